@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+// Every access opens GLOBALS::ini_file afresh for one read or one read-modify-write and reports
+// nothing: a missing or unwritable file is not an error.
+
+// Start-up read: fills GLOBALS::search_source (default "KAT") and the three dump paths (default "").
+void loadSettings();
+
+// The three dump paths as the file holds them now (not from memory); empty when missing.
+struct DumpPaths {
+    std::string kat_source;
+    std::string tpb_source;
+    std::string bit_source;
+};
+DumpPaths readDumpPaths();
+
+// Read-modify-write of the three path keys, in the order kat, tpb, bit.
+void saveDumpPaths(const DumpPaths& paths);
+
+// Read-modify-write of key search_source with the current GLOBALS::search_source.
+void saveSearchSource();
+
+// The torrent-cache base address: key torrent_cache of section "Search", or the built-in default.
+// Never written back.
+std::string readTorrentCache();
+
+// The address used when the file names none.
+extern const char* const kDefaultTorrentCache;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace tarnwick {
+
+// The search state shared by the scan and the run control. Each value has one writer at a time;
+// relaxed loads and stores are enough, the worker's start and completion order the rest.
+struct SearchState {
+    // The next run continues from LastMFP:LastMCI. Written before a run starts.
+    std::atomic<bool> resumeSearch{false};
+    // File offset of the chunk being scanned; published once per chunk.
+    std::atomic<std::int64_t> MagFilePos{0};
+    // Resume point: offset of the chunk (on the run's grid) and index inside it of the first byte
+    // of the first line not yet examined.
+    std::atomic<std::int64_t> LastMFP{0};
+    std::atomic<std::uint32_t> LastMCI{0};
+    // Hits emitted by the current run, at most 1000.
+    std::atomic<std::uint32_t> ResultCnt{0};
+    // The run stopped itself at the result limit.
+    std::atomic<bool> autoStopped{false};
+    // Size of the dump when the search started, -1 when unreadable. Not used by the scan.
+    std::atomic<std::int64_t> MagFileSize{0};
+};
+
+}  // namespace tarnwick

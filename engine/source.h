@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace tarnwick {
+
+// The three dump formats, one per torrent index service.
+enum class Source { KAT, TPB, BIT };
+
+// "KAT", "TPB" or "BIT".
+std::string_view sourceCode(Source source);
+
+// The source whose code is exactly `code` (case counts); nothing for "N/A" or any other text.
+std::optional<Source> sourceFromCode(std::string_view code);
+
+}  // namespace tarnwick
