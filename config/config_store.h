@@ -3,7 +3,9 @@
 #include <string>
 
 // Every access opens GLOBALS::ini_file afresh for one read or one read-modify-write and reports
-// nothing: a missing or unwritable file is not an error.
+// nothing: a missing or unwritable file is not an error. A file that exists but cannot be read
+// whole (a folder, a FIFO, no read permission, a NUL byte) reads as far as it can and is never
+// rewritten, so no writer loses its content.
 
 // Start-up read: fills GLOBALS::search_source (default "KAT") and the three dump paths (default "").
 void loadSettings();
@@ -16,14 +18,15 @@ struct DumpPaths {
 };
 DumpPaths readDumpPaths();
 
-// Read-modify-write of the three path keys, in the order kat, tpb, bit.
+// Read-modify-write of the three path keys, in the order kat, tpb, bit. A value is cut at its
+// first line break. Does not touch GLOBALS.
 void saveDumpPaths(const DumpPaths& paths);
 
 // Read-modify-write of key search_source with the current GLOBALS::search_source.
 void saveSearchSource();
 
-// The torrent-cache base address: key torrent_cache of section "Search", or the built-in default.
-// Never written back.
+// The torrent-cache base address: key torrent_cache of section "Search" without trailing "/", or
+// the built-in default when that is missing or empty. Never written back.
 std::string readTorrentCache();
 
 // The address used when the file names none.

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/dump_record.h"
 #include "search_state.h"
 #include "source.h"
 
@@ -34,12 +36,48 @@ struct ScanInputs {
     const std::atomic<bool>* csen_search = nullptr;
     // Scheme and host of the torrent-cache service, without a trailing "/".
     std::string cacheBase;
+    // Threads that examine chunks at once: 0 picks one per core (bounded), 1 scans on the calling
+    // thread. The results never depend on it.
+    unsigned threads = 0;
 };
 
 // Runs one scan of `inputs.dumpPath` for `query`. Returns the result page (the ranked fragments)
 // when at least one hit was emitted, nothing otherwise (no hit, invalid query, failure).
 // Callable from any thread; never touches a window.
+// ResultCnt starts at 0. The run starts at offset 0, or at LastMFP + LastMCI when `resumeSearch`;
+// its chunks lie on the grid start + k * kChunkSize. It ends
+// - at the end of the file (a read failure counts as one; the last line is examined without its line
+//   feed): the resume point becomes the end of the data read;
+// - at the end of a full chunk when `*stop_search` is set: the resume point names the first line not
+//   yet examined (also when it began in an earlier chunk), autoStopped false;
+// - at once when a hit would be the (kResultLimit + 1)-th: it is not emitted, autoStopped true, the
+//   resume point is that hit's line start.
+// A resume point is stored as LastMFP (the largest grid offset not past it) and LastMCI (the rest).
+// An invalid query shows "Invalid search query!" and opens nothing; a dump that cannot be opened ends
+// the run with no result and no message; a runtime failure (exhausted memory) shows its own text and
+// ends the run with ResultCnt 0 and no result. Only those messages reach `messages`.
 std::optional<std::string> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state,
                                    ScanMessages& messages);
+
+// One emitted hit, for callers that print records rather than the page.
+struct RankedHit {
+    int score = 0;
+    Source source = Source::KAT;
+    // The line's raw slots as split: plain title, BIT category not yet rewritten.
+    DumpRecord record;
+    std::string plainTitle;
+    // The hit's fragment as it stands in the page.
+    std::string fragment;
+};
+
+// A run's page together with its hits in page order (best score first, then file order).
+struct ScanOutcome {
+    std::optional<std::string> page;
+    std::vector<RankedHit> hits;
+};
+
+// The same run as runScan, also returning the emitted hits; `page` is what runScan returns.
+ScanOutcome runScanCollect(std::string_view query, const ScanInputs& inputs, SearchState& state,
+                           ScanMessages& messages);
 
 }  // namespace tarnwick

@@ -1,0 +1,64 @@
+#include "config/config_store.h"
+
+#include <string>
+
+#include "config/file_replace.h"
+#include "config/globals.h"
+#include "config/ini_store.h"
+
+const char* const kDefaultTorrentCache = "https://itorrents.org";
+
+namespace {
+
+constexpr const char* kSection = "Search";
+
+// Read-modify-write: the keys a writer does not own come from the file as it is now. A file that
+// exists but could not be read whole is left alone, so its content is never lost.
+template <typename SetKeys>
+void rewriteConfig(SetKeys setKeys) {
+    tarnwick::IniStore store;
+    if (store.loadFile(GLOBALS::ini_file) == tarnwick::LoadResult::Unreadable) return;
+    setKeys(store);
+    tarnwick::replaceFileContents(GLOBALS::ini_file, store.toBytes());
+}
+
+}  // namespace
+
+void loadSettings() {
+    tarnwick::IniStore store;
+    store.loadFile(GLOBALS::ini_file);
+    GLOBALS::search_source = store.get(kSection, "search_source", "KAT");
+    GLOBALS::kat_source = store.get(kSection, "kat_source", "");
+    GLOBALS::tpb_source = store.get(kSection, "tpb_source", "");
+    GLOBALS::bit_source = store.get(kSection, "bit_source", "");
+}
+
+DumpPaths readDumpPaths() {
+    tarnwick::IniStore store;
+    store.loadFile(GLOBALS::ini_file);
+    DumpPaths paths;
+    paths.kat_source = store.get(kSection, "kat_source", "");
+    paths.tpb_source = store.get(kSection, "tpb_source", "");
+    paths.bit_source = store.get(kSection, "bit_source", "");
+    return paths;
+}
+
+void saveDumpPaths(const DumpPaths& paths) {
+    rewriteConfig([&](tarnwick::IniStore& store) {
+        store.set(kSection, "kat_source", paths.kat_source);
+        store.set(kSection, "tpb_source", paths.tpb_source);
+        store.set(kSection, "bit_source", paths.bit_source);
+    });
+}
+
+void saveSearchSource() {
+    rewriteConfig([](tarnwick::IniStore& store) { store.set(kSection, "search_source", GLOBALS::search_source); });
+}
+
+std::string readTorrentCache() {
+    tarnwick::IniStore store;
+    store.loadFile(GLOBALS::ini_file);
+    std::string base = store.get(kSection, "torrent_cache", "");
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base.empty() ? std::string(kDefaultTorrentCache) : base;
+}

@@ -1,0 +1,101 @@
+#include "config/ini_store.h"
+
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <SimpleIni.h>
+
+namespace tarnwick {
+
+namespace {
+
+using Store = CSimpleIniTempl<char, SI_NoCase<char>, SI_ConvertA<char>>;
+
+// SimpleIni ends lines with "\n" on this platform and keeps loaded comment lines joined by "\n";
+// the file format wants CR LF everywhere, and no value ever holds a line feed.
+class CrLfWriter : public Store::OutputWriter {
+public:
+    explicit CrLfWriter(std::string& out) : out_(out) {}
+    void Write(const char* text) override {
+        for (; *text != '\0'; ++text) {
+            if (*text == '\n') out_.push_back('\r');
+            out_.push_back(*text);
+        }
+    }
+
+private:
+    std::string& out_;
+};
+
+// Reads a regular file whole; false for anything else or on any read error.
+bool readRegularFile(int fd, std::string& out) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out.clear();
+    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+}
+
+}  // namespace
+
+struct IniStore::Impl {
+    Store ini{true, false, false};  // UTF-8 mode, one value per key, no multi-line values
+};
+
+IniStore::IniStore() : impl_(std::make_unique<Impl>()) { impl_->ini.SetUnicode(); }
+
+IniStore::~IniStore() = default;
+
+LoadResult IniStore::loadFile(const std::string& path) {
+    // O_NONBLOCK: a FIFO planted at the path must not stall the user-interface thread.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
+    std::string bytes;
+    const bool ok = readRegularFile(fd, bytes);
+    close(fd);
+    if (!ok) return LoadResult::Unreadable;
+    return loadBytes(bytes);
+}
+
+LoadResult IniStore::loadBytes(std::string_view bytes) {
+    const size_t nul = bytes.find('\0');
+    const std::string_view text = bytes.substr(0, nul);
+    try {
+        if (impl_->ini.LoadData(text.data(), text.size()) < 0) return LoadResult::Unreadable;
+    } catch (const std::bad_alloc&) {
+        return LoadResult::Unreadable;
+    }
+    return nul == std::string_view::npos ? LoadResult::Loaded : LoadResult::Unreadable;
+}
+
+std::string IniStore::get(const char* section, const char* key, const char* fallback) const {
+    const char* value = impl_->ini.GetValue(section, key, fallback);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+void IniStore::set(const char* section, const char* key, std::string_view value) {
+    const std::string line(value.substr(0, value.find_first_of("\r\n")));
+    impl_->ini.SetValue(section, key, line.c_str(), nullptr, false);
+}
+
+std::string IniStore::toBytes() const {
+    std::string out;
+    CrLfWriter writer(out);
+    impl_->ini.Save(writer, true);
+    return out;
+}
+
+}  // namespace tarnwick

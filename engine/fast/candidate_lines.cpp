@@ -1,0 +1,58 @@
+#include "engine/fast/candidate_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarnwick {
+
+CandidateLines::CandidateLines(Source source, const NeedleSet& needles, bool everyLine, const char* data,
+                               std::size_t begin, std::size_t end)
+    : needles_(needles),
+      everyLine_(everyLine),
+      quotes_(source == Source::TPB),
+      data_(data),
+      begin_(begin),
+      end_(end),
+      cursor_(begin) {}
+
+std::size_t CandidateLines::nextJoiningQuote(std::size_t from) const {
+    std::size_t q = from;
+    while (q < end_) {
+        const void* found = std::memchr(data_ + q, '"', end_ - q);
+        if (found == nullptr) return end_;
+        const std::size_t first = static_cast<std::size_t>(static_cast<const char*>(found) - data_);
+        std::size_t after = first + 1;
+        // The stretch ends with a line feed, so the run ends inside it.
+        while (data_[after] == '"') ++after;
+        const bool leftJoins = first > begin_ && data_[first - 1] != ',' && data_[first - 1] != '\n';
+        const bool rightJoins = data_[after] != ',' && data_[after] != '\n';
+        if (leftJoins && rightJoins) return first;
+        q = after;
+    }
+    return end_;
+}
+
+bool CandidateLines::next(std::size_t& start, std::size_t& lineFeed) {
+    if (cursor_ >= end_) return false;
+    std::size_t at = cursor_;
+    if (!everyLine_) {
+        if (needleAt_ == kUnknown || needleAt_ < cursor_) needleAt_ = needles_.find(data_, cursor_, end_);
+        at = needleAt_;
+        if (quotes_ && !needles_.empty()) {
+            if (quoteAt_ == kUnknown || quoteAt_ < cursor_) quoteAt_ = nextJoiningQuote(cursor_);
+            at = std::min(at, quoteAt_);
+        }
+        if (at >= end_) {
+            cursor_ = end_;
+            return false;
+        }
+    }
+    const void* before = at > cursor_ ? ::memrchr(data_ + cursor_, '\n', at - cursor_) : nullptr;
+    start = before == nullptr ? cursor_ : static_cast<std::size_t>(static_cast<const char*>(before) - data_) + 1;
+    const void* after = std::memchr(data_ + at, '\n', end_ - at);
+    lineFeed = static_cast<std::size_t>(static_cast<const char*>(after) - data_);
+    cursor_ = lineFeed + 1;
+    return true;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+// A set of byte strings searched for all at once, with or without folding (a-z against A-Z only;
+// every other byte, 0x80-0xFF included, compares exactly). Built once per run, then read-only and
+// safe to share between threads. The wide kernel is chosen at run time from the processor's
+// features; every kernel gives the same answers as the plain one.
+class NeedleSet {
+public:
+    enum class Kernel { Plain, Avx2 };
+
+    // Empty needles are dropped (they would match everywhere). `kernel` forces one (for tests and
+    // benchmarks); Avx2 falls back to Plain where the processor lacks it.
+    NeedleSet(const std::vector<std::string>& needles, bool caseSen);
+    NeedleSet(const std::vector<std::string>& needles, bool caseSen, Kernel kernel);
+
+    // Start of the first occurrence of any needle lying wholly inside [from, end) of `data`, or
+    // `end` when there is none (or when the set is empty). Reads no byte outside [from, end).
+    std::size_t find(const char* data, std::size_t from, std::size_t end) const;
+
+    // True when some needle occurs in `text`.
+    bool containsAny(std::string_view text) const { return find(text.data(), 0, text.size()) != text.size(); }
+
+    bool empty() const { return needles_.empty(); }
+    Kernel kernel() const { return kernel_; }
+
+    // The best kernel this processor runs.
+    static Kernel bestKernel();
+
+    struct Needle {
+        // The bytes to compare with, letters lowered when folding.
+        std::string bytes;
+        // Per byte 0x20 where the byte is a folded letter, else 0: (hay | orMask) == bytes.
+        std::string orMask;
+    };
+
+private:
+    std::size_t findPlain(const char* data, std::size_t from, std::size_t end) const;
+    std::size_t findAvx2(const char* data, std::size_t from, std::size_t end) const;
+    bool matchesAt(const Needle& needle, const char* at) const;
+
+    std::vector<Needle> needles_;
+    std::size_t maxLen_ = 0;
+    std::size_t minLen_ = 0;
+    Kernel kernel_ = Kernel::Plain;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,71 @@
+#include "engine/fast/title_field.h"
+
+#include <algorithm>
+
+#include "engine/dump_record.h"
+
+namespace tarnwick {
+
+namespace {
+
+std::string_view barTitle(std::string_view line) {
+    const std::size_t first = line.find('|');
+    if (first == std::string_view::npos) return {};
+    const std::size_t second = line.find('|', first + 1);
+    if (second == std::string_view::npos) return {};
+    return line.substr(first + 1, std::min(second - first - 1, kFieldCap));
+}
+
+std::string_view csvTitle(std::string_view line, std::string& scratch) {
+    bool quoted = false;
+    std::size_t i = 0;
+    // Field 0: only its end matters.
+    for (; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            break;
+        }
+    }
+    if (i >= line.size()) return {};
+    ++i;
+    // Field 1: the runs between its quote bytes. A view suffices while only one run is non-empty.
+    std::string_view single;
+    bool joined = false;
+    const auto addRun = [&](std::size_t from, std::size_t to) {
+        if (to == from) return;
+        const std::string_view run = line.substr(from, to - from);
+        if (joined) {
+            scratch.append(run.substr(0, kFieldCap - std::min(scratch.size(), kFieldCap)));
+        } else if (single.empty()) {
+            single = run;
+        } else {
+            scratch.assign(single.substr(0, std::min(single.size(), kFieldCap)));
+            scratch.append(run.substr(0, kFieldCap - scratch.size()));
+            joined = true;
+        }
+    };
+    std::size_t runStart = i;
+    for (; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            addRun(runStart, i);
+            quoted = !quoted;
+            runStart = i + 1;
+        } else if (c == ',' && !quoted) {
+            addRun(runStart, i);
+            if (!joined) return single.substr(0, std::min(single.size(), kFieldCap));
+            return scratch;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string_view titleField(Source source, std::string_view line, std::string& scratch) {
+    return source == Source::TPB ? csvTitle(line, scratch) : barTitle(line);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/text_utils.h"
+
+namespace tarnwick {
+
+// A parsed query. Search terms are at least 3 bytes; exclusion terms are non-empty and carry no "~".
+// Both keep query order and duplicates.
+struct QueryTerms {
+    std::vector<std::string> searchTerms;
+    std::vector<std::string> excludeTerms;
+
+    // A query without any search term is invalid.
+    bool valid() const { return !searchTerms.empty(); }
+};
+
+// Removes every double quote and turns the spaces between a quote and its partner (or the end of the
+// query, for an unpaired quote) into NUL bytes.
+void EncodeQueryStr(std::string& query);
+
+// Turns every NUL byte back into a space.
+void DecodeQueryStr(std::string& query);
+
+// Splits the query into terms: words at spaces, quoted stretches as one term, "~" in front to
+// exclude; pieces shorter than 3 bytes and a lone "~" are dropped. Never fails; check valid().
+QueryTerms parseQueryTerms(std::string_view query);
+
+// scoreTitle's verdict for a title holding an exclusion term.
+inline constexpr int kTitleExcluded = -1;
+
+// Tests one title: kTitleExcluded when it holds an exclusion term, otherwise the number of search
+// terms found, each term searched in the title as highlighted by the terms before it. When the score
+// is at least 1, `highlighted` and `mask` receive the title with every found term wrapped in "<b>" and
+// "</b>" and the flags of those markers; otherwise they are left untouched and nothing is allocated.
+int scoreTitle(std::string_view title, const QueryTerms& terms, bool caseSen, std::string& highlighted,
+               MarkupMask& mask);
+
+}  // namespace tarnwick

@@ -1,0 +1,156 @@
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "config/config_store.h"
+#include "config/globals.h"
+#include "config_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kOld = "[Search]\r\nkat_source = /old\r\n; keep me\r\nother = 1\r\n";
+const std::string kNew = kSig + "[Search]\r\nkat_source = /old\r\n\r\n; keep me\r\nother = 1\r\nsearch_source = BIT\r\n";
+
+void windowClosesWithBit() {
+    GLOBALS::search_source = "BIT";
+    saveSearchSource();
+}
+
+// Files that are not plain settings files: reading gives the defaults or what can be read, and a
+// rewrite never loses what was there nor blocks.
+TEST_F(ConfigFolder, ConfigIsAFolder) {
+    fs::create_directory("config.ini");
+    loadSettings();
+    EXPECT_EQ(GLOBALS::search_source, "KAT");
+    windowClosesWithBit();
+    saveDumpPaths({"/k", "", ""});
+    EXPECT_TRUE(fs::is_directory("config.ini"));
+    EXPECT_EQ(entries(), std::vector<std::string>{"config.ini"});
+}
+
+TEST_F(ConfigFolder, ConfigIsAFifo) {
+    ASSERT_EQ(mkfifo("config.ini", 0666), 0);
+    loadSettings();
+    EXPECT_EQ(GLOBALS::search_source, "KAT");
+    windowClosesWithBit();
+    EXPECT_TRUE(fs::is_fifo("config.ini"));
+}
+
+TEST_F(ConfigFolder, NulByteKeepsTheFileAsItIs) {
+    const char raw[] = "[Search]\r\nsearch_source = TPB\r\n\0tpb_source = /t\r\n";
+    const std::string bytes(raw, sizeof raw - 1);
+    writeConfig(bytes);
+    loadSettings();
+    EXPECT_EQ(GLOBALS::search_source, "TPB");
+    EXPECT_EQ(GLOBALS::tpb_source, "");
+    windowClosesWithBit();
+    saveDumpPaths({"/k", "", ""});
+    EXPECT_EQ(readConfig(), bytes);
+}
+
+TEST_F(ConfigFolder, SymbolicLinkStaysALink) {
+    writeConfig(kOld, "real.ini");
+    fs::create_symlink("real.ini", "config.ini");
+    windowClosesWithBit();
+    EXPECT_TRUE(fs::is_symlink("config.ini"));
+    EXPECT_EQ(readConfig("real.ini"), kNew);
+    EXPECT_EQ((entries()), (std::vector<std::string>{"config.ini", "real.ini"}));
+}
+
+TEST_F(ConfigFolder, HardLinkSharesTheNewContent) {
+    writeConfig(kOld);
+    fs::create_hard_link("config.ini", "other.ini");
+    windowClosesWithBit();
+    EXPECT_EQ(readConfig("other.ini"), kNew);
+    EXPECT_EQ(fs::hard_link_count("config.ini"), 2u);
+}
+
+TEST_F(ConfigFolder, ModeKept) {
+    writeConfig(kOld);
+    ASSERT_EQ(chmod("config.ini", 0604), 0);
+    windowClosesWithBit();
+    EXPECT_EQ(readConfig(), kNew);
+    struct stat st {};
+    ASSERT_EQ(stat("config.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+// Permission cases, run by a child process as an unprivileged user (root passes every check).
+struct LockCase {
+    const char* name;
+    mode_t folderMode;
+    std::optional<mode_t> fileMode;  // nothing: no file yet
+    std::optional<std::string> after;
+};
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+
+const LockCase kLockCases[] = {
+    {"FolderAndFileLocked", 0555, 0444, kOld},
+    {"FolderLockedFileOpen", 0555, 0666, kNew},
+    {"FileLockedFolderOpen", 0777, 0444, kOld},
+    {"FileWriteOnly", 0777, 0222, kOld},
+    {"FolderLockedNoFile", 0555, std::nullopt, std::nullopt},
+    {"BothOpen", 0777, 0666, kNew},
+};
+
+constexpr uid_t kNobody = 65534;
+
+class ConfigLocked : public ConfigFolder, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(ConfigLocked, WriteAsUnprivilegedUser) {
+    const LockCase& c = GetParam();
+    fs::create_directory("box");
+    if (c.fileMode) {
+        writeConfig(kOld, "box/config.ini");
+        ASSERT_EQ(chmod("box/config.ini", *c.fileMode), 0);
+    }
+    ASSERT_EQ(chmod("box", c.folderMode), 0);
+    // The child's own files, so that only the mode bits decide.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown("box", kNobody, kNobody), 0);
+        if (c.fileMode) {
+            ASSERT_EQ(chown("box/config.ini", kNobody, kNobody), 0);
+        }
+    }
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
+        if (chdir("box") != 0) _exit(4);
+        loadSettings();
+        windowClosesWithBit();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    if (c.fileMode) {
+        struct stat st {};
+        ASSERT_EQ(stat("box/config.ini", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, *c.fileMode);
+    }
+    chmod("box", 0777);
+    if (c.fileMode) chmod("box/config.ini", 0666);
+    EXPECT_EQ(readConfig("box/config.ini"), c.after);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator("box")) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left.size(), c.fileMode ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigLocked, ::testing::ValuesIn(kLockCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

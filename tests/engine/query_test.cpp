@@ -1,0 +1,130 @@
+#include "engine/query.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+TEST(EngineQuery, EncodeAndDecode) {
+    struct Case {
+        std::string query, encoded;
+    };
+    const std::vector<Case> cases = {
+        {"a\"b c\"d", "ab\0cd"s},
+        {"foo \"bar baz", "foo bar\0baz"s},
+        {"\"\"", ""},
+        {"x \"y z\" w", "x y\0z w"s},
+        {"no quotes here", "no quotes here"},
+    };
+    for (const auto& c : cases) {
+        std::string q = c.query;
+        tarnwick::EncodeQueryStr(q);
+        EXPECT_EQ(q, c.encoded) << c.query;
+        tarnwick::DecodeQueryStr(q);
+        EXPECT_EQ(q.find('\0'), std::string::npos) << c.query;
+    }
+    std::string term = "a\0b\0\0c"s;
+    tarnwick::DecodeQueryStr(term);
+    EXPECT_EQ(term, "a b  c");
+}
+
+struct ParseCase {
+    std::string query;
+    std::vector<std::string> search;
+    std::vector<std::string> exclude;
+};
+
+TEST(EngineQuery, ParseQueryTerms) {
+    const std::vector<ParseCase> cases = {
+        {"in the", {"the"}, {}},
+        {"\"in the\"", {"in the"}, {}},
+        {"in on", {}, {}},
+        {"ab ~cd", {}, {"cd"}},
+        {"\"alice in wonderland\" 1951", {"alice in wonderland", "1951"}, {}},
+        {"concert ~live ~bootleg", {"concert"}, {"live", "bootleg"}},
+        {"~\"foo bar\" baz", {"baz"}, {"foo bar"}},
+        {"\"~foo bar\" baz", {"baz"}, {"foo bar"}},
+        {"\"foo ~bar\"", {"foo ~bar"}, {}},
+        {"foo \"bar baz", {"foo", "bar baz"}, {}},
+        {"matrix ~", {"matrix"}, {}},
+        {"~", {}, {}},
+        {"abc abc", {"abc", "abc"}, {}},
+        {"  two   spaces  ", {"two", "spaces"}, {}},
+        {"ab~cd x~", {"ab~cd"}, {}},
+        {"~ab", {}, {"ab"}},
+        {"", {}, {}},
+        {"\xC3\xA9t\xC3\xA9", {"\xC3\xA9t\xC3\xA9"}, {}},
+    };
+    for (const auto& c : cases) {
+        const tarnwick::QueryTerms terms = tarnwick::parseQueryTerms(c.query);
+        EXPECT_EQ(terms.searchTerms, c.search) << "query '" << c.query << "'";
+        EXPECT_EQ(terms.excludeTerms, c.exclude) << "query '" << c.query << "'";
+        EXPECT_EQ(terms.valid(), !c.search.empty()) << "query '" << c.query << "'";
+    }
+}
+
+struct ScoreCase {
+    std::string query;
+    std::string title;
+    bool caseSen;
+    int score;                // kTitleExcluded for an excluded title
+    std::string highlighted;  // only for a score of at least 1
+};
+
+TEST(EngineQuery, ScoreTitle) {
+    const int excluded = tarnwick::kTitleExcluded;
+    const std::vector<ScoreCase> cases = {
+        {"\"alice in wonderland\" 1951", "Alice in Wonderland (1951) DVDRip", false, 2,
+         "<b>Alice in Wonderland</b> (<b>1951</b>) DVDRip"},
+        {"\"alice in wonderland\" 1951", "Alice in Wonderland 2010", false, 1, "<b>Alice in Wonderland</b> 2010"},
+        {"\"alice in wonderland\" 1951", "Alice Through the Looking Glass", false, 0, ""},
+        {"concert ~live ~bootleg", "Concert Live 2004", false, excluded, ""},
+        {"concert ~live ~bootleg", "concert Live 2004", true, 1, "<b>concert</b> Live 2004"},
+        {"concert ~live ~bootleg", "Concert Live 2004", true, 0, ""},
+        {"abc abc", "xabcx", false, 2, "x<b><b>abc</b></b>x"},
+        {"spider derman", "Spiderman", false, 1, "<b>Spider</b>man"},
+        {"MATRIX", "The Matrix", false, 1, "The <b>Matrix</b>"},
+        {"MATRIX", "The Matrix", true, 0, ""},
+        {"caf\xC3\xA9", "CAF\xC3\x89 Society", false, 0, ""},
+        {"caf\xC3\xA9", "Caf\xC3\xA9 Society", false, 1, "<b>Caf\xC3\xA9</b> Society"},
+        // A lone "~" excludes nothing.
+        {"matrix ~", "Matrix", false, 1, "<b>Matrix</b>"},
+        // The exclusion looks at the plain title, not at inserted markers.
+        {"abc ~<b>", "abc", false, 1, "<b>abc</b>"},
+        // Later terms see the markers of earlier ones.
+        {"abc </b", "abc", false, 2, "<b>abc<b></b</b>>"},
+        {"abc bcd", "abcd", false, 1, "<b>abc</b>d"},
+        {"zzz abc", "abc", false, 1, "<b>abc</b>"},
+        {"foo bar", "", false, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const tarnwick::QueryTerms terms = tarnwick::parseQueryTerms(c.query);
+        std::string highlighted = "untouched";
+        tarnwick::MarkupMask mask;
+        const int score = tarnwick::scoreTitle(c.title, terms, c.caseSen, highlighted, mask);
+        EXPECT_EQ(score, c.score) << c.query << " / " << c.title;
+        if (c.score >= 1) {
+            EXPECT_EQ(highlighted, c.highlighted) << c.query << " / " << c.title;
+            ASSERT_EQ(mask.size(), highlighted.size());
+        } else {
+            EXPECT_EQ(highlighted, "untouched") << c.query << " / " << c.title;
+        }
+    }
+}
+
+TEST(EngineQuery, ScoreTitleMaskFlagsOnlyInsertedMarkers) {
+    const tarnwick::QueryTerms terms = tarnwick::parseQueryTerms("jerry");
+    std::string highlighted;
+    tarnwick::MarkupMask mask;
+    ASSERT_EQ(tarnwick::scoreTitle("Tom <b> Jerry", terms, false, highlighted, mask), 1);
+    ASSERT_EQ(highlighted, "Tom <b> <b>Jerry</b>");
+    std::string flags;
+    for (unsigned char f : mask) flags += f ? '1' : '0';
+    EXPECT_EQ(flags, "00000000111000001111");
+}
+
+}  // namespace

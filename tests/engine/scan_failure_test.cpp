@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "scan_support.h"
+
+using tarnwick::Source;
+using namespace tarnwick::testing;
+
+namespace {
+
+TEST(EngineScanFailure, EndsWithoutResult) {
+    TempDir dir;
+    const std::string dump = dir.write("dump", katLine("h1", "matrix"));
+    const std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    struct Case {
+        std::string name;
+        std::string path;
+        std::string query;
+        std::int64_t chunkSize;
+        std::vector<std::string> messages;
+        bool resumeKept;  // the earlier resume point survives
+    };
+    const std::vector<Case> cases = {
+        {"invalid query", dump, "in on", tarnwick::kChunkSize, {"Invalid search query!"}, true},
+        {"only exclusions", dump, "ab ~matrix", tarnwick::kChunkSize, {"Invalid search query!"}, true},
+        {"empty query", dump, "", tarnwick::kChunkSize, {"Invalid search query!"}, true},
+        {"missing dump", dir.path() + "/missing", "matrix", tarnwick::kChunkSize, {}, true},
+        {"directory", dir.path(), "matrix", tarnwick::kChunkSize, {}, false},
+        {"fifo without writer", fifo, "matrix", tarnwick::kChunkSize, {}, false},
+        {"memory exhausted", dump, "matrix", std::int64_t{1} << 62, {"std::bad_alloc"}, true},
+    };
+    for (const auto& c : cases) {
+        ScanRequest request;
+        request.source = Source::KAT;
+        request.path = c.path;
+        request.query = c.query;
+        request.chunkSize = c.chunkSize;
+        request.resume = false;
+        request.lastMFP = 70;
+        request.lastMCI = 3;
+        const ScanResult r = runOnce(request);
+        EXPECT_FALSE(r.page.has_value()) << c.name;
+        EXPECT_EQ(r.count, 0u) << c.name;
+        EXPECT_EQ(r.messages, c.messages) << c.name;
+        if (c.resumeKept) {
+            EXPECT_EQ(r.lastMFP, 70) << c.name;
+            EXPECT_EQ(r.lastMCI, 3u) << c.name;
+        } else {
+            EXPECT_EQ(r.lastMFP + r.lastMCI, 0) << c.name;
+        }
+    }
+}
+
+}  // namespace
