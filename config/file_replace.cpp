@@ -1,14 +1,14 @@
 #include "config/file_replace.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <ctime>
-#include <string>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
 
 namespace tarnwick {
 
@@ -38,7 +38,7 @@ bool writeInPlace(const std::string& path, std::string_view bytes) {
 int createSibling(const std::string& path, std::string& siblingPath) {
     const std::filesystem::path target(path);
     const std::string folder = target.has_parent_path() ? target.parent_path().string() + "/" : std::string();
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const std::string stem = folder + "." + target.filename().string() + "." + std::to_string(getpid()) + "." +
                              std::to_string(now.tv_nsec) + ".";
@@ -59,11 +59,13 @@ Replace replaceViaSibling(const std::string& path, std::string_view bytes, const
     if (fd < 0) return Replace::NotPossible;
     bool same = true;
     if (old != nullptr) {
+        // Owner first: a change of owner clears the set-id bits that the mode may hold.
         struct stat fresh {};
-        same = fstat(fd, &fresh) == 0 && fchmod(fd, old->st_mode & 07777) == 0;
+        same = fstat(fd, &fresh) == 0;
         if (same && (fresh.st_uid != old->st_uid || fresh.st_gid != old->st_gid)) {
             same = fchown(fd, old->st_uid, old->st_gid) == 0;
         }
+        same = same && fchmod(fd, old->st_mode & 07777) == 0;
     }
     if (!same) {
         close(fd);

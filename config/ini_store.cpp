@@ -1,13 +1,12 @@
 #include "config/ini_store.h"
 
-#include <cerrno>
-#include <string>
-
+#include <SimpleIni.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <SimpleIni.h>
+#include <cerrno>
+#include <string>
 
 namespace tarnwick {
 

@@ -1,14 +1,13 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "config/config_store.h"
 #include "config/globals.h"
@@ -19,7 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kOld = "[Search]\r\nkat_source = /old\r\n; keep me\r\nother = 1\r\n";
-const std::string kNew = kSig + "[Search]\r\nkat_source = /old\r\n\r\n; keep me\r\nother = 1\r\nsearch_source = BIT\r\n";
+const std::string kNew =
+    kSig + "[Search]\r\nkat_source = /old\r\n\r\n; keep me\r\nother = 1\r\nsearch_source = BIT\r\n";
 
 void windowClosesWithBit() {
     GLOBALS::search_source = "BIT";
@@ -104,6 +104,7 @@ const LockCase kLockCases[] = {
 };
 
 constexpr uid_t kNobody = 65534;
+constexpr int kCannotDropPrivileges = 3;
 
 class ConfigLocked : public ConfigFolder, public ::testing::WithParamInterface<LockCase> {};
 
@@ -126,7 +127,7 @@ TEST_P(ConfigLocked, WriteAsUnprivilegedUser) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(kCannotDropPrivileges);
         if (chdir("box") != 0) _exit(4);
         loadSettings();
         windowClosesWithBit();
@@ -135,6 +136,7 @@ TEST_P(ConfigLocked, WriteAsUnprivilegedUser) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotDropPrivileges) GTEST_SKIP() << "this root may not change its user";
     ASSERT_EQ(WEXITSTATUS(status), 0);
 
     if (c.fileMode) {

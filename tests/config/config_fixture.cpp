@@ -1,13 +1,13 @@
 #include "config_fixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "config/globals.h"
 

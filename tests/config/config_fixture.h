@@ -1,10 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 // Each test runs in a fresh empty folder that is the current directory, because the settings file
 // is named relative to it. Also resets GLOBALS to their start values.

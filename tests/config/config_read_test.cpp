@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <ostream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "config/config_store.h"
 #include "config/globals.h"
@@ -17,8 +17,9 @@ struct ReadCase {
 };
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
-const std::string kFull = "[Search]\r\nsearch_source = BIT\r\nkat_source = /d/k.txt\r\ntpb_source = /d/t.csv\r\n"
-                          "bit_source = /d/b.txt\r\n";
+const std::string kFull =
+    "[Search]\r\nsearch_source = BIT\r\nkat_source = /d/k.txt\r\ntpb_source = /d/t.csv\r\n"
+    "bit_source = /d/b.txt\r\n";
 
 const ReadCase kReadCases[] = {
     {"NoFile", std::nullopt, "KAT", "", "", ""},
@@ -34,8 +35,7 @@ const ReadCase kReadCases[] = {
     {"LineFeedsOnly", "[Search]\nsearch_source = TPB\nkat_source = /k\n", "TPB", "/k", "", ""},
     {"CarriageReturnsOnly", "[Search]\rsearch_source = TPB\rkat_source = /k\r", "TPB", "/k", "", ""},
     {"OnlySectionSearchCounts",
-     "kat_source = /before\r\n[Other]\r\ntpb_source = /other\r\n[Search]\r\nbit_source = /b\r\n", "KAT", "", "",
-     "/b"},
+     "kat_source = /before\r\n[Other]\r\ntpb_source = /other\r\n[Search]\r\nbit_source = /b\r\n", "KAT", "", "", "/b"},
     {"CommentLinesSkipped", "; kat_source = /c\r\n[Search]\r\n# tpb_source = /c\r\n  ;bit_source = /c\r\n", "KAT", "",
      "", ""},
     {"TruncatedInAKey", "[Search]\r\nsearch_source = TPB\r\nkat_sou", "TPB", "", "", ""},

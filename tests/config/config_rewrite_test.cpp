@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "config/config_store.h"
 #include "config/globals.h"

@@ -1,0 +1,57 @@
+#include "dialogs/fixed_dialog.h"
+
+#include <QKeyEvent>
+#include <QShowEvent>
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+// The smallest gaps the layouts leave at the right and bottom edges, in design pixels.
+constexpr int kRightMargin = 12;
+constexpr int kBottomMargin = 9;
+}  // namespace
+
+FixedDialog::FixedDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      scale_(font()) {
+    setSizeGripEnabled(false);
+}
+
+void FixedDialog::place(QWidget* widget, int x, int y, int width, int height) {
+    widget->setGeometry(scale_.rect(x, y, width, height));
+}
+
+void FixedDialog::placeSizedToText(QWidget* widget, int x, int y) {
+    widget->move(scale_.point(x, y));
+    widget->adjustSize();
+}
+
+void FixedDialog::fixClientSize(int width, int height) {
+    QSize size = scale_.size(width, height);
+    for (const QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow()) continue;
+        size.setWidth(std::max(size.width(), child->geometry().right() + 1 + scale_.x(kRightMargin)));
+        size.setHeight(std::max(size.height(), child->geometry().bottom() + 1 + scale_.y(kBottomMargin)));
+    }
+    setFixedSize(size);
+}
+
+void FixedDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FixedDialog::showEvent(QShowEvent* event) {
+    if (!shown_ && !event->spontaneous()) {
+        shown_ = true;
+        firstShown();
+    }
+    QDialog::showEvent(event);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,243 @@
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+#include <optional>
+
+#include "config/config_store.h"
+#include "config/globals.h"
+#include "config_folder.h"
+#include "dialogs/settings_form.h"
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+const char* const kBoxes[] = {"KATMagTxtBox", "TPBMagTxtBox", "BITMagTxtBox"};
+
+QLineEdit* box(QWidget* form, const char* name) { return form->findChild<QLineEdit*>(QString::fromLatin1(name)); }
+
+QStringList boxTexts(QWidget* form) {
+    QStringList texts;
+    for (const char* name : kBoxes) texts << box(form, name)->text();
+    return texts;
+}
+
+QStringList memoryPaths() {
+    return {QString::fromStdString(GLOBALS::kat_source), QString::fromStdString(GLOBALS::tpb_source),
+            QString::fromStdString(GLOBALS::bit_source)};
+}
+
+std::unique_ptr<SettingsForm> openForm() {
+    auto form = std::make_unique<SettingsForm>();
+    form->show();
+    return form;
+}
+
+// A scripted file dialog: hands out the given answers in turn and records each preset it saw.
+struct ScriptedChooser {
+    QList<std::optional<QString>> answers;
+    QStringList presets;
+    void attach(SettingsForm& form) {
+        form.fileDialog().setChooser([this](QWidget*, const QString& preset) {
+            presets << preset;
+            return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+        });
+    }
+};
+
+}  // namespace
+
+class DialogsSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loadThenClose_data() {
+        QTest::addColumn<QByteArray>("before");  // null: no file
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray empty3 = "kat_source = \r\ntpb_source = \r\nbit_source = \r\n";
+        QTest::newRow("first run") << QByteArray() << QStringList{"", "", ""} << kSig + "[Search]\r\n" + empty3;
+        QTest::newRow("after the window closed")
+            << kSig + "[Search]\r\nsearch_source = KAT\r\n"
+            << QStringList{"", "", ""} << kSig + "[Search]\r\nsearch_source = KAT\r\n" + empty3;
+        QTest::newRow("untouched paths normalised")
+            << QByteArray("[search]\nbit_source=/d/b.txt\nKAT_SOURCE=  /d/k.txt\nsearch_source=TPB\n")
+            << QStringList{"/d/k.txt", "", "/d/b.txt"}
+            << kSig +
+                   "[search]\r\nbit_source = /d/b.txt\r\nKAT_SOURCE = /d/k.txt\r\nsearch_source = TPB\r\n"
+                   "tpb_source = \r\n";
+        QTest::newRow("eight-bit path") << QByteArray("[Search]\r\ntpb_source = /d/\xC3\xA9.csv\r\n")
+                                        << QStringList{"", QString::fromUtf8("/d/\xC3\xA9.csv"), ""}
+                                        << kSig +
+                                               "[Search]\r\ntpb_source = /d/\xC3\xA9.csv\r\nkat_source = \r\n"
+                                               "bit_source = \r\n";
+    }
+    void loadThenClose() {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, shown);
+        QFETCH(QByteArray, after);
+        ConfigFolder folder;
+        if (!before.isNull()) folder.write(before);
+        GLOBALS::kat_source = GLOBALS::tpb_source = GLOBALS::bit_source = "memory";
+
+        auto form = openForm();
+        QCOMPARE(boxTexts(form.get()), shown);  // from the file, not from memory
+        QCOMPARE(folder.read(), before);        // opening writes nothing
+        form->close();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(folder.read(), after);
+        QCOMPARE(memoryPaths(), shown);
+    }
+
+    void firstRunThenWindowCloses() {
+        ConfigFolder folder;
+        openForm()->close();
+        QCOMPARE(folder.read().size(), 58);
+        GLOBALS::search_source = "KAT";
+        saveSearchSource();
+        QCOMPARE(folder.read(), kSig +
+                                    "[Search]\r\nkat_source = \r\ntpb_source = \r\nbit_source = \r\n"
+                                    "search_source = KAT\r\n");
+        QCOMPARE(folder.read().size(), 79);
+    }
+
+    void typedTextTakenExactly() {
+        ConfigFolder folder;
+        auto form = openForm();
+        QTest::keyClicks(box(form.get(), "KATMagTxtBox"), QStringLiteral("/d/k.txt "));
+        QTest::keyClicks(box(form.get(), "BITMagTxtBox"), QStringLiteral("/d/"));
+        QKeyEvent accent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"));
+        QApplication::sendEvent(box(form.get(), "BITMagTxtBox"), &accent);
+        form->close();
+        QCOMPARE(GLOBALS::kat_source, std::string("/d/k.txt "));
+        QCOMPARE(GLOBALS::bit_source, std::string("/d/\xC3\xA9"));
+        QCOMPARE(folder.read(), kSig +
+                                    "[Search]\r\nkat_source = /d/k.txt \r\ntpb_source = \r\n"
+                                    "bit_source = /d/\xC3\xA9\r\n");
+        loadSettings();  // the next start trims the value
+        QCOMPARE(GLOBALS::kat_source, std::string("/d/k.txt"));
+    }
+
+    void browse_data() {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QList<std::optional<QString>>>("answers");
+        QTest::addColumn<QStringList>("presets");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("confirm") << QStringList{"KATDlgBtn"} << QList<std::optional<QString>>{"/d/k.txt"}
+                                 << QStringList{"openFileDialog1"} << QStringList{"/d/k.txt", "/old/t", ""};
+        QTest::newRow("cancel leaves the box")
+            << QStringList{"TBPDlgBtn"} << QList<std::optional<QString>>{std::nullopt} << QStringList{"openFileDialog1"}
+            << QStringList{"", "/old/t", ""};
+        QTest::newRow("each button fills its own box, the last choice is the next preset")
+            << QStringList{"TBPDlgBtn", "BITDlgBtn", "KATDlgBtn"}
+            << QList<std::optional<QString>>{"/d/t.csv", "/d/b.txt", "/d/k.txt"}
+            << QStringList{"openFileDialog1", "/d/t.csv", "/d/b.txt"}
+            << QStringList{"/d/k.txt", "/d/t.csv", "/d/b.txt"};
+        QTest::newRow("a cancel keeps the preset")
+            << QStringList{"KATDlgBtn", "TBPDlgBtn", "BITDlgBtn"}
+            << QList<std::optional<QString>>{"/d/k.txt", std::nullopt, "/d/b.txt"}
+            << QStringList{"openFileDialog1", "/d/k.txt", "/d/k.txt"} << QStringList{"/d/k.txt", "/old/t", "/d/b.txt"};
+    }
+    void browse() {
+        QFETCH(QStringList, buttons);
+        QFETCH(QList<std::optional<QString>>, answers);
+        QFETCH(QStringList, presets);
+        QFETCH(QStringList, shown);
+        ConfigFolder folder;
+        folder.write("[Search]\r\ntpb_source = /old/t\r\n");
+        auto form = openForm();
+        ScriptedChooser chooser{answers, {}};
+        chooser.attach(*form);
+        for (const QString& name : buttons) QTest::mouseClick(form->findChild<QPushButton*>(name), Qt::LeftButton);
+        QCOMPARE(chooser.presets, presets);
+        QCOMPARE(boxTexts(form.get()), shown);
+        form->close();
+        QCOMPARE(memoryPaths(), shown);
+    }
+
+    void newDialogStartsFromThePresetName() {
+        ConfigFolder folder;
+        auto first = openForm();
+        ScriptedChooser chooser{{QStringLiteral("/d/k.txt")}, {}};
+        chooser.attach(*first);
+        first->findChild<QPushButton*>(QStringLiteral("KATDlgBtn"))->click();
+        first->close();
+        QCOMPARE(openForm()->fileDialog().fileName(), QStringLiteral("openFileDialog1"));
+    }
+
+    void unwritableFileKeepsPathsForTheRun() {
+        ConfigFolder folder;
+        QVERIFY(QDir().mkdir(QStringLiteral("config.ini")));  // neither readable nor writable as a file
+        auto form = openForm();
+        QTest::keyClicks(box(form.get(), "KATMagTxtBox"), QStringLiteral("/d/k.txt"));
+        form->close();
+        QCOMPARE(GLOBALS::kat_source, std::string("/d/k.txt"));
+        auto again = openForm();
+        QCOMPARE(boxTexts(again.get()), (QStringList{"", "", ""}));
+        again->close();
+        QCOMPARE(GLOBALS::kat_source, std::string());
+        QVERIFY(QFileInfo(QStringLiteral("config.ini")).isDir());
+    }
+
+    void noDefaultOrCancelKey() {
+        ConfigFolder folder;
+        auto form = openForm();
+        ScriptedChooser chooser{{QStringLiteral("/d/k.txt")}, {}};
+        chooser.attach(*form);
+        QTest::keyClick(box(form.get(), "TPBMagTxtBox"), Qt::Key_Return);
+        QTest::keyClick(box(form.get(), "TPBMagTxtBox"), Qt::Key_Escape);
+        QVERIFY(chooser.presets.isEmpty());
+        QVERIFY(form->isVisible());
+        QVERIFY(folder.read().isNull());
+    }
+
+    void windowAndControls_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("label1") << "label1"
+                                << "KickassTorrents Magnet File Location:";
+        QTest::newRow("label2") << "label2"
+                                << "ThePirateBay Magnet File Location:";
+        QTest::newRow("label3") << "label3"
+                                << "Bitsnoop Magnet File Location:";
+        QTest::newRow("KATDlgBtn") << "KATDlgBtn"
+                                   << "Browse ...";
+        QTest::newRow("TBPDlgBtn") << "TBPDlgBtn"
+                                   << "Browse ...";
+        QTest::newRow("BITDlgBtn") << "BITDlgBtn"
+                                   << "Browse ...";
+    }
+    void windowAndControls() {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        ConfigFolder folder;
+        auto form = openForm();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Settings"));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QVERIFY(!(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QWidget* control = form->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->property("text").toString(), text);
+        QVERIFY(form->rect().contains(control->geometry()));
+        if (auto* label = qobject_cast<QLabel*>(control)) QVERIFY(label->width() >= label->sizeHint().width());
+    }
+
+    void focusMovesThroughTheRows() {
+        ConfigFolder folder;
+        auto form = openForm();
+        const QStringList order{"KATMagTxtBox", "KATDlgBtn", "TPBMagTxtBox", "TBPDlgBtn", "BITMagTxtBox", "BITDlgBtn"};
+        QWidget* widget = form->findChild<QWidget*>(order.first());
+        for (const QString& next : order.mid(1)) {
+            do widget = widget->nextInFocusChain();
+            while (!(widget->focusPolicy() & Qt::TabFocus));
+            QCOMPARE(widget->objectName(), next);
+        }
+    }
+};
+
+QTEST_MAIN(DialogsSettings)
+#include "dialogs_settings_test.moc"
