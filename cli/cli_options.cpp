@@ -1,0 +1,216 @@
+#include "cli/cli_options.h"
+
+#include <charconv>
+#include <limits>
+
+#include "engine/scan.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: tarnwick-search [--source KAT|TPB|BIT] [--dump PATH] [--categories LIST] [--case-sensitive]\n"
+    "                       [--resume MFP:MCI] [--all] [--format html|jsonl] [--cache-base URL] QUERY\n";
+
+constexpr std::string_view kHelp =
+    "usage: tarnwick-search [--source KAT|TPB|BIT] [--dump PATH] [--categories LIST] [--case-sensitive]\n"
+    "                       [--resume MFP:MCI] [--all] [--format html|jsonl] [--cache-base URL] QUERY\n"
+    "\n"
+    "Searches an offline torrent-index dump the way the Tarnwick window does.\n"
+    "\n"
+    "QUERY             words of at least 3 bytes, \"quoted phrases\", ~excluded terms; several\n"
+    "                  arguments are joined by single spaces; leading/trailing spaces are removed\n"
+    "--source CODE     KAT, TPB or BIT (default: search_source of ./config.ini, else KAT)\n"
+    "--dump PATH       the dump file (default: that source's path in ./config.ini)\n"
+    "--categories LIST comma list of category indexes 0..9 (0 = All, the default; \"\" = none)\n"
+    "                  1 Movies 2 TV 3 Anime 4 Applications 5 Games 6 Music 7 Books 8 Other 9 XXX\n"
+    "--case-sensitive  compare bytes exactly (default: ASCII letters fold to upper case)\n"
+    "--resume MFP:MCI  continue from a resume point printed by an earlier stopped run\n"
+    "--all             when a run stops at 1000 results, continue (MORE) until the end of the file;\n"
+    "                  the pages follow each other on stdout, each run's status on stderr\n"
+    "--format FORMAT   html (default): the result page exactly as the window gets it;\n"
+    "                  jsonl: one JSON object per hit, in page order\n"
+    "--cache-base URL  torrent-cache address (default: torrent_cache in ./config.ini)\n"
+    "--threads N       scan threads (default 0: one per core, at most 8); results never differ\n"
+    "--help            this text\n"
+    "\n"
+    "jsonl objects hold score, source, title (plain), info_hash, magnet and the record's facts:\n"
+    "  KAT: seeds, peers, size_raw, size, type, files, verified (true/false), date_raw, date\n"
+    "  TPB: size_raw, size, type, subcategory, files, uploader, date\n"
+    "  BIT: type, more_info (empty unless it starts with http:// or https://)\n"
+    "size and date are formatted as on the page; a value that cannot be converted is given as is.\n"
+    "Dump bytes are written as UTF-8 where they form valid UTF-8; every other byte, and every\n"
+    "control character, is written as \\u00XX of its byte value, so the output is always valid JSON\n"
+    "(a byte 0xE9 and the UTF-8 letter U+00E9 then read back alike).\n"
+    "\n"
+    "stderr: a progress bar when it is a terminal, then \"Finished: N results\" or \"Stopped: N results\";\n"
+    "after a stop (Ctrl-C, or the 1000-result limit) also \"resume: MFP:MCI\" for --resume.\n"
+    "Exit status: 0 after a run, 1 when the run failed, 2 for a usage error, an invalid query, no\n"
+    "source, or a dump file that does not exist.\n";
+
+struct Flag {
+    std::string_view name;
+    bool takesValue;
+};
+
+constexpr Flag kFlags[] = {
+    {"--source", true},     {"--dump", true},   {"--categories", true}, {"--case-sensitive", false},
+    {"--resume", true},     {"--all", false},   {"--format", true},     {"--cache-base", true},
+    {"--help", false},      {"--threads", true},
+};
+
+const Flag* findFlag(std::string_view name) {
+    for (const Flag& flag : kFlags) {
+        if (flag.name == name) return &flag;
+    }
+    return nullptr;
+}
+
+template <typename Int>
+std::optional<Int> parseDecimal(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    Int value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// Applies one option with its value; an error text, or nothing when it was taken.
+std::optional<std::string> applyOption(CliOptions& options, std::string_view name, const std::string& value) {
+    if (name == "--source") {
+        options.source = value;
+    } else if (name == "--dump") {
+        options.dump = value;
+    } else if (name == "--categories") {
+        const auto flags = parseCategories(value);
+        if (!flags) return "--categories takes a comma list of indexes 0 to 9, not '" + value + "'";
+        options.categories = *flags;
+    } else if (name == "--resume") {
+        const auto point = parseResumePoint(value);
+        if (!point) return "--resume takes MFP:MCI (decimal, MCI below 10000000), not '" + value + "'";
+        options.resume = *point;
+    } else if (name == "--format") {
+        if (value == "html") {
+            options.format = OutputFormat::Html;
+        } else if (value == "jsonl") {
+            options.format = OutputFormat::Jsonl;
+        } else {
+            return "--format takes html or jsonl, not '" + value + "'";
+        }
+    } else if (name == "--cache-base") {
+        std::string base = value;
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        if (base.empty()) return "--cache-base takes an address such as https://example.org";
+        options.cacheBase = std::move(base);
+    } else if (name == "--threads") {
+        const auto threads = parseDecimal<unsigned>(value);
+        if (!threads) return "--threads takes a decimal count, not '" + value + "'";
+        options.threads = *threads;
+    } else if (name == "--case-sensitive") {
+        options.caseSensitive = true;
+    } else if (name == "--all") {
+        options.all = true;
+    } else if (name == "--help") {
+        options.help = true;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::string>& args) {
+    CliOptions options;
+    std::vector<std::string_view> words;
+    std::optional<std::string> error;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+                error = error.value_or("unknown option '" + arg + "'");
+                continue;
+            }
+            words.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::size_t eq = arg.find('=');
+        const std::string_view name = std::string_view(arg).substr(0, eq);
+        const Flag* flag = findFlag(name);
+        if (flag == nullptr) {
+            error = error.value_or("unknown option '" + std::string(name) + "'");
+            continue;
+        }
+        std::string value;
+        if (eq != std::string::npos) {
+            if (!flag->takesValue) {
+                error = error.value_or(std::string(name) + " takes no value");
+                continue;
+            }
+            value = arg.substr(eq + 1);
+        } else if (flag->takesValue) {
+            if (i + 1 >= args.size()) {
+                error = error.value_or(std::string(name) + " needs a value");
+                continue;
+            }
+            value = args[++i];
+        }
+        if (auto problem = applyOption(options, name, value)) error = error.value_or(*problem);
+        if (options.help) return options;
+    }
+    if (error) return UsageError{*error};
+    if (words.empty()) return UsageError{"no QUERY given"};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) options.query += ' ';
+        options.query += words[i];
+    }
+    return options;
+}
+
+std::optional<std::array<bool, 10>> parseCategories(std::string_view list) {
+    std::array<bool, 10> flags{};
+    if (list.empty()) return flags;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = list.find(',', start);
+        const std::string_view item = list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        const auto index = parseDecimal<unsigned>(item);
+        if (!index || *index > 9) return std::nullopt;
+        flags[*index] = true;
+        if (comma == std::string_view::npos) return flags;
+        start = comma + 1;
+    }
+}
+
+std::optional<ResumePoint> parseResumePoint(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto offset = parseDecimal<std::int64_t>(text.substr(0, colon));
+    const auto index = parseDecimal<std::uint32_t>(text.substr(colon + 1));
+    if (!offset || !index || *index >= kChunkSize) return std::nullopt;
+    return ResumePoint{*offset, *index};
+}
+
+std::string_view trimSpaces(std::string_view query) {
+    const std::size_t first = query.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = query.find_last_not_of(' ');
+    return query.substr(first, last - first + 1);
+}
+
+std::string_view usageText() {
+    return kUsage;
+}
+
+std::string_view helpText() {
+    return kHelp;
+}
+
+}  // namespace tarnwick

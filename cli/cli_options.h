@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tarnwick {
+
+enum class OutputFormat { Html, Jsonl };
+
+// A resume point as the tool prints and reads it: "MFP:MCI".
+struct ResumePoint {
+    std::int64_t chunkOffset = 0;  // LastMFP
+    std::uint32_t chunkIndex = 0;  // LastMCI, below one chunk
+    bool operator==(const ResumePoint&) const = default;
+};
+
+// The command line, checked for form only: the source code, the paths and the query are taken as
+// given (trimming, source and file checks come later, in the order the window makes them).
+struct CliOptions {
+    std::optional<std::string> source;
+    std::optional<std::string> dump;
+    std::array<bool, 10> categories{true};  // "All" unless --categories says otherwise
+    bool caseSensitive = false;
+    std::optional<ResumePoint> resume;
+    bool all = false;
+    OutputFormat format = OutputFormat::Html;
+    std::optional<std::string> cacheBase;  // trailing "/" removed
+    unsigned threads = 0;                  // scan threads; 0 = automatic
+    std::string query;                     // the words after the options, joined by one space
+    bool help = false;
+    bool operator==(const CliOptions&) const = default;
+};
+
+// Why the command line was refused, in one line without the program name.
+struct UsageError {
+    std::string message;
+};
+
+// Reads `args` (without the program name). Options take their value as the next argument or after
+// "="; a repeated option keeps its last value; "--" ends the options. --help wins over every error.
+// No query word is an error; an empty query word is not (the caller reports it as an empty query).
+std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::string>& args);
+
+// "1,3,9" sets those flags and no other; "" sets none. Nothing for an index outside 0..9, an empty
+// item or anything but decimal digits.
+std::optional<std::array<bool, 10>> parseCategories(std::string_view list);
+
+// "MFP:MCI" with both in decimal digits only; MFP fits a signed 64-bit offset and MCI lies inside
+// one chunk (below 10,000,000). Nothing otherwise.
+std::optional<ResumePoint> parseResumePoint(std::string_view text);
+
+// The query as the window hands it to the scan: leading and trailing spaces (code 32 only) removed.
+std::string_view trimSpaces(std::string_view query);
+
+// The synopsis printed with every usage error.
+std::string_view usageText();
+// The full --help text.
+std::string_view helpText();
+
+}  // namespace tarnwick

@@ -1,0 +1,66 @@
+#include "cli/hit_json.h"
+
+#include <string_view>
+
+#include "cli/json_writer.h"
+#include "engine/text_utils.h"
+#include "engine/value_format.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool startsWithFolded(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (foldByte(text[i]) != foldByte(prefix[i])) return false;
+    }
+    return true;
+}
+
+std::string_view webAddress(std::string_view address) {
+    if (startsWithFolded(address, "http://") || startsWithFolded(address, "https://")) return address;
+    return {};
+}
+
+}  // namespace
+
+void appendHitJson(std::string& out, const RankedHit& hit) {
+    const auto& slot = hit.record.slots;
+    const std::string& hash = hit.source == Source::TPB ? slot[7] : slot[0];
+    JsonObjectWriter json(out);
+    json.number("score", hit.score)
+        .text("source", sourceCode(hit.source))
+        .text("title", hit.plainTitle)
+        .text("info_hash", hash)
+        .text("magnet", "magnet:?xt=urn:btih:" + hash);
+    switch (hit.source) {
+        case Source::KAT:
+            json.text("seeds", slot[8])
+                .text("peers", slot[9])
+                .text("size_raw", slot[5])
+                .text("size", convertSize(slot[5]).value_or(slot[5]))
+                .text("type", slot[2])
+                .text("files", slot[7])
+                .boolean("verified", slot[11] == "1")
+                .text("date_raw", slot[10])
+                .text("date", convertDate(slot[10]).value_or(slot[10]));
+            break;
+        case Source::TPB:
+            json.text("size_raw", slot[2])
+                .text("size", convertSize(slot[2]).value_or(slot[2]))
+                .text("type", slot[4])
+                .text("subcategory", slot[5])
+                .text("files", slot[3])
+                .text("uploader", slot[6])
+                .text("date", slot[8]);
+            break;
+        case Source::BIT:
+            json.text("type", slot[2]).text("more_info", webAddress(slot[3]));
+            break;
+    }
+    json.close();
+    out += '\n';
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,42 @@
+// tarnwick-search: the window's search for scripts, servers and tests.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/search_request.h"
+#include "cli/search_run.h"
+#include "cli/stop_signal.h"
+#include "config/config_store.h"
+#include "engine/search_state.h"
+
+int main(int argc, char** argv) {
+    using namespace tarnwick;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const auto parsed = parseArguments(args);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        std::fprintf(stderr, "tarnwick-search: %s\n%.*s", error->message.c_str(),
+                     static_cast<int>(usageText().size()), usageText().data());
+        return 2;
+    }
+    const CliOptions& options = std::get<CliOptions>(parsed);
+    if (options.help) {
+        std::fwrite(helpText().data(), 1, helpText().size(), stdout);
+        return 0;
+    }
+
+    loadSettings();
+    const auto prepared = prepareSearch(options);
+    if (const auto* refusal = std::get_if<StartRefusal>(&prepared)) {
+        std::fprintf(stderr, "%s\n", refusal->message.c_str());
+        return 2;
+    }
+
+    stopSearchOnInterrupt();
+    SearchState state;
+    return runSearch(std::get<SearchRequest>(prepared), state, stdout, stderr,
+                     isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
+}

@@ -1,0 +1,78 @@
+#include "cli/progress_bar.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int kBarWidth = 30;
+
+void writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return;  // a closed terminal is no reason to stop the search
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+int progressPercent(std::int64_t position, std::int64_t size) {
+    if (size <= 0) return 0;
+    const double percent = std::nearbyint(static_cast<double>(position) / static_cast<double>(size) * 100.0);
+    if (percent < 0.0) return 0;
+    if (percent > 100.0) return 100;
+    return static_cast<int>(percent);
+}
+
+ProgressBar::ProgressBar(const SearchState& state, const std::atomic<bool>& stopRequested, int fd)
+    : state_(state), stopRequested_(stopRequested), fd_(fd), thread_([this] { loop(); }) {}
+
+ProgressBar::~ProgressBar() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    writeAll(fd_, "\r\033[K");
+}
+
+void ProgressBar::loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_) {
+        draw();
+        wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_; });
+    }
+}
+
+void ProgressBar::draw() {
+    std::string status;
+    if (stopRequested_.load(std::memory_order_relaxed)) {
+        status = "Stopping ...";  // the bar keeps its last value, as in the window
+    } else {
+        lastPercent_ = progressPercent(state_.MagFilePos.load(std::memory_order_relaxed),
+                                       state_.MagFileSize.load(std::memory_order_relaxed));
+        status = "Searching: " + std::to_string(state_.ResultCnt.load(std::memory_order_relaxed)) + " hits";
+    }
+    const int filled = lastPercent_ * kBarWidth / 100;
+    std::string line = "\r[";
+    line.append(static_cast<std::size_t>(filled), '#');
+    line.append(static_cast<std::size_t>(kBarWidth - filled), '-');
+    line += "] ";
+    const std::string percent = std::to_string(lastPercent_);
+    line.append(3 - percent.size(), ' ');
+    line += percent;
+    line += "%  ";
+    line += status;
+    line += "\033[K";
+    writeAll(fd_, line);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "engine/search_state.h"
+
+namespace tarnwick {
+
+// Draws the read position and the hit count on one terminal line every 250 ms while it lives, the
+// way the window's status bar does ("Stopping ..." once a stop is pending). Meant for a terminal
+// only; the caller decides (isatty). The destructor stops drawing and erases the line.
+class ProgressBar {
+public:
+    ProgressBar(const SearchState& state, const std::atomic<bool>& stopRequested, int fd);
+    ~ProgressBar();
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+
+private:
+    void loop();
+    void draw();
+
+    const SearchState& state_;
+    const std::atomic<bool>& stopRequested_;
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    int lastPercent_ = 0;
+    std::thread thread_;
+};
+
+// The window's progress value: position / size * 100 rounded half-even, clamped to 0..100; 0 when
+// the size is unknown (-1) or 0.
+int progressPercent(std::int64_t position, std::int64_t size);
+
+}  // namespace tarnwick

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "cli/cli_options.h"
+#include "engine/source.h"
+
+namespace tarnwick {
+
+// Everything one invocation searches with, settled before the first run.
+struct SearchRequest {
+    Source source = Source::KAT;
+    std::string dumpPath;
+    std::array<bool, 10> categories{};
+    bool caseSensitive = false;
+    std::optional<ResumePoint> resume;
+    bool all = false;
+    OutputFormat format = OutputFormat::Html;
+    std::string cacheBase;
+    unsigned threads = 0;
+    std::string query;  // trimmed
+};
+
+// The window's own text for a search it refuses to start.
+struct StartRefusal {
+    std::string message;
+};
+
+// Completes the options from the settings read at start-up (GLOBALS, filled by loadSettings) and
+// the configuration file (torrent cache), making the window's start checks in its order: an empty
+// query after trimming, no known source ("N/A" or any other text), a dump path that does not exist.
+std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& options);
+
+}  // namespace tarnwick

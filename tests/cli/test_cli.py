@@ -1,0 +1,596 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the built tarnwick-search on the sample dumps and on generated ones.
+
+    test_cli.py [CLASS ...]     (environment: TARNWICK_SEARCH, TARNWICK_SOURCE_DIR, TARNWICK_SCRATCH, TZ)
+
+Expected pages come from oracle.py (a separate line-by-line model) or, in CliGolden, from fragments
+written out by hand.
+"""
+
+import json
+import os
+import pty
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import oracle  # noqa: E402
+
+BIN = os.environ.get("TARNWICK_SEARCH", "")
+SRC = os.environ.get("TARNWICK_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+SCRATCH = os.environ.get("TARNWICK_SCRATCH", "/tmp/tarnwick-cli-tests")
+SAMPLES = os.path.join(SRC, "samples")
+SAMPLE = {"KAT": os.path.join(SAMPLES, "kat.txt"), "TPB": os.path.join(SAMPLES, "tpb.csv"),
+          "BIT": os.path.join(SAMPLES, "bit.txt")}
+CACHE = "https://c.example"
+FILE_NOT_FOUND = b"The magnet file could not be found. Please adjust your settings.\n"
+
+
+def scratch(name):
+    # One folder per class and zone: ctest runs the zones of a class side by side.
+    path = os.path.join(SCRATCH, "%s-%s" % (name, os.environ.get("TZ", "local")))
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def run(args, cwd):
+    p = subprocess.run([BIN] + list(args), cwd=cwd, capture_output=True, timeout=90, stdin=subprocess.DEVNULL)
+    return p.returncode, p.stdout, p.stderr
+
+
+def search_args(fmt, path, query, options=(), cache=CACHE):
+    return ["--source", fmt, "--dump", path, "--cache-base", cache] + list(options) + [query]
+
+
+def categories_of(options):
+    options = list(options)
+    if "--categories" not in options:
+        return (True,) + (False,) * 9
+    listed = options[options.index("--categories") + 1]
+    chosen = {int(i) for i in listed.split(",")} if listed else set()
+    return tuple(i in chosen for i in range(10))
+
+
+def fragments(page):
+    """A page cut into its fragments, for readable differences."""
+    return [f + b"<hr />" for f in page.split(b"<hr />")[:-1]] + [page.split(b"<hr />")[-1]]
+
+
+def finished(n):
+    return b"Finished: %d results\n" % n
+
+
+def stopped(n, resume):
+    return b"Stopped: %d results\nresume: %d:%d\n" % ((n,) + tuple(resume))
+
+
+class CliOutputs(unittest.TestCase):
+    """Pages and JSON lines on the checked-in samples, compared with the model."""
+
+    # source, query, options, whether the model finds hits
+    CASES = [
+        ("KAT", b"matrix", [], True),
+        ("KAT", b"Matrix", ["--case-sensitive"], True),
+        ("KAT", b"MATRIX", ["--case-sensitive"], False),
+        ("KAT", b'"the matrix" 1080p x264', [], True),
+        ("KAT", b"matrix ~1080p ~720p", [], True),
+        ("KAT", b"matrix ~", [], True),
+        ("KAT", b"  in the  ", ["--categories", "4,5"], True),
+        ("KAT", b"jerry", [], True),
+        ("KAT", b"wonderland alice", ["--categories", "1,7"], True),
+        ("KAT", "AMÉLIE amélie".encode(), [], True),
+        ("KAT", b"caf\xe9 society", [], True),
+        ("KAT", b"matrix", ["--categories", ""], False),
+        ("KAT", b"the", ["--categories", "2,3,6,9"], True),
+        ("KAT", b"matrix", ["--categories", "8"], True),
+        ("TPB", b"matrix", [], True),
+        ("TPB", b"world quote", [], True),
+        ("TPB", b'"the matrix"', ["--categories", "1"], True),
+        ("TPB", b"the", ["--categories", "2"], True),
+        ("TPB", b"the", ["--categories", "3,7"], True),
+        ("TPB", b"wonderland", ["--categories", "7,8"], True),
+        ("TPB", b"Queen ~FLAC", ["--case-sensitive"], True),
+        ("TPB", b"the", ["--categories", "4,5,6,9"], True),
+        ("BIT", b"matrix", [], True),
+        ("BIT", b"the", ["--categories", "2"], True),
+        ("BIT", b"the 1080p", ["--categories", "3,4,9"], True),
+        ("BIT", b"matrix", ["--categories", "5,6,7,8"], True),
+        ("BIT", b"wonderland", [], True),
+        ("BIT", b'"pink floyd" ~"the wall"', [], True),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.cwd = scratch("outputs")
+        cls.data = {fmt: read(path) for fmt, path in SAMPLE.items()}
+
+    def expected(self, fmt, query, options):
+        found = oracle.hits(self.data[fmt], fmt, oracle.trim_spaces(query), categories_of(options),
+                            "--case-sensitive" in options, CACHE.encode())
+        self.assertLessEqual(len(found), oracle.LIMIT)
+        return oracle.pages(found)[0][0]
+
+    def test_html_page(self):
+        for fmt, query, options, some in self.CASES:
+            with self.subTest(fmt=fmt, query=query, options=options):
+                page = self.expected(fmt, query, options)
+                self.assertEqual(bool(page), some)
+                rc, out, err = run(search_args(fmt, SAMPLE[fmt], query, options), self.cwd)
+                self.assertEqual((rc, err), (0, finished(len(page))))
+                self.assertEqual(fragments(out), fragments(b"".join(h.html for h in page)))
+
+    def test_json_lines(self):
+        for fmt, query, options, _ in self.CASES:
+            with self.subTest(fmt=fmt, query=query, options=options):
+                page = self.expected(fmt, query, options)
+                rc, out, err = run(search_args(fmt, SAMPLE[fmt], query, ["--format", "jsonl"] + options), self.cwd)
+                self.assertEqual((rc, err), (0, finished(len(page))))
+                self.assertTrue(out == b"" or out.endswith(b"\n"))
+                got = [json.loads(line) for line in out.decode("utf-8").split("\n")[:-1]]
+                self.assertEqual(got, [h.facts for h in page])
+
+
+def kat(hash_, title, cat, size, files, seeds, peers, date, verified):
+    return b"|".join([hash_, title, cat, b"u", b"t", size, b"m", files, seeds, peers, date, verified]) + b"|"
+
+
+class CliGolden(unittest.TestCase):
+    """Small dumps whose exact pages were written out by hand."""
+
+    WEST = os.environ.get("TZ") == "EST5"
+    D0 = b"2009-12-31" if WEST else b"2010-01-01"  # 1262304000 = 2010-01-01 00:00 UTC
+    DUMPS = {
+        "kat.txt": b"".join([
+            kat(b"C0FFEE00C0FFEE00C0FFEE00C0FFEE00C0FFEE00", b"Tom & Jerry <HD>", b"Movies", b"1572864", b"2",
+                b"120", b"14", b"1262304000", b"1") + b"\n",
+            b"ABCD|Jerry short|Movies|\n",
+            b"\n",
+            kat(b"EEEE", b"Jerry & Tom", b"Movies", b"abc", b"1", b"0", b"0", b"x<y", b"0") + b"\n",
+            b"FFFF|Jerry eleven|Movies|u|t|100|m|1|0|0|1262304000|\n",
+            kat(b"N1", b"Jer\0ry jerry", b"Music", b"2359296", b"1", b"0", b"0", b"1262347200", b"1") + b"extra\n",
+            kat(b"9999", b"Jerry last", b"Movies", b"1073741825", b"1", b"3", b"4", b"1262347200", b"1"),
+        ]),
+        "tpb.csv": b"".join([
+            b'1,"Jerry, the ""mouse""",1048576,3,Video,HD - Movies,"O\'Neil",abcdef,2012-01-01 10:00:00,9\n',
+            b'2,"Jerry broken,5,1,Video,Movies,u,aaaa,2012,0\n',
+            b"3,Jerry after,10,1,Audio,Music,u,bbbb,2013-02-02,0\n",
+            b"4,Jerry nohash,10,1,Audio,Music,u,,2013,0\n",
+            b"5,Jerry <abc>,abc,1,Other,E-books,u,cccc,d,0\n",
+        ]),
+        "bit.txt": b"".join([
+            b"H1|Jerry movie|Video Movies|http://b.org/1|x\n",
+            b"H2|Jerry js|Software|javascript:x()|\n",
+            b"H3|Jerry up|Video Anime|HTTPS://B.ORG/3?a=1&b='2'|\n",
+            b"H4|Jerry nolink|Audio\n",
+        ]),
+    }
+    TAIL = b" | <a href='https://c.example/torrent/%s.torrent'>get .torrent</a></p><hr />"
+    KAT = {
+        "A": b"<p><a href='magnet:?xt=urn:btih:C0FFEE00C0FFEE00C0FFEE00C0FFEE00C0FFEE00'><b>Tom</b> &amp; <b>Jerry</b> "
+             b"&lt;HD&gt;</a><br />seeds: 120 | peers: 14 | size: 1.5MB | type: Movies | files: 2 | verified: yes | "
+             b"date: " + D0 + TAIL % b"C0FFEE00C0FFEE00C0FFEE00C0FFEE00C0FFEE00",
+        "B": b"<p><a href='magnet:?xt=urn:btih:ABCD'><b>Jerry</b> short</a><br />seeds:  | peers:  | size:  | "
+             b"type: Movies | files:  | verified: no | date: " + TAIL % b"ABCD",
+        "C": b"<p><a href='magnet:?xt=urn:btih:EEEE'><b>Jerry</b> &amp; <b>Tom</b></a><br />seeds: 0 | peers: 0 | "
+             b"size: abc | type: Movies | files: 1 | verified: no | date: x&lt;y" + TAIL % b"EEEE",
+        "D": b"<p><a href='magnet:?xt=urn:btih:FFFF'><b>Jerry</b> eleven</a><br />seeds: 0 | peers: 0 | "
+             b"size: 0.1KB | type: Movies | files: 1 | verified: no | date: " + D0 + TAIL % b"FFFF",
+        "E": b"<p><a href='magnet:?xt=urn:btih:N1'>Jerry <b>jerry</b></a><br />seeds: 0 | peers: 0 | size: 2.2MB | "
+             b"type: Music | files: 1 | verified: yes | date: 2010-01-01" + TAIL % b"N1",
+        "F": b"<p><a href='magnet:?xt=urn:btih:9999'><b>Jerry</b> last</a><br />seeds: 3 | peers: 4 | size: 1GB | "
+             b"type: Movies | files: 1 | verified: yes | date: 2010-01-01" + TAIL % b"9999",
+    }
+    TPB = {
+        "1": b"<p><a href='magnet:?xt=urn:btih:abcdef'><b>Jerry</b>, the mouse</a><br />size: 1024KB | "
+             b"type: Video (HD - Movies) | files: 3 | uploader: O&apos;Neil | date: 2012-01-01 10:00:00" +
+             TAIL % b"abcdef",
+        "3": b"<p><a href='magnet:?xt=urn:btih:bbbb'><b>Jerry</b> after</a><br />size: 0KB | type: Audio (Music) | "
+             b"files: 1 | uploader: u | date: 2013-02-02" + TAIL % b"bbbb",
+        "5": b"<p><a href='magnet:?xt=urn:btih:cccc'><b>Jerry</b> &lt;abc&gt;</a><br />size: abc | "
+             b"type: Other (E-books) | files: 1 | uploader: u | date: d" + TAIL % b"cccc",
+    }
+    MORE = b" target='_blank'>more info</a>"
+    BIT = {
+        "1": b"<p><a href='magnet:?xt=urn:btih:H1'><b>Jerry</b> movie</a><br />type: Video - Movies | "
+             b"<a href='http://b.org/1'" + MORE + TAIL % b"H1",
+        "2": b"<p><a href='magnet:?xt=urn:btih:H2'><b>Jerry</b> js</a><br />type: Software | <a href=''" + MORE +
+             TAIL % b"H2",
+        "3": b"<p><a href='magnet:?xt=urn:btih:H3'><b>Jerry</b> up</a><br />type: Video - Anime | "
+             b"<a href='HTTPS://B.ORG/3?a=1&amp;b=&apos;2&apos;'" + MORE + TAIL % b"H3",
+        "4": b"<p><a href='magnet:?xt=urn:btih:H4'><b>Jerry</b> nolink</a><br />type:  | <a href=''" + MORE +
+             TAIL % b"H4",
+    }
+    # source, dump, query, options, fragments in page order
+    CASES = [
+        ("KAT", "kat.txt", b"jerry tom", [], "ACBDEF"),
+        ("KAT", "kat.txt", b"jerry tom", ["--categories", "1"], "ACBDF"),
+        ("KAT", "kat.txt", b"jerry", ["--categories", "6"], "E"),
+        ("TPB", "tpb.csv", b"jerry", [], "135"),
+        ("TPB", "tpb.csv", b"jerry", ["--categories", "1"], "1"),
+        ("TPB", "tpb.csv", b"jerry", ["--categories", "2"], "1"),
+        ("TPB", "tpb.csv", b"jerry", ["--categories", "3"], ""),
+        ("TPB", "tpb.csv", b"jerry", ["--categories", "6"], "3"),
+        ("TPB", "tpb.csv", b"jerry", ["--categories", "7"], "5"),
+        ("TPB", "tpb.csv", b"jerry", ["--categories", "8"], "5"),
+        ("BIT", "bit.txt", b"jerry", [], "1234"),
+        ("BIT", "bit.txt", b"jerry", ["--categories", "1"], "13"),
+        ("BIT", "bit.txt", b"jerry", ["--categories", "2"], "1"),
+        ("BIT", "bit.txt", b"jerry", ["--categories", "3"], "3"),
+        ("BIT", "bit.txt", b"jerry", ["--categories", "4"], "2"),
+        ("BIT", "bit.txt", b"jerry", ["--categories", "6"], ""),
+        ("BIT", "bit.txt", b"jerry", ["--categories", "1,4"], "123"),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("golden")
+        for name, data in cls.DUMPS.items():
+            with open(os.path.join(cls.dir, name), "wb") as f:
+                f.write(data)
+
+    def test_pages(self):
+        for fmt, dump, query, options, names in self.CASES:
+            with self.subTest(fmt=fmt, query=query, options=options):
+                table = {"KAT": self.KAT, "TPB": self.TPB, "BIT": self.BIT}[fmt]
+                rc, out, err = run(search_args(fmt, os.path.join(self.dir, dump), query, options), self.dir)
+                self.assertEqual((rc, err), (0, finished(len(names))))
+                self.assertEqual(fragments(out), fragments(b"".join(table[n] for n in names)))
+
+    def test_model_agrees(self):
+        for fmt, dump, query, options, names in self.CASES:
+            with self.subTest(fmt=fmt, query=query, options=options):
+                table = {"KAT": self.KAT, "TPB": self.TPB, "BIT": self.BIT}[fmt]
+                page = oracle.pages(oracle.hits(self.DUMPS[dump], fmt, query, categories_of(options),
+                                                cache=CACHE.encode()))[0][0]
+                self.assertEqual([h.html for h in page], [table[n] for n in names])
+
+    def test_json_line(self):
+        rc, out, err = run(search_args("KAT", os.path.join(self.dir, "kat.txt"), "jerry",
+                                       ["--categories", "6", "--format", "jsonl"]), self.dir)
+        self.assertEqual((rc, err), (0, finished(1)))
+        self.assertEqual(out, b'{"score":1,"source":"KAT","title":"Jer\\u0000ry jerry","info_hash":"N1",'
+                              b'"magnet":"magnet:?xt=urn:btih:N1","seeds":"0","peers":"0","size_raw":"2359296",'
+                              b'"size":"2.2MB","type":"Music","files":"1","verified":true,"date_raw":"1262347200",'
+                              b'"date":"2010-01-01"}\n')
+
+
+class CliErrors(unittest.TestCase):
+    """Refused starts: the window's texts on stderr, exit status 2, nothing on stdout."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.cwd = scratch("errors")
+        cls.missing = os.path.join(cls.cwd, "no-such-dump.txt")
+
+    def test_refusals(self):
+        kat, missing = SAMPLE["KAT"], self.missing
+        cases = [
+            (["--source", "KAT", "--dump", kat, "   "], b"The search box is empty!\n"),
+            (["--source", "KAT", "--dump", kat, ""], b"The search box is empty!\n"),
+            (["--source", "xyz", "  "], b"The search box is empty!\n"),
+            (["--source", "N/A", "--dump", kat, "matrix"], b"No source file selected!\n"),
+            (["--source", "kat", "--dump", kat, "matrix"], b"No source file selected!\n"),
+            (["--source", "xyz", "matrix"], b"No source file selected!\n"),
+            (["--source", "", "--dump", kat, "matrix"], b"No source file selected!\n"),
+            (["--source", "KAT", "--dump", missing, "matrix"], FILE_NOT_FOUND),
+            (["--source", "TPB", "--dump", "", "matrix"], FILE_NOT_FOUND),
+            (["--source", "KAT", "--dump", missing, "ab"], FILE_NOT_FOUND),
+            (["--source", "KAT", "--dump", kat, "ab"], b"Invalid search query!\n"),
+            (["--source", "KAT", "--dump", kat, "ab ~cd"], b"Invalid search query!\n"),
+            (["--source", "BIT", "--dump", SAMPLE["BIT"], "~matrix"], b"Invalid search query!\n"),
+            (["--source", "TPB", "--dump", SAMPLE["TPB"], '""'], b"Invalid search query!\n"),
+            (["--source", "KAT", "--dump", kat, "\t"], b"Invalid search query!\n"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.assertEqual(run(args, self.cwd), (2, b"", message))
+
+    def test_usage_errors(self):
+        cases = [[], ["--bogus", "matrix"], ["-v", "matrix"], ["--format", "xml", "matrix"],
+                 ["--categories", "10", "matrix"], ["--categories", "a", "matrix"], ["--resume", "12", "matrix"],
+                 ["--resume", "0:10000000", "matrix"], ["matrix", "--dump"], ["--all=1", "matrix"]]
+        for args in cases:
+            with self.subTest(args=args):
+                rc, out, err = run(args, self.cwd)
+                self.assertEqual((rc, out), (2, b""))
+                self.assertTrue(err.startswith(b"tarnwick-search: "), err)
+                self.assertIn(b"usage: tarnwick-search [--source KAT|TPB|BIT]", err)
+
+    def test_help(self):
+        rc, out, err = run(["--help"], self.cwd)
+        self.assertEqual((rc, err), (0, b""))
+        self.assertTrue(out.startswith(b"usage: tarnwick-search"))
+        self.assertIn(b"\\u00XX", out)
+
+    def test_directory_as_dump_reads_nothing(self):
+        self.assertEqual(run(search_args("KAT", SAMPLES, "matrix"), self.cwd), (0, b"", finished(0)))
+
+
+class CliConfig(unittest.TestCase):
+    """Defaults taken from ./config.ini of the current directory."""
+
+    def setUp(self):
+        self.cwd = scratch("config")
+
+    def write_config(self, text):
+        with open(os.path.join(self.cwd, "config.ini"), "wb") as f:
+            f.write(text)
+
+    def expected(self, fmt, cache):
+        data = read(SAMPLE[fmt])
+        return b"".join(h.html for h in oracle.pages(oracle.hits(data, fmt, b"matrix", cache=cache))[0][0])
+
+    def test_no_file_means_kat_without_a_path(self):
+        self.assertEqual(run(["matrix"], self.cwd), (2, b"", FILE_NOT_FOUND))
+
+    def test_values(self):
+        tpb, kat = SAMPLE["TPB"].encode(), SAMPLE["KAT"].encode()
+        base = b"\xef\xbb\xbf[Search]\r\nsearch_source = TPB\r\ntpb_source = " + tpb + b"\r\n"
+        cases = [
+            (base + b"torrent_cache = https://cache.example/\r\n", [], "TPB", b"https://cache.example"),
+            (base + b"torrent_cache = https://cache.example\r\n", ["--cache-base", "https://other.example/"], "TPB",
+             b"https://other.example"),
+            (base + b"kat_source = " + kat + b"\r\ntorrent_cache = https://cache.example\r\n", ["--source", "KAT"],
+             "KAT", b"https://cache.example"),
+            (b"[search]\nSEARCH_SOURCE = BIT\nbit_source = " + SAMPLE["BIT"].encode() + b"\ntorrent_cache = http://t.example\n",
+             [], "BIT", b"http://t.example"),
+        ]
+        for text, options, fmt, cache in cases:
+            with self.subTest(config=text, options=options):
+                self.write_config(text)
+                page = self.expected(fmt, cache)
+                self.assertEqual(run(options + ["matrix"], self.cwd), (0, page, finished(page.count(b"<hr />"))))
+
+    def test_refusals(self):
+        cases = [
+            (b"[Search]\r\nsearch_source = tpb\r\ntpb_source = " + SAMPLE["TPB"].encode() + b"\r\n", [],
+             b"No source file selected!\n"),
+            (b"[Search]\r\nsearch_source =\r\n", [], b"No source file selected!\n"),
+            (b"[Search]\r\nsearch_source = TPB\r\ntpb_source = \"" + SAMPLE["TPB"].encode() + b"\"\r\n", [],
+             FILE_NOT_FOUND),
+            (b"[Search]\r\nsearch_source = TPB\r\ntpb_source = " + SAMPLE["TPB"].encode() + b"\r\n", ["--source", "KAT"],
+             FILE_NOT_FOUND),
+        ]
+        for text, options, message in cases:
+            with self.subTest(config=text, options=options):
+                self.write_config(text)
+                self.assertEqual(run(options + ["matrix"], self.cwd), (2, b"", message))
+
+
+class CliResume(unittest.TestCase):
+    """--resume MFP:MCI continues from that byte of the chunk at MFP."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.cwd = scratch("resume")
+        cls.data = {fmt: read(path) for fmt, path in SAMPLE.items()}
+
+    def line_start(self, fmt, n):
+        pos = 0
+        for _ in range(n):
+            pos = self.data[fmt].index(b"\n", pos) + 1
+        return pos
+
+    def test_resume_points(self):
+        cases = [
+            ("KAT", 0, self.line_start("KAT", 100)),
+            ("KAT", 0, self.line_start("KAT", 200) + 17),  # inside a line: its rest is read as a line
+            ("KAT", 20000, self.line_start("KAT", 120) - 20000),
+            ("TPB", 0, self.line_start("TPB", 150)),
+            ("BIT", 0, self.line_start("BIT", 50)),
+            ("BIT", 0, len(self.data["BIT"])),
+            ("KAT", 0, 9_999_999),
+            ("TPB", 80_000_000, 5),
+        ]
+        for fmt, mfp, mci in cases:
+            with self.subTest(fmt=fmt, resume=(mfp, mci)):
+                found = oracle.hits(self.data[fmt], fmt, b"the", cache=CACHE.encode(), start=mfp + mci)
+                page = b"".join(h.html for h in oracle.pages(found, mfp)[0][0])
+                got = run(search_args(fmt, SAMPLE[fmt], "the", ["--resume", "%d:%d" % (mfp, mci)]), self.cwd)
+                self.assertEqual(got, (0, page, finished(len(found))))
+
+
+class CliMoreChain(unittest.TestCase):
+    """Dumps of several chunks with more than 2000 hits: MORE chains with and without --all."""
+
+    # bytes and the line spacing of the term
+    SIZES = {"KAT": (21_000_000, 30), "TPB": (12_000_000, 25), "BIT": (12_000_000, 22)}
+    TERM = b"zebrafish"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("chain")
+        cls.path = {fmt: os.path.join(cls.dir, "large-" + fmt.lower()) for fmt in cls.SIZES}
+        writers = [subprocess.Popen([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large",
+                                     cls.path[fmt], "--format", fmt, "--bytes", str(size), "--every", str(every),
+                                     "--term", "Zebrafish"])
+                   for fmt, (size, every) in cls.SIZES.items()]
+        for writer in writers:
+            assert writer.wait(timeout=120) == 0
+        cls.data = {fmt: read(path) for fmt, path in cls.path.items()}
+        cls.found = {fmt: oracle.hits(data, fmt, cls.TERM, cache=CACHE.encode()) for fmt, data in cls.data.items()}
+
+    def test_dumps_make_three_pages(self):
+        for fmt, found in self.found.items():
+            with self.subTest(fmt=fmt):
+                self.assertGreater(len(found), 2 * oracle.LIMIT)
+                self.assertGreater(len(self.data[fmt]), oracle.CHUNK)
+
+    def expected(self, fmt):
+        chain = oracle.pages(self.found[fmt])
+        out = b"".join(h.html for page, _ in chain for h in page)
+        err = b"".join(stopped(len(page), resume) if resume else finished(len(page)) for page, resume in chain)
+        return chain, out, err
+
+    def test_all_pages(self):
+        for fmt in self.SIZES:
+            with self.subTest(fmt=fmt):
+                _, out, err = self.expected(fmt)
+                got = run(search_args(fmt, self.path[fmt], self.TERM, ["--all"]), self.dir)
+                self.assertEqual((got[0], got[2]), (0, err))
+                self.assertTrue(got[1] == out, "pages differ")
+
+    def test_each_hit_once(self):
+        for fmt in self.SIZES:
+            with self.subTest(fmt=fmt):
+                rc, out, err = run(search_args(fmt, self.path[fmt], self.TERM, ["--all", "--format", "jsonl"]), self.dir)
+                self.assertEqual(rc, 0)
+                hashes = [json.loads(line)["info_hash"] for line in out.decode().split("\n")[:-1]]
+                self.assertEqual(len(hashes), len(set(hashes)))
+                self.assertEqual(sorted(hashes), sorted(h.facts["info_hash"] for h in self.found[fmt]))
+
+    def test_chain_by_hand(self):
+        for fmt in self.SIZES:
+            with self.subTest(fmt=fmt):
+                chain, _, _ = self.expected(fmt)
+                resume_args = []
+                for page, resume in chain:
+                    rc, out, err = run(search_args(fmt, self.path[fmt], self.TERM, resume_args), self.dir)
+                    self.assertEqual(rc, 0)
+                    self.assertEqual(err, stopped(len(page), resume) if resume else finished(len(page)))
+                    self.assertTrue(out == b"".join(h.html for h in page), "page differs")
+                    if resume:
+                        mfp, mci = err.split(b"resume: ")[1].strip().split(b":")
+                        resume_args = ["--resume", "%s:%s" % (mfp.decode(), mci.decode())]
+
+    def test_resume_off_the_grid(self):
+        # The run's chunks start at MFP, so its resume points lie on that grid.
+        data = self.data["KAT"]
+        for near, grid in [(1_234_567, None), (1_234_567, 1_000_000), (10_000_000, 10_000_000)]:
+            start = data.index(b"\n", near) + 1
+            mfp = start if grid is None else grid
+            with self.subTest(resume=(mfp, start - mfp)):
+                chain = oracle.pages([h for h in self.found["KAT"] if h.start >= start], mfp)
+                self.assertGreater(len(chain), 1)
+                out = b"".join(h.html for page, _ in chain for h in page)
+                err = b"".join(stopped(len(page), r) if r else finished(len(page)) for page, r in chain)
+                got = run(search_args("KAT", self.path["KAT"], self.TERM,
+                                      ["--all", "--resume", "%d:%d" % (mfp, start - mfp)]), self.dir)
+                self.assertEqual((got[0], got[2]), (0, err))
+                self.assertTrue(got[1] == out, "pages differ")
+
+
+class PtyRun:
+    """The tool with stderr on a terminal, so that it draws its progress bar."""
+
+    def __init__(self, args, cwd):
+        try:
+            master, slave = pty.openpty()
+        except OSError as error:
+            raise unittest.SkipTest("no terminal devices here: %s" % error)
+        self.master = master
+        self.proc = subprocess.Popen([BIN] + args, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=slave)
+        os.close(slave)
+        self.seen = b""
+
+    def wait_for(self, text, timeout=30):
+        deadline = time.monotonic() + timeout
+        while text not in self.seen:
+            left = deadline - time.monotonic()
+            if left <= 0 or self.read(left) is False:
+                raise AssertionError("no %r on the terminal; got %r" % (text, self.seen[-300:]))
+
+    def read(self, timeout):
+        """True when bytes arrived, None on a timeout, False once the tool has closed the terminal."""
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return None
+        try:
+            chunk = os.read(self.master, 65536)
+        except OSError:
+            return False
+        self.seen += chunk
+        return bool(chunk)
+
+    def finish(self, timeout=60):
+        deadline = time.monotonic() + timeout
+        while self.read(max(deadline - time.monotonic(), 0)) is not False:
+            if time.monotonic() > deadline:
+                self.proc.kill()
+                break
+        out = self.proc.stdout.read()
+        self.proc.stdout.close()
+        self.proc.wait(timeout=timeout)
+        os.close(self.master)
+        # What follows the last erase of the progress line, with the terminal's line ends undone.
+        status = self.seen.rsplit(b"\x1b[K", 1)[-1].replace(b"\r\n", b"\n")
+        return self.proc.returncode, out, status
+
+
+class CliInterrupt(unittest.TestCase):
+    """Ctrl-C stops the scan at the end of the chunk it is reading."""
+
+    LINE = b"5EED|Zebra before the gap|Movies|u|t|100|m|1|1|1|1262347200|1|\n"
+
+    def setUp(self):
+        self.dir = scratch("interrupt")
+
+    def page(self, data):
+        return b"".join(h.html for h in oracle.hits(data, "KAT", b"zebra", cache=CACHE.encode()))
+
+    def test_stop_inside_a_long_line(self):
+        # One hit, then 20 GB without a line feed (a sparse file): whichever chunk the stop lands in,
+        # the first line not yet examined starts right after the hit.
+        path = os.path.join(self.dir, "sparse.txt")
+        with open(path, "wb") as f:
+            f.write(self.LINE)
+            f.truncate(20_000_000_000)
+        try:
+            tool = PtyRun(search_args("KAT", path, "zebra"), self.dir)
+            tool.wait_for(b"Searching: ")
+            tool.proc.send_signal(signal.SIGINT)
+            rc, out, status = tool.finish()
+        finally:
+            os.remove(path)
+        self.assertIn(b"%  Searching: ", tool.seen)
+        self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
+
+    def test_stop_in_a_pipe_and_resume(self):
+        # The first chunk of a pipe is complete only after the stop request: the run ends with that
+        # chunk, and the line it cut is where --resume continues.
+        filler = b"F1LL|" + b"-" * (9_999_990 - len(self.LINE) - 6) + b"\n"
+        cut = b"C0DE|Zebra across the chunk end|Movies|u|t|1048576|m|1|2|3|1262347200|0|\n"
+        data = self.LINE + filler + cut + b"C0DF|Zebra last|Movies|u|t|1|m|1|2|3|1262347200|0|\n"
+        self.assertEqual(data.index(cut), 9_999_990)
+        fifo = os.path.join(self.dir, "dump.fifo")
+        os.mkfifo(fifo)
+        fd = os.open(fifo, os.O_RDWR)
+        try:
+            os.write(fd, self.LINE)
+            tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
+            tool.wait_for(b"Searching: ")
+            tool.proc.send_signal(signal.SIGINT)
+            tool.wait_for(b"Stopping ...")
+            view = memoryview(data)[len(self.LINE):]
+            while view:
+                view = view[os.write(fd, view):]
+        finally:
+            os.close(fd)
+        rc, out, status = tool.finish()
+        self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, 9_999_990))))
+
+        path = os.path.join(self.dir, "same.txt")
+        with open(path, "wb") as f:
+            f.write(data)
+        rest = self.page(data[9_999_990:])
+        self.assertEqual(run(search_args("KAT", path, "zebra", ["--resume", "0:9999990"]), self.dir),
+                         (0, rest, finished(2)))
+
+
+if __name__ == "__main__":
+    if not BIN:
+        sys.exit("TARNWICK_SEARCH names the tool to test")
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[1:])
