@@ -45,7 +45,7 @@ struct ScanInputs {
 // when at least one hit was emitted, nothing otherwise (no hit, invalid query, failure).
 // Callable from any thread; never touches a window.
 // ResultCnt starts at 0. The run starts at offset 0, or at LastMFP + LastMCI when `resumeSearch`;
-// its chunks lie on the grid start + k * kChunkSize. It ends
+// its chunks lie on the grid G + k * kChunkSize, G being 0 or LastMFP. It ends
 // - at the end of the file (a read failure counts as one; the last line is examined without its line
 //   feed): the resume point becomes the end of the data read;
 // - at the end of a full chunk when `*stop_search` is set: the resume point names the first line not

@@ -1,7 +1,6 @@
 #include "engine/splitter.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tarnwick {
 
@@ -18,7 +17,7 @@ void LineSplitter::addBytes(std::string_view bytes, DumpRecord& record) {
     field.append(bytes.data(), std::min(room, bytes.size()));
 }
 
-void LineSplitter::endField(DumpRecord&) {
+void LineSplitter::endField() {
     // The field is already in its slot; the next one starts in the following slot.
     if (slot_ < slots_) ++slot_;
 }
@@ -32,7 +31,7 @@ void LineSplitter::feed(std::string_view piece, DumpRecord& record) {
                 return;
             }
             addBytes(piece.substr(0, bar), record);
-            endField(record);
+            endField();
             piece.remove_prefix(bar + 1);
         }
         return;
@@ -46,7 +45,7 @@ void LineSplitter::feed(std::string_view piece, DumpRecord& record) {
             runStart = i + 1;
         } else if (c == ',' && !inQuotes_) {
             addBytes(piece.substr(runStart, i - runStart), record);
-            endField(record);
+            endField();
             runStart = i + 1;
         }
     }

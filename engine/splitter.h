@@ -25,7 +25,7 @@ public:
     void finish(DumpRecord& record);
 
 private:
-    void endField(DumpRecord& record);
+    void endField();
     void addBytes(std::string_view bytes, DumpRecord& record);
 
     Source source_;

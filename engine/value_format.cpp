@@ -67,7 +67,10 @@ std::optional<double> parseDouble(std::string_view field, std::string* failure) 
     }
     const std::string number(field.substr(0, length));
     errno = 0;
-    const double value = strtod_l(number.c_str(), nullptr, cLocale());
+    const locale_t locale = cLocale();
+    // Without a C locale object the plain conversion is the best that is left.
+    const double value = locale != static_cast<locale_t>(nullptr) ? strtod_l(number.c_str(), nullptr, locale)
+                                                                  : std::strtod(number.c_str(), nullptr);
     if (errno == ERANGE) {
         setFailure(failure, "stod argument out of range");
         return std::nullopt;

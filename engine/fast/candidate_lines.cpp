@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/fast/quote_search.h"
+
 namespace tarnwick {
 
 CandidateLines::CandidateLines(Source source, const NeedleSet& needles, bool everyLine, const char* data,
@@ -18,10 +20,12 @@ CandidateLines::CandidateLines(Source source, const NeedleSet& needles, bool eve
 std::size_t CandidateLines::nextJoiningQuote(std::size_t from) const {
     std::size_t q = from;
     while (q < end_) {
-        const void* found = std::memchr(data_ + q, '"', end_ - q);
-        if (found == nullptr) return end_;
-        const std::size_t first = static_cast<std::size_t>(static_cast<const char*>(found) - data_);
-        std::size_t after = first + 1;
+        const std::size_t inner = findInnerQuote(data_, q, end_);
+        if (inner == end_) return end_;
+        // The whole run of quotes around it decides.
+        std::size_t first = inner;
+        while (first > begin_ && data_[first - 1] == '"') --first;
+        std::size_t after = inner + 1;
         // The stretch ends with a line feed, so the run ends inside it.
         while (data_[after] == '"') ++after;
         const bool leftJoins = first > begin_ && data_[first - 1] != ',' && data_[first - 1] != '\n';

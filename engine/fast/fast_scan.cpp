@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,8 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr std::size_t kNoLineFeed = static_cast<std::size_t>(-1);
+// Bytes read at a time inside a chunk: small enough to be examined while still in the cache.
+constexpr std::size_t kReadPiece = 256 * 1024;
 
 // Reads until `size` bytes are in `buffer` or the file ends; a failing read ends the file, as in
 // the plain scan.
@@ -92,7 +95,8 @@ public:
           splitter_(inputs.source) {
         if (context.collect) collected_.resize(buckets_.size());
         workerCount_ = threads <= 1 ? 0 : threads;
-        slots_ = std::vector<ChunkSlot>(workerCount_ == 0 ? 1 : workerCount_ + 2);
+        // One buffer per worker and one for the chunk being merged.
+        slots_ = std::vector<ChunkSlot>(workerCount_ + 1);
     }
 
     FastRun(const FastRun&) = delete;
@@ -192,19 +196,38 @@ void FastRun::fill(ChunkSlot& slot, std::int64_t index, LineExaminer& examiner) 
         const auto size = static_cast<std::size_t>(chunkSize_);
         // Not value-initialised: every byte used is read first.
         if (!slot.buffer) slot.buffer.reset(new char[size]);
+        char* const data = slot.buffer.get();
         const std::int64_t offset = runStart_ + index * chunkSize_;
-        slot.got = readAt(fd_, slot.buffer.get(), size, offset);
         const std::size_t from = startIndex(index);
-        if (from >= slot.got) return;
-        const char* data = slot.buffer.get();
-        const void* first = std::memchr(data + from, '\n', slot.got - from);
-        if (first == nullptr) return;
-        slot.firstLineFeed = static_cast<std::size_t>(static_cast<const char*>(first) - data);
-        const void* last = ::memrchr(data + slot.firstLineFeed, '\n', slot.got - slot.firstLineFeed);
-        slot.lastLineFeed = static_cast<std::size_t>(static_cast<const char*>(last) - data);
         const bool caseSen = inputs_.csen_search != nullptr && inputs_.csen_search->load(kRelaxed);
-        examiner.examineLines(data, slot.firstLineFeed + 1, slot.lastLineFeed + 1, offset, caseSen, kResultLimit + 1,
-                              slot.hits, cancel_);
+        // The whole lines read so far but not yet examined start here.
+        std::size_t cursor = 0;
+        // Read in pieces and examine each piece's lines while they are still in the cache.
+        while (slot.got < size) {
+            const std::size_t want = std::min(kReadPiece, size - slot.got);
+            const std::size_t got = readAt(fd_, data + slot.got, want, offset + static_cast<std::int64_t>(slot.got));
+            const std::size_t begin = std::max(from, slot.got);
+            slot.got += got;
+            if (slot.firstLineFeed == kNoLineFeed && begin < slot.got) {
+                const void* first = std::memchr(data + begin, '\n', slot.got - begin);
+                if (first != nullptr) {
+                    slot.firstLineFeed = static_cast<std::size_t>(static_cast<const char*>(first) - data);
+                    slot.lastLineFeed = slot.firstLineFeed;
+                    cursor = slot.firstLineFeed + 1;
+                }
+            }
+            if (slot.firstLineFeed != kNoLineFeed && cursor < slot.got) {
+                const void* last = ::memrchr(data + cursor, '\n', slot.got - cursor);
+                if (last != nullptr) {
+                    slot.lastLineFeed = static_cast<std::size_t>(static_cast<const char*>(last) - data);
+                    examiner.examineLines(data, cursor, slot.lastLineFeed + 1, offset, caseSen, kResultLimit + 1,
+                                          slot.hits, cancel_);
+                    cursor = slot.lastLineFeed + 1;
+                }
+            }
+            // With more hits than the limit the run ends inside this chunk: the rest is never needed.
+            if (got < want || slot.hits.hits.size() > kResultLimit || cancel_.load(kRelaxed)) break;
+        }
     } catch (...) {
         slot.error = std::current_exception();
     }
@@ -215,7 +238,11 @@ ScanOutcome FastRun::run() {
     runStart_ = resume ? state_.LastMFP.load(kRelaxed) : 0;
     runFrom_ = resume ? state_.LastMCI.load(kRelaxed) : 0;
     state_.MagFilePos.store(runStart_, kRelaxed);
-    for (unsigned i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { work(); });
+    try {
+        for (unsigned i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+        // Fewer threads (none: the calling thread alone) give the same results.
+    }
 
     const auto slotCount = static_cast<std::int64_t>(slots_.size());
     for (std::int64_t index = 0;; ++index) {

@@ -25,15 +25,18 @@ TEST(EngineScanFailure, EndsWithoutResult) {
         std::vector<std::string> messages;
         bool resumeKept;  // the earlier resume point survives
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"invalid query", dump, "in on", tarnwick::kChunkSize, {"Invalid search query!"}, true},
         {"only exclusions", dump, "ab ~matrix", tarnwick::kChunkSize, {"Invalid search query!"}, true},
         {"empty query", dump, "", tarnwick::kChunkSize, {"Invalid search query!"}, true},
         {"missing dump", dir.path() + "/missing", "matrix", tarnwick::kChunkSize, {}, true},
         {"directory", dir.path(), "matrix", tarnwick::kChunkSize, {}, false},
         {"fifo without writer", fifo, "matrix", tarnwick::kChunkSize, {}, false},
-        {"memory exhausted", dump, "matrix", std::int64_t{1} << 62, {"std::bad_alloc"}, true},
     };
+#ifndef __SANITIZE_ADDRESS__
+    // The address sanitizer ends the process on a failed allocation instead of throwing.
+    cases.push_back({"memory exhausted", dump, "matrix", std::int64_t{1} << 62, {"std::bad_alloc"}, true});
+#endif
     for (const auto& c : cases) {
         ScanRequest request;
         request.source = Source::KAT;

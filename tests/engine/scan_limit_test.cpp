@@ -73,7 +73,8 @@ void checkChain(const std::string& name, Source source, const std::string& path,
     // With stops: STOP during the first chunk of each run, later while a long line gives no progress.
     std::int64_t wait = 0;
     std::int64_t previous = 0;
-    for (int run = 0; run < 100000; ++run) {
+    for (int run = 0; run < 20000; ++run) {
+        ASSERT_LT(wait, 1 << 16) << name << ": no progress";
         const std::int64_t start = request.resume ? request.lastMFP : 0;
         request.stopAtChunk = stopEveryRun ? start + wait * chunk : -1;
         const ScanResult r = runOnce(request);
@@ -146,6 +147,33 @@ TEST(EngineScanLimit, FirstPageStopsOnTheHitBeyondTheLimit) {
     EXPECT_EQ(r.lastMFP, 0);
     EXPECT_EQ(r.lastMCI, dump.hitOffsets[tarnwick::kResultLimit]);
     EXPECT_EQ(hashesOf(r.page), std::vector<std::string>(dump.hits.begin(), dump.hits.begin() + 1000));
+}
+
+TEST(EngineScanLimit, TpbHitWithoutHashDoesNotReachTheLimit) {
+    TempDir dir;
+    std::string content;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string n = std::to_string(i);
+        content += n + ",matrix " + n + ",1,1,Video,Movies,u,H" + n + ",d,\n";
+    }
+    content += "x,matrix without hash,1,1,Video,Movies,u,,d,\n";
+    const auto lastLine = static_cast<std::uint32_t>(content.size());
+    content += "y,matrix last,1,1,Video,Movies,u,HL,d,\n";
+    ScanRequest request;
+    request.source = Source::TPB;
+    request.path = dir.write("dump", content);
+    request.query = "matrix";
+    const ScanResult first = runOnce(request);
+    EXPECT_EQ(first.count, tarnwick::kResultLimit);
+    EXPECT_TRUE(first.autoStopped);
+    EXPECT_EQ(first.lastMFP, 0);
+    EXPECT_EQ(first.lastMCI, lastLine);
+    request.resume = true;
+    request.lastMFP = first.lastMFP;
+    request.lastMCI = first.lastMCI;
+    const ScanResult more = runOnce(request);
+    EXPECT_EQ(hashesOf(more.page), std::vector<std::string>{"HL"});
+    EXPECT_FALSE(more.autoStopped);
 }
 
 TEST(EngineScanLimit, RealChunksAcrossSeveralChunks) {
