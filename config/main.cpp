@@ -1,0 +1,46 @@
+// Start-up of the window program: read the configuration, run the main window until it closes.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <QApplication>
+
+#include "config/config_store.h"
+#include "config/globals.h"
+#include "ui/main_form.h"
+#include "ui/web_view_setup.h"
+
+namespace {
+
+void Main(char* programName) {
+    loadSettings();
+    prepareWebView();
+    // The command line is ignored: the toolkit sees only the program name.
+    int argc = 1;
+    char* argv[] = {programName, nullptr};
+    QApplication app(argc, argv);
+
+    auto form = std::make_unique<MainForm>();
+    form->show();
+    try {
+        QApplication::exec();
+    } catch (...) {
+        // An error that ends the loop still disposes the window below.
+    }
+    if (form->scanBusy()) {
+        // The source is saved; a running scan is abandoned rather than awaited, and the process
+        // ends before anything the scan touches is destroyed.
+        GLOBALS::stop_search = true;
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    form.reset();
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+    Main(argv[0]);
+    return 0;
+}

@@ -1,0 +1,431 @@
+#include "ui/run_control.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/globals.h"
+
+namespace tarnwick {
+namespace {
+
+// A window as the run control sees it: it records what was done to it.
+struct FakeRunView : RunView {
+    RunControl* control = nullptr;
+
+    std::string query;
+    std::string captionText = "SEARCH";
+    std::string status = "Idle";
+    int progress = 0;
+    std::string body = "<h1>previous page</h1>";
+    std::vector<std::pair<std::string, std::string>> messages;
+    std::vector<std::string> questions;
+    bool answerYes = true;
+    bool timerRunning = false;
+    int timerStarts = 0;
+    std::set<Source> busy;
+    std::vector<std::pair<Source, std::string>> started;
+    std::array<bool, 10> ticks{};
+    std::set<Source> checkedEntries{Source::KAT};
+    std::map<std::string, std::int64_t> files;
+    bool panelHidden = false;
+    int clicks = 0;
+
+    std::string queryText() override { return query; }
+    std::string caption() override { return captionText; }
+    void setCaption(const std::string& c) override { captionText = c; }
+    void setStatusText(const std::string& t) override { status = t; }
+    void setProgress(int p) override { progress = p; }
+    void showMessage(const std::string& t, const std::string& c) override { messages.emplace_back(t, c); }
+    bool askYesNo(const std::string& t, const std::string& c) override {
+        EXPECT_EQ(c, "Confirm Action");
+        questions.push_back(t);
+        return answerYes;
+    }
+    std::string pageText(const std::string& name) override { return "[" + name + "]"; }
+    void replaceBody(const std::string& html) override { body = html; }
+    void startStatusTimer() override {
+        timerRunning = true;
+        ++timerStarts;
+    }
+    void stopStatusTimer() override { timerRunning = false; }
+    bool workerBusy(Source s) override { return busy.count(s) != 0; }
+    void startWorker(Source s, const std::string& q) override {
+        started.emplace_back(s, q);
+        busy.insert(s);
+    }
+    bool categoryTicked(int index) override { return ticks.at(index); }
+    bool sourceChecked(Source s) override { return checkedEntries.count(s) != 0; }
+    bool fileExists(const std::string& path) override { return files.count(path) != 0; }
+    std::int64_t fileSize(const std::string& path) override { return files.at(path); }
+    void hideCategoryPanel() override { panelHidden = true; }
+    void clickSearchButton() override {
+        ++clicks;
+        control->SearchBtn_Click();
+    }
+};
+
+class UiRunControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GLOBALS::search_source = "KAT";
+        GLOBALS::kat_source = "kat.txt";
+        GLOBALS::tpb_source = "tpb.csv";
+        GLOBALS::bit_source = "bit.txt";
+        GLOBALS::cat_checked.fill(false);
+        GLOBALS::stop_search = false;
+        view.files = {{"kat.txt", 80'000'000}, {"tpb.csv", 1234}, {"bit.txt", -1}};
+        view.control = &control;
+        view.query = "alice";
+    }
+
+    // Leftovers of an earlier run that a start must reset.
+    void dirtyState() {
+        state.ResultCnt = 7;
+        state.MagFilePos = 30'000'000;
+        state.autoStopped = true;
+        GLOBALS::stop_search = true;
+    }
+
+    FakeRunView view;
+    SearchState state;
+    RunControl control{view, state};
+};
+
+TEST(UiTrimSpaces, RemovesOnlyLeadingAndTrailingSpaces) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"  alice  ", "alice"}, {"   ", ""}, {"", ""}, {"\t", "\t"}, {" a b ", "a b"}, {"\t x \t", "\t x \t"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(trimSpaces(in), out) << '"' << in << '"';
+}
+
+// Every refused start leaves the window and the search state exactly as they were.
+TEST_F(UiRunControl, RefusedStartsChangeNothing) {
+    struct Case {
+        const char* query;
+        const char* source;
+        bool answer;
+        std::vector<std::pair<std::string, std::string>> messages;
+        std::vector<std::string> questions;
+    };
+    const Case cases[] = {
+        {"   ", "KAT", true, {{"The search box is empty!", "ERROR"}}, {}},
+        {"", "KAT", true, {{"The search box is empty!", "ERROR"}}, {}},
+        {" alice ", "N/A", true, {{"No source file selected!", "ERROR"}}, {}},
+        {"  alice  ", "KAT", false, {}, {"Search for: alice?"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        FakeRunView fresh;
+        fresh.files = view.files;
+        SearchState s;
+        s.ResultCnt = 7;
+        s.MagFilePos = 30'000'000;
+        s.autoStopped = true;
+        GLOBALS::stop_search = true;
+        GLOBALS::search_source = c.source;
+        RunControl rc(fresh, s);
+        fresh.control = &rc;
+        fresh.query = c.query;
+        fresh.answerYes = c.answer;
+        fresh.ticks.fill(true);
+
+        rc.SearchBtn_Click();
+
+        EXPECT_EQ(fresh.messages, c.messages);
+        EXPECT_EQ(fresh.questions, c.questions);
+        EXPECT_EQ(fresh.captionText, "SEARCH");
+        EXPECT_EQ(fresh.body, "<h1>previous page</h1>");
+        EXPECT_EQ(fresh.status, "Idle");
+        EXPECT_TRUE(fresh.started.empty());
+        EXPECT_EQ(fresh.timerStarts, 0);
+        EXPECT_EQ(s.ResultCnt, 7u);
+        EXPECT_EQ(s.MagFilePos, 30'000'000);
+        EXPECT_TRUE(s.autoStopped);
+        EXPECT_TRUE(GLOBALS::stop_search);
+        EXPECT_EQ(GLOBALS::cat_checked, (std::array<bool, 10>{}));
+    }
+}
+
+TEST_F(UiRunControl, ConfirmedStartResetsStateAndStartsTheCheckedSourcesWorker) {
+    struct Case {
+        std::set<Source> checked;
+        Source worker;
+        std::int64_t size;
+    };
+    // KickassTorrents wins over ThePirateBay; no mark at all means Bitsnoop.
+    const Case cases[] = {
+        {{Source::KAT}, Source::KAT, 80'000'000},
+        {{Source::TPB}, Source::TPB, 1234},
+        {{Source::BIT}, Source::BIT, -1},
+        {{}, Source::BIT, -1},
+        {{Source::KAT, Source::TPB}, Source::KAT, 80'000'000},
+        {{Source::TPB, Source::BIT}, Source::TPB, 1234},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.worker));
+        FakeRunView v;
+        v.files = view.files;
+        v.query = "  alice  ";
+        v.checkedEntries = c.checked;
+        v.ticks = {true, false, true, false, false, true, false, false, false, true};
+        v.status = "Finished: 3 results";
+        v.progress = 42;
+        SearchState s;
+        s.ResultCnt = 7;
+        s.MagFilePos = 30'000'000;
+        s.autoStopped = true;
+        GLOBALS::stop_search = true;
+        RunControl rc(v, s);
+        v.control = &rc;
+
+        rc.SearchBtn_Click();
+
+        EXPECT_EQ(v.questions, std::vector<std::string>{"Search for: alice?"});
+        EXPECT_EQ(v.body, "[SearchingHtml]");
+        EXPECT_EQ(v.captionText, "STOP");
+        EXPECT_EQ(s.ResultCnt, 0u);
+        EXPECT_EQ(s.MagFilePos, 0);
+        EXPECT_FALSE(GLOBALS::stop_search);
+        EXPECT_FALSE(s.autoStopped);
+        EXPECT_FALSE(s.resumeSearch);
+        EXPECT_EQ(GLOBALS::cat_checked, v.ticks);
+        EXPECT_TRUE(v.timerRunning);
+        EXPECT_EQ(s.MagFileSize, c.size);
+        ASSERT_EQ(v.started.size(), 1u);
+        EXPECT_EQ(v.started[0].first, c.worker);
+        EXPECT_EQ(v.started[0].second, "alice");
+        // The status bar keeps its text and value until the first tick.
+        EXPECT_EQ(v.status, "Finished: 3 results");
+        EXPECT_EQ(v.progress, 42);
+        EXPECT_TRUE(v.messages.empty());
+    }
+}
+
+TEST_F(UiRunControl, TabQueryIsNotRefused) {
+    view.query = "\t";
+    control.SearchBtn_Click();
+    ASSERT_EQ(view.started.size(), 1u);
+    EXPECT_EQ(view.started[0].second, "\t");
+}
+
+TEST_F(UiRunControl, MissingDumpShowsTheMessageAndOffersSearchAgain) {
+    GLOBALS::kat_source = "missing.txt";
+    view.status = "Finished: 2 results";
+    dirtyState();
+    control.SearchBtn_Click();
+
+    EXPECT_EQ(view.messages, (std::vector<std::pair<std::string, std::string>>{{"[FileNotFound]", "ERROR"}}));
+    EXPECT_EQ(view.captionText, "SEARCH");
+    EXPECT_EQ(view.body, "[SearchingHtml]");
+    EXPECT_EQ(view.status, "Finished: 2 results");
+    EXPECT_EQ(state.ResultCnt, 0u);
+    EXPECT_FALSE(GLOBALS::stop_search);
+    EXPECT_EQ(view.timerStarts, 0);
+    EXPECT_TRUE(view.started.empty());
+
+    // Nothing runs, so the next click is a new search with its confirmation.
+    GLOBALS::kat_source = "kat.txt";
+    control.SearchBtn_Click();
+    EXPECT_EQ(view.questions.size(), 2u);
+    EXPECT_EQ(view.started.size(), 1u);
+}
+
+// What a click does, by caption and by whether a worker is busy.
+TEST_F(UiRunControl, ClickDispatchesOnTheCaption) {
+    enum class Outcome { Nothing, Stop, Resume, NewSearch };
+    struct Case {
+        const char* caption;
+        bool busy;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"STOP", true, Outcome::Stop},       {"STOP", false, Outcome::Nothing},
+        {"RESUME", false, Outcome::Resume},  {"MORE", false, Outcome::Resume},
+        {"SEARCH", false, Outcome::NewSearch},
+        // A reset during a scan never starts a second one: the click stops the running scan.
+        {"SEARCH", true, Outcome::Stop},     {"RESUME", true, Outcome::Stop},
+        {"MORE", true, Outcome::Stop},       {"search", false, Outcome::Nothing},
+        {"", true, Outcome::Nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + (c.busy ? " busy" : " idle"));
+        FakeRunView v;
+        v.files = view.files;
+        v.query = "alice";
+        v.captionText = c.caption;
+        if (c.busy) v.busy = {Source::TPB};
+        SearchState s;
+        s.ResultCnt = 9;
+        s.resumeSearch = c.busy;  // a running scan's value must survive
+        GLOBALS::stop_search = false;
+        RunControl rc(v, s);
+        v.control = &rc;
+
+        rc.SearchBtn_Click();
+
+        const bool started = c.outcome == Outcome::Resume || c.outcome == Outcome::NewSearch;
+        EXPECT_EQ(GLOBALS::stop_search.load(), c.outcome == Outcome::Stop);
+        EXPECT_EQ(v.started.size(), started ? 1u : 0u);
+        EXPECT_EQ(v.questions.size(), c.outcome == Outcome::NewSearch ? 1u : 0u);
+        if (started) {
+            EXPECT_EQ(s.resumeSearch.load(), c.outcome == Outcome::Resume);
+            EXPECT_EQ(v.captionText, "STOP");
+            EXPECT_EQ(v.body, "[SearchingHtml]");
+            EXPECT_EQ(s.ResultCnt, 0u);
+        } else {
+            EXPECT_EQ(s.resumeSearch.load(), c.busy);
+            EXPECT_EQ(v.captionText, c.caption);
+            EXPECT_EQ(v.body, "<h1>previous page</h1>");
+            EXPECT_EQ(s.ResultCnt, 9u);
+        }
+    }
+}
+
+TEST_F(UiRunControl, EnterClicksAndOtherKeysDoNothing) {
+    const std::pair<int, int> cases[] = {{13, 1}, {10, 0}, {0x01000004, 0}, {65, 0}};
+    for (const auto& [key, clicks] : cases) {
+        FakeRunView v;
+        v.files = view.files;
+        v.query = "alice";
+        SearchState s;
+        RunControl rc(v, s);
+        v.control = &rc;
+        rc.textBox1_KeyDown(key);
+        EXPECT_EQ(v.clicks, clicks) << key;
+        EXPECT_EQ(v.started.size(), static_cast<std::size_t>(clicks)) << key;
+    }
+}
+
+TEST_F(UiRunControl, FocusOnBoxOrButtonHidesThePanel) {
+    control.SearchBox_Enter();
+    EXPECT_TRUE(view.panelHidden);
+    view.panelHidden = false;
+    control.SearchBtn_Enter();
+    EXPECT_TRUE(view.panelHidden);
+}
+
+TEST_F(UiRunControl, ResetsTurnTheCaptionToSearchAndTouchNothingElse) {
+    for (const char* caption : {"RESUME", "MORE", "STOP", "SEARCH"}) {
+        view.captionText = caption;
+        view.body = "<p>results</p>";
+        view.timerRunning = true;
+        dirtyState();
+        control.SearchBox_TextChanged();
+        EXPECT_EQ(view.captionText, "SEARCH");
+        EXPECT_EQ(view.body, "<p>results</p>");
+        EXPECT_TRUE(view.timerRunning);
+        EXPECT_EQ(state.ResultCnt, 7u);
+        EXPECT_TRUE(GLOBALS::stop_search);
+        EXPECT_TRUE(state.autoStopped);
+    }
+}
+
+TEST_F(UiRunControl, TickShowsProgressAndHitsOrStopping) {
+    struct Case {
+        bool stop;
+        std::int64_t pos;
+        std::uint32_t hits;
+        int progress;
+        const char* status;
+    };
+    const Case cases[] = {
+        {false, 10'000'000, 0, 12, "Searching: 0 hits"},
+        {false, 30'000'000, 57, 38, "Searching: 57 hits"},
+        {true, 30'000'000, 57, 5, "Stopping ..."},  // the bar keeps its value
+    };
+    for (const Case& c : cases) {
+        view.progress = 5;
+        GLOBALS::stop_search = c.stop;
+        state.MagFileSize = 80'000'000;
+        state.MagFilePos = c.pos;
+        state.ResultCnt = c.hits;
+        control.StatusTimer_Tick();
+        EXPECT_EQ(view.progress, c.progress);
+        EXPECT_EQ(view.status, c.status);
+    }
+}
+
+TEST_F(UiRunControl, CompletionReportsTheOutcome) {
+    struct Case {
+        const char* name;
+        bool stop;
+        bool autoStopped;
+        std::uint32_t count;
+        std::int64_t resumePoint;  // LastMFP + LastMCI after the run
+        std::int64_t size;
+        const char* status;
+        const char* caption;
+        int progress;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"stopped", true, false, 5, 20'000'000, 80'000'000, "Stopped: 5 results", "RESUME", 37, "<p>page</p>"},
+        {"stopped empty", true, false, 0, 20'000'000, 80'000'000, "Stopped: 0 results", "RESUME", 37,
+         "[NoResultsHtml]"},
+        {"limit", false, true, 1000, 12'345, 80'000'000, "Stopped: 1000 results", "MORE", 37, "<p>page</p>"},
+        {"finished", false, false, 1000, 80'000'000, 80'000'000, "Finished: 1000 results", "SEARCH", 0,
+         "<p>page</p>"},
+        {"one hit", false, false, 1, 80'000'000, 80'000'000, "Finished: 1 results", "SEARCH", 0, "<p>page</p>"},
+        {"nothing", false, false, 0, 80'000'000, 80'000'000, "Finished: 0 results", "SEARCH", 0, "[NoResultsHtml]"},
+        // The stop came in the last chunk and the scan read to the end: nothing left to resume.
+        {"stop at end", true, false, 3, 5'000, 5'000, "Finished: 3 results", "SEARCH", 0, "<p>page</p>"},
+        {"stop unknown size", true, false, 3, 5'000, -1, "Stopped: 3 results", "RESUME", 37, "<p>page</p>"},
+        {"stop and limit", true, true, 1000, 12'345, 80'000'000, "Stopped: 1000 results", "RESUME", 37,
+         "<p>page</p>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.captionText = "SEARCH";  // a reset during the scan is overridden
+        view.timerRunning = true;
+        view.progress = 37;
+        GLOBALS::stop_search = c.stop;
+        state.autoStopped = c.autoStopped;
+        state.ResultCnt = c.count;
+        state.LastMFP = c.resumePoint / 10'000'000 * 10'000'000;
+        state.LastMCI = static_cast<std::uint32_t>(c.resumePoint % 10'000'000);
+        state.MagFileSize = c.size;
+
+        control.workerCompleted(c.count ? std::optional<std::string>("<p>page</p>") : std::nullopt);
+
+        EXPECT_FALSE(view.timerRunning);
+        EXPECT_EQ(view.status, c.status);
+        EXPECT_EQ(view.captionText, c.caption);
+        EXPECT_EQ(view.progress, c.progress);
+        EXPECT_EQ(view.body, c.body);
+    }
+}
+
+// A whole STOP / RESUME round through the state table.
+TEST_F(UiRunControl, StopThenResumeAsksNothingAndCountsAfresh) {
+    control.SearchBtn_Click();
+    ASSERT_EQ(view.captionText, "STOP");
+    control.SearchBtn_Click();
+    EXPECT_TRUE(GLOBALS::stop_search);
+    EXPECT_EQ(view.captionText, "STOP");
+    control.StatusTimer_Tick();
+    EXPECT_EQ(view.status, "Stopping ...");
+
+    state.ResultCnt = 4;
+    state.LastMFP = 10'000'000;
+    state.LastMCI = 17;
+    view.busy.clear();
+    control.workerCompleted(std::string("<p>four</p>"));
+    EXPECT_EQ(view.captionText, "RESUME");
+    EXPECT_EQ(view.status, "Stopped: 4 results");
+
+    control.SearchBtn_Click();
+    EXPECT_EQ(view.questions.size(), 1u);
+    EXPECT_TRUE(state.resumeSearch);
+    EXPECT_EQ(state.ResultCnt, 0u);
+    EXPECT_FALSE(GLOBALS::stop_search);
+    EXPECT_EQ(view.captionText, "STOP");
+    EXPECT_EQ(view.body, "[SearchingHtml]");
+    EXPECT_EQ(view.started.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,310 @@
+// The window's controls: source selection and the category panel, layout, focus, menus.
+
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEngineView>
+
+#include "config/config_store.h"
+#include "config/globals.h"
+#include "ui/main_form.h"
+#include "window_main.h"
+#include "window_support.h"
+
+using namespace windowtest;
+using tarnwick::Source;
+
+namespace {
+
+const QStringList kKatLabels = {"All", "Movies", "TV", "Anime", "Apps", "Games", "Music", "Books", "Other", "XXX"};
+const QStringList kVideoLabels = {"All", "Video", "Movies", "TV", "Apps", "Games", "Audio", "Books", "Other", "XXX"};
+
+QStringList labels(MainForm& form) {
+    QStringList list;
+    for (int n = 1; n <= 10; ++n) list.append(form.box(n)->text());
+    return list;
+}
+
+// Ticks of boxes 1 to 10 as a string of 0 and 1.
+QString ticks(MainForm& form) {
+    QString t;
+    for (int n = 1; n <= 10; ++n) t += form.box(n)->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
+    return t;
+}
+
+// Enabled states of boxes 1 to 10, one letter each.
+QString enabled(MainForm& form) {
+    QString e;
+    for (int n = 1; n <= 10; ++n) e += form.box(n)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return e;
+}
+
+// Which entries carry a check mark, in menu order (Bitsnoop, ThePirateBay, KickassTorrents).
+QString marks(MainForm& form) {
+    QString m;
+    for (Source s : {Source::BIT, Source::TPB, Source::KAT}) m += form.sourceEntry(s)->isChecked() ? 'x' : '-';
+    return m;
+}
+
+}  // namespace
+
+class WindowPanelTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WorkDir> dir;
+    std::unique_ptr<MainForm> form;
+    BoxLog log;
+
+    void open() {
+        loadSettings();
+        log = BoxLog();
+        form = openWindow(&log);
+        QVERIFY(form);
+    }
+
+    // Closes the modal dialog that `action` opens and returns its window title.
+    QString dialogTitle(QAction* action) {
+        auto title = std::make_shared<QString>();
+        QTimer::singleShot(0, [title] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                *title = dialog->windowTitle();
+                dialog->close();
+            }
+        });
+        action->trigger();
+        return *title;
+    }
+
+private Q_SLOTS:
+    void init() { dir = std::make_unique<WorkDir>(); }
+
+    void cleanup() {
+        form.reset();
+        dir.reset();
+    }
+
+    void loadSelectsTheStoredSourceAndCloseSavesIt_data() {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("marks");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("ticks");
+        QTest::addColumn<QString>("enabled");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QByteArray>("saved");
+
+        QTest::newRow("TPB") << QByteArray("[Search]\r\nsearch_source = TPB\r\n") << "-x-"
+                             << "Source: ThePirateBay" << "1111111111" << "1111111111" << kVideoLabels
+                             << QByteArray("\xEF\xBB\xBF[Search]\r\nsearch_source = TPB\r\n");
+        QTest::newRow("tpb") << QByteArray("[search]\r\nSEARCH_SOURCE = tpb\r\n") << "---" << "Source: none"
+                             << "0000000000" << "0000000000" << kKatLabels
+                             << QByteArray("\xEF\xBB\xBF[search]\r\nSEARCH_SOURCE = N/A\r\n");
+        QTest::newRow("no file") << QByteArray() << "--x" << "Source: KickassTorrents" << "1111111111"
+                                 << "1111111111" << kKatLabels
+                                 << QByteArray("\xEF\xBB\xBF[Search]\r\nsearch_source = KAT\r\n");
+    }
+
+    void loadSelectsTheStoredSourceAndCloseSavesIt() {
+        QFETCH(QByteArray, config);
+        if (!config.isEmpty()) dir->write(QStringLiteral("config.ini"), config);
+        open();
+        QTEST(marks(*form), "marks");
+        QTEST(form->sourceSelectButton->text(), "button");
+        QTEST(ticks(*form), "ticks");
+        QTEST(enabled(*form), "enabled");
+        QTEST(labels(*form), "labels");
+        QVERIFY(form->checkBox11->isEnabled());
+        QVERIFY(!form->checkBox11->isChecked());
+        QVERIFY(form->CatPanel->isHidden());
+        QCOMPARE(form->toolStripSpring->text(), QString());
+
+        form->exitToolStripMenuItem->trigger();
+        QVERIFY(!form->isVisible());
+        QTEST(dir->read(QStringLiteral("config.ini")), "saved");
+    }
+
+    void switchingAndDeselectingSources() {
+        open();
+        form->SearchBtn->setText(QStringLiteral("MORE"));
+        form->bitsnoopToolStripMenuItem->trigger();
+        QCOMPARE(marks(*form), QStringLiteral("x--"));
+        QCOMPARE(form->sourceSelectButton->text(), QStringLiteral("Source: Bitsnoop"));
+        QCOMPARE(labels(*form), kVideoLabels);
+        QCOMPARE(GLOBALS::search_source, std::string("BIT"));
+        QCOMPARE(form->SearchBtn->text(), QStringLiteral("SEARCH"));
+
+        form->CatBtn->click();
+        QTest::mouseClick(form->checkBox4, Qt::LeftButton);  // "TV" off unticks "All" only
+        QCOMPARE(ticks(*form), QStringLiteral("0110111111"));
+
+        form->bitsnoopToolStripMenuItem->trigger();  // the checked entry: deselect
+        QCOMPARE(marks(*form), QStringLiteral("---"));
+        QCOMPARE(form->sourceSelectButton->text(), QStringLiteral("Source: none"));
+        QCOMPARE(enabled(*form), QStringLiteral("0000000000"));
+        QCOMPARE(ticks(*form), QStringLiteral("0110111111"));
+        QCOMPARE(labels(*form), kVideoLabels);
+        QVERIFY(form->checkBox11->isEnabled());
+        QCOMPARE(GLOBALS::search_source, std::string("N/A"));
+
+        search(*form, QStringLiteral("alpha"));
+        QCOMPARE(log.texts(), QStringList{QStringLiteral("ERROR: No source file selected!")});
+
+        form->kickAssTorrentsToolStripMenuItem->trigger();
+        QCOMPARE(marks(*form), QStringLiteral("--x"));
+        QCOMPARE(enabled(*form), QStringLiteral("1111111111"));
+        QCOMPARE(ticks(*form), QStringLiteral("1111111111"));
+        QCOMPARE(labels(*form), kKatLabels);
+    }
+
+    void categoryAndCaseBoxesResetTheButton() {
+        open();
+        form->CatBtn->click();
+        QVERIFY(form->CatPanel->isVisible());
+        struct Step {
+            QCheckBox* box;
+            const char* ticks;
+            const char* caption;
+        };
+        const Step steps[] = {
+            {form->checkBox1, "0000000000", "SEARCH"},  // nine change with "All"
+            {form->checkBox6, "0000010000", "SEARCH"},
+            {form->checkBox1, "1111111111", "SEARCH"},
+            {form->checkBox11, "1111111111", "SEARCH"},
+        };
+        for (const Step& step : steps) {
+            form->SearchBtn->setText(QStringLiteral("RESUME"));
+            QTest::mouseClick(step.box, Qt::LeftButton);
+            QCOMPARE(ticks(*form), QString::fromLatin1(step.ticks));
+            QCOMPARE(form->SearchBtn->text(), QString::fromLatin1(step.caption));
+        }
+        QVERIFY(GLOBALS::csen_search);
+        // "All" ticked again while the nine are ticked: nothing changes with it, the button stays.
+        QTest::mouseClick(form->checkBox3, Qt::LeftButton);
+        QTest::mouseClick(form->checkBox3, Qt::LeftButton);
+        form->SearchBtn->setText(QStringLiteral("MORE"));
+        QTest::mouseClick(form->checkBox1, Qt::LeftButton);
+        QCOMPARE(ticks(*form), QStringLiteral("1111111111"));
+        QCOMPARE(form->SearchBtn->text(), QStringLiteral("MORE"));
+    }
+
+    void panelButtonAndFocusRule() {
+        open();
+        QVERIFY(form->CatPanel->isHidden());
+        QTest::mouseClick(form->CatBtn, Qt::LeftButton);
+        QVERIFY(!form->CatPanel->isHidden());
+        QCOMPARE(form->CatBtn->text(), QStringLiteral("\u25BC"));
+        QTest::mouseClick(form->SearchBox, Qt::LeftButton);
+        QVERIFY(form->CatPanel->isHidden());
+
+        QTest::mouseClick(form->CatBtn, Qt::LeftButton);
+        QVERIFY(!form->CatPanel->isHidden());
+        QTest::mouseClick(form->CatBtn, Qt::LeftButton);
+        QVERIFY(form->CatPanel->isHidden());
+        form->thePirateBayToolStripMenuItem->trigger();
+        QVERIFY(form->CatPanel->isHidden());
+
+        QTest::mouseClick(form->CatBtn, Qt::LeftButton);
+        form->SearchBox->setText(QStringLiteral("alpha"));
+        log.yes = false;
+        QTest::mouseClick(form->SearchBtn, Qt::LeftButton);  // focus first, then the click
+        QVERIFY(form->CatPanel->isHidden());
+        QCOMPARE(log.boxes.size(), 1);
+    }
+
+    void widerWindowMovesTheRightAnchoredControls() {
+        open();
+        const QRect box = form->SearchBox->geometry();
+        const QRect button = form->SearchBtn->geometry();
+        const QRect cat = form->CatBtn->geometry();
+        const QRect panel = form->CatPanel->geometry();
+        const QRect view = form->Browser->geometry();
+        const int client = form->centralWidget()->width();
+        // The query row: box from the left edge, the button, the panel button flush right.
+        QCOMPARE(box.left(), 0);
+        QCOMPARE(box.right() + 1, button.left());
+        QCOMPARE(cat.right() + 1, client);
+        QCOMPARE(panel.right() + 1, client);
+        QCOMPARE(view.width(), client);
+        QVERIFY(cat.left() < button.right() + 1);  // the one-pixel overlap
+
+        form->resize(form->width() + 100, form->height() + 40);
+        QVERIFY(waitFor([&] { return form->centralWidget()->width() == client + 100; }));
+        QCOMPARE(form->SearchBox->geometry(), box.adjusted(0, 0, 100, 0));
+        QCOMPARE(form->SearchBtn->geometry(), button.translated(100, 0));
+        QCOMPARE(form->CatBtn->geometry(), cat.translated(100, 0));
+        QCOMPARE(form->CatPanel->geometry(), panel.translated(100, 0));
+        QCOMPARE(form->Browser->geometry(), view.adjusted(0, 0, 100, 40));
+        QCOMPARE(form->sourceSelectButton->geometry().right() + 1, form->statusStrip1->width());
+    }
+
+    void tabOrderAndQueryLength() {
+        open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->SearchBox->setFocus();
+        QTest::keyClick(form->SearchBox, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->SearchBtn);
+        QTest::keyClick(form->SearchBtn, Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused == form->Browser || form->Browser->isAncestorOf(focused));
+
+        form->SearchBox->clear();
+        QTest::keyClicks(form->SearchBox, QString(1030, QLatin1Char('q')));
+        QCOMPARE(form->SearchBox->text().size(), 1024);
+    }
+
+    void controlsAsDesigned() {
+        open();
+        QCOMPARE(form->SearchBtn->text(), QStringLiteral("SEARCH"));
+        QCOMPARE(form->SearchBtn->font().pointSizeF(), 9.75);
+        QCOMPARE(form->SearchBox->font().pointSizeF(), 8.25);
+        QVERIFY(QFontInfo(form->SearchBtn->font()).fixedPitch());
+        QVERIFY(QFontDatabase::families().contains(QFontInfo(form->SearchBox->font()).family()));
+        QCOMPARE(form->SearchBox->palette().color(QPalette::Text), QColor(0x70, 0x80, 0x90));
+        QCOMPARE(form->SearchBtn->palette().color(QPalette::ButtonText), QColor(0x2F, 0x4F, 0x4F));
+        QCOMPARE(form->ProgressBar->minimum(), 0);
+        QCOMPARE(form->ProgressBar->maximum(), 100);
+        QVERIFY(!form->statusStrip1->isSizeGripEnabled());
+        QCOMPARE(form->StatusTimer->interval(), 250);
+        QVERIFY(!form->StatusTimer->isActive());
+        QVERIFY(!form->windowIcon().isNull());
+
+        QStringList menus;
+        for (QAction* top : form->menuStrip1->actions()) {
+            QStringList entries;
+            for (QAction* entry : top->menu()->actions()) entries.append(entry->text());
+            menus.append(top->text() + QStringLiteral(": ") + entries.join(QStringLiteral(", ")));
+        }
+        QCOMPARE(menus, (QStringList{"File: Exit", "Edit: Settings", "Tools: Magnet Grabber", "Help: Usage, About"}));
+        QStringList sources;
+        for (QAction* entry : form->sourceSelectButton->menu()->actions()) sources.append(entry->text());
+        QCOMPARE(sources, (QStringList{"Bitsnoop", "ThePirateBay", "KickassTorrents"}));
+    }
+
+    void menuEntriesOpenTheirDialogs() {
+        open();
+        form->SearchBtn->setText(QStringLiteral("MORE"));
+        QCOMPARE(dialogTitle(form->settingsToolStripMenuItem), QStringLiteral("Settings"));
+        QCOMPARE(form->SearchBtn->text(), QStringLiteral("SEARCH"));
+        QCOMPARE(dialogTitle(form->aboutToolStripMenuItem), QStringLiteral("About Tarnwick"));
+        QCOMPARE(dialogTitle(form->helpToolStripMenuItem), QStringLiteral("Help"));
+    }
+};
+
+TARNWICK_WINDOW_TEST_MAIN(WindowPanelTest)
+#include "window_panel_test.moc"

@@ -1,0 +1,166 @@
+#include "window_support.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "config/globals.h"
+#include "ui/browser_page.h"
+#include "ui/main_form.h"
+#include "ui/message_boxes.h"
+
+namespace windowtest {
+
+WorkDir::WorkDir() : previous_(QDir::currentPath()) {
+    QDir::setCurrent(dir_.path());
+    GLOBALS::ini_file = "./config.ini";
+}
+
+WorkDir::~WorkDir() { QDir::setCurrent(previous_); }
+
+void WorkDir::write(const QString& name, const QByteArray& bytes) const {
+    QFile file(path(name));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
+}
+
+QByteArray WorkDir::read(const QString& name) const {
+    QFile file(path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void BoxLog::attach(MainForm& form) {
+    form.messageBoxes().setHook([this](MessageBoxes::Kind kind, const QString& text, const QString& caption) {
+        boxes.append({kind == MessageBoxes::Kind::YesNo, text, caption,
+                      QThread::currentThread() == QCoreApplication::instance()->thread()});
+        if (whileOpen) whileOpen();
+        return yes;
+    });
+}
+
+QStringList BoxLog::texts() const {
+    QStringList list;
+    for (const Box& box : boxes) list.append(box.caption + QStringLiteral(": ") + box.text);
+    return list;
+}
+
+UrlLog::UrlLog() {
+    for (const char* scheme : {"magnet", "http", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+}
+
+UrlLog::~UrlLog() {
+    for (const char* scheme : {"magnet", "http", "https"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
+    if (condition()) return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition()) loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    poll.stop();
+    return condition();
+}
+
+QVariant evalJs(QWebEnginePage* page, const QString& script) {
+    // Shared with the callback, which may come after a timeout.
+    struct Reply {
+        bool done = false;
+        QVariant value;
+        QEventLoop loop;
+    };
+    auto reply = std::make_shared<Reply>();
+    page->runJavaScript(script, [reply](const QVariant& result) {
+        reply->value = result;
+        reply->done = true;
+        reply->loop.quit();
+    });
+    if (!reply->done) {
+        QTimer::singleShot(10000, &reply->loop, &QEventLoop::quit);
+        reply->loop.exec();
+    }
+    return reply->done ? reply->value : QVariant();
+}
+
+std::unique_ptr<MainForm> openWindow(BoxLog* log) {
+    auto form = std::make_unique<MainForm>();
+    if (log) log->attach(*form);
+    QSignalSpy loads(form->Browser->page(), &QWebEnginePage::loadFinished);
+    form->show();
+    if (!waitFor([&] { return !loads.isEmpty(); }, 20000)) return nullptr;
+    const bool welcome = waitFor(
+        [&] {
+            return evalJs(form->Browser->page(), QStringLiteral("document.body ? document.body.innerHTML : ''"))
+                       .toString() == QStringLiteral("<h1>Use the search bar to find files</h1>");
+        },
+        10000);
+    return welcome ? std::move(form) : nullptr;
+}
+
+bool bodyEquals(MainForm& form, const QString& html) {
+    const QString script = QStringLiteral(
+                               "(function () { var expected = document.createElement('body');"
+                               " expected.innerHTML = %1; return expected.innerHTML === document.body.innerHTML; })()")
+                               .arg(PageScript::literal(html));
+    return evalJs(form.Browser->page(), script).toBool();
+}
+
+bool clickElement(MainForm& form, const QString& selector) {
+    const QVariant centre = evalJs(form.Browser->page(),
+                                   QStringLiteral("(function () { var e = document.querySelector(%1); if (!e) return null;"
+                                                  " e.scrollIntoView(); var r = e.getBoundingClientRect();"
+                                                  " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                                       .arg(PageScript::literal(selector)));
+    const QVariantList xy = centre.toList();
+    QWidget* target = form.Browser->focusProxy();
+    if (xy.size() != 2 || !target) return false;
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(qRound(xy[0].toDouble()), qRound(xy[1].toDouble())));
+    return true;
+}
+
+int countElements(MainForm& form, const QString& selector) {
+    return evalJs(form.Browser->page(),
+                  QStringLiteral("document.querySelectorAll(%1).length").arg(PageScript::literal(selector)))
+        .toInt();
+}
+
+void search(MainForm& form, const QString& query) {
+    form.SearchBox->setText(query);
+    form.SearchBtn->click();
+}
+
+QString waitForCompletion(MainForm& form, int timeoutMs) {
+    if (!waitFor([&] { return !form.scanBusy(); }, timeoutMs)) return QStringLiteral("(still running)");
+    return form.StatusLabel->text();
+}
+
+QByteArray katLine(const QByteArray& hash, const QByteArray& title, const QByteArray& category,
+                   const QByteArray& size, const QByteArray& files, const QByteArray& seeds,
+                   const QByteArray& peers, const QByteArray& date, const QByteArray& verified) {
+    return hash + '|' + title + '|' + category + "|x|x|" + size + "|x|" + files + '|' + seeds + '|' + peers + '|' +
+           date + '|' + verified + "|\n";
+}
+
+QByteArray configFor(const QString& source, const QString& kat, const QString& tpb, const QString& bit) {
+    return QStringLiteral("[Search]\r\nsearch_source = %1\r\nkat_source = %2\r\ntpb_source = %3\r\nbit_source = %4\r\n"
+                          "torrent_cache = %5\r\n")
+        .arg(source, kat, tpb, bit, kCacheBase)
+        .toLocal8Bit();
+}
+
+}  // namespace windowtest

@@ -1,0 +1,36 @@
+#include "ui/background_worker.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QString>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "ui/message_boxes.h"
+
+BackgroundWorker::BackgroundWorker(QObject* parent) : QObject(parent) {
+    connect(&watcher_, &QFutureWatcherBase::finished, this, &BackgroundWorker::onFinished);
+}
+
+void BackgroundWorker::runWorkerAsync(Work work) {
+    busy_ = true;
+    watcher_.setFuture(QtConcurrent::run(std::move(work)));
+}
+
+void BackgroundWorker::onFinished() {
+    Result result = watcher_.future().result();
+    busy_ = false;
+    if (completed_) completed_(result);
+}
+
+void ScanMessageRelay::showError(const std::string& text) {
+    auto show = [boxes = boxes_, message = QString::fromLocal8Bit(text)] {
+        boxes->showOk(message, QStringLiteral("ERROR"));
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    if (QThread::currentThread() == app->thread())
+        show();
+    else
+        QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection);
+}

@@ -1,0 +1,298 @@
+#include "ui/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include "ui/anchor_layout.h"
+#include "ui/background_worker.h"
+#include "ui/browser_page.h"
+#include "ui/design_metrics.h"
+#include "ui/message_boxes.h"
+#include "ui/string_table.h"
+
+// Outside any namespace, as the resource system requires.
+static void initWindowResources() { Q_INIT_RESOURCE(window); }
+
+namespace {
+
+const QColor kDarkSlateGray(0x2F, 0x4F, 0x4F);
+const QColor kSlateGray(0x70, 0x80, 0x90);
+const QColor kLightGray(0xD3, 0xD3, 0xD3);
+
+// Height of the menu bar at the design font: the controls below it are placed relative to it.
+constexpr int kMenuHeight = 24;
+constexpr int kStatusHeight = 22;
+constexpr int kClientWidth = 763;
+constexpr int kClientHeight = 531;
+
+// Flat push button with a grey border and dark slate grey text.
+void styleFlatButton(QPushButton* button) {
+    button->setFont(lucidaConsole(9.75));
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, kDarkSlateGray);
+    button->setPalette(palette);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid #808080; color: #2F4F4F; background-color: palette(button); padding: 0px; }"
+        "QPushButton:hover { background-color: #E5E5E5; }"
+        "QPushButton:pressed { background-color: #CCCCCC; }"));
+}
+
+}  // namespace
+
+MainForm::MainForm(QWidget* parent)
+    : QMainWindow(parent),
+      state_(std::make_shared<tarnwick::SearchState>()),
+      boxes_(std::make_shared<MessageBoxes>(this)),
+      relay_(std::make_shared<ScanMessageRelay>(boxes_)),
+      runControl_(*this, *state_),
+      sourcePanel_(*this) {
+    initWindowResources();
+    InitializeComponent();
+    resManager = std::make_unique<StringTable>();
+    attachHandlers();
+    Browser->setUrl(QUrl(QStringLiteral("about:blank")));
+}
+
+MainForm::~MainForm() {
+    // The timer goes first; a worker still running keeps only what it co-owns.
+    delete components;
+    components = nullptr;
+}
+
+void MainForm::InitializeComponent() {
+    const DesignScale scale(QApplication::font());
+    setUpdatesEnabled(false);
+
+    menuStrip1 = new QMenuBar(this);
+    menuStrip1->setObjectName(QStringLiteral("menuStrip1"));
+    menuStrip1->setFixedHeight(scale.y(kMenuHeight));
+    fileToolStripMenuBtn = menuStrip1->addMenu(QStringLiteral("File"));
+    fileToolStripMenuBtn->setObjectName(QStringLiteral("fileToolStripMenuBtn"));
+    exitToolStripMenuItem = fileToolStripMenuBtn->addAction(QStringLiteral("Exit"));
+    exitToolStripMenuItem->setObjectName(QStringLiteral("exitToolStripMenuItem"));
+    editToolStripMenuBtn = menuStrip1->addMenu(QStringLiteral("Edit"));
+    editToolStripMenuBtn->setObjectName(QStringLiteral("editToolStripMenuBtn"));
+    settingsToolStripMenuItem = editToolStripMenuBtn->addAction(QStringLiteral("Settings"));
+    settingsToolStripMenuItem->setObjectName(QStringLiteral("settingsToolStripMenuItem"));
+    toolsToolStripMenuBtn = menuStrip1->addMenu(QStringLiteral("Tools"));
+    toolsToolStripMenuBtn->setObjectName(QStringLiteral("toolsToolStripMenuBtn"));
+    magnetGrabberToolStripMenuItem = toolsToolStripMenuBtn->addAction(QStringLiteral("Magnet Grabber"));
+    magnetGrabberToolStripMenuItem->setObjectName(QStringLiteral("magnetGrabberToolStripMenuItem"));
+    helpToolStripMenuBtn = menuStrip1->addMenu(QStringLiteral("Help"));
+    helpToolStripMenuBtn->setObjectName(QStringLiteral("helpToolStripMenuBtn"));
+    helpToolStripMenuItem = helpToolStripMenuBtn->addAction(QStringLiteral("Usage"));
+    helpToolStripMenuItem->setObjectName(QStringLiteral("helpToolStripMenuItem"));
+    aboutToolStripMenuItem = helpToolStripMenuBtn->addAction(QStringLiteral("About"));
+    aboutToolStripMenuItem->setObjectName(QStringLiteral("aboutToolStripMenuItem"));
+    setMenuBar(menuStrip1);
+
+    statusStrip1 = new QStatusBar(this);
+    statusStrip1->setObjectName(QStringLiteral("statusStrip1"));
+    statusStrip1->setSizeGripEnabled(false);
+    statusStrip1->setFixedHeight(scale.y(kStatusHeight));
+    statusStrip1->setStyleSheet(QStringLiteral("QStatusBar::item { border: 0px; }"));
+    ProgressBar = new QProgressBar(statusStrip1);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setFixedSize(scale.size(100, 16));
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    StatusLabel = new QLabel(QStringLiteral("Idle"), statusStrip1);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    toolStripSpring = new QLabel(QString(32, QLatin1Char(' ')), statusStrip1);
+    toolStripSpring->setObjectName(QStringLiteral("toolStripSpring"));
+    sourceSelectButton = new QToolButton(statusStrip1);
+    sourceSelectButton->setObjectName(QStringLiteral("sourceSelectButton"));
+    sourceSelectButton->setText(QStringLiteral("Source: none"));
+    sourceSelectButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    sourceSelectButton->setPopupMode(QToolButton::InstantPopup);
+    sourceSelectButton->setAutoRaise(true);
+    sourceSelectButton->setFocusPolicy(Qt::NoFocus);
+    sourceSelectButton->setIcon(QIcon(QStringLiteral(":/Tarnwick.Icons/icon.ico")));
+    sourceSelectButton->setIconSize(QSize(16, 16));
+    auto* sourceMenu = new QMenu(sourceSelectButton);
+    bitsnoopToolStripMenuItem = sourceMenu->addAction(QStringLiteral("Bitsnoop"));
+    bitsnoopToolStripMenuItem->setObjectName(QStringLiteral("bitsnoopToolStripMenuItem"));
+    thePirateBayToolStripMenuItem = sourceMenu->addAction(QStringLiteral("ThePirateBay"));
+    thePirateBayToolStripMenuItem->setObjectName(QStringLiteral("thePirateBayToolStripMenuItem"));
+    kickAssTorrentsToolStripMenuItem = sourceMenu->addAction(QStringLiteral("KickassTorrents"));
+    kickAssTorrentsToolStripMenuItem->setObjectName(QStringLiteral("kickAssTorrentsToolStripMenuItem"));
+    for (QAction* entry : sourceMenu->actions()) entry->setCheckable(true);
+    sourceSelectButton->setMenu(sourceMenu);
+    statusStrip1->addWidget(ProgressBar);
+    statusStrip1->addWidget(StatusLabel);
+    statusStrip1->addWidget(toolStripSpring);
+    statusStrip1->addPermanentWidget(sourceSelectButton);
+    setStatusBar(statusStrip1);
+
+    // The area between the menu bar and the status bar; design coordinates are shifted up by the
+    // menu bar's height.
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    auto* layout = new AnchorLayout(client, scale.size(kClientWidth, kClientHeight - kMenuHeight - kStatusHeight));
+    auto place = [&](QWidget* widget, int x, int y, int w, int h, int edges) {
+        layout->addWidget(widget, scale.rect(x, y - kMenuHeight, w, h), edges);
+    };
+    using A = AnchorLayout;
+
+    SearchBtn = new QPushButton(QStringLiteral("SEARCH"), client);
+    SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
+    styleFlatButton(SearchBtn);
+    place(SearchBtn, 666, 25, 74, 21, A::Top | A::Right);
+
+    SearchBox = new QLineEdit(client);
+    SearchBox->setObjectName(QStringLiteral("SearchBox"));
+    SearchBox->setFont(verdana(8.25));
+    SearchBox->setMaxLength(1024);
+    QPalette boxPalette = SearchBox->palette();
+    boxPalette.setColor(QPalette::Text, kSlateGray);
+    SearchBox->setPalette(boxPalette);
+    place(SearchBox, 0, 25, 666, 21, A::Top | A::Left | A::Right);
+
+    Browser = new QWebEngineView(client);
+    Browser->setObjectName(QStringLiteral("Browser"));
+    Browser->setPage(new BrowserPage(Browser));
+    Browser->setMinimumSize(20, 20);
+    place(Browser, 0, 47, 763, 461, A::Top | A::Bottom | A::Left | A::Right);
+
+    components = new QObject(this);
+    StatusTimer = new QTimer(components);
+    StatusTimer->setObjectName(QStringLiteral("StatusTimer"));
+    StatusTimer->setInterval(250);
+    KATWorker = new BackgroundWorker(components);
+    KATWorker->setObjectName(QStringLiteral("KATWorker"));
+    TPBWorker = new BackgroundWorker(components);
+    TPBWorker->setObjectName(QStringLiteral("TPBWorker"));
+    BITWorker = new BackgroundWorker(components);
+    BITWorker->setObjectName(QStringLiteral("BITWorker"));
+
+    CatPanel = new QFrame(client);
+    CatPanel->setObjectName(QStringLiteral("CatPanel"));
+    CatPanel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    CatPanel->setLineWidth(1);
+    CatPanel->setAutoFillBackground(true);
+    CatPanel->hide();
+    place(CatPanel, 612, 46, 151, 153, A::Top | A::Right);
+    struct BoxPlace {
+        QCheckBox** box;
+        const char* name;
+        const char* label;
+        int x;
+        int y;
+    };
+    const BoxPlace boxPlaces[] = {
+        {&checkBox1, "checkBox1", "All", 4, 6},       {&checkBox2, "checkBox2", "Movies", 4, 29},
+        {&checkBox3, "checkBox3", "TV", 4, 52},       {&checkBox4, "checkBox4", "Anime", 4, 75},
+        {&checkBox5, "checkBox5", "Apps", 80, 6},     {&checkBox6, "checkBox6", "Games", 80, 29},
+        {&checkBox7, "checkBox7", "Music", 80, 52},   {&checkBox8, "checkBox8", "Books", 80, 75},
+        {&checkBox9, "checkBox9", "Other", 80, 98},   {&checkBox10, "checkBox10", "XXX", 4, 98},
+        {&checkBox11, "checkBox11", "Case Sensitive", 32, 130},
+    };
+    for (std::size_t i = 0; i < std::size(boxPlaces); ++i) {
+        const BoxPlace& p = boxPlaces[i];
+        auto* box = new QCheckBox(QString::fromLatin1(p.label), CatPanel);
+        box->setObjectName(QString::fromLatin1(p.name));
+        box->move(scale.point(p.x, p.y));
+        box->adjustSize();
+        *p.box = box;
+        boxes11_[i] = box;
+    }
+    catLine = new QFrame(CatPanel);
+    catLine->setObjectName(QStringLiteral("catLine"));
+    catLine->setGeometry(scale.x(5), scale.y(123), scale.x(143) - scale.x(5), 1);
+    catLine->setAutoFillBackground(true);
+    QPalette linePalette = catLine->palette();
+    linePalette.setColor(QPalette::Window, kLightGray);
+    catLine->setPalette(linePalette);
+    catLine->setFocusPolicy(Qt::NoFocus);
+    catLine->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    CatBtn = new QPushButton(QStringLiteral("\u25BC"), client);
+    CatBtn->setObjectName(QStringLiteral("CatBtn"));
+    styleFlatButton(CatBtn);
+    place(CatBtn, 739, 25, 24, 21, A::Top | A::Right);
+
+    // Front to back: CatBtn, CatPanel, SearchBtn, SearchBox, Browser.
+    for (QWidget* widget : {static_cast<QWidget*>(Browser), static_cast<QWidget*>(SearchBox),
+                            static_cast<QWidget*>(SearchBtn), static_cast<QWidget*>(CatPanel),
+                            static_cast<QWidget*>(CatBtn)})
+        widget->raise();
+
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Tarnwick"));
+    setWindowIcon(QIcon(QStringLiteral(":/Tarnwick.Icons/icon.ico")));
+    setCentralWidget(client);
+    resize(scale.size(kClientWidth, kClientHeight));
+    setTabOrderChain();
+    setUpdatesEnabled(true);
+}
+
+void MainForm::setTabOrderChain() {
+    // The view takes the focus through its focus widget, which exists only once it shows a page;
+    // widgets that take no focus would break the chain.
+    QWidget* view = Browser->focusProxy() ? Browser->focusProxy() : Browser;
+    QWidget* chain[] = {SearchBox, SearchBtn,  view,      checkBox1, checkBox2, checkBox3,  checkBox4,
+                        checkBox5, checkBox6,  checkBox7, checkBox8, checkBox10, checkBox9, checkBox11,
+                        CatBtn};
+    QWidget* previous = nullptr;
+    for (QWidget* widget : chain) {
+        if (widget->focusPolicy() == Qt::NoFocus) continue;
+        if (previous) setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
+void MainForm::attachHandlers() {
+    connect(exitToolStripMenuItem, &QAction::triggered, this, &MainForm::exitToolStripMenuItem_Click);
+    connect(settingsToolStripMenuItem, &QAction::triggered, this, &MainForm::settingsToolStripMenuItem_Click);
+    connect(magnetGrabberToolStripMenuItem, &QAction::triggered, this,
+            &MainForm::magnetGrabberToolStripMenuItem_Click);
+    connect(helpToolStripMenuItem, &QAction::triggered, this, &MainForm::helpToolStripMenuItem_Click);
+    connect(aboutToolStripMenuItem, &QAction::triggered, this, &MainForm::aboutToolStripMenuItem_Click);
+    // A source entry does not check itself: the rules set the marks, so undo the toolkit's toggle
+    // before they read it.
+    auto entry = [this](QAction* action, void (MainForm::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, action, handler](bool checked) {
+            action->setChecked(!checked);
+            (this->*handler)();
+        });
+    };
+    entry(bitsnoopToolStripMenuItem, &MainForm::bitsnoopToolStripMenuItem_Click);
+    entry(thePirateBayToolStripMenuItem, &MainForm::thePirateBayToolStripMenuItem_Click);
+    entry(kickAssTorrentsToolStripMenuItem, &MainForm::kickAssTorrentsToolStripMenuItem_Click);
+    connect(SearchBtn, &QPushButton::clicked, this, &MainForm::SearchBtn_Click);
+    connect(SearchBox, &QLineEdit::textChanged, this, &MainForm::SearchBox_TextChanged);
+    SearchBox->installEventFilter(this);
+    SearchBtn->installEventFilter(this);
+    connect(Browser->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (Browser->focusProxy() != viewFocus_) {
+            viewFocus_ = Browser->focusProxy();
+            setTabOrderChain();
+        }
+        // A refused navigation (a link handed to the system) also reports a load, a failed one.
+        if (ok) Browser_DocumentCompleted();
+    });
+    connect(StatusTimer, &QTimer::timeout, this, &MainForm::StatusTimer_Tick);
+    KATWorker->setCompletedHandler([this](const auto& result) { KATWorker_RunWorkerCompleted(result); });
+    TPBWorker->setCompletedHandler([this](const auto& result) { TPBWorker_RunWorkerCompleted(result); });
+    BITWorker->setCompletedHandler([this](const auto& result) { BITWorker_RunWorkerCompleted(result); });
+    connect(checkBox1, &QCheckBox::toggled, this, &MainForm::checkBox1_CheckedChanged);
+    for (int n = tarnwick::kFirstCategoryBox; n <= tarnwick::kLastCategoryBox; ++n)
+        connect(box(n), &QCheckBox::toggled, this, [this, n] { categoryBox_CheckedChanged(n); });
+    connect(checkBox11, &QCheckBox::toggled, this, &MainForm::checkBox11_CheckedChanged);
+    connect(CatBtn, &QPushButton::clicked, this, &MainForm::CatBtn_Click);
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include "engine/search_state.h"
+#include "ui/run_control.h"
+#include "ui/run_view.h"
+#include "ui/source_panel.h"
+#include "ui/source_panel_view.h"
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+class QWebEngineView;
+
+class BackgroundWorker;
+class MessageBoxes;
+class ScanMessageRelay;
+class StringTable;
+
+// The main window: a thin adapter that lays out the controls, wires their events and lends them
+// to the toolkit-free run control and source panel. The scan's state is co-owned with the running
+// worker, so the window may be destroyed while a scan still runs.
+class MainForm : public QMainWindow, private tarnwick::RunView, private tarnwick::SourcePanelView {
+    Q_OBJECT
+public:
+    explicit MainForm(QWidget* parent = nullptr);
+    ~MainForm() override;
+
+    // True while any of the three workers runs a scan.
+    bool scanBusy() const;
+    // The boxes the run control and the scan show; tests answer them through its hook.
+    MessageBoxes& messageBoxes() { return *boxes_; }
+    const tarnwick::SearchState& searchState() const { return *state_; }
+    // Category box `n` (1 to 11).
+    QCheckBox* box(int n) const { return boxes11_[n - 1]; }
+    QAction* sourceEntry(tarnwick::Source source) const;
+
+    // Controls, named as the window designer names them.
+    QMenuBar* menuStrip1 = nullptr;
+    QMenu* fileToolStripMenuBtn = nullptr;
+    QMenu* editToolStripMenuBtn = nullptr;
+    QMenu* toolsToolStripMenuBtn = nullptr;
+    QMenu* helpToolStripMenuBtn = nullptr;
+    QAction* exitToolStripMenuItem = nullptr;
+    QAction* settingsToolStripMenuItem = nullptr;
+    QAction* magnetGrabberToolStripMenuItem = nullptr;
+    QAction* helpToolStripMenuItem = nullptr;
+    QAction* aboutToolStripMenuItem = nullptr;
+    QStatusBar* statusStrip1 = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QLabel* StatusLabel = nullptr;
+    QLabel* toolStripSpring = nullptr;
+    QToolButton* sourceSelectButton = nullptr;
+    QAction* bitsnoopToolStripMenuItem = nullptr;
+    QAction* thePirateBayToolStripMenuItem = nullptr;
+    QAction* kickAssTorrentsToolStripMenuItem = nullptr;
+    QPushButton* SearchBtn = nullptr;
+    QLineEdit* SearchBox = nullptr;
+    QWebEngineView* Browser = nullptr;
+    QFrame* CatPanel = nullptr;
+    QCheckBox* checkBox1 = nullptr;
+    QCheckBox* checkBox2 = nullptr;
+    QCheckBox* checkBox3 = nullptr;
+    QCheckBox* checkBox4 = nullptr;
+    QCheckBox* checkBox5 = nullptr;
+    QCheckBox* checkBox6 = nullptr;
+    QCheckBox* checkBox7 = nullptr;
+    QCheckBox* checkBox8 = nullptr;
+    QCheckBox* checkBox9 = nullptr;
+    QCheckBox* checkBox10 = nullptr;
+    QCheckBox* checkBox11 = nullptr;
+    QFrame* catLine = nullptr;
+    QPushButton* CatBtn = nullptr;
+    // Owner of the non-visual components; released first on disposal.
+    QObject* components = nullptr;
+    QTimer* StatusTimer = nullptr;
+    BackgroundWorker* KATWorker = nullptr;
+    BackgroundWorker* TPBWorker = nullptr;
+    BackgroundWorker* BITWorker = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void InitializeComponent();
+    void attachHandlers();
+    void setTabOrderChain();
+
+    // Handlers.
+    void MainForm_Load();
+    void MainForm_FormClosed();
+    void exitToolStripMenuItem_Click();
+    void settingsToolStripMenuItem_Click();
+    void magnetGrabberToolStripMenuItem_Click();
+    void helpToolStripMenuItem_Click();
+    void aboutToolStripMenuItem_Click();
+    void sourceSelectButton_TextChanged();
+    void bitsnoopToolStripMenuItem_Click();
+    void thePirateBayToolStripMenuItem_Click();
+    void kickAssTorrentsToolStripMenuItem_Click();
+    void SearchBtn_Click();
+    void SearchBtn_Enter();
+    void SearchBox_TextChanged();
+    void SearchBox_Enter();
+    void textBox1_KeyDown(int keyCode);
+    void Browser_DocumentCompleted();
+    void StatusTimer_Tick();
+    void KATWorker_RunWorkerCompleted(const std::optional<std::string>& result);
+    void TPBWorker_RunWorkerCompleted(const std::optional<std::string>& result);
+    void BITWorker_RunWorkerCompleted(const std::optional<std::string>& result);
+    void checkBox1_CheckedChanged();
+    // checkBox2 to checkBox10: one rule, nine instances.
+    void categoryBox_CheckedChanged(int n);
+    void checkBox11_CheckedChanged();
+    void CatBtn_Click();
+
+    // The result view.
+    void SetDocColors();
+    void placePage(const QString& html);
+    BackgroundWorker* worker(tarnwick::Source source) const;
+
+    // tarnwick::RunView
+    std::string queryText() override;
+    std::string caption() override;
+    void setCaption(const std::string& caption) override;
+    void setStatusText(const std::string& text) override;
+    void setProgress(int percent) override;
+    void showMessage(const std::string& text, const std::string& caption) override;
+    bool askYesNo(const std::string& text, const std::string& caption) override;
+    std::string pageText(const std::string& name) override;
+    void replaceBody(const std::string& html) override;
+    void startStatusTimer() override;
+    void stopStatusTimer() override;
+    bool workerBusy(tarnwick::Source source) override;
+    void startWorker(tarnwick::Source source, const std::string& query) override;
+    bool categoryTicked(int index) override;
+    bool sourceChecked(tarnwick::Source source) override;
+    bool fileExists(const std::string& path) override;
+    std::int64_t fileSize(const std::string& path) override;
+    void hideCategoryPanel() override;
+    void clickSearchButton() override;
+
+    // tarnwick::SourcePanelView
+    bool entryChecked(tarnwick::Source source) override;
+    void setEntryChecked(tarnwick::Source source, bool checked) override;
+    void setSourceButtonText(const std::string& text) override;
+    bool boxTicked(int n) override;
+    void setBoxTicked(int n, bool ticked) override;
+    bool boxEnabled(int n) override;
+    void setBoxEnabled(int n, bool enabled) override;
+    void setBoxLabel(int n, const std::string& label) override;
+    bool panelVisible() override;
+    void setPanelVisible(bool visible) override;
+    void resetSearchButton() override;
+    void stretchSpringLabel() override;
+
+    std::array<QCheckBox*, 11> boxes11_{};
+    // The search state fields (MagFileSize, MagFilePos, LastMFP, LastMCI, ResultCnt, resumeSearch,
+    // autoStopped), shared with the running scan.
+    std::shared_ptr<tarnwick::SearchState> state_;
+    std::shared_ptr<MessageBoxes> boxes_;
+    std::shared_ptr<ScanMessageRelay> relay_;
+    std::unique_ptr<StringTable> resManager;
+    tarnwick::RunControl runControl_;
+    tarnwick::SourcePanel sourcePanel_;
+    // The view's focus widget appears with its first document; the tab order is laid again then.
+    QPointer<QWidget> viewFocus_;
+    bool loaded_ = false;
+    bool closed_ = false;
+};

@@ -1,0 +1,242 @@
+#include "ui/main_form.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEngineView>
+
+#include "dialogs/about_form.h"
+#include "dialogs/help_form.h"
+#include "dialogs/settings_form.h"
+#include "ui/background_worker.h"
+#include "ui/browser_page.h"
+#include "ui/message_boxes.h"
+#include "ui/scan_work.h"
+#include "ui/string_table.h"
+
+using tarnwick::Source;
+
+namespace {
+
+QString fromBytes(const std::string& bytes) {
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+}  // namespace
+
+bool MainForm::scanBusy() const { return KATWorker->isBusy() || TPBWorker->isBusy() || BITWorker->isBusy(); }
+
+QAction* MainForm::sourceEntry(Source source) const {
+    switch (source) {
+        case Source::KAT: return kickAssTorrentsToolStripMenuItem;
+        case Source::TPB: return thePirateBayToolStripMenuItem;
+        case Source::BIT: return bitsnoopToolStripMenuItem;
+    }
+    return bitsnoopToolStripMenuItem;
+}
+
+BackgroundWorker* MainForm::worker(Source source) const {
+    switch (source) {
+        case Source::KAT: return KATWorker;
+        case Source::TPB: return TPBWorker;
+        case Source::BIT: return BITWorker;
+    }
+    return BITWorker;
+}
+
+void MainForm::showEvent(QShowEvent* event) {
+    if (!loaded_) {
+        loaded_ = true;
+        MainForm_Load();
+    }
+    QMainWindow::showEvent(event);
+}
+
+void MainForm::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && !closed_) {
+        closed_ = true;
+        MainForm_FormClosed();
+    }
+}
+
+bool MainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == SearchBox) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        textBox1_KeyDown(key == Qt::Key_Return || key == Qt::Key_Enter ? tarnwick::kEnterKey : key);
+    } else if (event->type() == QEvent::FocusIn) {
+        // Focus that comes back from a menu or with the window is not a control taking it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            if (watched == SearchBox) SearchBox_Enter();
+            if (watched == SearchBtn) SearchBtn_Enter();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainForm::MainForm_Load() { sourcePanel_.MainForm_Load(); }
+
+void MainForm::MainForm_FormClosed() { sourcePanel_.MainForm_FormClosed(); }
+
+void MainForm::exitToolStripMenuItem_Click() { close(); }
+
+void MainForm::settingsToolStripMenuItem_Click() {
+    runControl_.resetCaption();
+    SettingsForm dlg(this);
+    dlg.exec();
+}
+
+void MainForm::helpToolStripMenuItem_Click() {
+    HelpForm dlg(this);
+    dlg.exec();
+}
+
+void MainForm::aboutToolStripMenuItem_Click() {
+    AboutForm dlg(this);
+    dlg.exec();
+}
+
+void MainForm::magnetGrabberToolStripMenuItem_Click() {
+    Browser->page()->runJavaScript(PageScript::writeDocument(resManager->text(QStringLiteral("MagGrabPage"))));
+    SetDocColors();
+}
+
+void MainForm::sourceSelectButton_TextChanged() { sourcePanel_.sourceSelectButton_TextChanged(); }
+void MainForm::bitsnoopToolStripMenuItem_Click() { sourcePanel_.bitsnoopToolStripMenuItem_Click(); }
+void MainForm::thePirateBayToolStripMenuItem_Click() { sourcePanel_.thePirateBayToolStripMenuItem_Click(); }
+void MainForm::kickAssTorrentsToolStripMenuItem_Click() { sourcePanel_.kickAssTorrentsToolStripMenuItem_Click(); }
+void MainForm::SearchBtn_Click() { runControl_.SearchBtn_Click(); }
+void MainForm::SearchBtn_Enter() { runControl_.SearchBtn_Enter(); }
+void MainForm::SearchBox_TextChanged() { runControl_.SearchBox_TextChanged(); }
+void MainForm::SearchBox_Enter() { runControl_.SearchBox_Enter(); }
+void MainForm::textBox1_KeyDown(int keyCode) { runControl_.textBox1_KeyDown(keyCode); }
+void MainForm::StatusTimer_Tick() { runControl_.StatusTimer_Tick(); }
+
+void MainForm::KATWorker_RunWorkerCompleted(const std::optional<std::string>& result) {
+    runControl_.workerCompleted(result);
+}
+void MainForm::TPBWorker_RunWorkerCompleted(const std::optional<std::string>& result) {
+    runControl_.workerCompleted(result);
+}
+void MainForm::BITWorker_RunWorkerCompleted(const std::optional<std::string>& result) {
+    runControl_.workerCompleted(result);
+}
+
+void MainForm::checkBox1_CheckedChanged() { sourcePanel_.boxChanged(tarnwick::kAllBox); }
+void MainForm::categoryBox_CheckedChanged(int n) { sourcePanel_.boxChanged(n); }
+void MainForm::checkBox11_CheckedChanged() { sourcePanel_.boxChanged(tarnwick::kCaseBox); }
+void MainForm::CatBtn_Click() { sourcePanel_.CatBtn_Click(); }
+
+void MainForm::Browser_DocumentCompleted() {
+    SetDocColors();
+    placePage(resManager->text(QStringLiteral("WelcomeHtml")));
+}
+
+void MainForm::SetDocColors() { Browser->page()->runJavaScript(PageScript::setDocColors()); }
+
+void MainForm::placePage(const QString& html) { Browser->page()->runJavaScript(PageScript::replaceBody(html)); }
+
+// tarnwick::RunView
+
+std::string MainForm::queryText() { return SearchBox->text().toLocal8Bit().toStdString(); }
+std::string MainForm::caption() { return SearchBtn->text().toLocal8Bit().toStdString(); }
+void MainForm::setCaption(const std::string& caption) { SearchBtn->setText(fromBytes(caption)); }
+void MainForm::setStatusText(const std::string& text) { StatusLabel->setText(fromBytes(text)); }
+void MainForm::setProgress(int percent) { ProgressBar->setValue(percent); }
+
+void MainForm::showMessage(const std::string& text, const std::string& caption) {
+    boxes_->showOk(fromBytes(text), fromBytes(caption));
+}
+
+bool MainForm::askYesNo(const std::string& text, const std::string& caption) {
+    return boxes_->askYesNo(fromBytes(text), fromBytes(caption));
+}
+
+std::string MainForm::pageText(const std::string& name) {
+    return resManager->text(fromBytes(name)).toLocal8Bit().toStdString();
+}
+
+void MainForm::replaceBody(const std::string& html) { placePage(fromBytes(html)); }
+
+void MainForm::startStatusTimer() {
+    if (!StatusTimer->isActive()) StatusTimer->start();
+}
+
+void MainForm::stopStatusTimer() { StatusTimer->stop(); }
+bool MainForm::workerBusy(Source source) { return worker(source)->isBusy(); }
+
+void MainForm::startWorker(Source source, const std::string& query) {
+    worker(source)->runWorkerAsync([work = tarnwick::workFunction(source), query, settings = tarnwick::snapshotGlobals(),
+                                    state = state_, relay = relay_]() -> BackgroundWorker::Result {
+        try {
+            return work(query, settings, *state, *relay);
+        } catch (const std::exception& failure) {
+            // The scan catches its own failures; this keeps anything else off the thread pool.
+            relay->showError(failure.what());
+            state->ResultCnt = 0;
+            return std::nullopt;
+        }
+    });
+}
+
+bool MainForm::categoryTicked(int index) { return box(index + 1)->isChecked(); }
+bool MainForm::sourceChecked(Source source) { return sourceEntry(source)->isChecked(); }
+
+bool MainForm::fileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+std::int64_t MainForm::fileSize(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? -1 : static_cast<std::int64_t>(size);
+}
+
+void MainForm::hideCategoryPanel() { CatPanel->hide(); }
+void MainForm::clickSearchButton() { SearchBtn->click(); }
+
+// tarnwick::SourcePanelView
+
+bool MainForm::entryChecked(Source source) { return sourceEntry(source)->isChecked(); }
+void MainForm::setEntryChecked(Source source, bool checked) { sourceEntry(source)->setChecked(checked); }
+
+void MainForm::setSourceButtonText(const std::string& text) {
+    const QString newText = fromBytes(text);
+    if (sourceSelectButton->text() == newText) return;
+    sourceSelectButton->setText(newText);
+    sourceSelectButton_TextChanged();
+}
+
+bool MainForm::boxTicked(int n) { return box(n)->isChecked(); }
+void MainForm::setBoxTicked(int n, bool ticked) { box(n)->setChecked(ticked); }
+bool MainForm::boxEnabled(int n) { return box(n)->isEnabled(); }
+void MainForm::setBoxEnabled(int n, bool enabled) { box(n)->setEnabled(enabled); }
+
+void MainForm::setBoxLabel(int n, const std::string& label) {
+    box(n)->setText(fromBytes(label));
+    box(n)->adjustSize();
+}
+
+bool MainForm::panelVisible() { return !CatPanel->isHidden(); }
+void MainForm::setPanelVisible(bool visible) { CatPanel->setVisible(visible); }
+void MainForm::resetSearchButton() { runControl_.resetCaption(); }
+
+void MainForm::stretchSpringLabel() {
+    toolStripSpring->setText(QString());
+    toolStripSpring->setSizePolicy(QSizePolicy::Expanding, toolStripSpring->sizePolicy().verticalPolicy());
+}

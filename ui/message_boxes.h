@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+// The window's modal message boxes: "ERROR" boxes with OK and the Yes/No confirmation. Used on the
+// user-interface thread only. Tests replace the real boxes through `setHook`.
+class MessageBoxes {
+public:
+    enum class Kind { Ok, YesNo };
+    // Answers a box instead of showing it: true stands for Yes (ignored for Kind::Ok).
+    using Hook = std::function<bool(Kind kind, const QString& text, const QString& caption)>;
+
+    explicit MessageBoxes(QWidget* parent) : parent_(parent) {}
+
+    void showOk(const QString& text, const QString& caption);
+    // True only when the box was closed with Yes.
+    bool askYesNo(const QString& text, const QString& caption);
+    void setHook(Hook hook) { hook_ = std::move(hook); }
+
+private:
+    QPointer<QWidget> parent_;
+    Hook hook_;
+};

@@ -1,0 +1,126 @@
+#include "ui/run_control.h"
+
+#include <cstddef>
+
+#include "config/globals.h"
+#include "ui/progress.h"
+
+namespace tarnwick {
+
+std::string trimSpaces(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const std::size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+RunControl::RunControl(RunView& view, SearchState& state) : view_(view), state_(state) {}
+
+void RunControl::PerformSearch(bool resume) {
+    const std::string query = trimSpaces(view_.queryText());
+    if (query.empty()) {
+        view_.showMessage("The search box is empty!", "ERROR");
+        return;
+    }
+    if (GLOBALS::search_source == "N/A") {
+        view_.showMessage("No source file selected!", "ERROR");
+        return;
+    }
+    if (!resume && !view_.askYesNo("Search for: " + query + "?", "Confirm Action")) return;
+
+    view_.replaceBody(view_.pageText("SearchingHtml"));
+    view_.setCaption(kCaptionStop);
+
+    state_.ResultCnt = 0;
+    state_.MagFilePos = 0;
+    GLOBALS::stop_search = false;
+    state_.autoStopped = false;
+
+    for (int i = 0; i < static_cast<int>(GLOBALS::cat_checked.size()); ++i)
+        GLOBALS::cat_checked[i] = view_.categoryTicked(i);
+
+    Source source = Source::BIT;
+    const std::string* path = &GLOBALS::bit_source;
+    if (view_.sourceChecked(Source::KAT)) {
+        source = Source::KAT;
+        path = &GLOBALS::kat_source;
+    } else if (view_.sourceChecked(Source::TPB)) {
+        source = Source::TPB;
+        path = &GLOBALS::tpb_source;
+    }
+
+    if (!view_.fileExists(*path)) {
+        view_.showMessage(view_.pageText("FileNotFound"), "ERROR");
+        // No scan runs, so the button must not offer STOP.
+        view_.setCaption(kCaptionSearch);
+        return;
+    }
+    view_.startStatusTimer();
+    state_.MagFileSize = view_.fileSize(*path);
+    view_.startWorker(source, query);
+}
+
+bool RunControl::anyWorkerBusy() {
+    return view_.workerBusy(Source::KAT) || view_.workerBusy(Source::TPB) || view_.workerBusy(Source::BIT);
+}
+
+void RunControl::SearchBtn_Click() {
+    const std::string caption = view_.caption();
+    const bool resume = caption == kCaptionResume || caption == kCaptionMore;
+    if (caption != kCaptionStop && !resume && caption != kCaptionSearch) return;
+    if (anyWorkerBusy()) {
+        GLOBALS::stop_search = true;
+        return;
+    }
+    if (caption == kCaptionStop) return;
+    state_.resumeSearch = resume;
+    PerformSearch(resume);
+}
+
+void RunControl::textBox1_KeyDown(int keyCode) {
+    if (keyCode == kEnterKey) view_.clickSearchButton();
+}
+
+void RunControl::SearchBtn_Enter() { view_.hideCategoryPanel(); }
+
+void RunControl::SearchBox_Enter() { view_.hideCategoryPanel(); }
+
+void RunControl::SearchBox_TextChanged() { resetCaption(); }
+
+void RunControl::resetCaption() { view_.setCaption(kCaptionSearch); }
+
+void RunControl::StatusTimer_Tick() {
+    if (GLOBALS::stop_search) {
+        view_.setStatusText("Stopping ...");
+        return;
+    }
+    view_.setProgress(progressPercent(state_.MagFilePos, state_.MagFileSize));
+    view_.setStatusText("Searching: " + std::to_string(state_.ResultCnt.load()) + " hits");
+}
+
+bool RunControl::reachedEndOfFile() const {
+    const std::int64_t size = state_.MagFileSize;
+    return size >= 0 && state_.LastMFP + static_cast<std::int64_t>(state_.LastMCI) >= size;
+}
+
+void RunControl::workerCompleted(const std::optional<std::string>& result) {
+    view_.stopStatusTimer();
+    const std::string count = std::to_string(state_.ResultCnt.load());
+    if (GLOBALS::stop_search && !reachedEndOfFile()) {
+        view_.setStatusText("Stopped: " + count + " results");
+        view_.setCaption(kCaptionResume);
+    } else if (state_.autoStopped) {
+        view_.setStatusText("Stopped: " + count + " results");
+        view_.setCaption(kCaptionMore);
+    } else {
+        view_.setProgress(0);
+        view_.setStatusText("Finished: " + count + " results");
+        view_.setCaption(kCaptionSearch);
+    }
+    if (state_.ResultCnt == 0)
+        view_.replaceBody(view_.pageText("NoResultsHtml"));
+    else
+        view_.replaceBody(result.value_or(std::string()));
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/search_state.h"
+#include "ui/run_view.h"
+
+namespace tarnwick {
+
+// Captions of the search button; the caption is the state of the search.
+inline constexpr const char* kCaptionSearch = "SEARCH";
+inline constexpr const char* kCaptionStop = "STOP";
+inline constexpr const char* kCaptionResume = "RESUME";
+inline constexpr const char* kCaptionMore = "MORE";
+
+// Key code of Enter as the query box reports it (modifiers are not part of it).
+inline constexpr int kEnterKey = 13;
+
+// The query box text without leading and trailing spaces (code 32 only; tabs stay).
+std::string trimSpaces(const std::string& text);
+
+// Starting, stopping, resuming and continuing a search, progress and completion. Toolkit-free:
+// everything it does to the window goes through `RunView`; the search state is shared with the
+// scan and GLOBALS supplies the source, the paths and the flags. Only one scan runs at a time:
+// while a worker is busy, a click that would start a search sets the stop request instead.
+class RunControl {
+public:
+    RunControl(RunView& view, SearchState& state);
+
+    // Checks, confirms (unless `resume`), resets the state and starts the worker of the checked
+    // source. Refusals (empty query, no source, not confirmed) change nothing.
+    void PerformSearch(bool resume);
+    // Does what the caption says.
+    void SearchBtn_Click();
+    // Enter clicks the search button; other keys do nothing.
+    void textBox1_KeyDown(int keyCode);
+    void SearchBtn_Enter();
+    void SearchBox_Enter();
+    void SearchBox_TextChanged();
+    void StatusTimer_Tick();
+    // Completion of any of the three workers, with the scan's result.
+    void workerCompleted(const std::optional<std::string>& result);
+    // Sets the caption to "SEARCH" and nothing else.
+    void resetCaption();
+
+private:
+    bool anyWorkerBusy();
+    // A stop that the scan saw only after it had read to the end of the file: nothing to resume.
+    bool reachedEndOfFile() const;
+
+    RunView& view_;
+    SearchState& state_;
+};
+
+}  // namespace tarnwick

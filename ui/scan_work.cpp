@@ -1,0 +1,60 @@
+#include "ui/scan_work.h"
+
+#include "config/config_store.h"
+#include "config/globals.h"
+
+namespace tarnwick {
+
+namespace {
+
+std::optional<std::string> doWork(Source source, const std::string& path, const std::string& query,
+                                  const WorkSettings& settings, SearchState& state, ScanMessages& messages) {
+    ScanInputs inputs;
+    inputs.source = source;
+    inputs.dumpPath = path;
+    inputs.cat_checked = settings.cat_checked;
+    inputs.stop_search = settings.stop_search;
+    inputs.csen_search = settings.csen_search;
+    inputs.cacheBase = settings.cacheBase;
+    return runScan(query, inputs, state, messages);
+}
+
+}  // namespace
+
+WorkSettings snapshotGlobals() {
+    WorkSettings settings;
+    settings.kat_source = GLOBALS::kat_source;
+    settings.tpb_source = GLOBALS::tpb_source;
+    settings.bit_source = GLOBALS::bit_source;
+    settings.cat_checked = GLOBALS::cat_checked;
+    settings.stop_search = &GLOBALS::stop_search;
+    settings.csen_search = &GLOBALS::csen_search;
+    settings.cacheBase = readTorrentCache();
+    return settings;
+}
+
+std::optional<std::string> KATWorker_DoWork(const std::string& query, const WorkSettings& settings,
+                                            SearchState& state, ScanMessages& messages) {
+    return doWork(Source::KAT, settings.kat_source, query, settings, state, messages);
+}
+
+std::optional<std::string> TPBWorker_DoWork(const std::string& query, const WorkSettings& settings,
+                                            SearchState& state, ScanMessages& messages) {
+    return doWork(Source::TPB, settings.tpb_source, query, settings, state, messages);
+}
+
+std::optional<std::string> BITWorker_DoWork(const std::string& query, const WorkSettings& settings,
+                                            SearchState& state, ScanMessages& messages) {
+    return doWork(Source::BIT, settings.bit_source, query, settings, state, messages);
+}
+
+WorkFunction workFunction(Source source) {
+    switch (source) {
+        case Source::KAT: return &KATWorker_DoWork;
+        case Source::TPB: return &TPBWorker_DoWork;
+        case Source::BIT: return &BITWorker_DoWork;
+    }
+    return &BITWorker_DoWork;
+}
+
+}  // namespace tarnwick

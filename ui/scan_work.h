@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <optional>
+#include <string>
+
+#include "engine/scan.h"
+#include "engine/search_state.h"
+#include "engine/source.h"
+
+namespace tarnwick {
+
+// What a run reads from GLOBALS and the configuration file, copied on the user-interface thread
+// when the worker starts, so the worker never reads a string the window may be changing.
+struct WorkSettings {
+    std::string kat_source;
+    std::string tpb_source;
+    std::string bit_source;
+    std::array<bool, 10> cat_checked{};
+    // The process-wide flags themselves: they are read while the run goes on.
+    const std::atomic<bool>* stop_search = nullptr;
+    const std::atomic<bool>* csen_search = nullptr;
+    std::string cacheBase;
+};
+
+// Takes the copy. Reads the torrent-cache address from the configuration file; call it on the
+// user-interface thread.
+WorkSettings snapshotGlobals();
+
+// The work functions of the three workers: each scans its own source's dump for `query` and
+// returns the result page, or nothing (no hit, invalid query, failure). They run on the worker
+// thread and touch no window: messages go to `messages`, which may block until acknowledged.
+std::optional<std::string> KATWorker_DoWork(const std::string& query, const WorkSettings& settings,
+                                            SearchState& state, ScanMessages& messages);
+std::optional<std::string> TPBWorker_DoWork(const std::string& query, const WorkSettings& settings,
+                                            SearchState& state, ScanMessages& messages);
+std::optional<std::string> BITWorker_DoWork(const std::string& query, const WorkSettings& settings,
+                                            SearchState& state, ScanMessages& messages);
+
+using WorkFunction = std::optional<std::string> (*)(const std::string&, const WorkSettings&, SearchState&,
+                                                    ScanMessages&);
+WorkFunction workFunction(Source source);
+
+}  // namespace tarnwick

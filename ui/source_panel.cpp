@@ -1,0 +1,115 @@
+#include "ui/source_panel.h"
+
+#include <optional>
+
+#include "config/config_store.h"
+#include "config/globals.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::array<const char*, 10> kKatLabels = {"All",   "Movies", "TV",    "Anime", "Apps",
+                                                    "Games", "Music",  "Books", "Other", "XXX"};
+constexpr std::array<const char*, 10> kTpbBitLabels = {"All",   "Video", "Movies", "TV",    "Apps",
+                                                       "Games", "Audio", "Books",  "Other", "XXX"};
+constexpr Source kSources[] = {Source::BIT, Source::TPB, Source::KAT};
+
+}  // namespace
+
+std::string entryText(Source source) {
+    switch (source) {
+        case Source::BIT: return "Bitsnoop";
+        case Source::TPB: return "ThePirateBay";
+        case Source::KAT: return "KickassTorrents";
+    }
+    return {};
+}
+
+const std::array<const char*, 10>& categoryLabels(Source source) {
+    return source == Source::KAT ? kKatLabels : kTpbBitLabels;
+}
+
+SourcePanel::SourcePanel(SourcePanelView& view) : view_(view) {}
+
+void SourcePanel::MainForm_Load() {
+    const std::optional<Source> stored = sourceFromCode(GLOBALS::search_source);
+    if (stored) {
+        entryClicked(*stored);
+    } else {
+        disableCatSelect();
+        GLOBALS::search_source = "N/A";
+    }
+    view_.stretchSpringLabel();
+}
+
+void SourcePanel::MainForm_FormClosed() { saveSearchSource(); }
+
+void SourcePanel::entryClicked(Source source) {
+    if (view_.entryChecked(source))
+        deselectSource(source);
+    else
+        chooseSource(source);
+}
+
+void SourcePanel::chooseSource(Source source) {
+    enableCatSelect();
+    for (Source other : kSources) view_.setEntryChecked(other, other == source);
+    view_.setSourceButtonText("Source: " + entryText(source));
+    GLOBALS::search_source = std::string(sourceCode(source));
+    view_.setBoxTicked(kAllBox, true);
+    const auto& labels = categoryLabels(source);
+    for (int box = kFirstCategoryBox; box <= kLastCategoryBox; ++box) view_.setBoxLabel(box, labels[box - 1]);
+}
+
+void SourcePanel::deselectSource(Source source) {
+    disableCatSelect();
+    view_.setEntryChecked(source, false);
+    view_.setSourceButtonText("Source: none");
+    GLOBALS::search_source = "N/A";
+}
+
+void SourcePanel::setCatSelect(bool enabled) {
+    for (int box = kAllBox; box <= kLastCategoryBox; ++box) view_.setBoxEnabled(box, enabled);
+}
+
+void SourcePanel::enableCatSelect() { setCatSelect(true); }
+
+void SourcePanel::disableCatSelect() { setCatSelect(false); }
+
+void SourcePanel::boxChanged(int box) {
+    if (box == kAllBox)
+        allChanged();
+    else if (box == kCaseBox)
+        caseChanged();
+    else if (box >= kFirstCategoryBox && box <= kLastCategoryBox)
+        categoryChanged(box);
+}
+
+void SourcePanel::allChanged() {
+    if (!view_.boxEnabled(kAllBox)) return;
+    view_.setBoxEnabled(kAllBox, false);
+    const bool ticked = view_.boxTicked(kAllBox);
+    for (int box = kFirstCategoryBox; box <= kLastCategoryBox; ++box) view_.setBoxTicked(box, ticked);
+    view_.setBoxEnabled(kAllBox, true);
+}
+
+void SourcePanel::categoryChanged(int box) {
+    if (view_.boxEnabled(kAllBox) && !view_.boxTicked(box)) {
+        view_.setBoxEnabled(kAllBox, false);
+        view_.setBoxTicked(kAllBox, false);
+        view_.setBoxEnabled(kAllBox, true);
+    }
+    view_.resetSearchButton();
+}
+
+void SourcePanel::caseChanged() {
+    GLOBALS::csen_search = view_.boxTicked(kCaseBox);
+    view_.resetSearchButton();
+}
+
+void SourcePanel::CatBtn_Click() { view_.setPanelVisible(!view_.panelVisible()); }
+
+void SourcePanel::sourceSelectButton_TextChanged() { view_.resetSearchButton(); }
+
+}  // namespace tarnwick

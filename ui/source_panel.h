@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "engine/source.h"
+#include "ui/source_panel_view.h"
+
+namespace tarnwick {
+
+// Number of the "All" box, of the first and last category box and of the case box.
+inline constexpr int kAllBox = 1;
+inline constexpr int kFirstCategoryBox = 2;
+inline constexpr int kLastCategoryBox = 10;
+inline constexpr int kCaseBox = 11;
+
+// Text of a source's menu entry: "Bitsnoop", "ThePirateBay" or "KickassTorrents".
+std::string entryText(Source source);
+
+// Labels of boxes 1 to 10 for `source` (index 0 is box 1, "All").
+const std::array<const char*, 10>& categoryLabels(Source source);
+
+// The source choice, the category ticks and the case box. Toolkit-free: the check marks of the
+// menu entries and the ticks and enabled states of the boxes live in the view and are read back
+// from it; while one tick rule propagates, box 1 is disabled so that the other rule holds still.
+// Keeps GLOBALS::search_source equal to the checked entry's code, "N/A" when none is checked.
+class SourcePanel {
+public:
+    explicit SourcePanel(SourcePanelView& view);
+
+    // Selects the stored source, or none when GLOBALS::search_source is not exactly one of the
+    // three codes (then it becomes "N/A").
+    void MainForm_Load();
+    // Saves GLOBALS::search_source by read-modify-write of the configuration file.
+    void MainForm_FormClosed();
+    // Click on a source entry: chooses it, or deselects it when it is the checked one.
+    void entryClicked(Source source);
+    void bitsnoopToolStripMenuItem_Click() { entryClicked(Source::BIT); }
+    void thePirateBayToolStripMenuItem_Click() { entryClicked(Source::TPB); }
+    void kickAssTorrentsToolStripMenuItem_Click() { entryClicked(Source::KAT); }
+    void enableCatSelect();
+    void disableCatSelect();
+    // Tick change of box `box` (1 to 11).
+    void boxChanged(int box);
+    void CatBtn_Click();
+    void sourceSelectButton_TextChanged();
+
+private:
+    void chooseSource(Source source);
+    void deselectSource(Source source);
+    void allChanged();
+    void categoryChanged(int box);
+    void caseChanged();
+    void setCatSelect(bool enabled);
+
+    SourcePanelView& view_;
+};
+
+}  // namespace tarnwick
