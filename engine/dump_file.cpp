@@ -21,7 +21,26 @@ bool DumpFile::open(const std::string& path) {
 }
 
 void DumpFile::seek(std::int64_t offset) {
-    if (fd_ < 0 || ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(-1)) ended_ = true;
+    if (fd_ < 0 || offset < 0) {
+        ended_ = true;
+        return;
+    }
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1)) return;
+    if (errno != ESPIPE) {
+        ended_ = true;
+        return;
+    }
+    // A pipe or FIFO cannot move: it is read as the dump from its first byte, so skipping there
+    // means reading past the bytes before the offset. Losing them silently would drop hits.
+    char scratch[65536];
+    std::int64_t left = offset;
+    while (left > 0 && !ended_) {
+        const std::size_t want = left < static_cast<std::int64_t>(sizeof scratch) ? static_cast<std::size_t>(left)
+                                                                                  : sizeof scratch;
+        const std::size_t got = read(scratch, want);
+        if (got < want) ended_ = true;
+        left -= static_cast<std::int64_t>(got);
+    }
 }
 
 std::size_t DumpFile::read(char* buffer, std::size_t size) {

@@ -17,7 +17,8 @@ public:
 
     // False when the path cannot be opened for reading.
     bool open(const std::string& path);
-    // Moves to `offset` from the start; on failure every later read returns 0.
+    // Moves to `offset` from the start; a pipe is read forward to it. On failure every later read
+    // returns 0.
     void seek(std::int64_t offset);
     // Reads until `size` bytes are in `buffer` or the file ends (or fails); returns the count.
     std::size_t read(char* buffer, std::size_t size);

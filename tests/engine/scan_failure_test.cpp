@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scan_support.h"
@@ -60,3 +63,39 @@ TEST(EngineScanFailure, EndsWithoutResult) {
 }
 
 }  // namespace
+
+// A FIFO cannot seek: a resumed run reads past the bytes before the resume point instead of
+// treating the failed seek as the end of the dump.
+TEST(EngineScanFailure, ResumeOnAFifoReadsForwardToTheResumePoint) {
+    TempDir dir;
+    std::string content;
+    for (int i = 0; i < 40; ++i) content += katLine("h" + std::to_string(i), "matrix part " + std::to_string(i));
+    const std::string dump = dir.write("dump", content);
+    const std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    ScanRequest request;
+    request.source = Source::KAT;
+    request.query = "matrix";
+    request.chunkSize = 256;
+    request.resume = true;
+    request.lastMFP = 512;
+    request.lastMCI = 17;
+    request.path = dump;
+    const ScanResult fromFile = runOnce(request);
+    ASSERT_GT(fromFile.count, 0u);
+
+    std::thread writer([&] {
+        std::FILE* out = std::fopen(fifo.c_str(), "wb");
+        if (out == nullptr) return;
+        std::fwrite(content.data(), 1, content.size(), out);
+        std::fclose(out);
+    });
+    // Give the writer time to open its end, so the reader does not see an empty FIFO.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    request.path = fifo;
+    const ScanResult fromFifo = runOnce(request);
+    writer.join();
+    EXPECT_EQ(fromFifo.page, fromFile.page);
+    EXPECT_EQ(fromFifo.count, fromFile.count);
+}
