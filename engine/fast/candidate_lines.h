@@ -11,7 +11,8 @@ namespace tarnwick {
 // needle occurs; every other line's title holds none. A title is a substring of its line, except
 // that TPB drops quote bytes: a TPB line is therefore also a candidate when a run of quotes lies
 // between two bytes of which neither is a comma or a line end (the only way dropping quotes can join
-// text). When some needle holds a comma (`everyLine`), every line is a candidate.
+// text; a CR just before the line feed counts as the line end). When some needle holds a comma
+// (`everyLine`), every line is a candidate.
 class CandidateLines {
 public:
     // [begin, end) of `data` holds whole lines: data[end - 1] is a line feed (or the stretch is

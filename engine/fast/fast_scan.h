@@ -14,7 +14,9 @@ namespace tarnwick {
 // buffers and examined on `threads` threads (0: one per core, at most kMaxScanThreads; 1: the
 // calling thread alone), their hits merged in file order; only lines whose bytes hold a query term
 // are split. Memory stays bounded by the pool whatever the dump's size. A path that is not a
-// regular file is left to the plain scan.
+// regular file is left to the plain scan. `*csen_search` is read when a thread starts examining a
+// chunk (and for each line that a chunk end cuts), so a change during the run applies from the
+// chunks examined after it.
 std::optional<std::string> runFastScan(std::string_view query, const ScanInputs& inputs, SearchState& state,
                                        ScanMessages& messages, const ScanTuning& tuning, unsigned threads);
 

@@ -1,6 +1,7 @@
 #include "engine/fast/needle_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -57,6 +58,16 @@ NeedleSet::NeedleSet(const std::vector<std::string>& needles, bool caseSen, Kern
         maxLen_ = std::max(maxLen_, n.bytes.size());
         minLen_ = minLen_ == 0 ? n.bytes.size() : std::min(minLen_, n.bytes.size());
     }
+    for (const Needle& n : needles_) {
+        Probe& probe = probes_.emplace_back();
+        const std::size_t last = n.bytes.size() - 1;
+        std::memset(probe.first, n.bytes[0], sizeof probe.first);
+        std::memset(probe.firstOr, n.orMask[0], sizeof probe.firstOr);
+        std::memset(probe.last, n.bytes[last], sizeof probe.last);
+        std::memset(probe.lastOr, n.orMask[last], sizeof probe.lastOr);
+        probe.lastOffset = last;
+        foldsProbe_ = foldsProbe_ || n.orMask[0] != 0 || n.orMask[last] != 0;
+    }
     kernel_ = (kernel == Kernel::Avx2 && bestKernel() == Kernel::Avx2) ? Kernel::Avx2 : Kernel::Plain;
 }
 
@@ -82,7 +93,11 @@ std::size_t NeedleSet::find(const char* data, std::size_t from, std::size_t end)
     return findPlain(data, from, end);
 }
 
-std::size_t NeedleSet::findPlain(const char* data, std::size_t from, std::size_t end) const {
+std::size_t NeedleSet::findPlain(const char* data, std::size_t from, std::size_t end, std::size_t first,
+                                 std::size_t last) const {
+    const std::size_t stopAt = std::min(last, needles_.size());
+    const Needle* const begin = needles_.data() + first;
+    const Needle* const finish = needles_.data() + stopAt;
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     // A byte of the result has its high bit set where the first and the last byte of some needle
@@ -99,23 +114,24 @@ std::size_t NeedleSet::findPlain(const char* data, std::size_t from, std::size_t
         return zeroA & zeroB;
     };
     std::size_t p = from;
-    // Eight start positions at a time while every load stays below `end`.
-    for (; p + maxLen_ - 1 + 8 <= end; p += 8) {
+    // Eight start positions at a time while every load stays below `end` (byte k of a loaded word
+    // is data[p + k] only on little-endian machines; others take the byte loop).
+    for (; std::endian::native == std::endian::little && p + maxLen_ - 1 + 8 <= end; p += 8) {
         std::uint64_t hits = 0;
-        for (const Needle& n : needles_) hits |= agree(n, p);
+        for (const Needle* n = begin; n != finish; ++n) hits |= agree(*n, p);
         if (hits == 0) continue;
         for (std::size_t k = 0; k < 8; ++k) {
             if ((hits >> (8 * k + 7) & 1) == 0) continue;
-            for (const Needle& n : needles_) {
-                if (matchesAt(n, data + p + k)) return p + k;
+            for (const Needle* n = begin; n != finish; ++n) {
+                if (matchesAt(*n, data + p + k)) return p + k;
             }
         }
     }
     for (; p + minLen_ <= end; ++p) {
         const auto c = static_cast<unsigned char>(data[p]);
-        for (const Needle& n : needles_) {
-            if (static_cast<char>(c | static_cast<unsigned char>(n.orMask[0])) != n.bytes[0]) continue;
-            if (n.bytes.size() <= end - p && matchesAt(n, data + p)) return p;
+        for (const Needle* n = begin; n != finish; ++n) {
+            if (static_cast<char>(c | static_cast<unsigned char>(n->orMask[0])) != n->bytes[0]) continue;
+            if (n->bytes.size() <= end - p && matchesAt(*n, data + p)) return p;
         }
     }
     return end;
@@ -125,14 +141,21 @@ std::size_t NeedleSet::findPlain(const char* data, std::size_t from, std::size_t
 
 namespace {
 
-struct Probe {
+using Probe = NeedleSet::Probe;
+
+__attribute__((target("avx2"), always_inline)) inline __m256i vec(const char* bytes) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
+}
+
+// The probe of one needle held in registers.
+struct ProbeRegs {
     __m256i first, firstOr, last, lastOr;
     std::size_t lastOffset;
 };
 
-// Start positions p .. p+31 whose first and last bytes agree with some needle, as bits.
+// Start positions p .. p+31 whose first and last bytes agree with the needle, as bits.
 template <bool Fold>
-__attribute__((target("avx2"), always_inline)) inline std::uint32_t candidates(const Probe& pr, __m256i head,
+__attribute__((target("avx2"), always_inline)) inline std::uint32_t candidates(const ProbeRegs& pr, __m256i head,
                                                                               const char* at) {
     const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + pr.lastOffset));
     __m256i a, b;
@@ -146,14 +169,11 @@ __attribute__((target("avx2"), always_inline)) inline std::uint32_t candidates(c
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(a, b)));
 }
 
-// First and last byte of every needle are compared for 64 start positions at once; only the
-// positions where both agree for some needle are compared in full. `Count` is the number of
-// needles when known at compile time, else 0. Returns where the scan stopped when nothing was
-// found (the caller finishes the last bytes), or the match.
+// The scan proper over `count` probes in `regs` (`Count` of them when known at compile time).
 template <int Count, bool Fold, typename Verify>
-__attribute__((target("avx2,bmi"))) std::size_t scanAvx2(const Probe* probes, std::size_t count, const char* data,
-                                                        std::size_t from, std::size_t end, std::size_t maxLen,
-                                                        const Verify& verify, bool& found) {
+__attribute__((target("avx2,bmi"), always_inline)) inline std::size_t scanWith(
+    const ProbeRegs* regs, std::size_t count, const char* data, std::size_t from, std::size_t end,
+    std::size_t maxLen, const Verify& verify, bool& found) {
     const std::size_t n = Count > 0 ? static_cast<std::size_t>(Count) : count;
     std::size_t p = from;
     // Every load of a step stays below `end`: the last one starts at p + maxLen - 1 + 32.
@@ -162,8 +182,8 @@ __attribute__((target("avx2,bmi"))) std::size_t scanAvx2(const Probe* probes, st
         const __m256i head1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + 32));
         std::uint64_t hits = 0;
         for (std::size_t j = 0; j < n; ++j) {
-            hits |= candidates<Fold>(probes[j], head0, data + p);
-            hits |= static_cast<std::uint64_t>(candidates<Fold>(probes[j], head1, data + p + 32)) << 32;
+            hits |= candidates<Fold>(regs[j], head0, data + p);
+            hits |= static_cast<std::uint64_t>(candidates<Fold>(regs[j], head1, data + p + 32)) << 32;
         }
         while (hits != 0) {
             const std::size_t at = p + static_cast<std::size_t>(__builtin_ctzll(hits));
@@ -178,7 +198,7 @@ __attribute__((target("avx2,bmi"))) std::size_t scanAvx2(const Probe* probes, st
     while (p + maxLen - 1 + 32 <= end) {
         const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p));
         std::uint32_t hits = 0;
-        for (std::size_t j = 0; j < n; ++j) hits |= candidates<Fold>(probes[j], head, data + p);
+        for (std::size_t j = 0; j < n; ++j) hits |= candidates<Fold>(regs[j], head, data + p);
         while (hits != 0) {
             const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(hits));
             if (verify(at)) {
@@ -192,48 +212,80 @@ __attribute__((target("avx2,bmi"))) std::size_t scanAvx2(const Probe* probes, st
     return p;
 }
 
+// First and last byte of every needle are compared for 64 start positions at once; only the
+// positions where both agree for some needle are compared in full. `Count` needles (1 to 4) sit in
+// registers. Returns the match (with `found` set) or where the scan stopped; the caller finishes the
+// last bytes with the plain kernel.
+template <int Count, bool Fold, typename Verify>
+__attribute__((target("avx2,bmi"))) std::size_t scanAvx2(const Probe* probes, const char* data, std::size_t from,
+                                                        std::size_t end, std::size_t maxLen, const Verify& verify,
+                                                        bool& found) {
+    ProbeRegs regs[Count];
+    for (int j = 0; j < Count; ++j) {
+        regs[j] = ProbeRegs{vec(probes[j].first), vec(probes[j].firstOr), vec(probes[j].last), vec(probes[j].lastOr),
+                            probes[j].lastOffset};
+    }
+    return scanWith<Count, Fold>(regs, Count, data, from, end, maxLen, verify, found);
+}
+
+// Up to kGroup needles of a runtime count.
+constexpr std::size_t kGroup = 16;
+template <bool Fold, typename Verify>
+__attribute__((target("avx2,bmi"))) std::size_t scanManyAvx2(const Probe* probes, std::size_t count,
+                                                            const char* data, std::size_t from, std::size_t end,
+                                                            std::size_t maxLen, const Verify& verify, bool& found) {
+    ProbeRegs regs[kGroup];
+    for (std::size_t j = 0; j < count; ++j) {
+        regs[j] = ProbeRegs{vec(probes[j].first), vec(probes[j].firstOr), vec(probes[j].last), vec(probes[j].lastOr),
+                            probes[j].lastOffset};
+    }
+    return scanWith<0, Fold>(regs, count, data, from, end, maxLen, verify, found);
+}
+
 template <bool Fold, typename Verify>
 std::size_t dispatchAvx2(const Probe* probes, std::size_t count, const char* data, std::size_t from,
                          std::size_t end, std::size_t maxLen, const Verify& verify, bool& found) {
     switch (count) {
-        case 1: return scanAvx2<1, Fold>(probes, count, data, from, end, maxLen, verify, found);
-        case 2: return scanAvx2<2, Fold>(probes, count, data, from, end, maxLen, verify, found);
-        case 3: return scanAvx2<3, Fold>(probes, count, data, from, end, maxLen, verify, found);
-        case 4: return scanAvx2<4, Fold>(probes, count, data, from, end, maxLen, verify, found);
-        default: return scanAvx2<0, Fold>(probes, count, data, from, end, maxLen, verify, found);
+        case 1: return scanAvx2<1, Fold>(probes, data, from, end, maxLen, verify, found);
+        case 2: return scanAvx2<2, Fold>(probes, data, from, end, maxLen, verify, found);
+        case 3: return scanAvx2<3, Fold>(probes, data, from, end, maxLen, verify, found);
+        case 4: return scanAvx2<4, Fold>(probes, data, from, end, maxLen, verify, found);
+        default: return scanManyAvx2<Fold>(probes, count, data, from, end, maxLen, verify, found);
     }
 }
 
 }  // namespace
 
-__attribute__((target("avx2"))) std::size_t NeedleSet::findAvx2(const char* data, std::size_t from,
-                                                                std::size_t end) const {
-    constexpr std::size_t kInline = 8;
-    Probe inlineProbes[kInline];
-    std::vector<Probe> heapProbes;
-    Probe* probes = inlineProbes;
-    const std::size_t count = needles_.size();
-    if (count > kInline) {
-        heapProbes.resize(count);
-        probes = heapProbes.data();
-    }
-    bool fold = false;
-    for (std::size_t j = 0; j < count; ++j) {
-        const Needle& n = needles_[j];
-        const std::size_t lastIdx = n.bytes.size() - 1;
-        probes[j] = Probe{_mm256_set1_epi8(n.bytes[0]), _mm256_set1_epi8(n.orMask[0]),
-                          _mm256_set1_epi8(n.bytes[lastIdx]), _mm256_set1_epi8(n.orMask[lastIdx]), lastIdx};
-        fold = fold || n.orMask[0] != 0 || n.orMask[lastIdx] != 0;
-    }
+std::size_t NeedleSet::findAvx2(const char* data, std::size_t from, std::size_t end) const {
     const auto verify = [&](std::size_t at) {
         for (const Needle& n : needles_) {
             if (matchesAt(n, data + at)) return true;
         }
         return false;
     };
+    const std::size_t count = probes_.size();
+    if (count > kGroup) {
+        // Each group of needles on its own; the earliest match of all is the answer.
+        std::size_t best = end;
+        for (std::size_t g = 0; g < count; g += kGroup) {
+            const std::size_t size = std::min(kGroup, count - g);
+            const auto groupVerify = [&](std::size_t at) {
+                for (std::size_t j = g; j < g + size; ++j) {
+                    if (matchesAt(needles_[j], data + at)) return true;
+                }
+                return false;
+            };
+            bool found = false;
+            const std::size_t stop =
+                scanManyAvx2<true>(probes_.data() + g, size, data, from, end, maxLen_, groupVerify, found);
+            best = std::min(best, found ? stop : findPlain(data, stop, end, g, g + size));
+        }
+        return best;
+    }
     bool found = false;
-    const std::size_t stop = fold ? dispatchAvx2<true>(probes, count, data, from, end, maxLen_, verify, found)
-                                  : dispatchAvx2<false>(probes, count, data, from, end, maxLen_, verify, found);
+    const std::size_t stop =
+        foldsProbe_ ? dispatchAvx2<true>(probes_.data(), count, data, from, end, maxLen_, verify, found)
+                    : dispatchAvx2<false>(probes_.data(), count, data, from, end, maxLen_, verify, found);
     return found ? stop : findPlain(data, stop, end);
 }
 

@@ -40,12 +40,26 @@ public:
         std::string orMask;
     };
 
+    // The first and last byte of a needle, and their folding masks, repeated across a vector.
+    struct Probe {
+        alignas(32) char first[32];
+        alignas(32) char firstOr[32];
+        alignas(32) char last[32];
+        alignas(32) char lastOr[32];
+        std::size_t lastOffset;
+    };
+
 private:
-    std::size_t findPlain(const char* data, std::size_t from, std::size_t end) const;
+    // Only needles [first, last) take part.
+    std::size_t findPlain(const char* data, std::size_t from, std::size_t end, std::size_t first = 0,
+                          std::size_t last = static_cast<std::size_t>(-1)) const;
     std::size_t findAvx2(const char* data, std::size_t from, std::size_t end) const;
     bool matchesAt(const Needle& needle, const char* at) const;
 
     std::vector<Needle> needles_;
+    std::vector<Probe> probes_;
+    // Some probe folds a letter.
+    bool foldsProbe_ = false;
     std::size_t maxLen_ = 0;
     std::size_t minLen_ = 0;
     Kernel kernel_ = Kernel::Plain;

@@ -1,6 +1,9 @@
 #include "engine/fast/title_field.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/dump_record.h"
 
@@ -16,15 +19,35 @@ std::string_view barTitle(std::string_view line) {
     return line.substr(first + 1, std::min(second - first - 1, kFieldCap));
 }
 
+// Index of the first comma or double quote at or after `i`, or the line's size.
+std::size_t nextSpecial(std::string_view line, std::size_t i) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    for (; i + 8 <= line.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, line.data() + i, sizeof v);
+        const std::uint64_t comma = v ^ (kOnes * ',');
+        const std::uint64_t quote = v ^ (kOnes * '"');
+        const std::uint64_t found = ((comma - kOnes) & ~comma & kHighs) | ((quote - kOnes) & ~quote & kHighs);
+        if (found == 0) continue;
+        // The lowest flagged byte is exact (only bytes above a match may be flagged spuriously).
+        if constexpr (std::endian::native == std::endian::little) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+        break;
+    }
+    for (; i < line.size(); ++i) {
+        if (line[i] == ',' || line[i] == '"') return i;
+    }
+    return i;
+}
+
 std::string_view csvTitle(std::string_view line, std::string& scratch) {
     bool quoted = false;
-    std::size_t i = 0;
+    std::size_t i = nextSpecial(line, 0);
     // Field 0: only its end matters.
-    for (; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '"') {
+    for (; i < line.size(); i = nextSpecial(line, i + 1)) {
+        if (line[i] == '"') {
             quoted = !quoted;
-        } else if (c == ',' && !quoted) {
+        } else if (!quoted) {
             break;
         }
     }
@@ -47,7 +70,7 @@ std::string_view csvTitle(std::string_view line, std::string& scratch) {
         }
     };
     std::size_t runStart = i;
-    for (; i < line.size(); ++i) {
+    for (i = nextSpecial(line, i); i < line.size(); i = nextSpecial(line, i + 1)) {
         const char c = line[i];
         if (c == '"') {
             addRun(runStart, i);

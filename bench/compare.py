@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Times tarnwick-search against ripgrep for each goal of the fast scan, in one run.
+
+Called by bench/run.sh, which builds the programs and generates the dumps. For every format it first
+checks that the fast scan gives the plain scan's results for each query, then runs each goal's two
+commands alternately for several rounds and prints the median ratio (tarnwick / ripgrep) with its
+spread (lowest and highest round), the median times, the read rates and the peak memory.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+# Words the generator guarantees: ABSENT occurs nowhere, RARE in a few titles, ADDRESS on every
+# line in the info addresses but never in a title, FREQUENT in about one title in five.
+ABSENT = "zqxjvw"
+RARE = ["quokka", "xylograph", "zeppelinx"]
+ADDRESS = {"KAT": "torcache", "TPB": "thepiratebay", "BIT": "bitsnoop"}
+FREQUENT = "1080p"
+GOALS = {"no hit": 1.0, "no hit, 1 thread": 2.0, "3 rare terms": 1.0, "address word": 1.5}
+# Two runs of the same program differ by a few percent from round to round: a case-sensitive median
+# less than NOISE above the case-insensitive one is marked "noise" rather than missed.
+NOISE = 0.03
+
+
+def timed(cmd):
+    """Wall time in seconds and peak resident memory in MB of one run; stdout is discarded."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) not in (0, 1):
+        sys.exit("failed: " + " ".join(cmd))
+    return elapsed, usage.ru_maxrss / 1024.0
+
+
+def ratio_line(name, ours, theirs, size, rounds, limit, other="rg", noise=0.0):
+    pairs = [timed(ours) + timed(theirs) for _ in range(rounds)]
+    ratios = sorted(p[0] / p[2] for p in pairs)
+    t_ours = statistics.median(p[0] for p in pairs)
+    t_rg = statistics.median(p[2] for p in pairs)
+    rss = max(p[1] for p in pairs)
+    ratio = statistics.median(ratios)
+    verdict = "ok" if limit is None or ratio <= limit else "noise" if ratio <= limit + noise else "MISSED"
+    goal = f"<= {limit:.1f}" if limit is not None else ""
+    print(f"  {name:<26} ratio {ratio:5.2f} [{ratios[0]:.2f}-{ratios[-1]:.2f}] {goal:<7} {verdict:<6}"
+          f" tarnwick {t_ours:6.3f} s ({size / t_ours / 1e9:5.2f} GB/s, {rss:5.0f} MB)"
+          f"  {other} {t_rg:6.3f} s ({size / t_rg / 1e9:5.2f} GB/s)", flush=True)
+    return ratio
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--search", required=True)
+    parser.add_argument("--check", required=True)
+    parser.add_argument("--rg", default="rg")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--no-check", action="store_true")
+    parser.add_argument("dumps", nargs="+", help="SOURCE=PATH")
+    args = parser.parse_args()
+
+    failed = False
+    for dump in args.dumps:
+        source, path = dump.split("=", 1)
+        size = os.path.getsize(path)
+        subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)  # into the page cache
+        print(f"{source}: {path} ({size / 1e9:.2f} GB), {args.rounds} rounds", flush=True)
+        tool = [args.search, "--source", source, "--dump", path]
+        queries = [ABSENT, " ".join(RARE), ADDRESS[source], FREQUENT]
+        if not args.no_check:
+            for query in queries:
+                for case in ([], ["--case-sensitive"]):
+                    out = subprocess.run([args.check, "--source", source, "--dump", path, *case, query],
+                                         capture_output=True, text=True)
+                    print(f"  check {query!r} {' '.join(case)}: {out.stdout.strip()}", flush=True)
+                    failed |= out.returncode != 0
+        rg_i = [args.rg, "-c", "-F", "-i"]
+        ratio_line("no hit", tool + [ABSENT], rg_i + [ABSENT, path], size, args.rounds, GOALS["no hit"])
+        ratio_line("no hit, 1 thread", tool + ["--threads", "1", ABSENT], rg_i + [ABSENT, path], size, args.rounds,
+                   GOALS["no hit, 1 thread"])
+        rare_rg = rg_i + [a for term in RARE for a in ("-e", term)] + [path]
+        ratio_line("3 rare terms", tool + [" ".join(RARE)], rare_rg, size, args.rounds, GOALS["3 rare terms"])
+        ratio_line("address word", tool + [ADDRESS[source]], rg_i + [ADDRESS[source], path], size, args.rounds,
+                   GOALS["address word"])
+        # Case-sensitive against case-insensitive, both ours: at most 1.0 means at least as fast.
+        ratio_line("case-sensitive", tool + ["--case-sensitive", ABSENT], tool + [ABSENT], size, args.rounds, 1.0,
+                   "case-insensitive", NOISE)
+        one = ["--threads", "1"]
+        ratio_line("case-sensitive, 1 thread", tool + one + ["--case-sensitive", ABSENT], tool + one + [ABSENT],
+                   size, args.rounds, 1.0, "case-insensitive", NOISE)
+        first = subprocess.run([args.check, "--source", source, "--dump", path, "--no-compare", "--rounds",
+                                str(args.rounds), FREQUENT], capture_output=True, text=True, check=True)
+        times = sorted(float(t) for t in first.stdout.split())
+        print(f"  first page ({FREQUENT!r}, 1000 hits): scan {statistics.median(times):.3f} s "
+              f"[{times[0]:.3f}-{times[-1]:.3f}] (goal < 0.1 s)", flush=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

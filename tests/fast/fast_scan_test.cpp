@@ -1,0 +1,372 @@
+#include "engine/fast/fast_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/plain_scan.h"
+
+namespace tarnwick {
+namespace {
+
+class RecordingMessages : public ScanMessages {
+public:
+    void showError(const std::string& text) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+};
+
+// Everything a run leaves behind that a caller can see.
+struct RunResult {
+    std::optional<std::string> page;
+    std::vector<RankedHit> hits;
+    std::uint32_t resultCnt = 0;
+    bool autoStopped = false;
+    std::int64_t lastMFP = 0;
+    std::uint32_t lastMCI = 0;
+    std::int64_t magFilePos = 0;
+    std::vector<std::string> messages;
+};
+
+void expectSame(const RunResult& plain, const RunResult& fast, const std::string& what) {
+    ASSERT_EQ(plain.page.has_value(), fast.page.has_value()) << what;
+    if (plain.page) {
+        ASSERT_EQ(*plain.page, *fast.page) << what;
+    }
+    EXPECT_EQ(plain.resultCnt, fast.resultCnt) << what;
+    EXPECT_EQ(plain.autoStopped, fast.autoStopped) << what;
+    EXPECT_EQ(plain.lastMFP, fast.lastMFP) << what;
+    EXPECT_EQ(plain.lastMCI, fast.lastMCI) << what;
+    EXPECT_EQ(plain.magFilePos, fast.magFilePos) << what;
+    EXPECT_EQ(plain.messages, fast.messages) << what;
+    ASSERT_EQ(plain.hits.size(), fast.hits.size()) << what;
+    for (std::size_t i = 0; i < plain.hits.size(); ++i) {
+        EXPECT_EQ(plain.hits[i].score, fast.hits[i].score) << what;
+        EXPECT_EQ(plain.hits[i].plainTitle, fast.hits[i].plainTitle) << what;
+        EXPECT_EQ(plain.hits[i].fragment, fast.hits[i].fragment) << what;
+        EXPECT_EQ(plain.hits[i].record.slots, fast.hits[i].record.slots) << what;
+    }
+}
+
+// One scan configuration, run through both scans from the same starting state.
+struct Scenario {
+    Source source = Source::KAT;
+    std::string path;
+    std::string query;
+    std::array<bool, 10> categories{true};
+    bool caseSen = false;
+    std::int64_t chunkSize = kChunkSize;
+    // Stop at the end of this chunk of the run (counted from 0), or never when negative.
+    int stopAtChunk = -1;
+    bool collect = false;
+    unsigned threads = 3;
+};
+
+struct StartState {
+    bool resume = false;
+    std::int64_t lastMFP = 0;
+    std::uint32_t lastMCI = 0;
+};
+
+RunResult runOne(const Scenario& s, const StartState& start, bool fast) {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> csen{s.caseSen};
+    ScanInputs inputs;
+    inputs.source = s.source;
+    inputs.dumpPath = s.path;
+    inputs.cat_checked = s.categories;
+    inputs.stop_search = &stop;
+    inputs.csen_search = &csen;
+    inputs.cacheBase = "https://cache.example";
+    SearchState state;
+    state.resumeSearch = start.resume;
+    state.LastMFP = start.lastMFP;
+    state.LastMCI = start.lastMCI;
+    ScanTuning tuning;
+    tuning.chunkSize = s.chunkSize;
+    std::int64_t firstChunk = -1;
+    tuning.onChunk = [&](std::int64_t offset) {
+        if (firstChunk < 0) firstChunk = offset;
+        if (s.stopAtChunk >= 0 && offset == firstChunk + s.stopAtChunk * s.chunkSize) stop = true;
+    };
+    RecordingMessages messages;
+    RunResult r;
+    if (s.collect) {
+        ScanOutcome outcome = fast ? runFastScanCollect(s.query, inputs, state, messages, tuning, s.threads)
+                                   : runPlainScanCollect(s.query, inputs, state, messages, tuning);
+        r.page = std::move(outcome.page);
+        r.hits = std::move(outcome.hits);
+    } else {
+        r.page = fast ? runFastScan(s.query, inputs, state, messages, tuning, s.threads)
+                      : runPlainScan(s.query, inputs, state, messages, tuning);
+    }
+    r.resultCnt = state.ResultCnt;
+    r.autoStopped = state.autoStopped;
+    r.lastMFP = state.LastMFP;
+    r.lastMCI = state.LastMCI;
+    r.magFilePos = state.MagFilePos;
+    r.messages = messages.shown;
+    return r;
+}
+
+// Runs the scenario with both scans, then follows the resume point (as RESUME and MORE do) while
+// the run stopped early and moved on, comparing every run. Returns the number of runs.
+int compareChain(const Scenario& s, const std::string& what, StartState start = {}) {
+    std::error_code error;
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(s.path, error));
+    for (int runs = 1;; ++runs) {
+        const RunResult plain = runOne(s, start, false);
+        const RunResult fast = runOne(s, start, true);
+        expectSame(plain, fast, what + " run " + std::to_string(runs));
+        if (::testing::Test::HasFatalFailure()) return runs;
+        const std::int64_t resumeAt = plain.lastMFP + plain.lastMCI;
+        const bool stopped = plain.autoStopped || s.stopAtChunk >= 0;
+        // A stop inside a line longer than the stop distance resumes where the run began.
+        const bool moved = !start.resume || resumeAt != start.lastMFP + start.lastMCI;
+        if (!stopped || error || resumeAt >= size || !moved) return runs;
+        start = StartState{true, plain.lastMFP, plain.lastMCI};
+    }
+}
+
+std::string writeDump(const std::string& name, const std::string& bytes) {
+    const std::string path = ::testing::TempDir() + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// Lines built from pieces chosen to hit the awkward cases: terms split by quotes, separators in
+// titles, case variants, bytes from 0x80 up, NUL and CR, empty and short lines, long fields.
+class DumpMaker {
+public:
+    explicit DumpMaker(std::uint32_t seed) : rng_(seed) {}
+
+    std::string dump(Source source, int lines) {
+        std::string out;
+        for (int i = 0; i < lines; ++i) {
+            line(source, out);
+            if (rng_() % 40 != 0) out += '\n';
+        }
+        if (rng_() % 3 == 0 && !out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+
+private:
+    std::string pick(const std::vector<std::string>& list) { return list[rng_() % list.size()]; }
+
+    std::string title(Source source) {
+        static const std::vector<std::string> words = {
+            "alpha", "ALPHA", "Alpha", "beta", "gamma", "al", "pha", "the", "of", "a,b", "Tom & Jerry <HD>",
+            "caf\xc3\xa9", "CAF\xc3\x89", "x", "  ", "1080p", std::string("nul\0byte", 8), "cr\r", "'q'",
+            // Terms that only dropped quote bytes join (TPB).
+            "al\"\"pha", "Al\"pha\"", "a\",b\"", "\"a,\"b", "ga\"\"MMA"};
+        std::string t;
+        const int count = static_cast<int>(rng_() % 5);
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) t += rng_() % 4 == 0 ? "" : " ";
+            t += pick(words);
+            if (source == Source::TPB && rng_() % 6 == 0) t += pick({"\"", "\"\"", ","});
+            if (source != Source::TPB && rng_() % 25 == 0) t += "|";
+        }
+        if (rng_() % 60 == 0) t += std::string(1100, 'z') + "alpha";
+        if (source == Source::TPB && rng_() % 3 == 0) t = "\"" + t + "\"";
+        return t;
+    }
+
+    void line(Source source, std::string& out) {
+        const int shape = static_cast<int>(rng_() % 20);
+        if (shape == 0) return;  // empty line
+        if (shape == 1) {
+            out += title(source);  // no separator at all
+            return;
+        }
+        static const std::vector<std::string> kat = {"Movies", "TV", "Anime", "Applications", "Games",
+                                                     "Music", "Books", "Other", "XXX", "movies"};
+        static const std::vector<std::string> tpbMain = {"Video", "Audio", "Applications", "Games", "Other", "Porn"};
+        static const std::vector<std::string> tpbSub = {"Movies", "HD - Movies", "TV Shows", "HD - TV Shows",
+                                                        "E-books", "Music", "Windows"};
+        static const std::vector<std::string> bit = {"Video Movies", "Video TV", "Video Anime", "Video XXX",
+                                                     "Software", "Software PC", "Games PC", "Audio", "Other Ebooks",
+                                                     "Other XXX", "Other"};
+        std::string hash = std::to_string(rng_());
+        if (shape == 2) hash = "al";
+        switch (source) {
+            case Source::KAT:
+                out += hash + "|" + title(source) + "|" + pick(kat) + "|" + pick({"alphaurl", "url"}) + "|dl|" + pick({"1048576", "abc", "12e3"}) +
+                       "|x|3|5|7|" + pick({"1451606400", "zz", "-99999999999999"}) + "|" + pick({"1", "0"});
+                if (shape != 3) out += "|";
+                break;
+            case Source::TPB:
+                out += std::to_string(rng_() % 1000) + "," + title(source) + "," + pick({"734003200", "x1"}) + ",3," +
+                       pick(tpbMain) + "," + pick(tpbSub) + "," + pick({"up\"per", "\"an, on\"", "me"}) + "," +
+                       (shape == 4 ? "" : hash) + ",2012-01-01," + pick({"alpha.url", "url", "u\"rl"});
+                break;
+            case Source::BIT:
+                out += hash + "|" + title(source) + "|" + pick(bit) + "|" +
+                       pick({"http://x.example/alpha", "javascript:alpha()", "HTTPS://y"}) + "|";
+                if (shape != 5) out += "1|";
+                break;
+        }
+        if (rng_() % 8 == 0) out += "|,\"";  // stray separators and quotes after the fields
+    }
+
+    std::mt19937 rng_;
+};
+
+const std::vector<std::string> kQueries = {
+    "alpha", "alpha beta gamma", "ALPHA ~beta", "\"a,b\"", "caf\xc3\xa9", "pha al", "\"alpha beta\"", "alpha ~",
+    "the of", "1080p ~nul", "in", "zzzzzzzzzzzz", "byte",
+};
+
+std::array<bool, 10> categorySet(int which) {
+    std::array<bool, 10> set{};
+    switch (which) {
+        case 0: set[0] = true; break;
+        case 1: set[1] = true; break;
+        case 2: set[2] = set[7] = set[9] = true; break;
+        case 3: set[3] = set[4] = set[5] = set[6] = set[8] = true; break;
+        default: break;  // no flag: nothing passes
+    }
+    return set;
+}
+
+TEST(FastScan, MatchesThePlainScanOnRandomDumps) {
+    DumpMaker maker(2024);
+    const std::int64_t chunkSizes[] = {2, 7, 64, 333, 100000};
+    int dumpNo = 0;
+    for (const Source source : {Source::KAT, Source::TPB, Source::BIT}) {
+        for (int d = 0; d < 6; ++d, ++dumpNo) {
+            const std::string path = writeDump("fast_random_" + std::to_string(dumpNo), maker.dump(source, 60 + d * 25));
+            for (std::size_t q = 0; q < kQueries.size(); ++q) {
+                Scenario s;
+                s.source = source;
+                s.path = path;
+                s.query = kQueries[q];
+                s.caseSen = (q + d) % 2 == 0;
+                s.categories = categorySet(static_cast<int>((q + d) % 5));
+                s.chunkSize = chunkSizes[(q + static_cast<std::size_t>(d)) % 5];
+                // Tiny chunks hand over thousands of buffers: few threads keep the test quick.
+                s.threads = 1 + static_cast<unsigned>(q % (s.chunkSize < 10 ? 2 : 4));
+                s.collect = q % 3 == 0;
+                compareChain(s, std::string(sourceCode(source)) + " dump " + std::to_string(d) + " query " + kQueries[q]);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+TEST(FastScan, StopAndResumeChainsMatchThePlainScan) {
+    DumpMaker maker(77);
+    for (const Source source : {Source::KAT, Source::TPB, Source::BIT}) {
+        const std::string path = writeDump("fast_stop_" + std::string(sourceCode(source)), maker.dump(source, 150));
+        for (const std::int64_t chunk : {5, 40, 256}) {
+            for (const int stopAt : {0, 1, 3}) {
+                Scenario s;
+                s.source = source;
+                s.path = path;
+                s.query = "alpha gamma";
+                s.chunkSize = chunk;
+                s.stopAtChunk = stopAt;
+                s.threads = stopAt == 1 ? 1 : 4;
+                const std::string what = std::string(sourceCode(source)) + " chunk " + std::to_string(chunk) +
+                                         " stop " + std::to_string(stopAt);
+                EXPECT_GT(compareChain(s, what), 1) << what;
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+// More than a thousand hits spread over many chunks: the limit stops each run at once, and the MORE
+// chain continues exactly there.
+TEST(FastScan, LimitAndMoreChainsMatchThePlainScan) {
+    std::string kat;
+    std::string tpb;
+    for (int i = 0; i < 2600; ++i) {
+        const std::string title = (i % 3 == 0 ? "Alpha and gamma " : "alpha only ") + std::to_string(i);
+        kat += 'H';
+        kat += std::to_string(i) + "|" + title + "|Movies|a|b|1024|c|1|2|3|1451606400|1|\n";
+        // Every fifth TPB hit lacks its info hash and is never counted.
+        tpb += std::to_string(i) + ",\"" + title + "\",1024,1,Video,Movies,me," + (i % 5 == 0 ? "" : "h") +
+               ",2012,\n";
+        if (i % 100 == 0) kat += "|no title line\n";
+    }
+    const std::vector<std::pair<Source, std::string>> dumps = {
+        {Source::KAT, writeDump("fast_limit_kat", kat)}, {Source::TPB, writeDump("fast_limit_tpb", tpb)}};
+    for (const auto& [source, path] : dumps) {
+        for (const std::int64_t chunk : {777, 4096, 10'000'000}) {
+            Scenario s;
+            s.source = source;
+            s.path = path;
+            s.query = "alpha gamma";
+            s.chunkSize = chunk;
+            s.collect = chunk == 4096;
+            const std::string what = std::string(sourceCode(source)) + " chunk " + std::to_string(chunk);
+            EXPECT_GE(compareChain(s, what), 3) << what;
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// The real chunk size: lines cut by chunk ends, the limit in a later chunk, a stop after chunk 1.
+TEST(FastScan, RealChunksMatchThePlainScan) {
+    std::string kat;
+    for (int i = 0; kat.size() < 2 * kChunkSize + 4'000'000; ++i) {
+        kat += 'H';
+        kat += std::to_string(i) + (i % 21 == 0 ? "|Gamma Ray " : "|Delta Wave ") + std::to_string(i) +
+               "|Movies|https://x.example/alpha|b|1048576|c|1|2|3|1451606400|1|\n";
+    }
+    Scenario s;
+    s.path = writeDump("fast_real_chunks", kat);
+    s.query = "gamma ray";
+    s.threads = 4;
+    EXPECT_GE(compareChain(s, "limit"), 3);
+    s.stopAtChunk = 1;
+    s.query = "\"ray 7\"";
+    EXPECT_GE(compareChain(s, "stop"), 2);
+}
+
+TEST(FastScan, EdgeInputsMatchThePlainScan) {
+    const std::string exact(64, 'x');
+    struct Edge {
+        std::string name;
+        std::string bytes;
+        StartState start;
+    };
+    const std::vector<Edge> edges = {
+        {"empty", "", {}},
+        {"no line feed", "h|alpha title|Movies|", {}},
+        {"one long line", "h|" + std::string(500, 'a') + "alpha|Movies|a|b|1|c|1|2|3|4|1|", {}},
+        {"exact multiple", "h|alpha|Movies|" + std::string(64 - 16, 'y') + "\n", {}},
+        {"resume inside", "h|alpha|Movies|\nh|alpha two|Movies|\n", {true, 0, 16}},
+        {"resume past end", "h|alpha|Movies|\n", {true, 64, 9}},
+        {"line feeds only", "\n\n\n\n", {}},
+    };
+    for (const Edge& e : edges) {
+        Scenario s;
+        s.path = writeDump("fast_edge", e.bytes);
+        s.query = "alpha";
+        s.chunkSize = 64;
+        s.threads = 2;
+        compareChain(s, e.name, e.start);
+        if (HasFatalFailure()) return;
+    }
+    Scenario invalid;
+    invalid.path = writeDump("fast_edge", "h|alpha|Movies|\n");
+    invalid.query = "in the ~alpha";
+    compareChain(invalid, "no search term");
+    Scenario missing = invalid;
+    missing.path = ::testing::TempDir() + "/fast_missing_dump";
+    missing.query = "alpha";
+    compareChain(missing, "missing file");
+    Scenario directory = missing;
+    directory.path = ::testing::TempDir();
+    compareChain(directory, "directory");
+}
+
+}  // namespace
+}  // namespace tarnwick
