@@ -1,5 +1,6 @@
 #include "dialogs/fixed_dialog.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <algorithm>
@@ -40,6 +41,12 @@ void FixedDialog::fixClientSize(int width, int height) {
 
 void FixedDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // No default button: Enter presses the focused button, as Space does, and nothing else.
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget())) button->click();
         event->accept();
         return;
     }

@@ -1,6 +1,29 @@
 #include "dialogs/link_label.h"
 
+#include <QEvent>
+#include <QKeyEvent>
+
 namespace tarnwick {
+
+namespace {
+
+// Enter or Space on the focused link follows it, as a click would, whether or not the label has
+// picked out its anchor yet (it does so only when reached by Tab).
+class LinkKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
+        if (auto* label = qobject_cast<QLabel*>(watched)) Q_EMIT label->linkActivated(QStringLiteral("#"));
+        return true;
+    }
+};
+
+}  // namespace
 
 QLabel* makeLinkLabel(QWidget* parent, const QString& name, const QString& text) {
     auto* label = new QLabel(parent);
@@ -12,6 +35,7 @@ QLabel* makeLinkLabel(QWidget* parent, const QString& name, const QString& text)
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     label->setFocusPolicy(Qt::StrongFocus);
     label->setCursor(Qt::PointingHandCursor);
+    label->installEventFilter(new LinkKeys(label));
     return label;
 }
 

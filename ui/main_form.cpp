@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -42,6 +43,8 @@ constexpr int kClientHeight = 531;
 // Flat push button with a grey border and dark slate grey text.
 void styleFlatButton(QPushButton* button) {
     button->setFont(lucidaConsole(9.75));
+    // Enter on the focused button clicks it, as Space does.
+    button->setAutoDefault(true);
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, kDarkSlateGray);
     button->setPalette(palette);
@@ -236,24 +239,39 @@ void MainForm::InitializeComponent() {
     setWindowTitle(QStringLiteral("Tarnwick"));
     setWindowIcon(QIcon(QStringLiteral(":/Tarnwick.Icons/icon.ico")));
     setCentralWidget(client);
+    // The window may be shrunk at will: the bars must not impose their minimum widths on it.
+    QWidget::layout()->setSizeConstraint(QLayout::SetNoConstraint);
     resize(scale.size(kClientWidth, kClientHeight));
-    setTabOrderChain();
     setUpdatesEnabled(true);
 }
 
-void MainForm::setTabOrderChain() {
-    // The view takes the focus through its focus widget, which exists only once it shows a page;
-    // widgets that take no focus would break the chain.
-    QWidget* view = Browser->focusProxy() ? Browser->focusProxy() : Browser;
-    QWidget* chain[] = {SearchBox, SearchBtn,  view,      checkBox1, checkBox2, checkBox3,  checkBox4,
-                        checkBox5, checkBox6,  checkBox7, checkBox8, checkBox10, checkBox9, checkBox11,
-                        CatBtn};
-    QWidget* previous = nullptr;
-    for (QWidget* widget : chain) {
-        if (widget->focusPolicy() == Qt::NoFocus) continue;
-        if (previous) setTabOrder(previous, widget);
-        previous = widget;
+QList<QWidget*> MainForm::tabStops() const {
+    // Tab index order; the view's focus widget exists only once it shows a page, and the panel's
+    // boxes count only while the panel is shown.
+    const QList<QWidget*> order = {SearchBox, SearchBtn,  Browser,   checkBox1, checkBox2, checkBox3,  checkBox4,
+                                   checkBox5, checkBox6,  checkBox7, checkBox8, checkBox10, checkBox9, checkBox11,
+                                   CatBtn};
+    QList<QWidget*> stops;
+    for (QWidget* widget : order) {
+        QWidget* target = widget->focusProxy() ? widget->focusProxy() : widget;
+        if (widget->isVisibleTo(this) && widget->isEnabled() && (target->focusPolicy() & Qt::TabFocus))
+            stops.append(widget);
     }
+    return stops;
+}
+
+bool MainForm::focusNextPrevChild(bool next) {
+    // The toolkit's own focus chain would leave the last control for the view's inner widgets
+    // instead of wrapping to the query box.
+    const QList<QWidget*> stops = tabStops();
+    QWidget* focused = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size() && at < 0; ++i)
+        if (stops[i] == focused || stops[i]->isAncestorOf(focused)) at = i;
+    if (at < 0) return QMainWindow::focusNextPrevChild(next);
+    const qsizetype count = stops.size();
+    stops[(at + (next ? 1 : count - 1)) % count]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void MainForm::attachHandlers() {
@@ -279,10 +297,6 @@ void MainForm::attachHandlers() {
     SearchBox->installEventFilter(this);
     SearchBtn->installEventFilter(this);
     connect(Browser->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        if (Browser->focusProxy() != viewFocus_) {
-            viewFocus_ = Browser->focusProxy();
-            setTabOrderChain();
-        }
         // A refused navigation (a link handed to the system) also reports a load, a failed one.
         if (ok) Browser_DocumentCompleted();
     });

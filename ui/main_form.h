@@ -6,7 +6,7 @@
 #include <string>
 
 #include <QMainWindow>
-#include <QPointer>
+#include <QList>
 
 #include "engine/search_state.h"
 #include "ui/run_control.h"
@@ -98,11 +98,14 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab walk the tab stops and wrap around.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void InitializeComponent();
     void attachHandlers();
-    void setTabOrderChain();
+    // The controls that Tab visits now, in tab index order.
+    QList<QWidget*> tabStops() const;
 
     // Handlers.
     void MainForm_Load();
@@ -181,8 +184,6 @@ private:
     std::unique_ptr<StringTable> resManager;
     tarnwick::RunControl runControl_;
     tarnwick::SourcePanel sourcePanel_;
-    // The view's focus widget appears with its first document; the tab order is laid again then.
-    QPointer<QWidget> viewFocus_;
     bool loaded_ = false;
     bool closed_ = false;
 };

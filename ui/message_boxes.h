@@ -20,6 +20,8 @@ public:
     // True only when the box was closed with Yes.
     bool askYesNo(const QString& text, const QString& caption);
     void setHook(Hook hook) { hook_ = std::move(hook); }
+    // The narrowest box whose title bar shows `caption` whole, the window system's buttons beside it.
+    static int widthForCaption(const QString& caption);
 
 private:
     QPointer<QWidget> parent_;

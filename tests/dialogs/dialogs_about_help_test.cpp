@@ -195,6 +195,36 @@ private slots:
         QVERIFY(help.isVisible());
     }
 
+    void linksFollowEnterAndSpace_data() {
+        QTest::addColumn<bool>("about");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QUrl>("url");
+        const QUrl donate(QString::fromUtf8(settings::kDonateUri));
+        const QUrl dumps(QString::fromUtf8(settings::kDumpDownloadPage));
+        QTest::newRow("About, Enter") << true << int(Qt::Key_Return) << donate;
+        QTest::newRow("About, Space") << true << int(Qt::Key_Space) << donate;
+        QTest::newRow("Help, Enter") << false << int(Qt::Key_Return) << dumps;
+        QTest::newRow("Help, keypad Enter") << false << int(Qt::Key_Enter) << dumps;
+    }
+    // The link is the one control with the focus: the keyboard follows it as the mouse does.
+    void linksFollowEnterAndSpace() {
+        QFETCH(bool, about);
+        QFETCH(int, key);
+        QFETCH(QUrl, url);
+        std::unique_ptr<QWidget> dialog;
+        if (about)
+            dialog = std::make_unique<AboutForm>();
+        else
+            dialog = std::make_unique<HelpForm>();
+        dialog->show();
+        auto* link = dialog->findChild<QLabel*>(about ? QStringLiteral("donateLink") : QStringLiteral("downDumpLink"));
+        QVERIFY(link);
+        link->setFocus();
+        QTest::keyClick(link, Qt::Key(key));
+        QCOMPARE(catcher_.opened, QList<QUrl>{url});
+        QVERIFY(dialog->isVisible());
+    }
+
 private:
     UrlCatcher catcher_;
 };

@@ -195,6 +195,29 @@ private slots:
         QVERIFY(folder.read().isNull());
     }
 
+    void enterPressesTheFocusedBrowseButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("KAT, Enter") << "KATDlgBtn" << int(Qt::Key_Return) << QStringList{"/d/x", "", ""};
+        QTest::newRow("TPB, keypad Enter") << "TBPDlgBtn" << int(Qt::Key_Enter) << QStringList{"", "/d/x", ""};
+        QTest::newRow("BIT, Space") << "BITDlgBtn" << int(Qt::Key_Space) << QStringList{"", "", "/d/x"};
+    }
+    void enterPressesTheFocusedBrowseButton() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        ConfigFolder folder;
+        auto form = openForm();
+        ScriptedChooser chooser{{QStringLiteral("/d/x")}, {}};
+        chooser.attach(*form);
+        QWidget* focused = form->findChild<QPushButton*>(button);
+        focused->setFocus();
+        QTest::keyClick(focused, Qt::Key(key));
+        QCOMPARE(chooser.presets, QStringList{"openFileDialog1"});
+        QTEST(boxTexts(form.get()), "shown");
+        QVERIFY(form->isVisible());
+    }
+
     void windowAndControls_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");

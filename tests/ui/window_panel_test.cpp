@@ -1,5 +1,6 @@
 // The window's controls: source selection and the category panel, layout, focus, menus.
 
+#include <algorithm>
 #include <memory>
 
 #include <QAction>
@@ -226,6 +227,34 @@ private Q_SLOTS:
         QCOMPARE(log.boxes.size(), 1);
     }
 
+    void focusedButtonsTakeEnterAndSpace_data() {
+        QTest::addColumn<bool>("search");
+        QTest::addColumn<int>("key");
+        QTest::newRow("SEARCH, Enter") << true << int(Qt::Key_Return);
+        QTest::newRow("SEARCH, keypad Enter") << true << int(Qt::Key_Enter);
+        QTest::newRow("SEARCH, Space") << true << int(Qt::Key_Space);
+        QTest::newRow("panel button, Enter") << false << int(Qt::Key_Return);
+        QTest::newRow("panel button, Space") << false << int(Qt::Key_Space);
+    }
+
+    // A keyboard user who tabbed to a button presses it with Enter or Space.
+    void focusedButtonsTakeEnterAndSpace() {
+        QFETCH(bool, search);
+        QFETCH(int, key);
+        open();
+        form->SearchBox->setText(QStringLiteral("alpha"));
+        log.yes = false;
+        QPushButton* button = search ? form->SearchBtn : form->CatBtn;
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key(key));
+        if (search) {
+            QCOMPARE(log.texts(), QStringList{QStringLiteral("Confirm Action: Search for: alpha?")});
+        } else {
+            QVERIFY(log.boxes.isEmpty());
+            QVERIFY(!form->CatPanel->isHidden());
+        }
+    }
+
     void widerWindowMovesTheRightAnchoredControls() {
         open();
         const QRect box = form->SearchBox->geometry();
@@ -250,20 +279,60 @@ private Q_SLOTS:
         QCOMPARE(form->CatPanel->geometry(), panel.translated(100, 0));
         QCOMPARE(form->Browser->geometry(), view.adjusted(0, 0, 100, 40));
         QCOMPARE(form->sourceSelectButton->geometry().right() + 1, form->statusStrip1->width());
+
+        // No minimum size: the bars do not hold the window open.
+        form->resize(120, 60);
+        QVERIFY(waitFor([&] { return form->size() == QSize(120, 60); }, 2000));
     }
 
-    void tabOrderAndQueryLength() {
+    void tabOrderWrapsAround_data() {
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<QStringList>("stops");
+        const QStringList row = {"SearchBox", "SearchBtn", "Browser", "CatBtn", "SearchBox"};
+        QStringList rowBack = row;
+        std::reverse(rowBack.begin(), rowBack.end());
+        // The panel's boxes come between the view and the panel button; focus on the search
+        // button hides the panel again.
+        const QStringList boxes = {"checkBox1", "checkBox2", "checkBox3",  "checkBox4", "checkBox5", "checkBox6",
+                                   "checkBox7", "checkBox8", "checkBox10", "checkBox9", "checkBox11"};
+        QStringList boxesBack = boxes;
+        std::reverse(boxesBack.begin(), boxesBack.end());
+        const QStringList intoPanel =
+            QStringList{"CatBtn"} + boxesBack + QStringList{"Browser", "SearchBtn", "SearchBox", "CatBtn"};
+        QTest::newRow("Tab") << false << true << row;
+        QTest::newRow("Shift+Tab") << false << false << rowBack;
+        QTest::newRow("Shift+Tab into the shown panel") << true << false << intoPanel;
+        QTest::newRow("Tab out of the shown panel")
+            << true << true << boxes + QStringList{"CatBtn", "SearchBox", "SearchBtn", "Browser", "CatBtn"};
+    }
+
+    // Each row starts on its first control; Tab or Shift+Tab visits the rest in turn.
+    void tabOrderWrapsAround() {
+        QFETCH(bool, panel);
+        QFETCH(bool, forward);
+        QFETCH(QStringList, stops);
         open();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->SearchBox->setFocus();
-        QTest::keyClick(form->SearchBox, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), form->SearchBtn);
-        QTest::keyClick(form->SearchBtn, Qt::Key_Tab);
-        QWidget* focused = QApplication::focusWidget();
-        QVERIFY(focused == form->Browser || form->Browser->isAncestorOf(focused));
+        if (panel) form->CatPanel->show();
+        QWidget* first = form->findChild<QWidget*>(stops.first());
+        QVERIFY(first);
+        first->setFocus();
+        QStringList visited;
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            visited.append(form->Browser->isAncestorOf(focused) ? QStringLiteral("Browser") : focused->objectName());
+            QTest::keyClick(focused, Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            // The view hands the focus on through its own process.
+            waitFor([&] { return QApplication::focusWidget() != focused; }, 2000);
+        }
+        QCOMPARE(visited, stops);
+    }
 
-        form->SearchBox->clear();
+    void queryLength() {
+        open();
         QTest::keyClicks(form->SearchBox, QString(1030, QLatin1Char('q')));
         QCOMPARE(form->SearchBox->text().size(), 1024);
     }

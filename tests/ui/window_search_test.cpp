@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,6 +17,7 @@
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "ui/main_form.h"
+#include "ui/message_boxes.h"
 #include "window_main.h"
 #include "window_support.h"
 
@@ -259,6 +263,43 @@ private Q_SLOTS:
         QTest::keyClick(form->SearchBox, Qt::Key_Enter, Qt::ControlModifier);
         QCOMPARE(waitForCompletion(*form), QStringLiteral("Finished: 1 results"));
         QCOMPARE(questions(), 2);
+    }
+
+    void realBoxesShowTheirCaptionAndAnswer_data() {
+        QTest::addColumn<bool>("question");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("press");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("confirmation, Yes") << true << "Confirm Action" << int(QMessageBox::Yes) << true;
+        QTest::newRow("confirmation, No") << true << "Confirm Action" << int(QMessageBox::No) << false;
+        QTest::newRow("error") << false << "ERROR" << int(QMessageBox::Ok) << false;
+    }
+
+    // The boxes a user sees, not the test hook: wide enough for their caption, answered by a button.
+    void realBoxesShowTheirCaptionAndAnswer() {
+        QFETCH(bool, question);
+        QFETCH(QString, caption);
+        QFETCH(int, press);
+        QWidget parent;
+        parent.show();
+        MessageBoxes boxes(&parent);
+        int width = 0;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            width = box->width();
+            title = box->windowTitle();
+            if (QAbstractButton* button = box->button(QMessageBox::StandardButton(press))) button->click();
+        });
+        bool answer = false;
+        if (question)
+            answer = boxes.askYesNo(QStringLiteral("Search for: alpha?"), caption);
+        else
+            boxes.showOk(QStringLiteral("Invalid search query!"), caption);
+        QCOMPARE(title, caption);
+        QVERIFY2(width >= MessageBoxes::widthForCaption(caption), qPrintable(QString::number(width)));
+        QTEST(answer, "answer");
     }
 
     void windowDestroyedDuringAScan() {
