@@ -15,13 +15,15 @@ namespace {
 using Store = CSimpleIniTempl<char, SI_NoCase<char>, SI_ConvertA<char>>;
 
 // SimpleIni ends lines with "\n" on this platform and keeps loaded comment lines joined by "\n";
-// the file format wants CR LF everywhere, and no value ever holds a line feed.
+// the file format wants CR LF everywhere, and no value ever holds a line feed. A line feed that
+// already follows a CR (a hand-edited section name spanning lines) stays single, so a rewrite of a
+// rewritten file is stable instead of adding a CR each time.
 class CrLfWriter : public Store::OutputWriter {
 public:
     explicit CrLfWriter(std::string& out) : out_(out) {}
     void Write(const char* text) override {
         for (; *text != '\0'; ++text) {
-            if (*text == '\n') out_.push_back('\r');
+            if (*text == '\n' && (out_.empty() || out_.back() != '\r')) out_.push_back('\r');
             out_.push_back(*text);
         }
     }
