@@ -1,0 +1,216 @@
+// Whole scans over a small dump on tiny chunks: chains of runs (user stops, the result limit) of
+// the reference scan against the dump's hits taken line by line, and the fast scan against the
+// reference at every run of the chain.
+// Input: byte 0 = source (bits 0-1, 3 counts as KAT), case-sensitive (bit 2), repeat the dump
+// (bit 3), fast scan threads - 1 (bits 4-5); bytes 1-2 = the ten category flags; byte 3 = chunk
+// size; byte 4 = stop every that many chunks (0: never); byte 5 = copies of the dump when
+// repeated; then the query up to the first line feed; the rest is the dump.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/category.h"
+#include "engine/fast/fast_scan.h"
+#include "engine/plain_scan.h"
+#include "engine/query.h"
+#include "engine/render.h"
+#include "engine/scan.h"
+#include "engine/splitter.h"
+#include "fuzz/fuzz_checks.h"
+
+namespace {
+
+using tarnwick::fuzz::require;
+
+struct Messages : tarnwick::ScanMessages {
+    std::vector<std::string> texts;
+    void showError(const std::string& text) override { texts.push_back(text); }
+};
+
+struct ModelHit {
+    int score;
+    std::string fragment;
+};
+
+// The hits of the whole dump, in file order, found line by line with the engine's own pieces.
+std::vector<ModelHit> modelHits(std::string_view dump, std::string_view query, const tarnwick::ScanInputs& in,
+                                bool caseSen) {
+    const tarnwick::QueryTerms terms = tarnwick::parseQueryTerms(query);
+    std::vector<ModelHit> hits;
+    tarnwick::DumpRecord record;
+    std::string highlighted;
+    tarnwick::MarkupMask mask;
+    for (std::size_t start = 0; start < dump.size();) {
+        std::size_t end = dump.find('\n', start);
+        if (end == std::string_view::npos) end = dump.size();
+        tarnwick::splitLine(in.source, dump.substr(start, end - start), record);
+        start = end + 1;
+        if (!tarnwick::acceptCategory(in.source, record, in.cat_checked)) continue;
+        const int score = tarnwick::scoreTitle(record.slots[1], terms, caseSen, highlighted, mask);
+        if (score < 1 || (in.source == tarnwick::Source::TPB && record.slots[7].empty())) continue;
+        record.slots[1] = highlighted;
+        record.titleMask = mask;
+        ModelHit hit{score, {}};
+        tarnwick::renderFragment(in.source, record, in.cacheBase, hit.fragment);
+        hits.push_back(std::move(hit));
+    }
+    return hits;
+}
+
+// The page of one run over `hits`: best score first, file order within a score.
+std::string rankedPage(std::vector<ModelHit> hits) {
+    std::stable_sort(hits.begin(), hits.end(), [](const ModelHit& a, const ModelHit& b) { return a.score > b.score; });
+    std::string page;
+    for (const ModelHit& h : hits) page += h.fragment;
+    return page;
+}
+
+std::int64_t resumeOffset(const tarnwick::SearchState& s) {
+    return s.LastMFP.load() + static_cast<std::int64_t>(s.LastMCI.load());
+}
+
+// A fresh search state as the run control leaves it: a new search, or a continuation of `from`.
+void resetState(tarnwick::SearchState& s, const tarnwick::SearchState* from) {
+    s.resumeSearch = from != nullptr;
+    s.LastMFP = from != nullptr ? from->LastMFP.load() : 0;
+    s.LastMCI = from != nullptr ? from->LastMCI.load() : 0;
+    s.ResultCnt = 12345;
+    s.MagFilePos = 0;
+    s.autoStopped = false;
+}
+
+// One dump file per process, removed at exit; a plain array, so nothing is destroyed before that.
+char gDump[] = "/tmp/tarnwick-fuzz-scan-XXXXXX";
+
+const char* dumpPath() {
+    static const bool made = [] {
+        const int fd = mkstemp(gDump);
+        require(fd >= 0, "cannot create the dump file");
+        close(fd);
+        std::atexit([] { std::remove(gDump); });
+        return true;
+    }();
+    (void)made;
+    return gDump;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 6 || size > 4096) return 0;
+    const int code = data[0] & 3;
+    tarnwick::ScanInputs in;
+    in.source = code == 1 ? tarnwick::Source::TPB : code == 2 ? tarnwick::Source::BIT : tarnwick::Source::KAT;
+    const bool caseSen = data[0] & 4;
+    const bool repeat = data[0] & 8;
+    const unsigned flags = data[1] | (data[2] << 8);
+    for (int i = 0; i < 10; ++i) in.cat_checked[i] = flags & (1u << i);
+    const std::int64_t chunk = repeat ? 512 + data[3] * 64 : 1 + data[3] % 48;
+    const int stopEvery = data[4];
+    const std::string_view rest(reinterpret_cast<const char*>(data) + 6, size - 6);
+    const std::size_t lf = rest.find('\n');
+    if (lf == std::string_view::npos) return 0;
+    const std::string_view query = rest.substr(0, lf);
+    std::string dump(rest.substr(lf + 1));
+    if (repeat && !dump.empty()) {
+        // Enough copies to pass the result limit when most lines are hits.
+        const std::string once = dump.back() == '\n' ? dump : dump + '\n';
+        const std::size_t copies = std::min<std::size_t>(1 + data[5] * 8, 48'000 / once.size() + 1);
+        dump.clear();
+        for (std::size_t i = 0; i < copies; ++i) dump += once;
+    }
+    {
+        std::FILE* f = std::fopen(dumpPath(), "wb");
+        require(f != nullptr, "cannot write the dump file");
+        require(std::fwrite(dump.data(), 1, dump.size(), f) == dump.size(), "short write of the dump file");
+        std::fclose(f);
+    }
+    std::atomic<bool> stop{false}, csen{caseSen};
+    in.dumpPath = dumpPath();
+    in.stop_search = &stop;
+    in.csen_search = &csen;
+    in.cacheBase = "https://cache.example";
+
+    const unsigned threads = 1 + ((data[0] >> 4) & 3);
+    if (!tarnwick::parseQueryTerms(query).valid()) {
+        tarnwick::SearchState state;
+        resetState(state, nullptr);
+        Messages messages;
+        const std::optional<std::string> page = tarnwick::runPlainScan(query, in, state, messages);
+        require(messages.texts == std::vector<std::string>{"Invalid search query!"}, "invalid query message", query);
+        require(!page && state.ResultCnt == 0, "an invalid query gave a result", query);
+        return 0;
+    }
+
+    // The reference scan on tiny chunks, stopped every `stopEvery` chunks and resumed, or ended by
+    // the limit and continued, until the end of the file: each run's page holds the next hits of
+    // the dump, ranked, so that the chain shows every hit exactly once.
+    const std::vector<ModelHit> hits = modelHits(dump, query, in, caseSen);
+    tarnwick::ScanTuning tuning;
+    tuning.chunkSize = chunk;
+    int chunksSeen = 0;
+    // A stop inside a line longer than the stop interval resumes at that line's start again, so
+    // after a run that made no progress the next one runs without stopping.
+    bool mayStop = true;
+    tuning.onChunk = [&](std::int64_t) {
+        if (mayStop && stopEvery > 0 && ++chunksSeen % stopEvery == 0) stop = true;
+    };
+    tarnwick::SearchState state;
+    resetState(state, nullptr);
+    std::size_t next = 0;
+    for (int runs = 0;; ++runs) {
+        require(runs <= 2 * (static_cast<int>(std::count(dump.begin(), dump.end(), '\n')) + 4 +
+                             static_cast<int>(hits.size() / tarnwick::kResultLimit)),
+                "a resume chain does not advance", query);
+        const std::int64_t startedAt = state.resumeSearch ? resumeOffset(state) : 0;
+
+        // The fast scan first, from a copy of the state, with the same stops.
+        tarnwick::SearchState fastState;
+        resetState(fastState, state.resumeSearch ? &state : nullptr);
+        stop = false;
+        chunksSeen = 0;
+        Messages fastMessages;
+        const std::optional<std::string> fastPage =
+            tarnwick::runFastScan(query, in, fastState, fastMessages, tuning, threads);
+        const bool fastStop = stop;
+
+        stop = false;
+        chunksSeen = 0;
+        Messages messages;
+        const std::optional<std::string> page = tarnwick::runPlainScan(query, in, state, messages, tuning);
+        require(messages.texts.empty() && fastMessages.texts.empty(), "a scan of dump data showed a message");
+        require(fastPage == page, "fast and plain pages differ", page.value_or(""));
+        require(fastState.ResultCnt == state.ResultCnt && fastState.autoStopped == state.autoStopped &&
+                    fastState.LastMFP == state.LastMFP && fastState.LastMCI == state.LastMCI &&
+                    fastState.MagFilePos == state.MagFilePos && fastStop == stop,
+                "fast and plain scans end differently", query);
+
+        const std::uint32_t count = state.ResultCnt;
+        require(count <= tarnwick::kResultLimit, "more hits than the limit");
+        require(page.has_value() == (count > 0), "a page exactly when there are hits");
+        require(next + count <= hits.size(), "a chain emitted more hits than the dump holds", query);
+        const std::vector<ModelHit> segment(hits.begin() + next, hits.begin() + next + count);
+        require(page.value_or("") == rankedPage(segment), "a run's page is not the next hits of the dump, ranked",
+                page.value_or(""));
+        next += count;
+        const std::int64_t at = resumeOffset(state);
+        require(at >= startedAt && at <= static_cast<std::int64_t>(dump.size()), "resume point out of the run",
+                query);
+        require(state.LastMCI < chunk || state.LastMCI == 0, "LastMCI beyond its chunk");
+        if (!state.autoStopped && !stop)
+            require(at == static_cast<std::int64_t>(dump.size()), "a finished run does not resume at the end", query);
+        mayStop = at != startedAt || state.autoStopped;
+        if (!state.autoStopped && !stop) break;
+        if (!state.autoStopped && at == static_cast<std::int64_t>(dump.size())) break;
+        resetState(state, &state);
+    }
+    require(next == hits.size(), "a resume chain lost hits", query);
+    return 0;
+}

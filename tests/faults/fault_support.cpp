@@ -1,0 +1,121 @@
+#include "tests/faults/fault_support.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+namespace tarnwick::faults {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-faults-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void bounded(const char* what, const std::function<void()>& work, std::chrono::seconds limit) {
+    std::packaged_task<void()> task(work);
+    std::future<void> done = task.get_future();
+    std::thread runner(std::move(task));
+    if (done.wait_for(limit) != std::future_status::ready) {
+        std::fprintf(stderr, "hang: %s did not end within %llds\n", what, static_cast<long long>(limit.count()));
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+    runner.join();
+    done.get();
+}
+
+namespace {
+
+std::int64_t statusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
+    return -1;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> peakGrowthDuring(const std::function<void()>& work) {
+    // Writing 5 to clear_refs resets the peak to the current resident size.
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";
+        if (!reset.flush()) return std::nullopt;
+    }
+    const std::int64_t before = statusKb("VmHWM");
+    if (before < 0 || before > statusKb("VmRSS") + 1024) return std::nullopt;
+    work();
+    return (statusKb("VmHWM") - before) * 1024;
+}
+
+ScanRun scan(const std::string& path, const RunSetup& setup) {
+    std::atomic<bool> noStop{false};
+    std::atomic<bool> caseSen{false};
+    ScanInputs in;
+    in.source = setup.source;
+    in.dumpPath = path;
+    in.cat_checked[0] = true;
+    in.stop_search = setup.stop != nullptr ? setup.stop : &noStop;
+    in.csen_search = &caseSen;
+    in.cacheBase = "https://cache.example";
+    SearchState state;
+    if (setup.resumeFrom) {
+        state.resumeSearch = true;
+        state.LastMFP = *setup.resumeFrom / setup.chunkSize * setup.chunkSize;
+        state.LastMCI = static_cast<std::uint32_t>(*setup.resumeFrom % setup.chunkSize);
+    }
+    ScanTuning tuning;
+    tuning.chunkSize = setup.chunkSize;
+    tuning.onChunk = setup.onChunk;
+    RecordingMessages messages;
+    ScanRun run;
+    run.page = runPlainScan(setup.query, in, state, messages, tuning);
+    run.count = state.ResultCnt;
+    run.autoStopped = state.autoStopped;
+    run.resumeAt = state.LastMFP + static_cast<std::int64_t>(state.LastMCI);
+    run.messages = messages.shown;
+    return run;
+}
+
+std::string katHit(int n, const std::string& tag) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s%08d|The Matrix part %d|Movies||x|1048576||3|10|2|1451606400|1|\n",
+                  tag.c_str(), n, n);
+    return line;
+}
+
+std::string katHits(int count, const std::string& tag) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += katHit(i, tag);
+    return out;
+}
+
+}  // namespace tarnwick::faults

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/plain_scan.h"
+
+namespace tarnwick::faults {
+
+// A private folder under the system's temporary folder, removed with its content.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+
+// Runs `work` on another thread and waits at most `limit`; a hang aborts the process with `what`,
+// because a stuck thread cannot be taken back.
+void bounded(const char* what, const std::function<void()>& work,
+             std::chrono::seconds limit = std::chrono::seconds(120));
+
+// How much the peak resident memory grew while `work` ran, in bytes; nothing when the system
+// cannot reset the peak.
+std::optional<std::int64_t> peakGrowthDuring(const std::function<void()>& work);
+
+struct RecordingMessages : ScanMessages {
+    void showError(const std::string& text) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+};
+
+// One run of the reference scan, the search state reset as the run control resets it.
+struct ScanRun {
+    std::optional<std::string> page;
+    std::uint32_t count = 0;
+    bool autoStopped = false;
+    std::int64_t resumeAt = 0;  // LastMFP + LastMCI
+    std::vector<std::string> messages;
+};
+struct RunSetup {
+    Source source = Source::KAT;
+    std::string query = "matrix";
+    std::int64_t chunkSize = kChunkSize;
+    std::function<void(std::int64_t)> onChunk;
+    // Continue from this absolute resume point.
+    std::optional<std::int64_t> resumeFrom;
+    // Checked after every full chunk.
+    const std::atomic<bool>* stop = nullptr;
+};
+ScanRun scan(const std::string& path, const RunSetup& setup = {});
+
+// A KAT line that is a hit for "matrix", told apart by `n`.
+std::string katHit(int n, const std::string& tag = "old");
+// `count` such lines.
+std::string katHits(int count, const std::string& tag = "old");
+
+}  // namespace tarnwick::faults
