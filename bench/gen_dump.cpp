@@ -2,9 +2,9 @@
 //
 //   tarnwick-gen-dump KAT|TPB|BIT BYTES OUT [SEED]
 //
-// The file holds whole lines only and ends with the first line that reaches BYTES. The same arguments always give the same bytes. Titles mix common words, invented
-// words, numbers and release tags, some UTF-8 words and some HTML special characters; TPB titles
-// with a comma or a quote are quoted the CSV way. The words below never occur in a title, so the
+// The file holds whole lines only and ends with the first line that reaches BYTES. The same arguments always give the
+// same bytes. Titles mix common words, invented words, numbers and release tags, some UTF-8 words and some HTML special
+// characters; TPB titles with a comma or a quote are quoted the CSV way. The words below never occur in a title, so the
 // benchmarks can rely on them:
 //   - "zqxjvw" occurs nowhere in the file;
 //   - "kat.cr"/"torcache" (KAT), "thepiratebay" (TPB), "bitsnoop" (BIT) occur on every line, in the
@@ -46,7 +46,9 @@ public:
         return result;
     }
     // Uniform in [0, n).
-    std::uint64_t below(std::uint64_t n) { return static_cast<std::uint64_t>((static_cast<unsigned __int128>(next()) * n) >> 64); }
+    std::uint64_t below(std::uint64_t n) {
+        return static_cast<std::uint64_t>((static_cast<unsigned __int128>(next()) * n) >> 64);
+    }
     // Skewed towards small indexes, like word frequencies.
     std::uint64_t skewed(std::uint64_t n) {
         const double u = static_cast<double>(next() >> 11) * 0x1.0p-53;
@@ -60,71 +62,76 @@ private:
 };
 
 constexpr const char* kWords[] = {
-    "the", "of", "and", "a", "in", "to", "love", "night", "day", "man", "world", "life", "dark", "last",
-    "house", "war", "black", "dead", "star", "blue", "king", "city", "story", "girl", "boy", "time",
-    "lost", "secret", "red", "fire", "blood", "heart", "dream", "shadow", "moon", "sun", "river",
-    "road", "home", "game", "wild", "silent", "little", "big", "great", "new", "old", "first",
-    "american", "family", "murder", "return", "rise", "fall", "legend", "island", "ocean", "winter",
-    "summer", "spring", "autumn", "ghost", "angel", "devil", "storm", "iron", "gold", "silver",
-    "empire", "kingdom", "hunter", "warrior", "queen", "prince", "princess", "doctor", "detective",
-    "agent", "mission", "code", "zero", "one", "two", "three", "final", "edition", "collection",
-    "complete", "series", "season", "episode", "part", "volume", "greatest", "hits", "live", "concert",
-    "tour", "best", "essential", "anthology", "remastered", "deluxe", "extended", "directors", "cut",
-    "unrated", "theatrical", "special", "ultimate", "original", "soundtrack", "score", "music",
-    "album", "single", "remix", "acoustic", "symphony", "orchestra", "jazz", "blues", "rock", "metal",
-    "punk", "country", "classical", "piano", "guitar", "vocal", "beat", "dance", "club", "party",
-    "windows", "linux", "office", "professional", "studio", "suite", "portable", "keygen", "patch",
-    "crack", "setup", "installer", "update", "pack", "driver", "toolkit", "manager", "converter",
-    "player", "editor", "design", "photo", "video", "audio", "pdf", "book", "guide", "manual",
-    "tutorial", "course", "learning", "beginners", "advanced", "programming", "python", "java",
-    "cooking", "history", "science", "nature", "planet", "earth", "space", "universe", "documentary",
-    "national", "geographic", "discovery", "bbc", "wars", "trek", "hobbit", "rings", "potter",
-    "matrix", "alien", "predator", "terminator", "avengers", "batman", "superman", "spiderman",
-    "simpsons", "friends", "office", "sherlock", "dexter", "breaking", "bad", "thrones", "walking",
-    "vikings", "lucifer", "flash", "arrow", "gotham", "fargo", "house", "lost", "heroes", "fringe",
-    "wonderland", "alice", "jerry", "tom", "mystery", "adventure", "journey", "quest", "escape",
-    "prison", "break", "fast", "furious", "mad", "max", "fury", "speed", "drive", "racing", "car",
-    "football", "soccer", "league", "cup", "championship", "world", "olympic", "boxing", "ufc",
-    "wrestling", "nba", "nfl", "highlights", "match", "vs", "versus", "english", "french", "german",
-    "spanish", "italian", "russian", "japanese", "korean", "chinese", "hindi", "dubbed", "subbed",
-    "subtitles", "multi", "dual", "eng", "ita", "rus", "fre", "esp", "ger", "jpn",
+    "the",       "of",           "and",         "a",          "in",         "to",         "love",       "night",
+    "day",       "man",          "world",       "life",       "dark",       "last",       "house",      "war",
+    "black",     "dead",         "star",        "blue",       "king",       "city",       "story",      "girl",
+    "boy",       "time",         "lost",        "secret",     "red",        "fire",       "blood",      "heart",
+    "dream",     "shadow",       "moon",        "sun",        "river",      "road",       "home",       "game",
+    "wild",      "silent",       "little",      "big",        "great",      "new",        "old",        "first",
+    "american",  "family",       "murder",      "return",     "rise",       "fall",       "legend",     "island",
+    "ocean",     "winter",       "summer",      "spring",     "autumn",     "ghost",      "angel",      "devil",
+    "storm",     "iron",         "gold",        "silver",     "empire",     "kingdom",    "hunter",     "warrior",
+    "queen",     "prince",       "princess",    "doctor",     "detective",  "agent",      "mission",    "code",
+    "zero",      "one",          "two",         "three",      "final",      "edition",    "collection", "complete",
+    "series",    "season",       "episode",     "part",       "volume",     "greatest",   "hits",       "live",
+    "concert",   "tour",         "best",        "essential",  "anthology",  "remastered", "deluxe",     "extended",
+    "directors", "cut",          "unrated",     "theatrical", "special",    "ultimate",   "original",   "soundtrack",
+    "score",     "music",        "album",       "single",     "remix",      "acoustic",   "symphony",   "orchestra",
+    "jazz",      "blues",        "rock",        "metal",      "punk",       "country",    "classical",  "piano",
+    "guitar",    "vocal",        "beat",        "dance",      "club",       "party",      "windows",    "linux",
+    "office",    "professional", "studio",      "suite",      "portable",   "keygen",     "patch",      "crack",
+    "setup",     "installer",    "update",      "pack",       "driver",     "toolkit",    "manager",    "converter",
+    "player",    "editor",       "design",      "photo",      "video",      "audio",      "pdf",        "book",
+    "guide",     "manual",       "tutorial",    "course",     "learning",   "beginners",  "advanced",   "programming",
+    "python",    "java",         "cooking",     "history",    "science",    "nature",     "planet",     "earth",
+    "space",     "universe",     "documentary", "national",   "geographic", "discovery",  "bbc",        "wars",
+    "trek",      "hobbit",       "rings",       "potter",     "matrix",     "alien",      "predator",   "terminator",
+    "avengers",  "batman",       "superman",    "spiderman",  "simpsons",   "friends",    "office",     "sherlock",
+    "dexter",    "breaking",     "bad",         "thrones",    "walking",    "vikings",    "lucifer",    "flash",
+    "arrow",     "gotham",       "fargo",       "house",      "lost",       "heroes",     "fringe",     "wonderland",
+    "alice",     "jerry",        "tom",         "mystery",    "adventure",  "journey",    "quest",      "escape",
+    "prison",    "break",        "fast",        "furious",    "mad",        "max",        "fury",       "speed",
+    "drive",     "racing",       "car",         "football",   "soccer",     "league",     "cup",        "championship",
+    "world",     "olympic",      "boxing",      "ufc",        "wrestling",  "nba",        "nfl",        "highlights",
+    "match",     "vs",           "versus",      "english",    "french",     "german",     "spanish",    "italian",
+    "russian",   "japanese",     "korean",      "chinese",    "hindi",      "dubbed",     "subbed",     "subtitles",
+    "multi",     "dual",         "eng",         "ita",        "rus",        "fre",        "esp",        "ger",
+    "jpn",
 };
 
 constexpr const char* kUtf8Words[] = {
-    "Amélie", "Café", "Fußball", "Señor", "Øresund", "Zoë", "Ночь", "Дозор", "Москва", "東京",
-    "物語", "千と千尋", "Ελλάδα", "Kraków", "Žižek", "Ångström", "Noël", "Crème", "Brûlée", "Über",
+    "Amélie", "Café",     "Fußball", "Señor",  "Øresund", "Zoë",      "Ночь", "Дозор", "Москва", "東京",
+    "物語",   "千と千尋", "Ελλάδα",  "Kraków", "Žižek",   "Ångström", "Noël", "Crème", "Brûlée", "Über",
 };
 
-constexpr const char* kQualities[] = {"1080p", "720p", "480p", "2160p", "DVDRip", "BRRip", "WEBRip", "HDTV",
-                                      "WEB-DL", "BluRay", "HDRip", "CAM", "TS", "DVDScr"};
+constexpr const char* kQualities[] = {"1080p", "720p",   "480p",   "2160p", "DVDRip", "BRRip", "WEBRip",
+                                      "HDTV",  "WEB-DL", "BluRay", "HDRip", "CAM",    "TS",    "DVDScr"};
 constexpr const char* kCodecs[] = {"x264", "x265", "XviD", "H264", "HEVC", "AAC", "AC3", "DTS", "MP3"};
-constexpr const char* kGroups[] = {"SPARKS", "YIFY", "ETRG", "RARBG", "LOL", "KILLERS", "FGT", "EVO",
-                                   "CPG", "ChingLiu", "RELOADED", "SKIDROW", "CODEX", "PLAZA", "DIMENSION",
-                                   "AMIABLE", "GECKOS", "NTb", "mSD", "aXXo"};
+constexpr const char* kGroups[] = {"SPARKS",    "YIFY",    "ETRG",     "RARBG",    "LOL",     "KILLERS", "FGT",
+                                   "EVO",       "CPG",     "ChingLiu", "RELOADED", "SKIDROW", "CODEX",   "PLAZA",
+                                   "DIMENSION", "AMIABLE", "GECKOS",   "NTb",      "mSD",     "aXXo"};
 constexpr const char* kFormats[] = {"FLAC", "MP3 320kbps", "V0", "epub", "mobi", "pdf", "iso", "rar"};
 
-constexpr const char* kKatCategories[] = {"Movies", "TV", "Anime", "Applications", "Games",
-                                          "Music", "Books", "Other", "XXX"};
+constexpr const char* kKatCategories[] = {"Movies", "TV",    "Anime", "Applications", "Games",
+                                          "Music",  "Books", "Other", "XXX"};
 struct TpbCategory {
     const char* main;
     const char* sub;
 };
 constexpr TpbCategory kTpbCategories[] = {
-    {"Video", "Movies"},        {"Video", "HD - Movies"},   {"Video", "TV Shows"},
-    {"Video", "HD - TV Shows"}, {"Video", "Music videos"},  {"Audio", "Music"},
-    {"Audio", "FLAC"},          {"Applications", "Windows"}, {"Applications", "Mac"},
-    {"Games", "PC"},            {"Games", "PSx"},           {"Other", "E-books"},
-    {"Other", "Comics"},        {"Other", "Other"},         {"Porn", "Movies"},
-    {"Porn", "HD - Movies"},
+    {"Video", "Movies"},       {"Video", "HD - Movies"}, {"Video", "TV Shows"}, {"Video", "HD - TV Shows"},
+    {"Video", "Music videos"}, {"Audio", "Music"},       {"Audio", "FLAC"},     {"Applications", "Windows"},
+    {"Applications", "Mac"},   {"Games", "PC"},          {"Games", "PSx"},      {"Other", "E-books"},
+    {"Other", "Comics"},       {"Other", "Other"},       {"Porn", "Movies"},    {"Porn", "HD - Movies"},
 };
 constexpr const char* kBitCategories[] = {
-    "Video Movies", "Video TV", "Video Anime", "Video XXX", "Video Music", "Software PC",
-    "Software Mac", "Games PC",  "Games Console", "Audio Music", "Audio Lossless", "Other Ebooks",
-    "Other XXX", "Other Misc", "Other",
+    "Video Movies",   "Video TV",     "Video Anime", "Video XXX",     "Video Music",
+    "Software PC",    "Software Mac", "Games PC",    "Games Console", "Audio Music",
+    "Audio Lossless", "Other Ebooks", "Other XXX",   "Other Misc",    "Other",
 };
-constexpr const char* kUploaders[] = {"YIFY", "ettv", "eztv", "SaM", "Anonymous", "makintos13", "z0ro",
-                                      "TvTeam", "Drarbg", "xxxPAWNxxx", "my-name's-bond", "\"quoted\"",
-                                      "hotpena", "scene4all"};
+constexpr const char* kUploaders[] = {"YIFY",           "ettv",       "eztv",    "SaM",      "Anonymous",
+                                      "makintos13",     "z0ro",       "TvTeam",  "Drarbg",   "xxxPAWNxxx",
+                                      "my-name's-bond", "\"quoted\"", "hotpena", "scene4all"};
 
 template <std::size_t N>
 const char* pick(Rng& rng, const char* const (&list)[N]) {
@@ -198,8 +205,8 @@ void title(Rng& rng, std::string& out) {
             break;
         case 2:  // software
             words(rng, out, 1 + static_cast<int>(rng.below(3)), ' ');
-            std::snprintf(num, sizeof num, " %d.%d.%d", static_cast<int>(rng.below(20)), static_cast<int>(rng.below(10)),
-                          static_cast<int>(rng.below(1000)));
+            std::snprintf(num, sizeof num, " %d.%d.%d", static_cast<int>(rng.below(20)),
+                          static_cast<int>(rng.below(10)), static_cast<int>(rng.below(1000)));
             out += num;
             out += rng.chance(0.5) ? " (x64) " : " ";
             out += '[';

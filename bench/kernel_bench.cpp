@@ -19,15 +19,16 @@ using namespace tarnwick;
 
 const std::string& chunk() {
     static const std::string data = [] {
-        static const char* words[] = {"The", "Silent", "River", "1080p", "x264", "Caf\xc3\xa9", "Night", "of",
-                                      "Dark", "Matrix", "S02E05", "HDTV", "Live", "Concert", "BluRay", "YIFY"};
+        static const char* words[] = {"The",  "Silent", "River",  "1080p", "x264", "Caf\xc3\xa9", "Night",  "of",
+                                      "Dark", "Matrix", "S02E05", "HDTV",  "Live", "Concert",     "BluRay", "YIFY"};
         static const char* categories[] = {"Movies", "TV", "Music", "Games", "Books", "Other"};
         std::string out;
         unsigned seed = 1;
         auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
         while (out.size() < 10'000'000) {
             std::string title;
-            for (unsigned w = 0, n = 3 + next() % 6; w < n; ++w) title += std::string(w ? " " : "") + words[next() % 16];
+            for (unsigned w = 0, n = 3 + next() % 6; w < n; ++w)
+                title += std::string(w ? " " : "") + words[next() % 16];
             out += "0123456789ABCDEF0123456789ABCDEF01234567|" + title + "|" + categories[next() % 6] +
                    "|https://kat.cr/x-t1.html|https://torcache.net/torrent/0123.torrent?title=x|" +
                    std::to_string(next() * 1000) + "|1|3|" + std::to_string(next() % 900) + "|4|1400000000|1|\n";
@@ -61,11 +62,19 @@ void BM_NeedleSearch(benchmark::State& state, NeedleSet::Kernel kernel, std::vec
     for (auto _ : state) benchmark::DoNotOptimize(set.find(data.data(), 0, data.size()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK_CAPTURE(BM_NeedleSearch, absent_plain, NeedleSet::Kernel::Plain, {"zqxjvw"}, false)->Arg(256 << 10)->Arg(10000000);
-BENCHMARK_CAPTURE(BM_NeedleSearch, absent_avx2, NeedleSet::Kernel::Avx2, {"zqxjvw"}, false)->Arg(256 << 10)->Arg(10000000);
-BENCHMARK_CAPTURE(BM_NeedleSearch, absent_avx2_case_sensitive, NeedleSet::Kernel::Avx2, {"zqxjvw"}, true)->Arg(256 << 10)->Arg(10000000);
+BENCHMARK_CAPTURE(BM_NeedleSearch, absent_plain, NeedleSet::Kernel::Plain, {"zqxjvw"}, false)
+    ->Arg(256 << 10)
+    ->Arg(10000000);
+BENCHMARK_CAPTURE(BM_NeedleSearch, absent_avx2, NeedleSet::Kernel::Avx2, {"zqxjvw"}, false)
+    ->Arg(256 << 10)
+    ->Arg(10000000);
+BENCHMARK_CAPTURE(BM_NeedleSearch, absent_avx2_case_sensitive, NeedleSet::Kernel::Avx2, {"zqxjvw"}, true)
+    ->Arg(256 << 10)
+    ->Arg(10000000);
 BENCHMARK_CAPTURE(BM_NeedleSearch, three_absent_avx2, NeedleSet::Kernel::Avx2, {"quokka", "xylograph", "zeppelinx"},
-                  false)->Arg(256 << 10)->Arg(10000000);
+                  false)
+    ->Arg(256 << 10)
+    ->Arg(10000000);
 
 // The naive folded search the window's first version used, for comparison.
 void BM_FindStringCI(benchmark::State& state) {

@@ -85,8 +85,10 @@ int main(int argc, char** argv) {
         }
     }
     if (inputs.dumpPath.empty() || query.empty()) {
-        std::fprintf(stderr, "usage: %s [--source KAT|TPB|BIT] --dump PATH [--case-sensitive] [--threads N] "
-                             "[--no-compare] [--rounds N] QUERY\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--source KAT|TPB|BIT] --dump PATH [--case-sensitive] [--threads N] "
+                     "[--no-compare] [--rounds N] QUERY\n",
+                     argv[0]);
         return 2;
     }
     int status = 0;
@@ -94,10 +96,14 @@ int main(int argc, char** argv) {
         const Run plain = runOnce(query, inputs, false, 1);
         const Run fast = runOnce(query, inputs, true, threads);
         const char* verdict = "same";
-        if (plain.page != fast.page) verdict = "DIFFERENT page";
-        else if (plain.count != fast.count) verdict = "DIFFERENT count";
-        else if (plain.autoStopped != fast.autoStopped) verdict = "DIFFERENT autoStopped";
-        else if (plain.lastMFP != fast.lastMFP || plain.lastMCI != fast.lastMCI) verdict = "DIFFERENT resume point";
+        if (plain.page != fast.page)
+            verdict = "DIFFERENT page";
+        else if (plain.count != fast.count)
+            verdict = "DIFFERENT count";
+        else if (plain.autoStopped != fast.autoStopped)
+            verdict = "DIFFERENT autoStopped";
+        else if (plain.lastMFP != fast.lastMFP || plain.lastMCI != fast.lastMCI)
+            verdict = "DIFFERENT resume point";
         std::printf("%s: %u hits, resume %lld:%u, plain %.3f s, fast %.3f s\n", verdict, plain.count,
                     static_cast<long long>(plain.lastMFP), plain.lastMCI, plain.seconds, fast.seconds);
         if (std::string_view(verdict) != "same") status = 1;

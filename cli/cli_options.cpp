@@ -55,9 +55,8 @@ struct Flag {
 };
 
 constexpr Flag kFlags[] = {
-    {"--source", true},     {"--dump", true},   {"--categories", true}, {"--case-sensitive", false},
-    {"--resume", true},     {"--all", false},   {"--format", true},     {"--cache-base", true},
-    {"--help", false},      {"--threads", true},
+    {"--source", true}, {"--dump", true},   {"--categories", true}, {"--case-sensitive", false}, {"--resume", true},
+    {"--all", false},   {"--format", true}, {"--cache-base", true}, {"--help", false},           {"--threads", true},
 };
 
 const Flag* findFlag(std::string_view name) {

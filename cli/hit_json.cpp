@@ -55,9 +55,7 @@ void appendHitJson(std::string& out, const RankedHit& hit) {
                 .text("uploader", slot[6])
                 .text("date", slot[8]);
             break;
-        case Source::BIT:
-            json.text("type", slot[2]).text("more_info", webAddress(slot[3]));
-            break;
+        case Source::BIT: json.text("type", slot[2]).text("more_info", webAddress(slot[3])); break;
     }
     json.close();
     out += '\n';

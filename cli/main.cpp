@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const auto parsed = parseArguments(args);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        std::fprintf(stderr, "tarnwick-search: %s\n%.*s", error->message.c_str(),
-                     static_cast<int>(usageText().size()), usageText().data());
+        std::fprintf(stderr, "tarnwick-search: %s\n%.*s", error->message.c_str(), static_cast<int>(usageText().size()),
+                     usageText().data());
         return 2;
     }
     const CliOptions& options = std::get<CliOptions>(parsed);

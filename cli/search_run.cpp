@@ -43,8 +43,7 @@ bool writeBytes(std::FILE* out, std::string_view bytes) {
 
 }  // namespace
 
-int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, std::FILE* err,
-              int progressFd) {
+int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, std::FILE* err, int progressFd) {
     GLOBALS::cat_checked = request.categories;
     GLOBALS::csen_search.store(request.caseSensitive, kRelaxed);
 

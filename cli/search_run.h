@@ -14,7 +14,6 @@ namespace tarnwick {
 // `progressFd` >= 0 draws a progress bar there while a run goes on.
 // Returns the exit status: 0 after the runs, 1 when a run failed or `out` could not be written,
 // 2 for an invalid query (the scan's message is then the only output).
-int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, std::FILE* err,
-              int progressFd);
+int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, std::FILE* err, int progressFd);
 
 }  // namespace tarnwick

@@ -56,7 +56,9 @@ struct IniStore::Impl {
     Store ini{true, false, false};  // UTF-8 mode, one value per key, no multi-line values
 };
 
-IniStore::IniStore() : impl_(std::make_unique<Impl>()) { impl_->ini.SetUnicode(); }
+IniStore::IniStore() : impl_(std::make_unique<Impl>()) {
+    impl_->ini.SetUnicode();
+}
 
 IniStore::~IniStore() = default;
 

@@ -27,7 +27,9 @@ QLabel* namedLabel(QWidget* parent, const char* name, const QString& text = QStr
 
 }  // namespace
 
-AboutForm::AboutForm(QWidget* parent) : FixedDialog(parent) { InitializeComponent(); }
+AboutForm::AboutForm(QWidget* parent) : FixedDialog(parent) {
+    InitializeComponent();
+}
 
 void AboutForm::InitializeComponent() {
     setObjectName(QStringLiteral("AboutForm"));
@@ -87,4 +89,6 @@ void AboutForm::AboutForm_Load() {
     placeSizedToText(versionText, 12, 39);
 }
 
-void AboutForm::donateLink_LinkClicked() { QDesktopServices::openUrl(QUrl(QString::fromUtf8(settings::kDonateUri))); }
+void AboutForm::donateLink_LinkClicked() {
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(settings::kDonateUri)));
+}

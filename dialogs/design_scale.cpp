@@ -21,8 +21,12 @@ DesignScale::DesignScale(const QFont& font) {
     sy_ = cellHeight > 0 ? cellHeight / kDesignCellHeight : 1.0;
 }
 
-int DesignScale::x(int designX) const { return static_cast<int>(std::lround(designX * sx_)); }
+int DesignScale::x(int designX) const {
+    return static_cast<int>(std::lround(designX * sx_));
+}
 
-int DesignScale::y(int designY) const { return static_cast<int>(std::lround(designY * sy_)); }
+int DesignScale::y(int designY) const {
+    return static_cast<int>(std::lround(designY * sy_));
+}
 
 }  // namespace tarnwick

@@ -41,7 +41,9 @@ QLabel* textLabel(QWidget* parent, const char* name, const QString& text, double
 
 }  // namespace
 
-HelpForm::HelpForm(QWidget* parent) : FixedDialog(parent) { InitializeComponent(); }
+HelpForm::HelpForm(QWidget* parent) : FixedDialog(parent) {
+    InitializeComponent();
+}
 
 void HelpForm::InitializeComponent() {
     setObjectName(QStringLiteral("HelpForm"));

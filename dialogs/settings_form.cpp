@@ -16,9 +16,13 @@ namespace {
 
 const QColor kDarkSlateGray(0x2F, 0x4F, 0x4F);
 
-QString fromBytes(const std::string& bytes) { return QString::fromLocal8Bit(QByteArray::fromStdString(bytes)); }
+QString fromBytes(const std::string& bytes) {
+    return QString::fromLocal8Bit(QByteArray::fromStdString(bytes));
+}
 
-std::string toBytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
+std::string toBytes(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
 
 QFont verdana() {
     QFont font(QStringLiteral("Verdana"));
@@ -65,7 +69,9 @@ QPushButton* browseButton(QWidget* parent, const char* name) {
 
 }  // namespace
 
-SettingsForm::SettingsForm(QWidget* parent) : FixedDialog(parent) { InitializeComponent(); }
+SettingsForm::SettingsForm(QWidget* parent) : FixedDialog(parent) {
+    InitializeComponent();
+}
 
 void SettingsForm::InitializeComponent() {
     setObjectName(QStringLiteral("SettingsForm"));
@@ -104,7 +110,9 @@ void SettingsForm::InitializeComponent() {
     connect(BITDlgBtn, &QPushButton::clicked, this, &SettingsForm::BITDlgBtn_Click);
 }
 
-void SettingsForm::firstShown() { SettingsForm_Load(); }
+void SettingsForm::firstShown() {
+    SettingsForm_Load();
+}
 
 void SettingsForm::done(int result) {
     const bool wasOpen = isVisible();
@@ -119,11 +127,17 @@ void SettingsForm::SettingsForm_Load() {
     BITMagTxtBox->setText(fromBytes(paths.bit_source));
 }
 
-void SettingsForm::KATDlgBtn_Click() { browseInto(KATMagTxtBox); }
+void SettingsForm::KATDlgBtn_Click() {
+    browseInto(KATMagTxtBox);
+}
 
-void SettingsForm::TBPDlgBtn_Click() { browseInto(TPBMagTxtBox); }
+void SettingsForm::TBPDlgBtn_Click() {
+    browseInto(TPBMagTxtBox);
+}
 
-void SettingsForm::BITDlgBtn_Click() { browseInto(BITMagTxtBox); }
+void SettingsForm::BITDlgBtn_Click() {
+    browseInto(BITMagTxtBox);
+}
 
 void SettingsForm::browseInto(QLineEdit* box) {
     if (const std::optional<QString> path = FileDialog.showDialog(this)) box->setText(*path);

@@ -11,8 +11,8 @@ namespace {
 using sv = std::string_view;
 
 bool katRule(int index, const DumpRecord& r) {
-    static constexpr std::array<sv, 10> kCategory = {
-        "", "Movies", "TV", "Anime", "Applications", "Games", "Music", "Books", "Other", "XXX"};
+    static constexpr std::array<sv, 10> kCategory = {"",      "Movies", "TV",    "Anime", "Applications",
+                                                     "Games", "Music",  "Books", "Other", "XXX"};
     return r.slots[2] == kCategory[index];
 }
 

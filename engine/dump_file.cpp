@@ -35,8 +35,8 @@ void DumpFile::seek(std::int64_t offset) {
     char scratch[65536];
     std::int64_t left = offset;
     while (left > 0 && !ended_) {
-        const std::size_t want = left < static_cast<std::int64_t>(sizeof scratch) ? static_cast<std::size_t>(left)
-                                                                                  : sizeof scratch;
+        const std::size_t want =
+            left < static_cast<std::int64_t>(sizeof scratch) ? static_cast<std::size_t>(left) : sizeof scratch;
         const std::size_t got = read(scratch, want);
         if (got < want) ended_ = true;
         left -= static_cast<std::int64_t>(got);

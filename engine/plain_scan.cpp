@@ -21,8 +21,7 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 // time; a line that reaches the chunk end is carried into the next chunk by the streaming splitter.
 class PlainRun {
 public:
-    PlainRun(const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning, QueryTerms terms,
-             bool collect)
+    PlainRun(const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning, QueryTerms terms, bool collect)
         : inputs_(inputs),
           state_(state),
           chunkSize_(tuning.chunkSize < 1 ? 1 : tuning.chunkSize),

@@ -37,8 +37,8 @@ void uppercaseStr(std::string& s) {
     for (char& c : s) c = foldByte(c);
 }
 
-void tagSubstr(std::string& s, std::string search, std::string_view start, std::string_view end,
-               bool caseSen, MarkupMask* mask) {
+void tagSubstr(std::string& s, std::string search, std::string_view start, std::string_view end, bool caseSen,
+               MarkupMask* mask) {
     if (mask != nullptr) mask->resize(s.size(), 0);
     if (search.empty()) return;
     std::string copy = s;

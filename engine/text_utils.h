@@ -30,8 +30,8 @@ void uppercaseStr(std::string& s);
 // Wraps every non-overlapping occurrence of `search` (found left to right in `s` as it was on entry)
 // between `start` and `end`. An empty `search` changes nothing. When `mask` is given it is kept in
 // step with `s`: the inserted bytes are flagged, existing flags move with their bytes.
-void tagSubstr(std::string& s, std::string search, std::string_view start, std::string_view end,
-               bool caseSen, MarkupMask* mask = nullptr);
+void tagSubstr(std::string& s, std::string search, std::string_view start, std::string_view end, bool caseSen,
+               MarkupMask* mask = nullptr);
 
 // Replaces every occurrence of `search` by `replace`, resuming behind each replacement, so the
 // loop ends even when `replace` contains `search`. An empty `search` changes nothing. Exact bytes.

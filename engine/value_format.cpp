@@ -1,12 +1,12 @@
 #include "engine/value_format.h"
 
+#include <locale.h>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <locale.h>
 
 #include "engine/text_utils.h"
 
@@ -17,7 +17,9 @@ namespace {
 constexpr bool isCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::size_t skipSpace(std::string_view s) {
     std::size_t i = 0;
@@ -154,6 +156,8 @@ std::string dateHtml(std::string_view field) {
     return text ? std::move(*text) : escapedField(field);
 }
 
-std::string_view verifiedText(std::string_view slot) { return slot == "1" ? "yes" : "no"; }
+std::string_view verifiedText(std::string_view slot) {
+    return slot == "1" ? "yes" : "no";
+}
 
 }  // namespace tarnwick

@@ -15,15 +15,18 @@ std::vector<std::string> fixedTexts(Source source, std::string_view cacheBase) {
     const std::string tail = ".torrent'>get .torrent</a></p><hr />";
     switch (source) {
         case Source::KAT:
-            return {head, "'>", "</a><br />seeds: ", " | peers: ", " | size: ", " | type: ",
-                    " | files: ", " | verified: ", " | date: ", cache, tail};
+            return {head,        "'>",         "</a><br />seeds: ", " | peers: ", " | size: ",
+                    " | type: ", " | files: ", " | verified: ",     " | date: ",  cache,
+                    tail};
         case Source::TPB:
-            return {head, "'>", "</a><br />size: ", " | type: ", " (", ") | files: ", " | uploader: ",
-                    " | date: ", cache, tail};
+            return {head,  "'>", "</a><br />size: ", " | type: ", " (", ") | files: ", " | uploader: ", " | date: ",
+                    cache, tail};
         case Source::BIT:
-            return {head, "'>", "</a><br />type: ", " | <a href='",
-                    std::string("' target='_blank'>more info</a> | <a href='") + std::string(cacheBase) +
-                        "/torrent/",
+            return {head,
+                    "'>",
+                    "</a><br />type: ",
+                    " | <a href='",
+                    std::string("' target='_blank'>more info</a> | <a href='") + std::string(cacheBase) + "/torrent/",
                     tail};
     }
     return {};
@@ -37,8 +40,10 @@ void require(bool ok, const char* what, std::string_view detail) {
     if (!detail.empty()) {
         std::fputs("  bytes: ", stderr);
         for (unsigned char c : detail.substr(0, 2000)) {
-            if (c >= 0x20 && c < 0x7f && c != '\\') std::fputc(c, stderr);
-            else std::fprintf(stderr, "\\x%02x", c);
+            if (c >= 0x20 && c < 0x7f && c != '\\')
+                std::fputc(c, stderr);
+            else
+                std::fprintf(stderr, "\\x%02x", c);
         }
         std::fputc('\n', stderr);
     }
@@ -81,9 +86,8 @@ std::optional<std::vector<std::string_view>> fragmentParts(Source source, std::s
     std::size_t pos = fixed.front().size();
     for (std::size_t k = 1; k < fixed.size(); ++k) {
         // The last fixed text must close the fragment, so it is looked for from the end.
-        const std::size_t at = k + 1 == fixed.size() ? (fragment.ends_with(fixed[k])
-                                                            ? fragment.size() - fixed[k].size()
-                                                            : std::string_view::npos)
+        const std::size_t at = k + 1 == fixed.size() ? (fragment.ends_with(fixed[k]) ? fragment.size() - fixed[k].size()
+                                                                                     : std::string_view::npos)
                                                      : fragment.find(fixed[k], pos);
         if (at == std::string_view::npos || at < pos) return std::nullopt;
         parts.push_back(fragment.substr(pos, at - pos));

@@ -42,8 +42,8 @@ Values valuesOnDisk() {
     require(paths.kat_source == GLOBALS::kat_source && paths.tpb_source == GLOBALS::tpb_source &&
                 paths.bit_source == GLOBALS::bit_source,
             "start-up and the dialog read different paths");
-    return Values{{GLOBALS::search_source, GLOBALS::kat_source, GLOBALS::tpb_source, GLOBALS::bit_source,
-                   readTorrentCache()}};
+    return Values{
+        {GLOBALS::search_source, GLOBALS::kat_source, GLOBALS::tpb_source, GLOBALS::bit_source, readTorrentCache()}};
 }
 
 std::string fileBytes(const std::string& path) {
@@ -75,8 +75,7 @@ bool hasSectionNameAcrossLines(std::string_view bytes) {
         if (end == std::string_view::npos) end = bytes.size();
         std::string_view line = bytes.substr(start, end - start);
         if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-        if (line.starts_with('[') && (!line.ends_with(']') || line.find('\r') != std::string_view::npos))
-            return true;
+        if (line.starts_with('[') && (!line.ends_with(']') || line.find('\r') != std::string_view::npos)) return true;
         start = end + 2;
     }
     return false;
@@ -107,8 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // included, which is written back with them; that name is not stable (third-party).
     tarnwick::IniStore third;
     third.loadBytes(second.toBytes());
-    if (!hasSectionNameAcrossLines(saved))
-        require(third.toBytes() == second.toBytes(), "saving is not stable", saved);
+    if (!hasSectionNameAcrossLines(saved)) require(third.toBytes() == second.toBytes(), "saving is not stable", saved);
 
     // On disk, through the program's readers and both writers.
     const std::string path = configPath();

@@ -21,8 +21,10 @@ ModelTerms modelParse(std::string_view query) {
     std::string q;
     bool quoted = false;
     for (char c : query) {
-        if (c == '"') quoted = !quoted;
-        else q += (quoted && c == ' ') ? '\0' : c;
+        if (c == '"')
+            quoted = !quoted;
+        else
+            q += (quoted && c == ' ') ? '\0' : c;
     }
     std::vector<std::string> pieces;
     std::size_t start = 0;
@@ -42,13 +44,14 @@ ModelTerms modelParse(std::string_view query) {
     return t;
 }
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char fold(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 std::size_t modelFind(std::string_view hay, std::string_view needle, bool caseSen, std::size_t from = 0) {
     for (std::size_t i = from; i + needle.size() <= hay.size(); ++i) {
         std::size_t k = 0;
-        while (k < needle.size() && (caseSen ? hay[i + k] == needle[k] : fold(hay[i + k]) == fold(needle[k])))
-            ++k;
+        while (k < needle.size() && (caseSen ? hay[i + k] == needle[k] : fold(hay[i + k]) == fold(needle[k]))) ++k;
         if (k == needle.size()) return i;
     }
     return std::string_view::npos;

@@ -117,8 +117,7 @@ void checkFragment(Source source, const DumpRecord& before, const DumpRecord& af
     const std::size_t hashSlot = source == Source::TPB ? 7 : 0;
     require((*parts)[0] == escapedDumpText(before.slots[hashSlot]), "info hash not written escaped", fragment);
     require(parts->back() == (*parts)[0], "the two info hashes differ", fragment);
-    require(title == escapedUnderMask(before.slots[1], before.titleMask), "title not written under its mask",
-            fragment);
+    require(title == escapedUnderMask(before.slots[1], before.titleMask), "title not written under its mask", fragment);
     // The title's markers are the bytes its mask flags (later terms may match inside earlier markers
     // and split them, so their text cannot tell them): the title part must be exactly the title
     // with those bytes raw and every other byte escaped; the other parts are dump text only.

@@ -201,8 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 page.value_or(""));
         next += count;
         const std::int64_t at = resumeOffset(state);
-        require(at >= startedAt && at <= static_cast<std::int64_t>(dump.size()), "resume point out of the run",
-                query);
+        require(at >= startedAt && at <= static_cast<std::int64_t>(dump.size()), "resume point out of the run", query);
         require(state.LastMCI < chunk || state.LastMCI == 0, "LastMCI beyond its chunk");
         if (!state.autoStopped && !stop)
             require(at == static_cast<std::int64_t>(dump.size()), "a finished run does not resume at the end", query);

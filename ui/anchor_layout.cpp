@@ -20,7 +20,9 @@ void AnchorLayout::addWidget(QWidget* widget, const QRect& rect, int edges) {
     invalidate();
 }
 
-void AnchorLayout::addItem(QLayoutItem* item) { items_.append({item, item->geometry(), Top | Left}); }
+void AnchorLayout::addItem(QLayoutItem* item) {
+    items_.append({item, item->geometry(), Top | Left});
+}
 
 QLayoutItem* AnchorLayout::itemAt(int index) const {
     return index >= 0 && index < items_.size() ? items_[index].item : nullptr;

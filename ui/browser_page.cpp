@@ -33,7 +33,9 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool)
     return false;
 }
 
-QWebEnginePage* BrowserPage::createWindow(WebWindowType) { return new ExternalLinkPage(profile(), this); }
+QWebEnginePage* BrowserPage::createWindow(WebWindowType) {
+    return new ExternalLinkPage(profile(), this);
+}
 
 namespace PageScript {
 

@@ -21,10 +21,10 @@ QFont nearestFont(const QStringList& families, double pointSize, QFont::StyleHin
 }
 
 QFont lucidaConsole(double pointSize) {
-    return nearestFont({QStringLiteral("Lucida Console"), QStringLiteral("DejaVu Sans Mono"),
-                        QStringLiteral("Liberation Mono"), QStringLiteral("Noto Sans Mono"),
-                        QStringLiteral("Noto Mono"), QStringLiteral("Nimbus Mono PS")},
-                       pointSize, QFont::Monospace);
+    return nearestFont(
+        {QStringLiteral("Lucida Console"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+         QStringLiteral("Noto Sans Mono"), QStringLiteral("Noto Mono"), QStringLiteral("Nimbus Mono PS")},
+        pointSize, QFont::Monospace);
 }
 
 QFont verdana(double pointSize) {
@@ -42,9 +42,13 @@ DesignScale::DesignScale(const QFont& font) {
     sy_ = cellHeight > 0 ? cellHeight / 13.0 : 1.0;
 }
 
-int DesignScale::x(int value) const { return static_cast<int>(std::lround(value * sx_)); }
+int DesignScale::x(int value) const {
+    return static_cast<int>(std::lround(value * sx_));
+}
 
-int DesignScale::y(int value) const { return static_cast<int>(std::lround(value * sy_)); }
+int DesignScale::y(int value) const {
+    return static_cast<int>(std::lround(value * sy_));
+}
 
 QRect DesignScale::rect(int x, int y, int w, int h) const {
     // Scale the edges, not the sizes, so that controls that touch at design size still touch.

@@ -26,7 +26,9 @@
 #include "ui/string_table.h"
 
 // Outside any namespace, as the resource system requires.
-static void initWindowResources() { Q_INIT_RESOURCE(window); }
+static void initWindowResources() {
+    Q_INIT_RESOURCE(window);
+}
 
 namespace {
 
@@ -198,11 +200,16 @@ void MainForm::InitializeComponent() {
         int y;
     };
     const BoxPlace boxPlaces[] = {
-        {&checkBox1, "checkBox1", "All", 4, 6},       {&checkBox2, "checkBox2", "Movies", 4, 29},
-        {&checkBox3, "checkBox3", "TV", 4, 52},       {&checkBox4, "checkBox4", "Anime", 4, 75},
-        {&checkBox5, "checkBox5", "Apps", 80, 6},     {&checkBox6, "checkBox6", "Games", 80, 29},
-        {&checkBox7, "checkBox7", "Music", 80, 52},   {&checkBox8, "checkBox8", "Books", 80, 75},
-        {&checkBox9, "checkBox9", "Other", 80, 98},   {&checkBox10, "checkBox10", "XXX", 4, 98},
+        {&checkBox1, "checkBox1", "All", 4, 6},
+        {&checkBox2, "checkBox2", "Movies", 4, 29},
+        {&checkBox3, "checkBox3", "TV", 4, 52},
+        {&checkBox4, "checkBox4", "Anime", 4, 75},
+        {&checkBox5, "checkBox5", "Apps", 80, 6},
+        {&checkBox6, "checkBox6", "Games", 80, 29},
+        {&checkBox7, "checkBox7", "Music", 80, 52},
+        {&checkBox8, "checkBox8", "Books", 80, 75},
+        {&checkBox9, "checkBox9", "Other", 80, 98},
+        {&checkBox10, "checkBox10", "XXX", 4, 98},
         {&checkBox11, "checkBox11", "Case Sensitive", 32, 130},
     };
     for (std::size_t i = 0; i < std::size(boxPlaces); ++i) {
@@ -230,9 +237,9 @@ void MainForm::InitializeComponent() {
     place(CatBtn, 739, 25, 24, 21, A::Top | A::Right);
 
     // Front to back: CatBtn, CatPanel, SearchBtn, SearchBox, Browser.
-    for (QWidget* widget : {static_cast<QWidget*>(Browser), static_cast<QWidget*>(SearchBox),
-                            static_cast<QWidget*>(SearchBtn), static_cast<QWidget*>(CatPanel),
-                            static_cast<QWidget*>(CatBtn)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(Browser), static_cast<QWidget*>(SearchBox), static_cast<QWidget*>(SearchBtn),
+          static_cast<QWidget*>(CatPanel), static_cast<QWidget*>(CatBtn)})
         widget->raise();
 
     setObjectName(QStringLiteral("MainForm"));
@@ -248,9 +255,9 @@ void MainForm::InitializeComponent() {
 QList<QWidget*> MainForm::tabStops() const {
     // Tab index order; the view's focus widget exists only once it shows a page, and the panel's
     // boxes count only while the panel is shown.
-    const QList<QWidget*> order = {SearchBox, SearchBtn,  Browser,   checkBox1, checkBox2, checkBox3,  checkBox4,
-                                   checkBox5, checkBox6,  checkBox7, checkBox8, checkBox10, checkBox9, checkBox11,
-                                   CatBtn};
+    const QList<QWidget*> order = {SearchBox, SearchBtn,  Browser,   checkBox1,  checkBox2,
+                                   checkBox3, checkBox4,  checkBox5, checkBox6,  checkBox7,
+                                   checkBox8, checkBox10, checkBox9, checkBox11, CatBtn};
     QList<QWidget*> stops;
     for (QWidget* widget : order) {
         QWidget* target = widget->focusProxy() ? widget->focusProxy() : widget;
@@ -277,8 +284,7 @@ bool MainForm::focusNextPrevChild(bool next) {
 void MainForm::attachHandlers() {
     connect(exitToolStripMenuItem, &QAction::triggered, this, &MainForm::exitToolStripMenuItem_Click);
     connect(settingsToolStripMenuItem, &QAction::triggered, this, &MainForm::settingsToolStripMenuItem_Click);
-    connect(magnetGrabberToolStripMenuItem, &QAction::triggered, this,
-            &MainForm::magnetGrabberToolStripMenuItem_Click);
+    connect(magnetGrabberToolStripMenuItem, &QAction::triggered, this, &MainForm::magnetGrabberToolStripMenuItem_Click);
     connect(helpToolStripMenuItem, &QAction::triggered, this, &MainForm::helpToolStripMenuItem_Click);
     connect(aboutToolStripMenuItem, &QAction::triggered, this, &MainForm::aboutToolStripMenuItem_Click);
     // A source entry does not check itself: the rules set the marks, so undo the toolkit's toggle

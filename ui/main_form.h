@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include <QMainWindow>
 #include <QList>
+#include <QMainWindow>
 
 #include "engine/search_state.h"
 #include "ui/run_control.h"

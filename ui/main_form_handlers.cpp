@@ -37,7 +37,9 @@ QString fromBytes(const std::string& bytes) {
 
 }  // namespace
 
-bool MainForm::scanBusy() const { return KATWorker->isBusy() || TPBWorker->isBusy() || BITWorker->isBusy(); }
+bool MainForm::scanBusy() const {
+    return KATWorker->isBusy() || TPBWorker->isBusy() || BITWorker->isBusy();
+}
 
 QAction* MainForm::sourceEntry(Source source) const {
     switch (source) {
@@ -88,11 +90,17 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainForm::MainForm_Load() { sourcePanel_.MainForm_Load(); }
+void MainForm::MainForm_Load() {
+    sourcePanel_.MainForm_Load();
+}
 
-void MainForm::MainForm_FormClosed() { sourcePanel_.MainForm_FormClosed(); }
+void MainForm::MainForm_FormClosed() {
+    sourcePanel_.MainForm_FormClosed();
+}
 
-void MainForm::exitToolStripMenuItem_Click() { close(); }
+void MainForm::exitToolStripMenuItem_Click() {
+    close();
+}
 
 void MainForm::settingsToolStripMenuItem_Click() {
     runControl_.resetCaption();
@@ -115,16 +123,36 @@ void MainForm::magnetGrabberToolStripMenuItem_Click() {
     SetDocColors();
 }
 
-void MainForm::sourceSelectButton_TextChanged() { sourcePanel_.sourceSelectButton_TextChanged(); }
-void MainForm::bitsnoopToolStripMenuItem_Click() { sourcePanel_.bitsnoopToolStripMenuItem_Click(); }
-void MainForm::thePirateBayToolStripMenuItem_Click() { sourcePanel_.thePirateBayToolStripMenuItem_Click(); }
-void MainForm::kickAssTorrentsToolStripMenuItem_Click() { sourcePanel_.kickAssTorrentsToolStripMenuItem_Click(); }
-void MainForm::SearchBtn_Click() { runControl_.SearchBtn_Click(); }
-void MainForm::SearchBtn_Enter() { runControl_.SearchBtn_Enter(); }
-void MainForm::SearchBox_TextChanged() { runControl_.SearchBox_TextChanged(); }
-void MainForm::SearchBox_Enter() { runControl_.SearchBox_Enter(); }
-void MainForm::textBox1_KeyDown(int keyCode) { runControl_.textBox1_KeyDown(keyCode); }
-void MainForm::StatusTimer_Tick() { runControl_.StatusTimer_Tick(); }
+void MainForm::sourceSelectButton_TextChanged() {
+    sourcePanel_.sourceSelectButton_TextChanged();
+}
+void MainForm::bitsnoopToolStripMenuItem_Click() {
+    sourcePanel_.bitsnoopToolStripMenuItem_Click();
+}
+void MainForm::thePirateBayToolStripMenuItem_Click() {
+    sourcePanel_.thePirateBayToolStripMenuItem_Click();
+}
+void MainForm::kickAssTorrentsToolStripMenuItem_Click() {
+    sourcePanel_.kickAssTorrentsToolStripMenuItem_Click();
+}
+void MainForm::SearchBtn_Click() {
+    runControl_.SearchBtn_Click();
+}
+void MainForm::SearchBtn_Enter() {
+    runControl_.SearchBtn_Enter();
+}
+void MainForm::SearchBox_TextChanged() {
+    runControl_.SearchBox_TextChanged();
+}
+void MainForm::SearchBox_Enter() {
+    runControl_.SearchBox_Enter();
+}
+void MainForm::textBox1_KeyDown(int keyCode) {
+    runControl_.textBox1_KeyDown(keyCode);
+}
+void MainForm::StatusTimer_Tick() {
+    runControl_.StatusTimer_Tick();
+}
 
 void MainForm::KATWorker_RunWorkerCompleted(const std::optional<std::string>& result) {
     runControl_.workerCompleted(result);
@@ -136,27 +164,49 @@ void MainForm::BITWorker_RunWorkerCompleted(const std::optional<std::string>& re
     runControl_.workerCompleted(result);
 }
 
-void MainForm::checkBox1_CheckedChanged() { sourcePanel_.boxChanged(tarnwick::kAllBox); }
-void MainForm::categoryBox_CheckedChanged(int n) { sourcePanel_.boxChanged(n); }
-void MainForm::checkBox11_CheckedChanged() { sourcePanel_.boxChanged(tarnwick::kCaseBox); }
-void MainForm::CatBtn_Click() { sourcePanel_.CatBtn_Click(); }
+void MainForm::checkBox1_CheckedChanged() {
+    sourcePanel_.boxChanged(tarnwick::kAllBox);
+}
+void MainForm::categoryBox_CheckedChanged(int n) {
+    sourcePanel_.boxChanged(n);
+}
+void MainForm::checkBox11_CheckedChanged() {
+    sourcePanel_.boxChanged(tarnwick::kCaseBox);
+}
+void MainForm::CatBtn_Click() {
+    sourcePanel_.CatBtn_Click();
+}
 
 void MainForm::Browser_DocumentCompleted() {
     SetDocColors();
     placePage(resManager->text(QStringLiteral("WelcomeHtml")));
 }
 
-void MainForm::SetDocColors() { Browser->page()->runJavaScript(PageScript::setDocColors()); }
+void MainForm::SetDocColors() {
+    Browser->page()->runJavaScript(PageScript::setDocColors());
+}
 
-void MainForm::placePage(const QString& html) { Browser->page()->runJavaScript(PageScript::replaceBody(html)); }
+void MainForm::placePage(const QString& html) {
+    Browser->page()->runJavaScript(PageScript::replaceBody(html));
+}
 
 // tarnwick::RunView
 
-std::string MainForm::queryText() { return SearchBox->text().toLocal8Bit().toStdString(); }
-std::string MainForm::caption() { return SearchBtn->text().toLocal8Bit().toStdString(); }
-void MainForm::setCaption(const std::string& caption) { SearchBtn->setText(fromBytes(caption)); }
-void MainForm::setStatusText(const std::string& text) { StatusLabel->setText(fromBytes(text)); }
-void MainForm::setProgress(int percent) { ProgressBar->setValue(percent); }
+std::string MainForm::queryText() {
+    return SearchBox->text().toLocal8Bit().toStdString();
+}
+std::string MainForm::caption() {
+    return SearchBtn->text().toLocal8Bit().toStdString();
+}
+void MainForm::setCaption(const std::string& caption) {
+    SearchBtn->setText(fromBytes(caption));
+}
+void MainForm::setStatusText(const std::string& text) {
+    StatusLabel->setText(fromBytes(text));
+}
+void MainForm::setProgress(int percent) {
+    ProgressBar->setValue(percent);
+}
 
 void MainForm::showMessage(const std::string& text, const std::string& caption) {
     boxes_->showOk(fromBytes(text), fromBytes(caption));
@@ -170,18 +220,25 @@ std::string MainForm::pageText(const std::string& name) {
     return resManager->text(fromBytes(name)).toLocal8Bit().toStdString();
 }
 
-void MainForm::replaceBody(const std::string& html) { placePage(fromBytes(html)); }
+void MainForm::replaceBody(const std::string& html) {
+    placePage(fromBytes(html));
+}
 
 void MainForm::startStatusTimer() {
     if (!StatusTimer->isActive()) StatusTimer->start();
 }
 
-void MainForm::stopStatusTimer() { StatusTimer->stop(); }
-bool MainForm::workerBusy(Source source) { return worker(source)->isBusy(); }
+void MainForm::stopStatusTimer() {
+    StatusTimer->stop();
+}
+bool MainForm::workerBusy(Source source) {
+    return worker(source)->isBusy();
+}
 
 void MainForm::startWorker(Source source, const std::string& query) {
-    worker(source)->runWorkerAsync([work = tarnwick::workFunction(source), query, settings = tarnwick::snapshotGlobals(),
-                                    state = state_, relay = relay_]() -> BackgroundWorker::Result {
+    worker(source)->runWorkerAsync([work = tarnwick::workFunction(source), query,
+                                    settings = tarnwick::snapshotGlobals(), state = state_,
+                                    relay = relay_]() -> BackgroundWorker::Result {
         try {
             return work(query, settings, *state, *relay);
         } catch (const std::exception& failure) {
@@ -193,8 +250,12 @@ void MainForm::startWorker(Source source, const std::string& query) {
     });
 }
 
-bool MainForm::categoryTicked(int index) { return box(index + 1)->isChecked(); }
-bool MainForm::sourceChecked(Source source) { return sourceEntry(source)->isChecked(); }
+bool MainForm::categoryTicked(int index) {
+    return box(index + 1)->isChecked();
+}
+bool MainForm::sourceChecked(Source source) {
+    return sourceEntry(source)->isChecked();
+}
 
 bool MainForm::fileExists(const std::string& path) {
     std::error_code error;
@@ -207,13 +268,21 @@ std::int64_t MainForm::fileSize(const std::string& path) {
     return error ? -1 : static_cast<std::int64_t>(size);
 }
 
-void MainForm::hideCategoryPanel() { CatPanel->hide(); }
-void MainForm::clickSearchButton() { SearchBtn->click(); }
+void MainForm::hideCategoryPanel() {
+    CatPanel->hide();
+}
+void MainForm::clickSearchButton() {
+    SearchBtn->click();
+}
 
 // tarnwick::SourcePanelView
 
-bool MainForm::entryChecked(Source source) { return sourceEntry(source)->isChecked(); }
-void MainForm::setEntryChecked(Source source, bool checked) { sourceEntry(source)->setChecked(checked); }
+bool MainForm::entryChecked(Source source) {
+    return sourceEntry(source)->isChecked();
+}
+void MainForm::setEntryChecked(Source source, bool checked) {
+    sourceEntry(source)->setChecked(checked);
+}
 
 void MainForm::setSourceButtonText(const std::string& text) {
     const QString newText = fromBytes(text);
@@ -222,19 +291,33 @@ void MainForm::setSourceButtonText(const std::string& text) {
     sourceSelectButton_TextChanged();
 }
 
-bool MainForm::boxTicked(int n) { return box(n)->isChecked(); }
-void MainForm::setBoxTicked(int n, bool ticked) { box(n)->setChecked(ticked); }
-bool MainForm::boxEnabled(int n) { return box(n)->isEnabled(); }
-void MainForm::setBoxEnabled(int n, bool enabled) { box(n)->setEnabled(enabled); }
+bool MainForm::boxTicked(int n) {
+    return box(n)->isChecked();
+}
+void MainForm::setBoxTicked(int n, bool ticked) {
+    box(n)->setChecked(ticked);
+}
+bool MainForm::boxEnabled(int n) {
+    return box(n)->isEnabled();
+}
+void MainForm::setBoxEnabled(int n, bool enabled) {
+    box(n)->setEnabled(enabled);
+}
 
 void MainForm::setBoxLabel(int n, const std::string& label) {
     box(n)->setText(fromBytes(label));
     box(n)->adjustSize();
 }
 
-bool MainForm::panelVisible() { return !CatPanel->isHidden(); }
-void MainForm::setPanelVisible(bool visible) { CatPanel->setVisible(visible); }
-void MainForm::resetSearchButton() { runControl_.resetCaption(); }
+bool MainForm::panelVisible() {
+    return !CatPanel->isHidden();
+}
+void MainForm::setPanelVisible(bool visible) {
+    CatPanel->setVisible(visible);
+}
+void MainForm::resetSearchButton() {
+    runControl_.resetCaption();
+}
 
 void MainForm::stretchSpringLabel() {
     toolStripSpring->setText(QString());

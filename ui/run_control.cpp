@@ -81,13 +81,21 @@ void RunControl::textBox1_KeyDown(int keyCode) {
     if (keyCode == kEnterKey) view_.clickSearchButton();
 }
 
-void RunControl::SearchBtn_Enter() { view_.hideCategoryPanel(); }
+void RunControl::SearchBtn_Enter() {
+    view_.hideCategoryPanel();
+}
 
-void RunControl::SearchBox_Enter() { view_.hideCategoryPanel(); }
+void RunControl::SearchBox_Enter() {
+    view_.hideCategoryPanel();
+}
 
-void RunControl::SearchBox_TextChanged() { resetCaption(); }
+void RunControl::SearchBox_TextChanged() {
+    resetCaption();
+}
 
-void RunControl::resetCaption() { view_.setCaption(kCaptionSearch); }
+void RunControl::resetCaption() {
+    view_.setCaption(kCaptionSearch);
+}
 
 void RunControl::StatusTimer_Tick() {
     if (GLOBALS::stop_search) {

@@ -33,18 +33,18 @@ WorkSettings snapshotGlobals() {
     return settings;
 }
 
-std::optional<std::string> KATWorker_DoWork(const std::string& query, const WorkSettings& settings,
-                                            SearchState& state, ScanMessages& messages) {
+std::optional<std::string> KATWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
+                                            ScanMessages& messages) {
     return doWork(Source::KAT, settings.kat_source, query, settings, state, messages);
 }
 
-std::optional<std::string> TPBWorker_DoWork(const std::string& query, const WorkSettings& settings,
-                                            SearchState& state, ScanMessages& messages) {
+std::optional<std::string> TPBWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
+                                            ScanMessages& messages) {
     return doWork(Source::TPB, settings.tpb_source, query, settings, state, messages);
 }
 
-std::optional<std::string> BITWorker_DoWork(const std::string& query, const WorkSettings& settings,
-                                            SearchState& state, ScanMessages& messages) {
+std::optional<std::string> BITWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
+                                            ScanMessages& messages) {
     return doWork(Source::BIT, settings.bit_source, query, settings, state, messages);
 }
 

@@ -31,12 +31,12 @@ WorkSettings snapshotGlobals();
 // The work functions of the three workers: each scans its own source's dump for `query` and
 // returns the result page, or nothing (no hit, invalid query, failure). They run on the worker
 // thread and touch no window: messages go to `messages`, which may block until acknowledged.
-std::optional<std::string> KATWorker_DoWork(const std::string& query, const WorkSettings& settings,
-                                            SearchState& state, ScanMessages& messages);
-std::optional<std::string> TPBWorker_DoWork(const std::string& query, const WorkSettings& settings,
-                                            SearchState& state, ScanMessages& messages);
-std::optional<std::string> BITWorker_DoWork(const std::string& query, const WorkSettings& settings,
-                                            SearchState& state, ScanMessages& messages);
+std::optional<std::string> KATWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
+                                            ScanMessages& messages);
+std::optional<std::string> TPBWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
+                                            ScanMessages& messages);
+std::optional<std::string> BITWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
+                                            ScanMessages& messages);
 
 using WorkFunction = std::optional<std::string> (*)(const std::string&, const WorkSettings&, SearchState&,
                                                     ScanMessages&);

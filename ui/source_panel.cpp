@@ -43,7 +43,9 @@ void SourcePanel::MainForm_Load() {
     view_.stretchSpringLabel();
 }
 
-void SourcePanel::MainForm_FormClosed() { saveSearchSource(); }
+void SourcePanel::MainForm_FormClosed() {
+    saveSearchSource();
+}
 
 void SourcePanel::entryClicked(Source source) {
     if (view_.entryChecked(source))
@@ -73,9 +75,13 @@ void SourcePanel::setCatSelect(bool enabled) {
     for (int box = kAllBox; box <= kLastCategoryBox; ++box) view_.setBoxEnabled(box, enabled);
 }
 
-void SourcePanel::enableCatSelect() { setCatSelect(true); }
+void SourcePanel::enableCatSelect() {
+    setCatSelect(true);
+}
 
-void SourcePanel::disableCatSelect() { setCatSelect(false); }
+void SourcePanel::disableCatSelect() {
+    setCatSelect(false);
+}
 
 void SourcePanel::boxChanged(int box) {
     if (box == kAllBox)
@@ -108,8 +114,12 @@ void SourcePanel::caseChanged() {
     view_.resetSearchButton();
 }
 
-void SourcePanel::CatBtn_Click() { view_.setPanelVisible(!view_.panelVisible()); }
+void SourcePanel::CatBtn_Click() {
+    view_.setPanelVisible(!view_.panelVisible());
+}
 
-void SourcePanel::sourceSelectButton_TextChanged() { view_.resetSearchButton(); }
+void SourcePanel::sourceSelectButton_TextChanged() {
+    view_.resetSearchButton();
+}
 
 }  // namespace tarnwick

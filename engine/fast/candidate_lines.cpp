@@ -30,8 +30,8 @@ std::size_t CandidateLines::nextJoiningQuote(std::size_t from) const {
         while (data_[after] == '"') ++after;
         const bool leftJoins = first > begin_ && data_[first - 1] != ',' && data_[first - 1] != '\n';
         // A run just before the line's CR LF lies in its last field, which is never stored.
-        const bool rightJoins = data_[after] != ',' && data_[after] != '\n' &&
-                                !(data_[after] == '\r' && data_[after + 1] == '\n');
+        const bool rightJoins =
+            data_[after] != ',' && data_[after] != '\n' && !(data_[after] == '\r' && data_[after + 1] == '\n');
         if (leftJoins && rightJoins) return first;
         q = after;
     }

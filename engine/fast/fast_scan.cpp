@@ -34,7 +34,8 @@ std::size_t readAt(int fd, char* buffer, std::size_t size, std::int64_t offset) 
     if (offset < 0) return 0;
     std::size_t total = 0;
     while (total < size) {
-        const ssize_t got = ::pread(fd, buffer + total, size - total, static_cast<off_t>(offset) + static_cast<off_t>(total));
+        const ssize_t got =
+            ::pread(fd, buffer + total, size - total, static_cast<off_t>(offset) + static_cast<off_t>(total));
         if (got > 0) {
             total += static_cast<std::size_t>(got);
         } else if (got < 0 && errno == EINTR) {
@@ -170,8 +171,8 @@ void FastRun::work() {
     const auto slotCount = static_cast<std::int64_t>(slots_.size());
     for (;;) {
         workCv_.wait(lock, [&] {
-            return quit_ || (next_ <= last_ && slots_[static_cast<std::size_t>(next_ % slotCount)].state ==
-                                                   ChunkSlot::State::Free);
+            return quit_ || (next_ <= last_ &&
+                             slots_[static_cast<std::size_t>(next_ % slotCount)].state == ChunkSlot::State::Free);
         });
         if (quit_) return;
         const std::int64_t index = next_++;

@@ -67,8 +67,8 @@ void LineExaminer::emit(DumpRecord& record, int score, std::int64_t lineStart, C
     out.hits.push_back(hit);
 }
 
-void LineExaminer::examineLines(const char* data, std::size_t begin, std::size_t end, std::int64_t base,
-                                bool caseSen, std::size_t cap, ChunkHits& out, const std::atomic<bool>& cancel) {
+void LineExaminer::examineLines(const char* data, std::size_t begin, std::size_t end, std::int64_t base, bool caseSen,
+                                std::size_t cap, ChunkHits& out, const std::atomic<bool>& cancel) {
     const NeedleSet& needles = caseSen ? context_.exactNeedles : context_.foldedNeedles;
     CandidateLines lines(context_.source, needles, context_.everyLine, data, begin, end);
     std::size_t start = 0;

@@ -14,7 +14,9 @@ namespace tarnwick {
 
 namespace {
 
-bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isLetter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 std::uint64_t load64(const char* p) {
     std::uint64_t v;
@@ -156,7 +158,7 @@ struct ProbeRegs {
 // Start positions p .. p+31 whose first and last bytes agree with the needle, as bits.
 template <bool Fold>
 __attribute__((target("avx2"), always_inline)) inline std::uint32_t candidates(const ProbeRegs& pr, __m256i head,
-                                                                              const char* at) {
+                                                                               const char* at) {
     const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + pr.lastOffset));
     __m256i a, b;
     if constexpr (Fold) {
@@ -171,9 +173,10 @@ __attribute__((target("avx2"), always_inline)) inline std::uint32_t candidates(c
 
 // The scan proper over `count` probes in `regs` (`Count` of them when known at compile time).
 template <int Count, bool Fold, typename Verify>
-__attribute__((target("avx2,bmi"), always_inline)) inline std::size_t scanWith(
-    const ProbeRegs* regs, std::size_t count, const char* data, std::size_t from, std::size_t end,
-    std::size_t maxLen, const Verify& verify, bool& found) {
+__attribute__((target("avx2,bmi"), always_inline)) inline std::size_t scanWith(const ProbeRegs* regs, std::size_t count,
+                                                                               const char* data, std::size_t from,
+                                                                               std::size_t end, std::size_t maxLen,
+                                                                               const Verify& verify, bool& found) {
     const std::size_t n = Count > 0 ? static_cast<std::size_t>(Count) : count;
     std::size_t p = from;
     // Every load of a step stays below `end`: the last one starts at p + maxLen - 1 + 32.
@@ -218,8 +221,8 @@ __attribute__((target("avx2,bmi"), always_inline)) inline std::size_t scanWith(
 // last bytes with the plain kernel.
 template <int Count, bool Fold, typename Verify>
 __attribute__((target("avx2,bmi"))) std::size_t scanAvx2(const Probe* probes, const char* data, std::size_t from,
-                                                        std::size_t end, std::size_t maxLen, const Verify& verify,
-                                                        bool& found) {
+                                                         std::size_t end, std::size_t maxLen, const Verify& verify,
+                                                         bool& found) {
     ProbeRegs regs[Count];
     for (int j = 0; j < Count; ++j) {
         regs[j] = ProbeRegs{vec(probes[j].first), vec(probes[j].firstOr), vec(probes[j].last), vec(probes[j].lastOr),
@@ -231,9 +234,9 @@ __attribute__((target("avx2,bmi"))) std::size_t scanAvx2(const Probe* probes, co
 // Up to kGroup needles of a runtime count.
 constexpr std::size_t kGroup = 16;
 template <bool Fold, typename Verify>
-__attribute__((target("avx2,bmi"))) std::size_t scanManyAvx2(const Probe* probes, std::size_t count,
-                                                            const char* data, std::size_t from, std::size_t end,
-                                                            std::size_t maxLen, const Verify& verify, bool& found) {
+__attribute__((target("avx2,bmi"))) std::size_t scanManyAvx2(const Probe* probes, std::size_t count, const char* data,
+                                                             std::size_t from, std::size_t end, std::size_t maxLen,
+                                                             const Verify& verify, bool& found) {
     ProbeRegs regs[kGroup];
     for (std::size_t j = 0; j < count; ++j) {
         regs[j] = ProbeRegs{vec(probes[j].first), vec(probes[j].firstOr), vec(probes[j].last), vec(probes[j].lastOr),
@@ -243,8 +246,8 @@ __attribute__((target("avx2,bmi"))) std::size_t scanManyAvx2(const Probe* probes
 }
 
 template <bool Fold, typename Verify>
-std::size_t dispatchAvx2(const Probe* probes, std::size_t count, const char* data, std::size_t from,
-                         std::size_t end, std::size_t maxLen, const Verify& verify, bool& found) {
+std::size_t dispatchAvx2(const Probe* probes, std::size_t count, const char* data, std::size_t from, std::size_t end,
+                         std::size_t maxLen, const Verify& verify, bool& found) {
     switch (count) {
         case 1: return scanAvx2<1, Fold>(probes, data, from, end, maxLen, verify, found);
         case 2: return scanAvx2<2, Fold>(probes, data, from, end, maxLen, verify, found);
@@ -283,9 +286,9 @@ std::size_t NeedleSet::findAvx2(const char* data, std::size_t from, std::size_t 
         return best;
     }
     bool found = false;
-    const std::size_t stop =
-        foldsProbe_ ? dispatchAvx2<true>(probes_.data(), count, data, from, end, maxLen_, verify, found)
-                    : dispatchAvx2<false>(probes_.data(), count, data, from, end, maxLen_, verify, found);
+    const std::size_t stop = foldsProbe_
+                                 ? dispatchAvx2<true>(probes_.data(), count, data, from, end, maxLen_, verify, found)
+                                 : dispatchAvx2<false>(probes_.data(), count, data, from, end, maxLen_, verify, found);
     return found ? stop : findPlain(data, stop, end);
 }
 

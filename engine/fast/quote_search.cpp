@@ -11,7 +11,9 @@ namespace tarnwick {
 
 namespace {
 
-bool isBoundary(char c) { return c == ',' || c == '\n'; }
+bool isBoundary(char c) {
+    return c == ',' || c == '\n';
+}
 
 bool innerAt(const char* data, std::size_t q, std::size_t from, std::size_t end) {
     if (data[q] != '"') return false;

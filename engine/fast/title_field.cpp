@@ -31,7 +31,8 @@ std::size_t nextSpecial(std::string_view line, std::size_t i) {
         const std::uint64_t found = ((comma - kOnes) & ~comma & kHighs) | ((quote - kOnes) & ~quote & kHighs);
         if (found == 0) continue;
         // The lowest flagged byte is exact (only bytes above a match may be flagged spuriously).
-        if constexpr (std::endian::native == std::endian::little) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+        if constexpr (std::endian::native == std::endian::little)
+            return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
         break;
     }
     for (; i < line.size(); ++i) {

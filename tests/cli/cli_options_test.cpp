@@ -34,41 +34,89 @@ TEST_P(CliOptionsParse, GivesOptions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, CliOptionsParse,
-    testing::Values(
-        ParseCase{{"matrix"}, [](CliOptions& o) { o.query = "matrix"; }},
-        ParseCase{{""}, [](CliOptions& o) { o.query = ""; }},
-        ParseCase{{"the", "matrix", " x"}, [](CliOptions& o) { o.query = "the matrix  x"; }},
-        ParseCase{{"--source", "TPB", "--dump", "/d/x.csv", "q"},
-                  [](CliOptions& o) { o.source = "TPB"; o.dump = "/d/x.csv"; o.query = "q"; }},
-        ParseCase{{"--source=BIT", "--dump=/a=b", "q"},
-                  [](CliOptions& o) { o.source = "BIT"; o.dump = "/a=b"; o.query = "q"; }},
-        ParseCase{{"--source", "N/A", "--dump", "", "q"},
-                  [](CliOptions& o) { o.source = "N/A"; o.dump = ""; o.query = "q"; }},
-        ParseCase{{"--categories", "1,3,9", "q"}, [](CliOptions& o) { o.categories = only({1, 3, 9}); o.query = "q"; }},
-        ParseCase{{"--categories", "0", "q"}, [](CliOptions& o) { o.categories = only({0}); o.query = "q"; }},
-        ParseCase{{"--categories", "2,2", "q"}, [](CliOptions& o) { o.categories = only({2}); o.query = "q"; }},
-        ParseCase{{"--categories", "", "q"}, [](CliOptions& o) { o.categories = only({}); o.query = "q"; }},
-        ParseCase{{"--categories=", "q"}, [](CliOptions& o) { o.categories = only({}); o.query = "q"; }},
-        ParseCase{{"--case-sensitive", "--all", "--format", "jsonl", "q"},
-                  [](CliOptions& o) {
-                      o.caseSensitive = true;
-                      o.all = true;
-                      o.format = OutputFormat::Jsonl;
-                      o.query = "q";
-                  }},
-        ParseCase{{"--format", "jsonl", "--format=html", "q"}, [](CliOptions& o) { o.query = "q"; }},
-        ParseCase{{"q", "--all"}, [](CliOptions& o) { o.all = true; o.query = "q"; }},
-        ParseCase{{"--resume", "10000000:42", "q"},
-                  [](CliOptions& o) { o.resume = ResumePoint{10000000, 42}; o.query = "q"; }},
-        ParseCase{{"--resume=0:9999999", "q"}, [](CliOptions& o) { o.resume = ResumePoint{0, 9999999}; o.query = "q"; }},
-        ParseCase{{"--resume", "9223372036854775807:0", "q"},
-                  [](CliOptions& o) { o.resume = ResumePoint{INT64_MAX, 0}; o.query = "q"; }},
-        ParseCase{{"--cache-base", "https://x.org//", "q"},
-                  [](CliOptions& o) { o.cacheBase = "https://x.org"; o.query = "q"; }},
-        ParseCase{{"--", "--all", "-x"}, [](CliOptions& o) { o.query = "--all -x"; }},
-        ParseCase{{"-", "~live"}, [](CliOptions& o) { o.query = "- ~live"; }},
-        ParseCase{{"--help", "--bogus"}, [](CliOptions& o) { o.help = true; }},
-        ParseCase{{"--format", "xml", "--help"}, [](CliOptions& o) { o.help = true; }}));
+    testing::Values(ParseCase{{"matrix"}, [](CliOptions& o) { o.query = "matrix"; }},
+                    ParseCase{{""}, [](CliOptions& o) { o.query = ""; }},
+                    ParseCase{{"the", "matrix", " x"}, [](CliOptions& o) { o.query = "the matrix  x"; }},
+                    ParseCase{{"--source", "TPB", "--dump", "/d/x.csv", "q"},
+                              [](CliOptions& o) {
+                                  o.source = "TPB";
+                                  o.dump = "/d/x.csv";
+                                  o.query = "q";
+                              }},
+                    ParseCase{{"--source=BIT", "--dump=/a=b", "q"},
+                              [](CliOptions& o) {
+                                  o.source = "BIT";
+                                  o.dump = "/a=b";
+                                  o.query = "q";
+                              }},
+                    ParseCase{{"--source", "N/A", "--dump", "", "q"},
+                              [](CliOptions& o) {
+                                  o.source = "N/A";
+                                  o.dump = "";
+                                  o.query = "q";
+                              }},
+                    ParseCase{{"--categories", "1,3,9", "q"},
+                              [](CliOptions& o) {
+                                  o.categories = only({1, 3, 9});
+                                  o.query = "q";
+                              }},
+                    ParseCase{{"--categories", "0", "q"},
+                              [](CliOptions& o) {
+                                  o.categories = only({0});
+                                  o.query = "q";
+                              }},
+                    ParseCase{{"--categories", "2,2", "q"},
+                              [](CliOptions& o) {
+                                  o.categories = only({2});
+                                  o.query = "q";
+                              }},
+                    ParseCase{{"--categories", "", "q"},
+                              [](CliOptions& o) {
+                                  o.categories = only({});
+                                  o.query = "q";
+                              }},
+                    ParseCase{{"--categories=", "q"},
+                              [](CliOptions& o) {
+                                  o.categories = only({});
+                                  o.query = "q";
+                              }},
+                    ParseCase{{"--case-sensitive", "--all", "--format", "jsonl", "q"},
+                              [](CliOptions& o) {
+                                  o.caseSensitive = true;
+                                  o.all = true;
+                                  o.format = OutputFormat::Jsonl;
+                                  o.query = "q";
+                              }},
+                    ParseCase{{"--format", "jsonl", "--format=html", "q"}, [](CliOptions& o) { o.query = "q"; }},
+                    ParseCase{{"q", "--all"},
+                              [](CliOptions& o) {
+                                  o.all = true;
+                                  o.query = "q";
+                              }},
+                    ParseCase{{"--resume", "10000000:42", "q"},
+                              [](CliOptions& o) {
+                                  o.resume = ResumePoint{10000000, 42};
+                                  o.query = "q";
+                              }},
+                    ParseCase{{"--resume=0:9999999", "q"},
+                              [](CliOptions& o) {
+                                  o.resume = ResumePoint{0, 9999999};
+                                  o.query = "q";
+                              }},
+                    ParseCase{{"--resume", "9223372036854775807:0", "q"},
+                              [](CliOptions& o) {
+                                  o.resume = ResumePoint{INT64_MAX, 0};
+                                  o.query = "q";
+                              }},
+                    ParseCase{{"--cache-base", "https://x.org//", "q"},
+                              [](CliOptions& o) {
+                                  o.cacheBase = "https://x.org";
+                                  o.query = "q";
+                              }},
+                    ParseCase{{"--", "--all", "-x"}, [](CliOptions& o) { o.query = "--all -x"; }},
+                    ParseCase{{"-", "~live"}, [](CliOptions& o) { o.query = "- ~live"; }},
+                    ParseCase{{"--help", "--bogus"}, [](CliOptions& o) { o.help = true; }},
+                    ParseCase{{"--format", "xml", "--help"}, [](CliOptions& o) { o.help = true; }}));
 
 class CliOptionsRefuse : public testing::TestWithParam<std::vector<std::string>> {};
 
@@ -80,24 +128,19 @@ TEST_P(CliOptionsRefuse, GivesUsageError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, CliOptionsRefuse,
-    testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--all"},
-                    std::vector<std::string>{"--bogus", "q"}, std::vector<std::string>{"-x", "q"},
-                    std::vector<std::string>{"q", "--source"}, std::vector<std::string>{"--all=yes", "q"},
-                    std::vector<std::string>{"--format", "xml", "q"}, std::vector<std::string>{"--format", "JSONL", "q"},
-                    std::vector<std::string>{"--categories", "10", "q"},
-                    std::vector<std::string>{"--categories", "1,,2", "q"},
-                    std::vector<std::string>{"--categories", "1,", "q"},
-                    std::vector<std::string>{"--categories", " 1", "q"},
-                    std::vector<std::string>{"--categories", "-1", "q"},
-                    std::vector<std::string>{"--categories", "+1", "q"},
-                    std::vector<std::string>{"--resume", "5", "q"}, std::vector<std::string>{"--resume", "a:b", "q"},
-                    std::vector<std::string>{"--resume", ":5", "q"}, std::vector<std::string>{"--resume", "5:", "q"},
-                    std::vector<std::string>{"--resume", "-1:0", "q"},
-                    std::vector<std::string>{"--resume", "0:+1", "q"},
-                    std::vector<std::string>{"--resume", "0:10000000", "q"},
-                    std::vector<std::string>{"--resume", "9223372036854775808:0", "q"},
-                    std::vector<std::string>{"--resume", "1:2:3", "q"},
-                    std::vector<std::string>{"--cache-base", "/", "q"}));
+    testing::Values(
+        std::vector<std::string>{}, std::vector<std::string>{"--all"}, std::vector<std::string>{"--bogus", "q"},
+        std::vector<std::string>{"-x", "q"}, std::vector<std::string>{"q", "--source"},
+        std::vector<std::string>{"--all=yes", "q"}, std::vector<std::string>{"--format", "xml", "q"},
+        std::vector<std::string>{"--format", "JSONL", "q"}, std::vector<std::string>{"--categories", "10", "q"},
+        std::vector<std::string>{"--categories", "1,,2", "q"}, std::vector<std::string>{"--categories", "1,", "q"},
+        std::vector<std::string>{"--categories", " 1", "q"}, std::vector<std::string>{"--categories", "-1", "q"},
+        std::vector<std::string>{"--categories", "+1", "q"}, std::vector<std::string>{"--resume", "5", "q"},
+        std::vector<std::string>{"--resume", "a:b", "q"}, std::vector<std::string>{"--resume", ":5", "q"},
+        std::vector<std::string>{"--resume", "5:", "q"}, std::vector<std::string>{"--resume", "-1:0", "q"},
+        std::vector<std::string>{"--resume", "0:+1", "q"}, std::vector<std::string>{"--resume", "0:10000000", "q"},
+        std::vector<std::string>{"--resume", "9223372036854775808:0", "q"},
+        std::vector<std::string>{"--resume", "1:2:3", "q"}, std::vector<std::string>{"--cache-base", "/", "q"}));
 
 struct TrimCase {
     std::string in;

@@ -34,7 +34,8 @@ TEST_P(CliHitJson, GivesTheSourcesFacts) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, CliHitJson,
     testing::Values(
-        HitCase{Source::KAT, 2,
+        HitCase{Source::KAT,
+                2,
                 {"C0FFEE", "Tom & Jerry <HD>", "Movies", "u", "t", "1572864", "m", "2", "120", "14", "1262347200", "1"},
                 R"({"score":2,"source":"KAT","title":"Tom & Jerry <HD>","info_hash":"C0FFEE",)"
                 R"("magnet":"magnet:?xt=urn:btih:C0FFEE","seeds":"120","peers":"14","size_raw":"1572864",)"
@@ -42,22 +43,30 @@ INSTANTIATE_TEST_SUITE_P(
                 R"("date":"2010-01-01"})"
                 "\n"},
         // values that cannot be converted are given as they are; "1 " is not verified
-        HitCase{Source::KAT, 1, {"AB", "x", "Books", "", "", "abc", "", "", "", "", "soon", "1 "},
+        HitCase{Source::KAT,
+                1,
+                {"AB", "x", "Books", "", "", "abc", "", "", "", "", "soon", "1 "},
                 R"({"score":1,"source":"KAT","title":"x","info_hash":"AB","magnet":"magnet:?xt=urn:btih:AB",)"
                 R"("seeds":"","peers":"","size_raw":"abc","size":"abc","type":"Books","files":"",)"
                 R"("verified":false,"date_raw":"soon","date":"soon"})"
                 "\n"},
-        HitCase{Source::TPB, 1,
-                {"9", "Hello, World", "1048576", "3", "Other", "E-books", "O'Neil", "abcdef", "2012-01-01 10:00:00", "7"},
-                R"({"score":1,"source":"TPB","title":"Hello, World","info_hash":"abcdef",)"
-                R"("magnet":"magnet:?xt=urn:btih:abcdef","size_raw":"1048576","size":"1024KB","type":"Other",)"
-                R"("subcategory":"E-books","files":"3","uploader":"O'Neil","date":"2012-01-01 10:00:00"})"
-                "\n"},
-        HitCase{Source::BIT, 3, {"H1", "Caf\xe9", "Video Movies", "HTTPS://b.org/1", "x"},
+        HitCase{
+            Source::TPB,
+            1,
+            {"9", "Hello, World", "1048576", "3", "Other", "E-books", "O'Neil", "abcdef", "2012-01-01 10:00:00", "7"},
+            R"({"score":1,"source":"TPB","title":"Hello, World","info_hash":"abcdef",)"
+            R"("magnet":"magnet:?xt=urn:btih:abcdef","size_raw":"1048576","size":"1024KB","type":"Other",)"
+            R"("subcategory":"E-books","files":"3","uploader":"O'Neil","date":"2012-01-01 10:00:00"})"
+            "\n"},
+        HitCase{Source::BIT,
+                3,
+                {"H1", "Caf\xe9", "Video Movies", "HTTPS://b.org/1", "x"},
                 R"({"score":3,"source":"BIT","title":"Caf\u00e9","info_hash":"H1","magnet":"magnet:?xt=urn:btih:H1",)"
                 R"("type":"Video Movies","more_info":"HTTPS://b.org/1"})"
                 "\n"},
-        HitCase{Source::BIT, 1, {"H2", "js", "Software", "javascript:x()", ""},
+        HitCase{Source::BIT,
+                1,
+                {"H2", "js", "Software", "javascript:x()", ""},
                 R"({"score":1,"source":"BIT","title":"js","info_hash":"H2","magnet":"magnet:?xt=urn:btih:H2",)"
                 R"("type":"Software","more_info":""})"
                 "\n"}));

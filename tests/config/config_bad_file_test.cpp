@@ -92,7 +92,9 @@ struct LockCase {
     std::optional<mode_t> fileMode;  // nothing: no file yet
     std::optional<std::string> after;
 };
-void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LockCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const LockCase kLockCases[] = {
     {"FolderAndFileLocked", 0555, 0444, kOld},

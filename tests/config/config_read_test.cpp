@@ -15,7 +15,9 @@ struct ReadCase {
     std::optional<std::string> file;  // nothing: no settings file at all
     std::string source, kat, tpb, bit;
 };
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::string kFull =
     "[Search]\r\nsearch_source = BIT\r\nkat_source = /d/k.txt\r\ntpb_source = /d/t.csv\r\n"
@@ -75,7 +77,9 @@ struct CacheCase {
     std::optional<std::string> file;
     std::string base;
 };
-void PrintTo(const CacheCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CacheCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const CacheCase kCacheCases[] = {
     {"NoFile", std::nullopt, kDefaultTorrentCache},

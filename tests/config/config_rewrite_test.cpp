@@ -43,7 +43,9 @@ struct RewriteCase {
     std::vector<Step> steps;
     std::string after;
 };
-void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RewriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::string kPathsEmpty = "kat_source = \r\ntpb_source = \r\nbit_source = \r\n";
 

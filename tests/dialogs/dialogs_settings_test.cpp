@@ -18,7 +18,9 @@ namespace {
 
 const char* const kBoxes[] = {"KATMagTxtBox", "TPBMagTxtBox", "BITMagTxtBox"};
 
-QLineEdit* box(QWidget* form, const char* name) { return form->findChild<QLineEdit*>(QString::fromLatin1(name)); }
+QLineEdit* box(QWidget* form, const char* name) {
+    return form->findChild<QLineEdit*>(QString::fromLatin1(name));
+}
 
 QStringList boxTexts(QWidget* form) {
     QStringList texts;

@@ -14,11 +14,8 @@ TEST(EngineQuery, EncodeAndDecode) {
         std::string query, encoded;
     };
     const std::vector<Case> cases = {
-        {"a\"b c\"d", "ab\0cd"s},
-        {"foo \"bar baz", "foo bar\0baz"s},
-        {"\"\"", ""},
-        {"x \"y z\" w", "x y\0z w"s},
-        {"no quotes here", "no quotes here"},
+        {"a\"b c\"d", "ab\0cd"s},     {"foo \"bar baz", "foo bar\0baz"s},   {"\"\"", ""},
+        {"x \"y z\" w", "x y\0z w"s}, {"no quotes here", "no quotes here"},
     };
     for (const auto& c : cases) {
         std::string q = c.query;

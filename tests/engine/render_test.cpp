@@ -97,7 +97,8 @@ TEST(EngineRender, Fragments) {
         for (std::size_t i = 0; i < c.slots.size(); ++i) record.slots[i] = c.slots[i];
         std::string highlighted;
         tarnwick::MarkupMask mask;
-        ASSERT_GE(tarnwick::scoreTitle(record.slots[1], tarnwick::parseQueryTerms(c.query), false, highlighted, mask), 1)
+        ASSERT_GE(tarnwick::scoreTitle(record.slots[1], tarnwick::parseQueryTerms(c.query), false, highlighted, mask),
+                  1)
             << c.name;
         record.slots[1] = highlighted;
         record.titleMask = mask;

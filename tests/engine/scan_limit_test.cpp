@@ -12,8 +12,8 @@ namespace {
 
 struct GeneratedDump {
     std::string content;
-    std::vector<std::string> hits;          // hashes of the counted hits, file order
-    std::vector<std::int64_t> hitOffsets;   // their line starts
+    std::vector<std::string> hits;         // hashes of the counted hits, file order
+    std::vector<std::int64_t> hitOffsets;  // their line starts
 };
 
 // Deterministic dump of `lines` lines of varied length; about two lines in three match "matrix"
@@ -32,13 +32,11 @@ GeneratedDump generate(Source source, int lines, int every, std::int64_t forceAt
         auto build = [&](bool hit, bool withHash) {
             const std::string title = (hit ? "Some Matrix Title " : "Other Film ") + std::to_string(i);
             switch (source) {
-                case Source::KAT:
-                    return hash + "|" + title + "|Movies|" + pad + "||1048576||1|2|3|1451649600|1|\n";
+                case Source::KAT: return hash + "|" + title + "|Movies|" + pad + "||1048576||1|2|3|1451649600|1|\n";
                 case Source::TPB:
                     return std::to_string(i) + ",\"" + title + ", quoted\",1024,1,Video,Movies,\"" + pad + "\"," +
                            (withHash ? hash : "") + ",2010-01-01,\n";
-                case Source::BIT:
-                    return hash + "|" + title + "|Video Movies|http://x/" + pad + "|\n";
+                case Source::BIT: return hash + "|" + title + "|Video Movies|http://x/" + pad + "|\n";
             }
             return std::string();
         };

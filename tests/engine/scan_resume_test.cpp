@@ -12,10 +12,13 @@ using namespace tarnwick::testing;
 namespace {
 
 // Lines [0,18) [18,36) [36,84) [84,102): the third is longer than several chunks of 10 bytes.
-const std::string kDump = "A|matrix a|Video|\n"
-                          "B|matrix b|Video|\n"
-                          "C|matrix c|Video|" + std::string(30, 'x') + "\n"
-                          "D|matrix d|Video|\n";
+const std::string kDump =
+    "A|matrix a|Video|\n"
+    "B|matrix b|Video|\n"
+    "C|matrix c|Video|" +
+    std::string(30, 'x') +
+    "\n"
+    "D|matrix d|Video|\n";
 
 struct StopCase {
     std::string name;
@@ -72,10 +75,11 @@ TEST(EngineScanResume, StopPoints) {
 TEST(EngineScanResume, CaseModeIsReadForEveryTitle) {
     TempDir dir;
     // One line per chunk of 18 bytes; the case mode turns on while the third chunk is scanned.
-    const std::string path = dir.write("dump", "A|MATRIX a|Video|\n"
-                                               "B|matrix b|Video|\n"
-                                               "C|MATRIX c|Video|\n"
-                                               "D|matrix d|Video|\n");
+    const std::string path = dir.write("dump",
+                                       "A|MATRIX a|Video|\n"
+                                       "B|matrix b|Video|\n"
+                                       "C|MATRIX c|Video|\n"
+                                       "D|matrix d|Video|\n");
     std::atomic<bool> stop{false};
     std::atomic<bool> caseSen{false};
     tarnwick::ScanInputs inputs;
@@ -95,9 +99,10 @@ TEST(EngineScanResume, CaseModeIsReadForEveryTitle) {
 
 TEST(EngineScanResume, CollectGivesRawRecordsInPageOrder) {
     TempDir dir;
-    const std::string path = dir.write("dump", "B1|one matrix|Video Movies|http://x/1|\n"
-                                               "B2|matrix reloaded|Video TV|http://x/2|\n"
-                                               "B3|nothing|Video TV|http://x/3|\n");
+    const std::string path = dir.write("dump",
+                                       "B1|one matrix|Video Movies|http://x/1|\n"
+                                       "B2|matrix reloaded|Video TV|http://x/2|\n"
+                                       "B3|nothing|Video TV|http://x/3|\n");
     ScanRequest request;
     request.source = Source::BIT;
     request.path = path;

@@ -28,19 +28,25 @@ const std::string kLong(1500, 'x');
 
 const std::vector<SplitCase>& splitCases() {
     static const std::vector<SplitCase> cases = {
-        {Source::KAT, "h|Title|Movies|a|b|1024|c|3|10|20|1451606400|1|tail",
+        {Source::KAT,
+         "h|Title|Movies|a|b|1024|c|3|10|20|1451606400|1|tail",
          {"h", "Title", "Movies", "a", "b", "1024", "c", "3", "10", "20", "1451606400", "1"}},
         // 11 separators: slot 11 stays empty, the text after the last one is no field.
         {Source::KAT, "h|T|Movies|||5||1|2|3|99|1", {"h", "T", "Movies", "", "", "5", "", "1", "2", "3", "99"}},
-        {Source::KAT, "0|1|2|3|4|5|6|7|8|9|10|11|12|13|", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}},
+        {Source::KAT,
+         "0|1|2|3|4|5|6|7|8|9|10|11|12|13|",
+         {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}},
         {Source::KAT, "no separator at all", {}},
         {Source::KAT, "", {}},
         {Source::KAT, "a\r|b\r|c\r", {"a\r", "b\r"}},
         {Source::KAT, "h|" + kLong + "|next|", {"h", std::string(1024, 'x'), "next"}},
         {Source::KAT, "\"q\"|a,b|", {"\"q\"", "a,b"}},
-        {Source::BIT, "H|Title|Video Movies|http://x/1|extra|more|", {"H", "Title", "Video Movies", "http://x/1", "extra"}},
+        {Source::BIT,
+         "H|Title|Video Movies|http://x/1|extra|more|",
+         {"H", "Title", "Video Movies", "http://x/1", "extra"}},
         {Source::BIT, "H|T\0N|Audio|"s, {"H", "T\0N"s, "Audio"}},
-        {Source::TPB, "1,\"Hello, World\",1024,2,Video,Movies,up,HASH,2010-01-01,x,y,z,",
+        {Source::TPB,
+         "1,\"Hello, World\",1024,2,Video,Movies,up,HASH,2010-01-01,x,y,z,",
          {"1", "Hello, World", "1024", "2", "Video", "Movies", "up", "HASH", "2010-01-01", "x"}},
         {Source::TPB, "1,\"say \"\"hi\"\"\",5,", {"1", "say hi", "5"}},
         {Source::TPB, "1,a\"b,c\"d,e,", {"1", "ab,cd", "e"}},
@@ -93,7 +99,10 @@ TEST(EngineSplitter, EachLineHoldsOnlyItsOwnFields) {
         {Source::KAT, "h|T|Movies|a|b|5|c|1|2|3|99|1|", "", {}},
         {Source::BIT, "H|T|Video Movies|http://x|", "H2|", {"H2"}},
         // A stray quote does not carry its quote mode into the next line.
-        {Source::TPB, "1,\"stray,2,3,", "1,T,5,2,Video,Movies,u,HASH,d,", {"1", "T", "5", "2", "Video", "Movies", "u", "HASH", "d"}},
+        {Source::TPB,
+         "1,\"stray,2,3,",
+         "1,T,5,2,Video,Movies,u,HASH,d,",
+         {"1", "T", "5", "2", "Video", "Movies", "u", "HASH", "d"}},
     };
     for (const auto& c : cases) {
         DumpRecord record;

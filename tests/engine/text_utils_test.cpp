@@ -93,11 +93,9 @@ struct TagCase {
 
 TEST(EngineTextUtils, TagSubstr) {
     const std::vector<TagCase> cases = {
-        {"abcabcabc", "abc", true, "<b>abc</b><b>abc</b><b>abc</b>",
-         "111000111111100011111110001111"},
+        {"abcabcabc", "abc", true, "<b>abc</b><b>abc</b><b>abc</b>", "111000111111100011111110001111"},
         {"aaaa", "aa", true, "<b>aa</b><b>aa</b>", "111001111111001111"},
-        {"Star STAR star", "star", false, "<b>Star</b> <b>STAR</b> <b>star</b>",
-         "11100001111011100001111011100001111"},
+        {"Star STAR star", "star", false, "<b>Star</b> <b>STAR</b> <b>star</b>", "11100001111011100001111011100001111"},
         {"Star STAR star", "star", true, "Star STAR <b>star</b>", "000000000011100001111"},
         {"abc", "", false, "abc", "000"},
         {"abc", "x", false, "abc", "000"},
@@ -161,9 +159,8 @@ struct CopyStartCase {
 
 TEST(EngineTextUtils, CopyStrStart) {
     const std::vector<CopyStartCase> cases = {
-        {"Video Movies", ' ', "Video"}, {"Games", ' ', "Games"}, {" x y", ' ', " x"},
-        {"", ' ', ""},                  {"Other", ' ', "Other"}, {"  ", ' ', " "},
-        {"a|b|c", '|', "a"},            {"Other XXX", ' ', "Other"},
+        {"Video Movies", ' ', "Video"}, {"Games", ' ', "Games"}, {" x y", ' ', " x"}, {"", ' ', ""},
+        {"Other", ' ', "Other"},        {"  ", ' ', " "},        {"a|b|c", '|', "a"}, {"Other XXX", ' ', "Other"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tarnwick::copyStrStart(c.source, c.stop), c.head) << "'" << c.source << "'";

@@ -24,7 +24,7 @@ TEST(FastCandidateLines, KeepsEveryLineWhoseTitleCanHoldANeedle) {
         {Source::TPB, "1,\"Hello, World\",2\n3,\"\",4\n", {"zzz"}, false, {}},
         {Source::TPB, "1,x,2\n1,al\"\"pha,2\n", {"alpha"}, false, {1}},
         {Source::TPB, "1,x,2\n1,al\"pha\",2\n", {"alpha"}, false, {1}},
-        {Source::TPB, "1,\"\"\"q\"\"\",2\n", {"zzz"}, false, {}},         // runs that touch separators
+        {Source::TPB, "1,\"\"\"q\"\"\",2\n", {"zzz"}, false, {}},           // runs that touch separators
         {Source::TPB, "1,\"x\",y\"\r\n1,x\"\rz,2\n", {"zzz"}, false, {1}},  // CR LF ends the line
         {Source::TPB, "1,\"a,\"b,2\n1,c,2\n", {"a,b"}, true, {0, 1}},
         {Source::TPB, "1,q,2\n", {}, false, {}},

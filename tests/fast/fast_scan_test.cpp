@@ -159,11 +159,11 @@ private:
     std::string pick(const std::vector<std::string>& list) { return list[rng_() % list.size()]; }
 
     std::string title(Source source) {
-        static const std::vector<std::string> words = {
-            "alpha", "ALPHA", "Alpha", "beta", "gamma", "al", "pha", "the", "of", "a,b", "Tom & Jerry <HD>",
-            "caf\xc3\xa9", "CAF\xc3\x89", "x", "  ", "1080p", std::string("nul\0byte", 8), "cr\r", "'q'",
-            // Terms that only dropped quote bytes join (TPB).
-            "al\"\"pha", "Al\"pha\"", "a\",b\"", "\"a,\"b", "ga\"\"MMA"};
+        static const std::vector<std::string> words = {"alpha", "ALPHA", "Alpha", "beta", "gamma", "al", "pha", "the",
+                                                       "of", "a,b", "Tom & Jerry <HD>", "caf\xc3\xa9", "CAF\xc3\x89",
+                                                       "x", "  ", "1080p", std::string("nul\0byte", 8), "cr\r", "'q'",
+                                                       // Terms that only dropped quote bytes join (TPB).
+                                                       "al\"\"pha", "Al\"pha\"", "a\",b\"", "\"a,\"b", "ga\"\"MMA"};
         std::string t;
         const int count = static_cast<int>(rng_() % 5);
         for (int i = 0; i < count; ++i) {
@@ -184,20 +184,21 @@ private:
             out += title(source);  // no separator at all
             return;
         }
-        static const std::vector<std::string> kat = {"Movies", "TV", "Anime", "Applications", "Games",
-                                                     "Music", "Books", "Other", "XXX", "movies"};
+        static const std::vector<std::string> kat = {"Movies", "TV",    "Anime", "Applications", "Games",
+                                                     "Music",  "Books", "Other", "XXX",          "movies"};
         static const std::vector<std::string> tpbMain = {"Video", "Audio", "Applications", "Games", "Other", "Porn"};
-        static const std::vector<std::string> tpbSub = {"Movies", "HD - Movies", "TV Shows", "HD - TV Shows",
-                                                        "E-books", "Music", "Windows"};
-        static const std::vector<std::string> bit = {"Video Movies", "Video TV", "Video Anime", "Video XXX",
-                                                     "Software", "Software PC", "Games PC", "Audio", "Other Ebooks",
-                                                     "Other XXX", "Other"};
+        static const std::vector<std::string> tpbSub = {"Movies",  "HD - Movies", "TV Shows", "HD - TV Shows",
+                                                        "E-books", "Music",       "Windows"};
+        static const std::vector<std::string> bit = {"Video Movies", "Video TV",    "Video Anime", "Video XXX",
+                                                     "Software",     "Software PC", "Games PC",    "Audio",
+                                                     "Other Ebooks", "Other XXX",   "Other"};
         std::string hash = std::to_string(rng_());
         if (shape == 2) hash = "al";
         switch (source) {
             case Source::KAT:
-                out += hash + "|" + title(source) + "|" + pick(kat) + "|" + pick({"alphaurl", "url"}) + "|dl|" + pick({"1048576", "abc", "12e3"}) +
-                       "|x|3|5|7|" + pick({"1451606400", "zz", "-99999999999999"}) + "|" + pick({"1", "0"});
+                out += hash + "|" + title(source) + "|" + pick(kat) + "|" + pick({"alphaurl", "url"}) + "|dl|" +
+                       pick({"1048576", "abc", "12e3"}) + "|x|3|5|7|" + pick({"1451606400", "zz", "-99999999999999"}) +
+                       "|" + pick({"1", "0"});
                 if (shape != 3) out += "|";
                 break;
             case Source::TPB:
@@ -218,8 +219,8 @@ private:
 };
 
 const std::vector<std::string> kQueries = {
-    "alpha", "alpha beta gamma", "ALPHA ~beta", "\"a,b\"", "caf\xc3\xa9", "pha al", "\"alpha beta\"", "alpha ~",
-    "the of", "1080p ~nul", "in", "zzzzzzzzzzzz", "byte",
+    "alpha",   "alpha beta gamma", "ALPHA ~beta", "\"a,b\"", "caf\xc3\xa9",  "pha al", "\"alpha beta\"",
+    "alpha ~", "the of",           "1080p ~nul",  "in",      "zzzzzzzzzzzz", "byte",
 };
 
 std::array<bool, 10> categorySet(int which) {
@@ -240,7 +241,8 @@ TEST(FastScan, MatchesThePlainScanOnRandomDumps) {
     int dumpNo = 0;
     for (const Source source : {Source::KAT, Source::TPB, Source::BIT}) {
         for (int d = 0; d < 6; ++d, ++dumpNo) {
-            const std::string path = writeDump("fast_random_" + std::to_string(dumpNo), maker.dump(source, 60 + d * 25));
+            const std::string path =
+                writeDump("fast_random_" + std::to_string(dumpNo), maker.dump(source, 60 + d * 25));
             for (std::size_t q = 0; q < kQueries.size(); ++q) {
                 Scenario s;
                 s.source = source;
@@ -252,7 +254,8 @@ TEST(FastScan, MatchesThePlainScanOnRandomDumps) {
                 // Tiny chunks hand over thousands of buffers: few threads keep the test quick.
                 s.threads = 1 + static_cast<unsigned>(q % (s.chunkSize < 10 ? 2 : 4));
                 s.collect = q % 3 == 0;
-                compareChain(s, std::string(sourceCode(source)) + " dump " + std::to_string(d) + " query " + kQueries[q]);
+                compareChain(s,
+                             std::string(sourceCode(source)) + " dump " + std::to_string(d) + " query " + kQueries[q]);
                 if (HasFatalFailure()) return;
             }
         }
@@ -291,12 +294,11 @@ TEST(FastScan, LimitAndMoreChainsMatchThePlainScan) {
         kat += 'H';
         kat += std::to_string(i) + "|" + title + "|Movies|a|b|1024|c|1|2|3|1451606400|1|\n";
         // Every fifth TPB hit lacks its info hash and is never counted.
-        tpb += std::to_string(i) + ",\"" + title + "\",1024,1,Video,Movies,me," + (i % 5 == 0 ? "" : "h") +
-               ",2012,\n";
+        tpb += std::to_string(i) + ",\"" + title + "\",1024,1,Video,Movies,me," + (i % 5 == 0 ? "" : "h") + ",2012,\n";
         if (i % 100 == 0) kat += "|no title line\n";
     }
-    const std::vector<std::pair<Source, std::string>> dumps = {
-        {Source::KAT, writeDump("fast_limit_kat", kat)}, {Source::TPB, writeDump("fast_limit_tpb", tpb)}};
+    const std::vector<std::pair<Source, std::string>> dumps = {{Source::KAT, writeDump("fast_limit_kat", kat)},
+                                                               {Source::TPB, writeDump("fast_limit_tpb", tpb)}};
     for (const auto& [source, path] : dumps) {
         for (const std::int64_t chunk : {777, 4096, 10'000'000}) {
             Scenario s;

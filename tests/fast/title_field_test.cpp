@@ -45,7 +45,8 @@ TEST(FastTitleField, TakesTheSecondStoredField) {
 
 TEST(FastTitleField, AgreesWithTheSplitterOnRandomLines) {
     std::mt19937 rng(11);
-    const std::vector<std::string> pieces = {"a", "Title", "|", ",", "\"", "\"\"", " ", "\xc3\xa9", std::string(700, 'w')};
+    const std::vector<std::string> pieces = {
+        "a", "Title", "|", ",", "\"", "\"\"", " ", "\xc3\xa9", std::string(700, 'w')};
     DumpRecord record;
     std::string scratch;
     for (int round = 0; round < 4000; ++round) {

@@ -23,9 +23,9 @@ struct Key {
     const char* fallback;
 };
 constexpr std::array<Key, 4> kKeys = {{{"search_source", "TPB", "KAT"},
-                                      {"kat_source", "/dumps/kat dump.txt", ""},
-                                      {"tpb_source", "/dumps/tpb.csv", ""},
-                                      {"bit_source", "/dumps/bit.txt", ""}}};
+                                       {"kat_source", "/dumps/kat dump.txt", ""},
+                                       {"tpb_source", "/dumps/tpb.csv", ""},
+                                       {"bit_source", "/dumps/bit.txt", ""}}};
 
 std::string document(const std::string& eol) {
     std::string doc = "\xEF\xBB\xBF[Search]" + eol;
@@ -39,7 +39,8 @@ std::string expectedValue(const std::string& doc, std::size_t length, const Key&
     const std::size_t line = doc.find(std::string(key.name) + " =");
     const std::size_t equals = line + std::string(key.name).size() + 1;
     if (length <= equals) return key.fallback;
-    std::string value = doc.substr(equals + 1, std::min(length, equals + 2 + std::string(key.value).size()) - equals - 1);
+    std::string value =
+        doc.substr(equals + 1, std::min(length, equals + 2 + std::string(key.value).size()) - equals - 1);
     value.erase(0, value.find_first_not_of(" \t"));
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.pop_back();
     return value;
@@ -84,12 +85,9 @@ TEST_P(FaultsConfigTruncated, EveryCutKeepsWhatWasRead) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEnds, FaultsConfigTruncated, ::testing::Values("\r\n", "\n", "\r"),
-                         [](const auto& info) {
-                             return std::string(info.param) == "\r\n" ? "CrLf"
-                                    : std::string(info.param) == "\n" ? "Lf"
-                                                                       : "Cr";
-                         });
+INSTANTIATE_TEST_SUITE_P(LineEnds, FaultsConfigTruncated, ::testing::Values("\r\n", "\n", "\r"), [](const auto& info) {
+    return std::string(info.param) == "\r\n" ? "CrLf" : std::string(info.param) == "\n" ? "Lf" : "Cr";
+});
 
 // Settings paths whose folder cannot take the file: the values stay in memory for the run, nothing
 // is written anywhere, nothing blocks.

@@ -43,7 +43,9 @@ std::uint32_t titledLines(const std::string& bytes) {
     return n;
 }
 
-void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::string kNew = katHits(300, "new");
 
@@ -189,7 +191,9 @@ struct ContentCase {
     std::uint32_t hits;
 };
 
-void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ContentCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 constexpr std::int64_t kBigLine = 50 * 1000 * 1000;
 
@@ -220,8 +224,8 @@ const ContentCase kContentCases[] = {
     // Noise holds about one line feed in 256 bytes and separators as often; "matrix" never appears.
     {"BinaryNoise", [](const std::string& p) { writeFile(p, noise(3'000'000, 7)); }, Source::KAT, 0},
     {"BinaryNoiseAroundHits",
-     [](const std::string& p) { writeFile(p, noise(500'000, 8) + "\n" + katHits(5) + noise(500'000, 9)); },
-     Source::KAT, 5},
+     [](const std::string& p) { writeFile(p, noise(500'000, 8) + "\n" + katHits(5) + noise(500'000, 9)); }, Source::KAT,
+     5},
     {"OneHugeLineWithoutFields", [](const std::string& p) { writeLong(p, "", 'x', kBigLine, ""); }, Source::KAT, 0},
     // The title field keeps its first 1024 bytes; the line is examined although no line feed ends it.
     {"OneHugeTitleWithoutLineFeed", [](const std::string& p) { writeLong(p, "h|matrix ", 'x', kBigLine, "|Movies|"); },
@@ -229,8 +233,8 @@ const ContentCase kContentCases[] = {
     {"OneHugeQuotedTpbField",
      [](const std::string& p) { writeLong(p, "1,\"matrix", ',', kBigLine, "\",1,1,Video,Movies,u,hash,d,"); },
      Source::TPB, 1},
-    {"HugeLineThenAHit", [](const std::string& p) { writeLong(p, "", '|', kBigLine, "\n" + katHit(1)); },
-     Source::KAT, 1},
+    {"HugeLineThenAHit", [](const std::string& p) { writeLong(p, "", '|', kBigLine, "\n" + katHit(1)); }, Source::KAT,
+     1},
 };
 
 class FaultsDumpContent : public ::testing::TestWithParam<ContentCase> {};
@@ -249,7 +253,8 @@ TEST_P(FaultsDumpContent, ScannedInBoundedMemory) {
     const std::optional<std::int64_t> baseline =
         peakGrowthDuring([&] { bounded("empty dump", [&] { scan(dir.file("empty"), setup); }); });
     ScanRun run;
-    const std::optional<std::int64_t> growth = peakGrowthDuring([&] { bounded(c.name, [&] { run = scan(path, setup); }); });
+    const std::optional<std::int64_t> growth =
+        peakGrowthDuring([&] { bounded(c.name, [&] { run = scan(path, setup); }); });
     EXPECT_EQ(run.count, c.hits);
     EXPECT_EQ(run.page.has_value(), c.hits > 0);
     EXPECT_FALSE(run.autoStopped);
@@ -261,8 +266,8 @@ TEST_P(FaultsDumpContent, ScannedInBoundedMemory) {
     }
     // A run that held a whole line would grow by its 50 MB.
     if (growth && baseline) {
-        EXPECT_LT(*growth, *baseline + 20'000'000) << "peak memory grew by " << *growth << " bytes, "
-                                                   << *baseline << " for an empty dump";
+        EXPECT_LT(*growth, *baseline + 20'000'000)
+            << "peak memory grew by " << *growth << " bytes, " << *baseline << " for an empty dump";
     }
 
     // Small chunks cut the same bytes elsewhere and must find the same.

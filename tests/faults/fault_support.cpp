@@ -20,8 +20,7 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 
@@ -107,8 +106,8 @@ ScanRun scan(const std::string& path, const RunSetup& setup) {
 
 std::string katHit(int n, const std::string& tag) {
     char line[160];
-    std::snprintf(line, sizeof line, "%s%08d|The Matrix part %d|Movies||x|1048576||3|10|2|1451606400|1|\n",
-                  tag.c_str(), n, n);
+    std::snprintf(line, sizeof line, "%s%08d|The Matrix part %d|Movies||x|1048576||3|10|2|1451606400|1|\n", tag.c_str(),
+                  n, n);
     return line;
 }
 

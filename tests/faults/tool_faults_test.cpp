@@ -99,9 +99,13 @@ struct ToolCase {
     std::size_t hits;
 };
 
-void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ToolCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-std::vector<std::string> katArgs(const std::string& dump) { return {"--source", "KAT", "--dump", dump, "matrix"}; }
+std::vector<std::string> katArgs(const std::string& dump) {
+    return {"--source", "KAT", "--dump", dump, "matrix"};
+}
 
 const std::string kNotFound = "The magnet file could not be found. Please adjust your settings.\n";
 

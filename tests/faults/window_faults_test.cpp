@@ -67,7 +67,9 @@ protected:
         form_->SearchBtn->click();
         waitIdle();
     }
-    void waitIdle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->scanBusy(); }, kWaitMs)) << "scan hangs"; }
+    void waitIdle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->scanBusy(); }, kWaitMs)) << "scan hangs";
+    }
     std::string status() const { return form_->StatusLabel->text().toStdString(); }
     std::string caption() const { return form_->SearchBtn->text().toStdString(); }
 

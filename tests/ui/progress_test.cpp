@@ -34,7 +34,7 @@ TEST(UiProgress, PercentOfTheDumpRead) {
 
 TEST(UiProgress, RoundHalfEven) {
     const std::pair<double, double> cases[] = {
-        {0.5, 0.0}, {1.5, 2.0}, {2.5, 2.0}, {12.5, 12.0}, {37.5, 38.0}, {2.4999, 2.0},
+        {0.5, 0.0},    {1.5, 2.0},  {2.5, 2.0},   {12.5, 12.0}, {37.5, 38.0}, {2.4999, 2.0},
         {2.5001, 3.0}, {-0.5, 0.0}, {-1.5, -2.0}, {-2.5, -2.0}, {7.0, 7.0},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(roundHalfEven(in), out) << in;

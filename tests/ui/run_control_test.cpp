@@ -243,12 +243,16 @@ TEST_F(UiRunControl, ClickDispatchesOnTheCaption) {
         Outcome outcome;
     };
     const Case cases[] = {
-        {"STOP", true, Outcome::Stop},       {"STOP", false, Outcome::Nothing},
-        {"RESUME", false, Outcome::Resume},  {"MORE", false, Outcome::Resume},
+        {"STOP", true, Outcome::Stop},
+        {"STOP", false, Outcome::Nothing},
+        {"RESUME", false, Outcome::Resume},
+        {"MORE", false, Outcome::Resume},
         {"SEARCH", false, Outcome::NewSearch},
         // A reset during a scan never starts a second one: the click stops the running scan.
-        {"SEARCH", true, Outcome::Stop},     {"RESUME", true, Outcome::Stop},
-        {"MORE", true, Outcome::Stop},       {"search", false, Outcome::Nothing},
+        {"SEARCH", true, Outcome::Stop},
+        {"RESUME", true, Outcome::Stop},
+        {"MORE", true, Outcome::Stop},
+        {"search", false, Outcome::Nothing},
         {"", true, Outcome::Nothing},
     };
     for (const Case& c : cases) {
@@ -367,15 +371,13 @@ TEST_F(UiRunControl, CompletionReportsTheOutcome) {
         {"stopped empty", true, false, 0, 20'000'000, 80'000'000, "Stopped: 0 results", "RESUME", 37,
          "[NoResultsHtml]"},
         {"limit", false, true, 1000, 12'345, 80'000'000, "Stopped: 1000 results", "MORE", 37, "<p>page</p>"},
-        {"finished", false, false, 1000, 80'000'000, 80'000'000, "Finished: 1000 results", "SEARCH", 0,
-         "<p>page</p>"},
+        {"finished", false, false, 1000, 80'000'000, 80'000'000, "Finished: 1000 results", "SEARCH", 0, "<p>page</p>"},
         {"one hit", false, false, 1, 80'000'000, 80'000'000, "Finished: 1 results", "SEARCH", 0, "<p>page</p>"},
         {"nothing", false, false, 0, 80'000'000, 80'000'000, "Finished: 0 results", "SEARCH", 0, "[NoResultsHtml]"},
         // The stop came in the last chunk and the scan read to the end: nothing left to resume.
         {"stop at end", true, false, 3, 5'000, 5'000, "Finished: 3 results", "SEARCH", 0, "<p>page</p>"},
         {"stop unknown size", true, false, 3, 5'000, -1, "Stopped: 3 results", "RESUME", 37, "<p>page</p>"},
-        {"stop and limit", true, true, 1000, 12'345, 80'000'000, "Stopped: 1000 results", "RESUME", 37,
-         "<p>page</p>"},
+        {"stop and limit", true, true, 1000, 12'345, 80'000'000, "Stopped: 1000 results", "RESUME", 37, "<p>page</p>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -115,7 +115,7 @@ protected:
 
 TEST_F(UiSourcePanel, LabelColumns) {
     EXPECT_EQ(labelsOf(Source::KAT), (std::array<std::string, 10>{"All", "Movies", "TV", "Anime", "Apps", "Games",
-                                                                    "Music", "Books", "Other", "XXX"}));
+                                                                  "Music", "Books", "Other", "XXX"}));
     const std::array<std::string, 10> video = {"All",   "Video", "Movies", "TV",    "Apps",
                                                "Games", "Audio", "Books",  "Other", "XXX"};
     EXPECT_EQ(labelsOf(Source::TPB), video);
@@ -133,12 +133,9 @@ TEST_F(UiSourcePanel, LoadSelectsTheStoredSourceOnlyWhenItMatchesExactly) {
         const char* code;
     };
     const Case cases[] = {
-        {"KAT", Source::KAT, "Source: KickassTorrents", "KAT"},
-        {"TPB", Source::TPB, "Source: ThePirateBay", "TPB"},
-        {"BIT", Source::BIT, "Source: Bitsnoop", "BIT"},
-        {"tpb", std::nullopt, "Source: none", "N/A"},
-        {"N/A", std::nullopt, "Source: none", "N/A"},
-        {"", std::nullopt, "Source: none", "N/A"},
+        {"KAT", Source::KAT, "Source: KickassTorrents", "KAT"}, {"TPB", Source::TPB, "Source: ThePirateBay", "TPB"},
+        {"BIT", Source::BIT, "Source: Bitsnoop", "BIT"},        {"tpb", std::nullopt, "Source: none", "N/A"},
+        {"N/A", std::nullopt, "Source: none", "N/A"},           {"", std::nullopt, "Source: none", "N/A"},
         {"KAT ", std::nullopt, "Source: none", "N/A"},
     };
     for (const Case& c : cases) {
@@ -232,7 +229,9 @@ TEST_F(UiSourcePanel, TickRulesOfAllAndTheCategories) {
         // Unticking a category unticks "All" without touching the other eight.
         {"TV off", kAll, 3, {false, true, false, true, true, true, true, true, true, true}},
         // Ticking it again never ticks "All".
-        {"TV on again", {false, true, false, true, true, true, true, true, true, true}, 3,
+        {"TV on again",
+         {false, true, false, true, true, true, true, true, true, true},
+         3,
          {false, true, true, true, true, true, true, true, true, true}},
         {"All off", kAll, 1, kNone},
         {"All on", {false, true, false, false, false, false, false, false, false, true}, 1, kAll},

@@ -42,8 +42,8 @@ private Q_SLOTS:
         dir = std::make_unique<WorkDir>();
         const QByteArray bit = "HASHB1|Gamma Live|Audio Music|http://info.test/1|x\n";
         dir->write(QStringLiteral("bit.txt"), bit);
-        dir->write(QStringLiteral("config.ini"), configFor(QStringLiteral("BIT"), QString(), QString(),
-                                                          dir->path(QStringLiteral("bit.txt"))));
+        dir->write(QStringLiteral("config.ini"),
+                   configFor(QStringLiteral("BIT"), QString(), QString(), dir->path(QStringLiteral("bit.txt"))));
         loadSettings();
         log = BoxLog();
         form = openWindow(&log);
@@ -60,7 +60,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("link");
         // Values set by script stand for typed text: they run no focus handler.
-        QTest::newRow("spaces around the hash") << "hash.value = '  abc  ';" << "magnet:?xt=urn:btih:abc";
+        QTest::newRow("spaces around the hash") << "hash.value = '  abc  ';"
+                                                << "magnet:?xt=urn:btih:abc";
         QTest::newRow("two trackers") << "hash.value = 'abc'; list.value = 'first\\nsecond';"
                                       << "magnet:?xt=urn:btih:abc&tr=first&tr=second";
         QTest::newRow("tracker area emptied by focus") << "hash.value = 'abc'; list.focus();"
@@ -69,10 +70,13 @@ private Q_SLOTS:
                                                             << "magnet:?xt=urn:btih:abc&tr=first&tr=";
         QTest::newRow("trackers kept as typed") << "hash.value = 'abc'; list.value = ' udp://t:80/a \\n\\nx';"
                                                 << "magnet:?xt=urn:btih:abc&tr= udp://t:80/a &tr=&tr=x";
-        QTest::newRow("hash never focused") << "" << "magnet:?xt=urn:btih:paste torrent hash here";
-        QTest::newRow("hash emptied by focus") << "hash.focus();" << "magnet:?xt=urn:btih:";
-        QTest::newRow("typed hash survives focus") << "hash.value = 'xyz'; hash.focus(); list.focus(); list.value = 'q';"
-                                                   << "magnet:?xt=urn:btih:xyz&tr=q";
+        QTest::newRow("hash never focused") << ""
+                                            << "magnet:?xt=urn:btih:paste torrent hash here";
+        QTest::newRow("hash emptied by focus") << "hash.focus();"
+                                               << "magnet:?xt=urn:btih:";
+        QTest::newRow("typed hash survives focus")
+            << "hash.value = 'xyz'; hash.focus(); list.focus(); list.value = 'q';"
+            << "magnet:?xt=urn:btih:xyz&tr=q";
     }
 
     void grabberBuildsTheLink() {
@@ -110,9 +114,9 @@ private Q_SLOTS:
         QCOMPARE(js(QStringLiteral("document.getElementById('tracker_list').value")),
                  QVariant(QStringLiteral("paste trackers here (optional)")));
         const QString page = StringTable().text(QStringLiteral("MagGrabPage"));
-        QVERIFY(page.startsWith(QStringLiteral(
-            "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
-            "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n")));
+        QVERIFY(
+            page.startsWith(QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                                           "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n")));
         QCOMPARE(page.count(QStringLiteral("\r\n")), page.count(QLatin1Char('\n')));
     }
 
@@ -122,7 +126,8 @@ private Q_SLOTS:
         js(QStringLiteral("document.getElementById('hash_txt').value = 'abc'; true"));
         form->magnetGrabberToolStripMenuItem->trigger();
         QVERIFY(waitFor([&] {
-            return js(QStringLiteral("document.getElementById('hash_txt') ? document.getElementById('hash_txt').value : ''"))
+            return js(QStringLiteral(
+                          "document.getElementById('hash_txt') ? document.getElementById('hash_txt').value : ''"))
                        .toString() == QStringLiteral("paste torrent hash here");
         }));
         QCOMPARE(form->Browser->page()->history()->count(), entries);
@@ -136,15 +141,18 @@ private Q_SLOTS:
         QCOMPARE(countElements(*form, QStringLiteral("#hash_txt")), 0);
         QCOMPARE(js(QStringLiteral("getComputedStyle(document.querySelector('a')).color")),
                  QVariant(QStringLiteral("rgb(47, 79, 79)")));
-        QCOMPARE(js(QStringLiteral("getComputedStyle(document.body).color")), QVariant(QStringLiteral("rgb(47, 79, 79)")));
+        QCOMPARE(js(QStringLiteral("getComputedStyle(document.body).color")),
+                 QVariant(QStringLiteral("rgb(47, 79, 79)")));
     }
 
     void resultLinksAreHandedToTheSystem_data() {
         QTest::addColumn<QString>("selector");
         QTest::addColumn<QString>("url");
-        QTest::newRow("magnet") << "a[href^='magnet:']" << "magnet:?xt=urn:btih:HASHB1";
+        QTest::newRow("magnet") << "a[href^='magnet:']"
+                                << "magnet:?xt=urn:btih:HASHB1";
         QTest::newRow("torrent cache") << "a[href$='.torrent']" << kCacheBase + "/torrent/HASHB1.torrent";
-        QTest::newRow("more info, new window") << "a[target='_blank']" << "http://info.test/1";
+        QTest::newRow("more info, new window") << "a[target='_blank']"
+                                               << "http://info.test/1";
     }
 
     void resultLinksAreHandedToTheSystem() {
@@ -170,7 +178,8 @@ private Q_SLOTS:
         QSignalSpy loads(form->Browser->page(), &QWebEnginePage::loadFinished);
         form->Browser->setUrl(QUrl(QStringLiteral("about:blank")));
         QVERIFY(loads.wait(10000));
-        QVERIFY(waitFor([&] { return bodyEquals(*form, QStringLiteral("<h1>Use the search bar to find files</h1>")); }));
+        QVERIFY(
+            waitFor([&] { return bodyEquals(*form, QStringLiteral("<h1>Use the search bar to find files</h1>")); }));
     }
 };
 

@@ -110,12 +110,18 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("saved");
 
         QTest::newRow("TPB") << QByteArray("[Search]\r\nsearch_source = TPB\r\n") << "-x-"
-                             << "Source: ThePirateBay" << "1111111111" << "1111111111" << kVideoLabels
+                             << "Source: ThePirateBay"
+                             << "1111111111"
+                             << "1111111111" << kVideoLabels
                              << QByteArray("\xEF\xBB\xBF[Search]\r\nsearch_source = TPB\r\n");
-        QTest::newRow("tpb") << QByteArray("[search]\r\nSEARCH_SOURCE = tpb\r\n") << "---" << "Source: none"
-                             << "0000000000" << "0000000000" << kKatLabels
+        QTest::newRow("tpb") << QByteArray("[search]\r\nSEARCH_SOURCE = tpb\r\n") << "---"
+                             << "Source: none"
+                             << "0000000000"
+                             << "0000000000" << kKatLabels
                              << QByteArray("\xEF\xBB\xBF[search]\r\nSEARCH_SOURCE = N/A\r\n");
-        QTest::newRow("no file") << QByteArray() << "--x" << "Source: KickassTorrents" << "1111111111"
+        QTest::newRow("no file") << QByteArray() << "--x"
+                                 << "Source: KickassTorrents"
+                                 << "1111111111"
                                  << "1111111111" << kKatLabels
                                  << QByteArray("\xEF\xBB\xBF[Search]\r\nsearch_source = KAT\r\n");
     }

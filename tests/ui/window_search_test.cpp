@@ -5,8 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -48,8 +48,9 @@ const QByteArray& bigDump() {
 }
 
 QString katFragment(const QString& hash, const QString& title, const QString& facts) {
-    return QStringLiteral("<p><a href='magnet:?xt=urn:btih:%1'>%2</a><br />%3 | <a href='%4/torrent/%1.torrent'>"
-                          "get .torrent</a></p><hr />")
+    return QStringLiteral(
+               "<p><a href='magnet:?xt=urn:btih:%1'>%2</a><br />%3 | <a href='%4/torrent/%1.torrent'>"
+               "get .torrent</a></p><hr />")
         .arg(hash, title, facts, kCacheBase);
 }
 
@@ -110,30 +111,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("status");
 
-        const QByteArray kat = katLine("AAAA1111", "Alpha Beta Movie", "Movies", "1048576", "3", "10", "20",
-                                       "1451606400", "1") +
-                               katLine("BBBB2222", "Beta Only Show", "TV", "1572864", "1", "5", "6", "1451606400", "0") +
-                               katLine("CCCC3333", "Unrelated", "Movies", "1", "1", "1", "1", "1451606400", "1") +
-                               katLine("DDDD4444", "Tom & Beta <Alpha>", "Music", "100", "2", "1", "0", "1451606400", "1");
+        const QByteArray kat =
+            katLine("AAAA1111", "Alpha Beta Movie", "Movies", "1048576", "3", "10", "20", "1451606400", "1") +
+            katLine("BBBB2222", "Beta Only Show", "TV", "1572864", "1", "5", "6", "1451606400", "0") +
+            katLine("CCCC3333", "Unrelated", "Movies", "1", "1", "1", "1", "1451606400", "1") +
+            katLine("DDDD4444", "Tom & Beta <Alpha>", "Music", "100", "2", "1", "0", "1451606400", "1");
         // Best score first, then file order; the title's own markup is escaped.
         const QString katPage =
-            katFragment("AAAA1111", "<b>Alpha</b> <b>Beta</b> Movie",
-                        "seeds: 10 | peers: 20 | size: 1024KB | type: Movies | files: 3 | verified: yes | date: 2016-01-01") +
-            katFragment("DDDD4444", "Tom &amp; <b>Beta</b> &lt;<b>Alpha</b>&gt;",
-                        "seeds: 1 | peers: 0 | size: 0.1KB | type: Music | files: 2 | verified: yes | date: 2016-01-01") +
+            katFragment(
+                "AAAA1111", "<b>Alpha</b> <b>Beta</b> Movie",
+                "seeds: 10 | peers: 20 | size: 1024KB | type: Movies | files: 3 | verified: yes | date: 2016-01-01") +
+            katFragment(
+                "DDDD4444", "Tom &amp; <b>Beta</b> &lt;<b>Alpha</b>&gt;",
+                "seeds: 1 | peers: 0 | size: 0.1KB | type: Music | files: 2 | verified: yes | date: 2016-01-01") +
             katFragment("BBBB2222", "<b>Beta</b> Only Show",
                         "seeds: 5 | peers: 6 | size: 1.5MB | type: TV | files: 1 | verified: no | date: 2016-01-01");
-        QTest::newRow("KickassTorrents") << "KAT" << "kat.txt" << kat << "  alpha beta  " << katPage
-                                         << "Finished: 3 results";
+        QTest::newRow("KickassTorrents") << "KAT"
+                                         << "kat.txt" << kat << "  alpha beta  " << katPage << "Finished: 3 results";
 
-        const QByteArray tpb = "1,\"Gamma, Ray\",2048,4,Video,Movies,bob,HASHT1,2014-01-19 19:01:10,1\n"
-                               "2,Gamma Nohash,2048,4,Video,Movies,bob,,2014-01-19 19:01:10,1\n";
+        const QByteArray tpb =
+            "1,\"Gamma, Ray\",2048,4,Video,Movies,bob,HASHT1,2014-01-19 19:01:10,1\n"
+            "2,Gamma Nohash,2048,4,Video,Movies,bob,,2014-01-19 19:01:10,1\n";
         const QString tpbPage = QStringLiteral(
                                     "<p><a href='magnet:?xt=urn:btih:HASHT1'><b>Gamma</b>, Ray</a><br />size: 2KB | "
                                     "type: Video (Movies) | files: 4 | uploader: bob | date: 2014-01-19 19:01:10 | "
                                     "<a href='%1/torrent/HASHT1.torrent'>get .torrent</a></p><hr />")
                                     .arg(kCacheBase);
-        QTest::newRow("ThePirateBay") << "TPB" << "tpb.csv" << tpb << "gamma" << tpbPage << "Finished: 1 results";
+        QTest::newRow("ThePirateBay") << "TPB"
+                                      << "tpb.csv" << tpb << "gamma" << tpbPage << "Finished: 1 results";
 
         const QByteArray bit = "HASHB1|Gamma Live|Audio Music|http://info.test/1|x\n";
         const QString bitPage = QStringLiteral(
@@ -141,9 +146,11 @@ private Q_SLOTS:
                                     "Music | <a href='http://info.test/1' target='_blank'>more info</a> | "
                                     "<a href='%1/torrent/HASHB1.torrent'>get .torrent</a></p><hr />")
                                     .arg(kCacheBase);
-        QTest::newRow("Bitsnoop") << "BIT" << "bit.txt" << bit << "gamma" << bitPage << "Finished: 1 results";
+        QTest::newRow("Bitsnoop") << "BIT"
+                                  << "bit.txt" << bit << "gamma" << bitPage << "Finished: 1 results";
 
-        QTest::newRow("no hit") << "KAT" << "kat.txt" << kat << "omega" << kNoResults << "Finished: 0 results";
+        QTest::newRow("no hit") << "KAT"
+                                << "kat.txt" << kat << "omega" << kNoResults << "Finished: 0 results";
     }
 
     void searchFillsTheViewWithTheRankedPage() {
@@ -228,9 +235,10 @@ private Q_SLOTS:
         form->StatusLabel->setText(QStringLiteral("Finished: 2 results"));
 
         search(*form, QStringLiteral("alpha"));
-        QCOMPARE(log.texts(),
-                 (QStringList{QStringLiteral("Confirm Action: Search for: alpha?"),
-                              QStringLiteral("ERROR: The magnet file could not be found. Please adjust your settings.")}));
+        QCOMPARE(
+            log.texts(),
+            (QStringList{QStringLiteral("Confirm Action: Search for: alpha?"),
+                         QStringLiteral("ERROR: The magnet file could not be found. Please adjust your settings.")}));
         QVERIFY(!form->scanBusy());
         QVERIFY(!form->StatusTimer->isActive());
         QCOMPARE(form->SearchBtn->text(), QStringLiteral("SEARCH"));

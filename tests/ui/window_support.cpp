@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -26,7 +26,9 @@ WorkDir::WorkDir() : previous_(QDir::currentPath()) {
     GLOBALS::ini_file = "./config.ini";
 }
 
-WorkDir::~WorkDir() { QDir::setCurrent(previous_); }
+WorkDir::~WorkDir() {
+    QDir::setCurrent(previous_);
+}
 
 void WorkDir::write(const QString& name, const QByteArray& bytes) const {
     QFile file(path(name));
@@ -59,7 +61,8 @@ UrlLog::UrlLog() {
 }
 
 UrlLog::~UrlLog() {
-    for (const char* scheme : {"magnet", "http", "https"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    for (const char* scheme : {"magnet", "http", "https"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
@@ -121,11 +124,11 @@ bool bodyEquals(MainForm& form, const QString& html) {
 }
 
 bool clickElement(MainForm& form, const QString& selector) {
-    const QVariant centre = evalJs(form.Browser->page(),
-                                   QStringLiteral("(function () { var e = document.querySelector(%1); if (!e) return null;"
-                                                  " e.scrollIntoView(); var r = e.getBoundingClientRect();"
-                                                  " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-                                       .arg(PageScript::literal(selector)));
+    const QVariant centre = evalJs(
+        form.Browser->page(), QStringLiteral("(function () { var e = document.querySelector(%1); if (!e) return null;"
+                                             " e.scrollIntoView(); var r = e.getBoundingClientRect();"
+                                             " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                                  .arg(PageScript::literal(selector)));
     const QVariantList xy = centre.toList();
     QWidget* target = form.Browser->focusProxy();
     if (xy.size() != 2 || !target) return false;
@@ -149,16 +152,17 @@ QString waitForCompletion(MainForm& form, int timeoutMs) {
     return form.StatusLabel->text();
 }
 
-QByteArray katLine(const QByteArray& hash, const QByteArray& title, const QByteArray& category,
-                   const QByteArray& size, const QByteArray& files, const QByteArray& seeds,
-                   const QByteArray& peers, const QByteArray& date, const QByteArray& verified) {
+QByteArray katLine(const QByteArray& hash, const QByteArray& title, const QByteArray& category, const QByteArray& size,
+                   const QByteArray& files, const QByteArray& seeds, const QByteArray& peers, const QByteArray& date,
+                   const QByteArray& verified) {
     return hash + '|' + title + '|' + category + "|x|x|" + size + "|x|" + files + '|' + seeds + '|' + peers + '|' +
            date + '|' + verified + "|\n";
 }
 
 QByteArray configFor(const QString& source, const QString& kat, const QString& tpb, const QString& bit) {
-    return QStringLiteral("[Search]\r\nsearch_source = %1\r\nkat_source = %2\r\ntpb_source = %3\r\nbit_source = %4\r\n"
-                          "torrent_cache = %5\r\n")
+    return QStringLiteral(
+               "[Search]\r\nsearch_source = %1\r\nkat_source = %2\r\ntpb_source = %3\r\nbit_source = %4\r\n"
+               "torrent_cache = %5\r\n")
         .arg(source, kat, tpb, bit, kCacheBase)
         .toLocal8Bit();
 }

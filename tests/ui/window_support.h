@@ -84,9 +84,9 @@ void search(MainForm& form, const QString& query);
 QString waitForCompletion(MainForm& form, int timeoutMs = 20000);
 
 // One KickassTorrents dump line: its twelve slots and the closing separator.
-QByteArray katLine(const QByteArray& hash, const QByteArray& title, const QByteArray& category,
-                   const QByteArray& size, const QByteArray& files, const QByteArray& seeds,
-                   const QByteArray& peers, const QByteArray& date, const QByteArray& verified);
+QByteArray katLine(const QByteArray& hash, const QByteArray& title, const QByteArray& category, const QByteArray& size,
+                   const QByteArray& files, const QByteArray& seeds, const QByteArray& peers, const QByteArray& date,
+                   const QByteArray& verified);
 
 // A ./config.ini naming the dumps and a torrent-cache address of its own.
 QByteArray configFor(const QString& source, const QString& kat, const QString& tpb, const QString& bit);
