@@ -1,0 +1,31 @@
+#include "engine/reader/dump_reader.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace tarnwick {
+
+std::int64_t DumpReader::skip(std::int64_t count, const std::atomic<bool>* stop) {
+    constexpr std::size_t kScratch = 64 * 1024;
+    const auto scratch = std::make_unique<char[]>(kScratch);
+    std::int64_t passed = 0;
+    std::int64_t sinceLook = 0;
+    while (passed < count) {
+        if (sinceLook >= kSkipStep) {
+            if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
+            sinceLook = 0;
+        }
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(count - passed, kScratch));
+        const std::size_t got = read(scratch.get(), want);
+        passed += static_cast<std::int64_t>(got);
+        sinceLook += static_cast<std::int64_t>(got);
+        if (got < want) break;
+    }
+    return passed;
+}
+
+std::size_t DumpReader::readAt(char*, std::size_t, std::int64_t) const {
+    return 0;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tarnwick {
+
+// The bytes of a dump as the scan sees them: a file read as it is, or what a decompressor makes of
+// it. Offsets and resume points are offsets in these bytes. One thread reads at a time, except
+// readAt on a positional reader, which any number of threads may call at once.
+class DumpReader {
+public:
+    virtual ~DumpReader() = default;
+
+    // Fills `buffer` with the next `size` bytes. Fewer only at the end of the data (end of file, a
+    // failed read, damage); every later call then returns 0. Never throws on dump data.
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+
+    // Moves `count` bytes forward (reading and dropping them where the input cannot seek) and
+    // returns how many it passed: fewer at the end of the data, or when `*stop` was seen set, which
+    // is checked at least once per kSkipStep bytes.
+    virtual std::int64_t skip(std::int64_t count, const std::atomic<bool>* stop);
+
+    // True when readAt may be used (and the file's own offsets are the dump's offsets).
+    virtual bool positional() const { return false; }
+
+    // The bytes [offset, offset + size), fewer only at the end of the file or on a failed read.
+    // Only for a positional reader; thread-safe.
+    virtual std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) const;
+
+    // Bytes of the file itself taken in so far (compressed bytes for a decompressor), for progress.
+    // May be read from any thread while another reads.
+    virtual std::int64_t consumed() const = 0;
+
+    // Why the data ended before the input did: empty for a clean end, otherwise the decompressor's
+    // reason (shown after "The dump file is damaged: "). Read after the data ended.
+    virtual std::string damage() const { return {}; }
+
+    // True when the bytes are a decompressor's output.
+    virtual bool compressed() const { return false; }
+
+    // Bytes skip() reads between two looks at the stop flag.
+    static constexpr std::int64_t kSkipStep = 1 << 20;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/reader/dump_reader.h"
+
+namespace tarnwick {
+
+// A dump opened for the scan, or why it cannot be read.
+struct OpenedDump {
+    std::unique_ptr<DumpReader> reader;
+    // The system's reason ("Permission denied", "Is a directory") when `reader` is empty.
+    std::string error;
+};
+
+// Opens the dump at `path`: a regular file for positional reads, anything else (pipe, FIFO, device)
+// as a stream. A FIFO without a writer opens without waiting and reads as empty. Compressed data is
+// recognised by its first bytes, never by the name, and read through its decompressor.
+OpenedDump openDump(const std::string& path);
+
+}  // namespace tarnwick
