@@ -25,16 +25,16 @@ std::string_view webAddress(std::string_view address) {
 
 }  // namespace
 
-void appendHitJson(std::string& out, const RankedHit& hit) {
-    const auto& slot = hit.record.slots;
-    const std::string& hash = hit.source == Source::TPB ? slot[7] : slot[0];
+void appendHitJson(std::string& out, int score, Source source, const DumpRecord& record) {
+    const auto& slot = record.slots;
+    const std::string& hash = source == Source::TPB ? slot[7] : slot[0];
     JsonObjectWriter json(out);
-    json.number("score", hit.score)
-        .text("source", sourceCode(hit.source))
-        .text("title", hit.plainTitle)
+    json.number("score", score)
+        .text("source", sourceCode(source))
+        .text("title", slot[1])
         .text("info_hash", hash)
         .text("magnet", "magnet:?xt=urn:btih:" + hash);
-    switch (hit.source) {
+    switch (source) {
         case Source::KAT:
             json.text("seeds", slot[8])
                 .text("peers", slot[9])

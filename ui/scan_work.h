@@ -11,6 +11,14 @@
 
 namespace tarnwick {
 
+// Where a run's message goes ("Invalid search query!", failure texts). `showError` may block until
+// the user has acknowledged the message; the run ends only after it returns.
+class ScanMessages {
+public:
+    virtual ~ScanMessages() = default;
+    virtual void showError(const std::string& text) = 0;
+};
+
 // What a run reads from GLOBALS and the configuration file, copied on the user-interface thread
 // when the worker starts, so the worker never reads a string the window may be changing.
 struct WorkSettings {

@@ -19,14 +19,10 @@ class CliHitJson : public testing::TestWithParam<HitCase> {};
 
 TEST_P(CliHitJson, GivesTheSourcesFacts) {
     const auto& c = GetParam();
-    RankedHit hit;
-    hit.source = c.source;
-    hit.score = c.score;
-    for (std::size_t i = 0; i < c.slots.size(); ++i) hit.record.slots[i] = c.slots[i];
-    hit.plainTitle = c.slots[1];
-    hit.record.slots[1] = "<b>not</b> the plain title";
+    DumpRecord record;
+    for (std::size_t i = 0; i < c.slots.size(); ++i) record.slots[i] = c.slots[i];
     std::string out;
-    appendHitJson(out, hit);
+    appendHitJson(out, c.score, c.source, record);
     EXPECT_EQ(out, c.line);
 }
 

@@ -314,8 +314,9 @@ class CliErrors(unittest.TestCase):
         self.assertTrue(out.startswith(b"usage: tarnwick-search"))
         self.assertIn(b"\\u00XX", out)
 
-    def test_directory_as_dump_reads_nothing(self):
-        self.assertEqual(run(search_args("KAT", SAMPLES, "matrix"), self.cwd), (0, b"", finished(0)))
+    def test_unreadable_dump_is_a_failure(self):
+        self.assertEqual(run(search_args("KAT", SAMPLES, "matrix"), self.cwd),
+                         (1, b"", b"The dump file could not be read: Is a directory\n"))
 
 
 class CliConfig(unittest.TestCase):

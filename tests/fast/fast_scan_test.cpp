@@ -10,21 +10,28 @@
 #include <string>
 #include <vector>
 
-#include "engine/plain_scan.h"
+#include "engine/render.h"
+#include "engine/scan_tuning.h"
 
 namespace tarnwick {
 namespace {
 
-class RecordingMessages : public ScanMessages {
+// Every fact a hit carries, so that records and not only pages are compared: the score, the
+// slots as split, the plain title and the HTML fragment.
+class FactsFormat final : public HitFormat {
 public:
-    void showError(const std::string& text) override { shown.push_back(text); }
-    std::vector<std::string> shown;
+    void append(FoundHit& hit, std::string& out) const override {
+        out += std::to_string(hit.score);
+        for (const std::string& slot : hit.record.slots) out += '|' + slot;
+        out += '|';
+        HtmlFragmentFormat("https://cache.example").append(hit, out);
+        out += '\n';
+    }
 };
 
 // Everything a run leaves behind that a caller can see.
 struct RunResult {
     std::optional<std::string> page;
-    std::vector<RankedHit> hits;
     std::uint32_t resultCnt = 0;
     bool autoStopped = false;
     std::int64_t lastMFP = 0;
@@ -44,13 +51,6 @@ void expectSame(const RunResult& plain, const RunResult& fast, const std::string
     EXPECT_EQ(plain.lastMCI, fast.lastMCI) << what;
     EXPECT_EQ(plain.magFilePos, fast.magFilePos) << what;
     EXPECT_EQ(plain.messages, fast.messages) << what;
-    ASSERT_EQ(plain.hits.size(), fast.hits.size()) << what;
-    for (std::size_t i = 0; i < plain.hits.size(); ++i) {
-        EXPECT_EQ(plain.hits[i].score, fast.hits[i].score) << what;
-        EXPECT_EQ(plain.hits[i].plainTitle, fast.hits[i].plainTitle) << what;
-        EXPECT_EQ(plain.hits[i].fragment, fast.hits[i].fragment) << what;
-        EXPECT_EQ(plain.hits[i].record.slots, fast.hits[i].record.slots) << what;
-    }
 }
 
 // One scan configuration, run through both scans from the same starting state.
@@ -94,23 +94,18 @@ RunResult runOne(const Scenario& s, const StartState& start, bool fast) {
         if (firstChunk < 0) firstChunk = offset;
         if (s.stopAtChunk >= 0 && offset == firstChunk + s.stopAtChunk * s.chunkSize) stop = true;
     };
-    RecordingMessages messages;
+    tuning.examiner = fast ? ScanTuning::Examiner::Fast : ScanTuning::Examiner::Plain;
+    tuning.threads = s.threads;
+    const FactsFormat facts;
+    PageOutcome outcome = runPageTuned(s.query, inputs, state, tuning, s.collect ? &facts : nullptr);
     RunResult r;
-    if (s.collect) {
-        ScanOutcome outcome = fast ? runFastScanCollect(s.query, inputs, state, messages, tuning, s.threads)
-                                   : runPlainScanCollect(s.query, inputs, state, messages, tuning);
-        r.page = std::move(outcome.page);
-        r.hits = std::move(outcome.hits);
-    } else {
-        r.page = fast ? runFastScan(s.query, inputs, state, messages, tuning, s.threads)
-                      : runPlainScan(s.query, inputs, state, messages, tuning);
-    }
+    r.page = std::move(outcome.page);
+    if (outcome.error) r.messages.push_back(outcome.error->text);
     r.resultCnt = state.ResultCnt;
     r.autoStopped = state.autoStopped;
     r.lastMFP = state.LastMFP;
     r.lastMCI = state.LastMCI;
     r.magFilePos = state.MagFilePos;
-    r.messages = messages.shown;
     return r;
 }
 

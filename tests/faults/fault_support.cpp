@@ -96,7 +96,7 @@ ScanRun scan(const std::string& path, const RunSetup& setup) {
     tuning.onChunk = setup.onChunk;
     RecordingMessages messages;
     ScanRun run;
-    run.page = runPlainScan(setup.query, in, state, messages, tuning);
+    run.page = testing::plainPage(setup.query, in, state, messages.shown, tuning);
     run.count = state.ResultCnt;
     run.autoStopped = state.autoStopped;
     run.resumeAt = state.LastMFP + static_cast<std::int64_t>(state.LastMCI);

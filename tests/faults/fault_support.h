@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/plain_scan.h"
+#include "engine/scan_tuning.h"
+#include "tests/support/scan_page.h"
 
 namespace tarnwick::faults {
 
@@ -38,8 +39,7 @@ void bounded(const char* what, const std::function<void()>& work,
 // cannot reset the peak.
 std::optional<std::int64_t> peakGrowthDuring(const std::function<void()>& work);
 
-struct RecordingMessages : ScanMessages {
-    void showError(const std::string& text) override { shown.push_back(text); }
+struct RecordingMessages {
     std::vector<std::string> shown;
 };
 
