@@ -57,8 +57,7 @@ void ProgressBar::draw() {
     if (stopRequested_.load(std::memory_order_relaxed)) {
         status = "Stopping ...";  // the bar keeps its last value, as in the window
     } else {
-        lastPercent_ = progressPercent(progressPosition(state_),
-                                       state_.MagFileSize.load(std::memory_order_relaxed));
+        lastPercent_ = progressPercent(progressPosition(state_), state_.MagFileSize.load(std::memory_order_relaxed));
         status = "Searching: " + std::to_string(state_.ResultCnt.load(std::memory_order_relaxed)) + " hits";
     }
     const int filled = lastPercent_ * kBarWidth / 100;

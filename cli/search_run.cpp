@@ -39,9 +39,7 @@ public:
     void hideProgress() { bar_.reset(); }
 
     bool page(PageParts parts, bool atLimit) override {
-        for (const std::string& bucket : parts.buckets()) {
-            if (!bucket.empty()) std::fwrite(bucket.data(), 1, bucket.size(), out_);
-        }
+        parts.forEachPiece([&](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out_); });
         std::fflush(out_);
         hideProgress();
         if (std::ferror(out_) != 0) {

@@ -2,8 +2,19 @@
 
 namespace tarnwick {
 
+void PageBucket::append(std::string_view bytes) {
+    if (segments_.empty() || segments_.back().size() + bytes.size() > kSegmentBytes) segments_.emplace_back();
+    segments_.back().append(bytes);
+}
+
+std::size_t PageBucket::size() const {
+    std::size_t total = 0;
+    for (const std::string& segment : segments_) total += segment.size();
+    return total;
+}
+
 bool PageParts::empty() const {
-    for (const std::string& bucket : buckets_) {
+    for (const PageBucket& bucket : buckets_) {
         if (!bucket.empty()) return false;
     }
     return true;
@@ -11,12 +22,12 @@ bool PageParts::empty() const {
 
 std::string PageParts::join() {
     std::size_t length = 0;
-    for (const std::string& bucket : buckets_) length += bucket.size();
+    for (const PageBucket& bucket : buckets_) length += bucket.size();
     std::string page;
     page.reserve(length);
-    for (std::string& bucket : buckets_) {
-        page += bucket;
-        std::string().swap(bucket);
+    for (PageBucket& bucket : buckets_) {
+        for (const std::string& segment : bucket.segments()) page += segment;
+        bucket.release();
     }
     return page;
 }

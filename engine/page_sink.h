@@ -2,23 +2,48 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick {
 
-// A finished page: its hits' bytes in ranking buckets, best score first; joined in order they are
-// the page. All buckets are empty when the run found no hit since the page before.
+// The bytes of one ranking bucket, kept in segments of bounded size so that a large page never
+// needs one block of its whole size, nor the copy a growing block makes.
+class PageBucket {
+public:
+    void append(std::string_view bytes);
+    bool empty() const { return segments_.empty(); }
+    std::size_t size() const;
+    const std::vector<std::string>& segments() const { return segments_; }
+    // Gives the memory back.
+    void release() { std::vector<std::string>().swap(segments_); }
+
+    // A segment grows past this only for a single larger hit.
+    static constexpr std::size_t kSegmentBytes = std::size_t{1} << 22;
+
+private:
+    std::vector<std::string> segments_;
+};
+
+// A finished page: its hits' bytes in ranking buckets, best score first; in order they are the
+// page. All buckets are empty when the run found no hit since the page before.
 class PageParts {
 public:
-    explicit PageParts(std::vector<std::string>& buckets) : buckets_(buckets) {}
+    explicit PageParts(std::vector<PageBucket>& buckets) : buckets_(buckets) {}
 
     bool empty() const;
-    const std::vector<std::string>& buckets() const { return buckets_; }
+    // Calls `write` with each piece of the page in order.
+    template <typename Write>
+    void forEachPiece(Write&& write) const {
+        for (const PageBucket& bucket : buckets_) {
+            for (const std::string& segment : bucket.segments()) write(std::string_view(segment));
+        }
+    }
     // The page as one text; the buckets are emptied on the way, so memory does not double.
     std::string join();
 
 private:
-    std::vector<std::string>& buckets_;
+    std::vector<PageBucket>& buckets_;
 };
 
 // Receives the pages of a run. A run hands over one page when it ends (end of the data, a stop

@@ -52,7 +52,7 @@ void RunLedger::endOfData(std::int64_t end) {
 
 void RunLedger::fail() {
     ended_ = true;
-    for (std::string& bucket : buckets_) std::string().swap(bucket);
+    for (PageBucket& bucket : buckets_) bucket.release();
     state_.ResultCnt.store(0, kRelaxed);
 }
 
@@ -67,7 +67,7 @@ void RunLedger::saveResume(std::int64_t lineStart, bool autoStopped) {
 
 bool RunLedger::handOver(bool atLimit) {
     const bool goOn = sink_.page(PageParts(buckets_), atLimit) && atLimit;
-    for (std::string& bucket : buckets_) bucket.clear();
+    for (PageBucket& bucket : buckets_) bucket.release();
     if (!goOn) ended_ = true;
     return goOn;
 }

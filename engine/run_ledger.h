@@ -70,7 +70,7 @@ private:
     std::function<void(std::int64_t)> onChunk_;
     const DumpReader* progress_ = nullptr;
     // Bucket termCount - s holds the hits of score s.
-    std::vector<std::string> buckets_;
+    std::vector<PageBucket> buckets_;
     bool ended_ = false;
 };
 

@@ -19,7 +19,7 @@ namespace tarnwick {
 // Bytes one thread reads and examines at a time.
 inline constexpr std::int64_t kUnitSize = 1 << 20;
 // Bytes of formatted hits that all threads together may hold ahead of the merge.
-inline constexpr std::size_t kAheadBudget = std::size_t{32} << 20;
+inline constexpr std::size_t kAheadBudget = std::size_t{16} << 20;
 
 // Upper bound of the automatic thread count.
 inline constexpr unsigned kMaxScanThreads = 8;

@@ -443,6 +443,17 @@ class CliMoreChain(unittest.TestCase):
                 self.assertEqual((got[0], got[2]), (0, err))
                 self.assertTrue(got[1] == out, "pages differ")
 
+    def test_all_pages_through_a_pipe(self):
+        # A pipe cannot be reopened or moved in: every page after the first comes from the same stream.
+        for fmt in self.SIZES:
+            with self.subTest(fmt=fmt):
+                _, out, err = self.expected(fmt)
+                with open(self.path[fmt], "rb") as dump:
+                    p = subprocess.run([BIN] + search_args(fmt, "/dev/stdin", self.TERM, ["--all"]), cwd=self.dir,
+                                       stdin=dump, capture_output=True, timeout=90)
+                self.assertEqual((p.returncode, p.stderr), (0, err))
+                self.assertTrue(p.stdout == out, "pages differ")
+
     def test_each_hit_once(self):
         for fmt in self.SIZES:
             with self.subTest(fmt=fmt):
@@ -531,6 +542,47 @@ class PtyRun:
         return self.proc.returncode, out, status
 
 
+class CliCrowdedDump(unittest.TestCase):
+    """Hits whose every field renders six times its size: memory stays bounded by design."""
+
+    LIMIT_KB = 200 * 1024
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("crowded")
+        cls.path = os.path.join(cls.dir, "crowded.txt")
+        quotes = b'"' * 1020
+        with open(cls.path, "wb") as f:
+            n = 0
+            while f.tell() < 60_000_000:
+                fields = [b"H%d" % n, b"zebra" + b'"' * 1015] + [quotes] * 10
+                f.write(b"|".join(fields) + b"|\n")
+                n += 1
+        cls.lines = n
+
+    def peak_kb(self, args, stdin=subprocess.DEVNULL):
+        p = subprocess.Popen([BIN] + args, cwd=self.dir, stdin=stdin, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE)
+        err = p.stderr.read()
+        _, status, usage = os.wait4(p.pid, 0)
+        p.returncode = os.waitstatus_to_exitcode(status)
+        return p.returncode, err, usage.ru_maxrss
+
+    def test_peak_memory(self):
+        for threads in ("1", "16"):
+            for fmt in ("html", "jsonl"):
+                with self.subTest(threads=threads, fmt=fmt):
+                    rc, err, peak = self.peak_kb(search_args("KAT", self.path, "zebra",
+                                                             ["--all", "--threads", threads, "--format", fmt]))
+                    self.assertEqual(rc, 0)
+                    self.assertTrue(err.endswith(finished(self.lines % oracle.LIMIT)), err[-80:])
+                    self.assertLess(peak, self.LIMIT_KB)
+        with open(self.path, "rb") as dump:
+            rc, _, peak = self.peak_kb(search_args("KAT", "/dev/stdin", "zebra", ["--all"]), stdin=dump)
+        self.assertEqual(rc, 0)
+        self.assertLess(peak, self.LIMIT_KB)
+
+
 class CliInterrupt(unittest.TestCase):
     """Ctrl-C stops the scan at the end of the chunk it is reading."""
 
@@ -541,6 +593,21 @@ class CliInterrupt(unittest.TestCase):
 
     def page(self, data):
         return b"".join(h.html for h in oracle.hits(data, "KAT", b"zebra", cache=CACHE.encode()))
+
+    def test_stop_while_a_pipe_is_read_forward_to_the_resume_point(self):
+        # A pipe cannot seek: reaching a far resume point means reading forward, which a stop ends.
+        zeros = subprocess.Popen(["cat", "/dev/zero"], stdout=subprocess.PIPE)
+        try:
+            tool = subprocess.Popen([BIN] + search_args("KAT", "/dev/stdin", "alpha",
+                                                        ["--resume", "9000000000000000000:0"]),
+                                    cwd=self.dir, stdin=zeros.stdout, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            time.sleep(0.5)
+            tool.send_signal(signal.SIGINT)
+            out, err = tool.communicate(timeout=20)
+        finally:
+            zeros.kill()
+            zeros.wait()
+        self.assertEqual((tool.returncode, out, err), (0, b"", stopped(0, (9_000_000_000_000_000_000, 0))))
 
     def test_stop_inside_a_long_line(self):
         # One hit, then 20 GB without a line feed (a sparse file): whichever chunk the stop lands in,
