@@ -45,19 +45,25 @@ struct UnitSlot {
     std::exception_ptr error;
 };
 
+// Equal units of at most kUnitSize bytes cover a chunk.
+std::int64_t unitSizeFor(std::int64_t chunkSize) {
+    const std::int64_t units = (chunkSize + kUnitSize - 1) / kUnitSize;
+    return (chunkSize + units - 1) / units;
+}
+
 class FastRun {
 public:
     FastRun(const ScanPlan& plan, const ExamineContext& context, unsigned threads)
         : plan_(plan),
           context_(context),
-          unitSize_(std::min(plan.chunkSize, kUnitSize)),
+          unitSize_(unitSizeFor(plan.chunkSize)),
           unitsPerChunk_((plan.chunkSize + unitSize_ - 1) / unitSize_),
           positional_(plan.reader.positional()),
           examiner_(context),
           own_(plan.ledger, plan.format),
           splitter_(plan.inputs.source) {
         workerCount_ = threads <= 1 ? 0 : threads;
-        slots_ = std::vector<UnitSlot>(2 * static_cast<std::size_t>(workerCount_) + 1);
+        slots_ = std::vector<UnitSlot>(std::min(2 * static_cast<std::size_t>(workerCount_) + 1, kMaxPoolUnits));
     }
 
     FastRun(const FastRun&) = delete;
@@ -154,7 +160,7 @@ void FastRun::work() {
         lock.lock();
         slot.state = UnitSlot::State::Ready;
         if (slot.error || slot.got < unitLength(u)) last_ = std::min(last_, u);
-        readyCv_.notify_all();
+        readyCv_.notify_one();
     }
 }
 
@@ -268,7 +274,8 @@ void FastRun::run() {
             slot.state = UnitSlot::State::Free;
             slot.index = -1;
         }
-        workCv_.notify_all();
+        // Slots are taken in unit order, so the freed one is the next unit's: one worker can go.
+        workCv_.notify_one();
 
         if (!goOn) break;
         const std::size_t length = unitLength(u);

@@ -12,12 +12,15 @@ namespace tarnwick {
 // the cache); any other reader is read by one thread at a time in file order, so a decompressor
 // runs while other threads examine what it made. Only lines whose bytes hold a query term are
 // split. Memory stays bounded whatever the dump or the thread count: the pool holds
-// 2 * threads + 1 units, and the hits held ahead of the merge at most kAheadBudget bytes (past
+// 2 * threads + 1 units (at most kMaxPoolUnits), and the hits held ahead of the merge at most kAheadBudget bytes (past
 // it, the merge examines the rest of a unit itself). `*csen_search` is read when a thread starts
 // examining a unit (and for each line a unit end cuts).
 
-// Bytes one thread reads and examines at a time.
-inline constexpr std::int64_t kUnitSize = 1 << 20;
+// Most bytes one thread reads and examines at a time; a chunk is cut into equal units of at most
+// this size.
+inline constexpr std::int64_t kUnitSize = 2'500'000;
+// Most units the pool holds, whatever the thread count: its memory stays under 80 MB.
+inline constexpr std::size_t kMaxPoolUnits = 32;
 // Bytes of formatted hits that all threads together may hold ahead of the merge.
 inline constexpr std::size_t kAheadBudget = std::size_t{16} << 20;
 
