@@ -38,7 +38,7 @@ public:
     // Erases it, so that the status lines stand alone.
     void hideProgress() { bar_.reset(); }
 
-    bool page(PageParts parts, bool atLimit) override {
+    bool page(PageParts parts, PageEnd end) override {
         parts.forEachPiece([&](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out_); });
         std::fflush(out_);
         hideProgress();
@@ -49,7 +49,7 @@ public:
             return false;
         }
         printStatus();
-        const bool goOn = request_.all && atLimit && !GLOBALS::stop_search.load(kRelaxed);
+        const bool goOn = request_.all && end == PageEnd::Limit && !GLOBALS::stop_search.load(kRelaxed);
         if (goOn) showProgress();
         return goOn;
     }

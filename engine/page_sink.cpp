@@ -32,7 +32,7 @@ std::string PageParts::join() {
     return page;
 }
 
-bool SinglePage::page(PageParts parts, bool) {
+bool SinglePage::page(PageParts parts, PageEnd) {
     if (!parts.empty()) text = parts.join();
     return false;
 }

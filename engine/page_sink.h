@@ -46,21 +46,32 @@ private:
     std::vector<PageBucket>& buckets_;
 };
 
-// Receives the pages of a run. A run hands over one page when it ends (end of the data, a stop
-// request) and one each time a hit would pass the result limit.
+// Why a page ended.
+enum class PageEnd {
+    // A hit would pass the result limit (the resume point is its line, autoStopped true).
+    Limit,
+    // A stop was requested at the end of a full chunk (the resume point is the first line not
+    // yet examined).
+    Stop,
+    // The data ended; the run ends with this page.
+    EndOfData,
+};
+
+// Receives the pages of a run: one each time a hit would pass the result limit or a stop request
+// is seen, and a last one at the end of the data.
 class PageSink {
 public:
     virtual ~PageSink() = default;
-    // `atLimit`: the page ended because a hit would pass the result limit; returning true goes on
-    // with a new page holding that hit (the state then counts from 0 again, as a MORE run would),
-    // false ends the run there. For any other page the return value is ignored: the run ends.
-    virtual bool page(PageParts parts, bool atLimit) = 0;
+    // After a Limit or Stop page, true goes on with a new page (the state counting from 0 again, as
+    // a MORE or RESUME run would; after a stop the caller has cleared the stop request), false ends
+    // the run there. After EndOfData the return value is ignored.
+    virtual bool page(PageParts parts, PageEnd end) = 0;
 };
 
 // Keeps the first page and ends the run with it: the window's one page per run.
 class SinglePage final : public PageSink {
 public:
-    bool page(PageParts parts, bool atLimit) override;
+    bool page(PageParts parts, PageEnd end) override;
     // The page, nothing when it holds no hit.
     std::optional<std::string> text;
 };

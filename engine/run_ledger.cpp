@@ -18,6 +18,7 @@ RunLedger::RunLedger(SearchState& state, PageSink& sink, std::size_t termCount, 
       buckets_(termCount) {}
 
 void RunLedger::chunkStarts(std::int64_t chunkOffset) {
+    chunk_ = chunkOffset;
     state_.MagFilePos.store(chunkOffset, kRelaxed);
     if (progress_ != nullptr) state_.CompressedPos.store(progress_->consumed(), kRelaxed);
     if (onChunk_) onChunk_(chunkOffset);
@@ -27,9 +28,7 @@ bool RunLedger::admit(std::int64_t lineStart, int score, std::string_view bytes)
     if (ended_) return false;
     if (pageFull()) {
         saveResume(lineStart, true);
-        if (!handOver(true)) return false;
-        state_.ResultCnt.store(0, kRelaxed);
-        state_.autoStopped.store(false, kRelaxed);
+        if (!handOver(PageEnd::Limit)) return false;
     }
     state_.ResultCnt.fetch_add(1, kRelaxed);
     buckets_[buckets_.size() - static_cast<std::size_t>(score)].append(bytes);
@@ -40,14 +39,19 @@ bool RunLedger::fullChunkEnd(std::int64_t nextLine) {
     if (ended_) return false;
     if (stop_ == nullptr || !stop_->load(kRelaxed)) return true;
     saveResume(nextLine, false);
-    handOver(false);
-    return false;
+    for (;;) {
+        if (!handOver(PageEnd::Stop)) return false;
+        // A resumed run reads again from the chunk at the resume point and looks for a stop at the
+        // end of each chunk it reads: going on from inside a cut line, a stop already requested
+        // again ends the page at once, where it stood.
+        if (nextLine >= chunk_ + chunkSize_ || !stop_->load(kRelaxed)) return true;
+    }
 }
 
 void RunLedger::endOfData(std::int64_t end) {
     if (ended_) return;
     saveResume(end, false);
-    handOver(false);
+    handOver(PageEnd::EndOfData);
 }
 
 void RunLedger::fail() {
@@ -65,11 +69,18 @@ void RunLedger::saveResume(std::int64_t lineStart, bool autoStopped) {
     state_.autoStopped.store(autoStopped, kRelaxed);
 }
 
-bool RunLedger::handOver(bool atLimit) {
-    const bool goOn = sink_.page(PageParts(buckets_), atLimit) && atLimit;
+bool RunLedger::handOver(PageEnd end) {
+    const bool goOn = sink_.page(PageParts(buckets_), end) && end != PageEnd::EndOfData;
     for (PageBucket& bucket : buckets_) bucket.release();
-    if (!goOn) ended_ = true;
-    return goOn;
+    if (!goOn) {
+        ended_ = true;
+        return false;
+    }
+    // The next page starts as a resumed run would.
+    state_.ResultCnt.store(0, kRelaxed);
+    state_.autoStopped.store(false, kRelaxed);
+    state_.MagFilePos.store(chunk_, kRelaxed);
+    return true;
 }
 
 }  // namespace tarnwick

@@ -46,7 +46,8 @@ public:
     bool admit(std::int64_t lineStart, int score, std::string_view bytes);
 
     // A full chunk was examined up to `nextLine`, the first byte of the first line not yet
-    // examined. False when a stop was requested: the run ends with the resume point there.
+    // examined. On a stop request the page is handed over with the resume point there; false when
+    // the run ends with it.
     bool fullChunkEnd(std::int64_t nextLine);
 
     // The data ended at offset `end` (every line before it examined): the run ends with the resume
@@ -60,7 +61,8 @@ public:
 
 private:
     void saveResume(std::int64_t lineStart, bool autoStopped);
-    bool handOver(bool atLimit);
+    // Hands the page over; true when the run goes on with a new page.
+    bool handOver(PageEnd end);
 
     SearchState& state_;
     PageSink& sink_;
@@ -69,6 +71,7 @@ private:
     const std::atomic<bool>* const stop_;
     std::function<void(std::int64_t)> onChunk_;
     const DumpReader* progress_ = nullptr;
+    std::int64_t chunk_ = 0;
     // Bucket termCount - s holds the hits of score s.
     std::vector<PageBucket> buckets_;
     bool ended_ = false;

@@ -48,7 +48,7 @@ std::optional<std::string> onePage(std::string_view query, const tarnwick::ScanI
 // Every page of a run that goes on past the result limit, with the resume point at each.
 struct AllPages final : tarnwick::PageSink {
     explicit AllPages(const tarnwick::SearchState& s) : state(s) {}
-    bool page(tarnwick::PageParts parts, bool) override {
+    bool page(tarnwick::PageParts parts, tarnwick::PageEnd) override {
         pages.push_back(parts.empty() ? std::optional<std::string>() : std::optional<std::string>(parts.join()));
         points.push_back(state.LastMFP.load() + state.LastMCI.load());
         return true;

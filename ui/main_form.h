@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMainWindow>
 
+#include "engine/scan_session.h"
 #include "engine/search_state.h"
 #include "ui/run_control.h"
 #include "ui/run_view.h"
@@ -179,6 +180,8 @@ private:
     // The search state fields (MagFileSize, MagFilePos, LastMFP, LastMCI, ResultCnt, resumeSearch,
     // autoStopped), shared with the running scan.
     std::shared_ptr<tarnwick::SearchState> state_;
+    // Keeps a paused run for RESUME and MORE; co-owned by a running worker.
+    std::shared_ptr<tarnwick::ScanSession> session_ = std::make_shared<tarnwick::ScanSession>();
     std::shared_ptr<MessageBoxes> boxes_;
     std::shared_ptr<ScanMessageRelay> relay_;
     std::unique_ptr<StringTable> resManager;

@@ -236,8 +236,11 @@ bool MainForm::workerBusy(Source source) {
 }
 
 void MainForm::startWorker(Source source, const std::string& query) {
-    worker(source)->runWorkerAsync([work = tarnwick::workFunction(source), query,
-                                    settings = tarnwick::snapshotGlobals(), state = state_,
+    tarnwick::WorkSettings settings = tarnwick::snapshotGlobals();
+    settings.session = session_;
+    settings.stateOwner = state_;
+    worker(source)->runWorkerAsync([work = tarnwick::workFunction(source), query, settings = std::move(settings),
+                                    state = state_,
                                     relay = relay_]() -> BackgroundWorker::Result {
         try {
             return work(query, settings, *state, *relay);

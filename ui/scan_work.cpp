@@ -16,7 +16,9 @@ std::optional<std::string> doWork(Source source, const std::string& path, const 
     inputs.stop_search = settings.stop_search;
     inputs.csen_search = settings.csen_search;
     inputs.cacheBase = settings.cacheBase;
-    PageOutcome outcome = runScanPage(query, inputs, state);
+    PageOutcome outcome = settings.session && settings.stateOwner.get() == &state
+                              ? settings.session->nextPage(query, inputs, settings.stateOwner)
+                              : runScanPage(query, inputs, state);
     if (outcome.error) messages.showError(outcome.error->text);
     return std::move(outcome.page);
 }

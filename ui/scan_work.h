@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/scan.h"
+#include "engine/scan_session.h"
 #include "engine/search_state.h"
 #include "engine/source.h"
 
@@ -30,6 +31,10 @@ struct WorkSettings {
     const std::atomic<bool>* stop_search = nullptr;
     const std::atomic<bool>* csen_search = nullptr;
     std::string cacheBase;
+    // The window's session, which continues a paused run for RESUME and MORE, and the owner of the
+    // state it runs on; without them every run is a fresh one.
+    std::shared_ptr<ScanSession> session;
+    std::shared_ptr<SearchState> stateOwner;
 };
 
 // Takes the copy. Reads the torrent-cache address from the configuration file; call it on the
