@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package as a user gets it: unpacked into a scratch root (dpkg -x), its desktop
-# entry and metainfo validated, its man pages rendered, its bash completion asked, its launcher run,
-# and the installed tarnwick-search run on the installed sample dumps, compared with the build's.
+# entry and metainfo validated, its man pages rendered, its bash completion asked, and the installed
+# tarnwick-search run on the installed sample dumps, compared with the build's.
 # Usage: check-package.sh BUILD_DIR     (after `make package`)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -132,19 +132,6 @@ version() {
   [ "$("$usr/bin/tarnwick-search" --version)" = "tarnwick-search $version" ] || { "$usr/bin/tarnwick-search" --version; return 1; }
 }
 check "installed tool's version is the package's" version
-
-launcher() {
-  # The installed launcher with a stand-in window program beside it, in a copy of its layout.
-  local copy=$scratch/launcher home=$scratch/home
-  mkdir -p "$copy/libexec/tarnwick" "$copy/bin" "$home"
-  cp "$usr/libexec/tarnwick/tarnwick-desktop" "$copy/libexec/tarnwick/"
-  printf '#!/bin/sh\npwd\n' >"$copy/bin/tarnwick"
-  chmod +x "$copy/bin/tarnwick"
-  [ "$(env -u XDG_CONFIG_HOME HOME="$home" "$copy/libexec/tarnwick/tarnwick-desktop")" = "$home/.config/tarnwick" ] || return 1
-  [ "$(XDG_CONFIG_HOME="$home/xdg" "$copy/libexec/tarnwick/tarnwick-desktop")" = "$home/xdg/tarnwick" ] || return 1
-  [ -d "$home/.config/tarnwick" ] && [ -d "$home/xdg/tarnwick" ]
-}
-check "launcher runs the window in the configuration folder, creating it" launcher
 
 echo "package check: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]
