@@ -46,6 +46,8 @@ if [ "$window" = 1 ]; then
   [ "$shown" = "$scratch/config/tarnwick" ] || fail "launcher ran in '$shown'"
   shown=$(env -u XDG_CONFIG_HOME HOME="$scratch/home" "$root/libexec/tarnwick/tarnwick-desktop")
   [ "$shown" = "$scratch/home/.config/tarnwick" ] || fail "launcher ran in '$shown'"
+  shown=$(cd "$root/libexec/tarnwick" && XDG_CONFIG_HOME=$scratch/config ./tarnwick-desktop)
+  [ "$shown" = "$scratch/config/tarnwick" ] || fail "launcher called by a relative path ran in '$shown'"
   if env -u XDG_CONFIG_HOME -u HOME "$root/libexec/tarnwick/tarnwick-desktop" 2>"$scratch/err"; then
     fail "launcher started without a configuration folder"
   fi
