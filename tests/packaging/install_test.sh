@@ -20,24 +20,23 @@ expected=(
   share/doc/tarnwick/README.md share/doc/tarnwick/LICENSE share/doc/tarnwick/copyright
   share/doc/tarnwick/changelog.gz
   share/man/man1/tarnwick.1.gz share/man/man1/tarnwick-search.1.gz
-  share/metainfo/io.github.tarnwick.Tarnwick.metainfo.xml
-  share/applications/io.github.tarnwick.Tarnwick.desktop
   share/icons/hicolor/scalable/apps/tarnwick.svg
   share/tarnwick/samples/kat.txt share/tarnwick/samples/tpb.csv share/tarnwick/samples/bit.txt
 )
 for size in 16 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/tarnwick.png"); done
-[ "$window" = 1 ] && expected+=(bin/tarnwick libexec/tarnwick/tarnwick-desktop)
+[ "$window" = 1 ] && expected+=(bin/tarnwick libexec/tarnwick/tarnwick-desktop
+  share/metainfo/io.github.tarnwick.Tarnwick.metainfo.xml share/applications/io.github.tarnwick.Tarnwick.desktop)
 for f in "${expected[@]}"; do [ -s "$root/$f" ] || fail "missing $f"; done
 [ "$(cd "$root" && find . -type f | wc -l)" -eq ${#expected[@]} ] || fail "unexpected files: $(cd "$root" && find . -type f)"
 for f in bin/tarnwick-search libexec/tarnwick/tarnwick-desktop bin/tarnwick; do
   [ ! -e "$root/$f" ] || [ -x "$root/$f" ] || fail "$f is not executable"
 done
 
-exec_line=$(grep '^Exec=' "$root/share/applications/io.github.tarnwick.Tarnwick.desktop")
-[ "$exec_line" = "Exec=$prefix/libexec/tarnwick/tarnwick-desktop" ] || fail "desktop entry: $exec_line"
 grep -q "^tarnwick-search [0-9]" <("$root/bin/tarnwick-search" --version) || fail "installed tool does not run"
 
 if [ "$window" = 1 ]; then
+  exec_line=$(grep '^Exec=' "$root/share/applications/io.github.tarnwick.Tarnwick.desktop")
+  [ "$exec_line" = "Exec=$prefix/libexec/tarnwick/tarnwick-desktop" ] || fail "desktop entry: $exec_line"
   # The launcher with a stand-in window program: it runs in the configuration folder it creates.
   mv "$root/bin/tarnwick" "$root/bin/tarnwick.real"
   printf '#!/bin/sh\npwd\n' >"$root/bin/tarnwick"
