@@ -5,7 +5,7 @@ RUN_DIR ?= run
 # -O2 without debug info: the same code the benchmarks were measured with, and a shorter CI build.
 BUILD_TYPE ?= Release
 
-.PHONY: deps build test run clean
+.PHONY: deps build test run package clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -16,6 +16,10 @@ build: deps
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, from the same build folder: $(BUILD_DIR)/tarnwick_<version>_<arch>.deb
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 run: build
 	@bash scripts/run-window.sh $(BUILD_DIR) $(RUN_DIR)

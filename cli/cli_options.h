@@ -33,6 +33,7 @@ struct CliOptions {
     unsigned threads = 0;                  // scan threads; 0 = automatic
     std::string query;                     // the words after the options, joined by one space
     bool help = false;
+    bool version = false;
     bool operator==(const CliOptions&) const = default;
 };
 
@@ -42,7 +43,8 @@ struct UsageError {
 };
 
 // Reads `args` (without the program name). Options take their value as the next argument or after
-// "="; a repeated option keeps its last value; "--" ends the options. --help wins over every error.
+// "="; a repeated option keeps its last value; "--" ends the options. --help and --version win over
+// every error.
 // No query word is an error; an empty query word is not (the caller reports it as an empty query).
 std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::string>& args);
 
@@ -59,7 +61,7 @@ std::string_view trimSpaces(std::string_view query);
 
 // The synopsis printed with every usage error.
 std::string_view usageText();
-// The full --help text.
-std::string_view helpText();
+// The full --help text, naming `configFile` as the configuration file this run reads.
+std::string helpText(std::string_view configFile);
 
 }  // namespace tarnwick

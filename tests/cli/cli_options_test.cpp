@@ -116,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{{"--", "--all", "-x"}, [](CliOptions& o) { o.query = "--all -x"; }},
                     ParseCase{{"-", "~live"}, [](CliOptions& o) { o.query = "- ~live"; }},
                     ParseCase{{"--help", "--bogus"}, [](CliOptions& o) { o.help = true; }},
-                    ParseCase{{"--format", "xml", "--help"}, [](CliOptions& o) { o.help = true; }}));
+                    ParseCase{{"--format", "xml", "--help"}, [](CliOptions& o) { o.help = true; }},
+                    ParseCase{{"--version", "--bogus"}, [](CliOptions& o) { o.version = true; }},
+                    ParseCase{{"--threads", "x", "--version"}, [](CliOptions& o) { o.version = true; }}));
 
 class CliOptionsRefuse : public testing::TestWithParam<std::vector<std::string>> {};
 

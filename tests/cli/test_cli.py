@@ -370,6 +370,72 @@ class CliConfig(unittest.TestCase):
                 self.assertEqual(run(options + ["matrix"], self.cwd), (2, b"", message))
 
 
+class CliConfigFallback(unittest.TestCase):
+    """Without ./config.ini the tool reads the window's file under $XDG_CONFIG_HOME (or ~/.config)."""
+
+    def setUp(self):
+        self.dir = scratch("fallback")
+        self.cwd = os.path.join(self.dir, "work")
+        self.home = os.path.join(self.dir, "home")
+        os.makedirs(self.cwd)
+
+    def write(self, folder, source):
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "config.ini"), "wb") as f:
+            f.write(b"[Search]\r\nsearch_source = %s\r\n%s_source = %s\r\ntorrent_cache = %s\r\n"
+                    % (source.encode(), source.lower().encode(), SAMPLE[source].encode(), CACHE.encode()))
+
+    def run_in(self, args, xdg):
+        env = dict(os.environ, HOME=self.home)
+        env.pop("XDG_CONFIG_HOME", None)
+        if xdg is not None:
+            env["XDG_CONFIG_HOME"] = xdg
+        p = subprocess.run([BIN] + args, cwd=self.cwd, env=env, capture_output=True, timeout=90,
+                           stdin=subprocess.DEVNULL)
+        return p.returncode, p.stdout, p.stderr
+
+    def test_file_read(self):
+        xdg = os.path.join(self.dir, "xdg")
+        dot_config = os.path.join(self.home, ".config")
+        local = os.path.join(self.cwd, "config.ini")
+        # (XDG_CONFIG_HOME, files written as (folder, source), file named by --help, source searched;
+        # None: the named file is missing, so the defaults hold)
+        cases = [
+            (xdg, [(xdg + "/tarnwick", "TPB")], xdg + "/tarnwick/config.ini", "TPB"),
+            (None, [(dot_config + "/tarnwick", "BIT")], dot_config + "/tarnwick/config.ini", "BIT"),
+            ("", [(dot_config + "/tarnwick", "BIT")], dot_config + "/tarnwick/config.ini", "BIT"),
+            ("relative", [(dot_config + "/tarnwick", "TPB")], dot_config + "/tarnwick/config.ini", "TPB"),
+            (xdg, [(xdg + "/tarnwick", "TPB"), (self.cwd, "BIT")], "./config.ini", "BIT"),
+            (xdg, [(dot_config + "/tarnwick", "TPB")], xdg + "/tarnwick/config.ini", None),
+        ]
+        for env_value, files, named, source in cases:
+            with self.subTest(xdg=env_value, files=files):
+                for folder in (xdg, self.home):
+                    shutil.rmtree(folder, ignore_errors=True)
+                if os.path.exists(local):
+                    os.remove(local)
+                for folder, written in files:
+                    self.write(folder, written)
+                rc, out, err = self.run_in(["--help"], env_value)
+                self.assertEqual((rc, err), (0, b""))
+                self.assertIn(b"\n  " + named.encode() + b"\n", out)
+                if source is None:
+                    self.assertEqual(self.run_in(["matrix"], env_value), (2, b"", FILE_NOT_FOUND))
+                    continue
+                found = oracle.hits(read(SAMPLE[source]), source, b"matrix")
+                page = b"".join(h.html for h in oracle.pages(found)[0][0])
+                self.assertEqual(self.run_in(["matrix"], env_value), (0, page, finished(page.count(b"<hr />"))))
+
+    def test_local_entry_that_is_no_file_is_still_the_one_read(self):
+        self.write(os.path.join(self.dir, "xdg", "tarnwick"), "TPB")
+        os.mkdir(os.path.join(self.cwd, "config.ini"))
+        self.assertEqual(self.run_in(["matrix"], os.path.join(self.dir, "xdg")), (2, b"", FILE_NOT_FOUND))
+
+    def test_version(self):
+        rc, out, err = self.run_in(["--version"], None)
+        self.assertEqual((rc, out, err), (0, b"tarnwick-search %s\n" % os.environ["TARNWICK_VERSION"].encode(), b""))
+
+
 class CliResume(unittest.TestCase):
     """--resume MFP:MCI continues from that byte of the chunk at MFP."""
 

@@ -99,7 +99,7 @@ private slots:
         QTest::newRow("productName") << "productName"
                                      << "Tarnwick";
         QTest::newRow("versionText") << "versionText"
-                                     << "Version 1.3.0.0";
+                                     << "Version " TARNWICK_PROJECT_VERSION;
         QTest::newRow("companyName") << "companyName" << QString::fromUtf8(settings::kCompanyName);
         QTest::newRow("copyrightText") << "copyrightText" << QString::fromUtf8(settings::kCopyright);
         QTest::newRow("label1") << "label1"
