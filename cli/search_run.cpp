@@ -57,8 +57,10 @@ public:
     // The status lines of the run as it stands (after a failure: no results).
     void printStatus() {
         const ResumePoint point{state_.LastMFP.load(kRelaxed), state_.LastMCI.load(kRelaxed)};
+        // A compressed dump's size on disk says nothing of where its data ends.
+        const bool compressed = state_.CompressedPos.load(kRelaxed) >= 0;
         const RunEnd end = classifyRun(GLOBALS::stop_search.load(kRelaxed), state_.autoStopped.load(kRelaxed),
-                                       point.chunkOffset + point.chunkIndex, fileSize_);
+                                       point.chunkOffset + point.chunkIndex, compressed ? std::nullopt : fileSize_);
         std::fputs(statusLines(end, state_.ResultCnt.load(kRelaxed), point).c_str(), err_);
         std::fflush(err_);
     }
@@ -73,7 +75,6 @@ private:
     std::FILE* const err_;
     const int progressFd_;
     std::unique_ptr<ProgressBar> bar_;
-    // Compressed data: the size on disk says nothing of where the data ends.
     const std::optional<std::int64_t> fileSize_;
     bool writeFailed_ = false;
     bool closed_ = false;
