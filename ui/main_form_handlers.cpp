@@ -21,6 +21,7 @@
 #include "dialogs/about_form.h"
 #include "dialogs/help_form.h"
 #include "dialogs/settings_form.h"
+#include "engine/display_text.h"
 #include "ui/background_worker.h"
 #include "ui/browser_page.h"
 #include "ui/message_boxes.h"
@@ -221,7 +222,9 @@ std::string MainForm::pageText(const std::string& name) {
 }
 
 void MainForm::replaceBody(const std::string& html) {
-    placePage(fromBytes(html));
+    // Older dumps hold 8-bit titles that are not UTF-8.
+    const std::string text = tarnwick::displayText(html);
+    placePage(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void MainForm::startStatusTimer() {

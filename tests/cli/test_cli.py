@@ -312,7 +312,7 @@ class CliErrors(unittest.TestCase):
         rc, out, err = run(["--help"], self.cwd)
         self.assertEqual((rc, err), (0, b""))
         self.assertTrue(out.startswith(b"usage: tarnwick-search"))
-        self.assertIn(b"\\u00XX", out)
+        self.assertIn(b"Windows-1252", out)
 
     def test_directory_as_dump_reads_nothing(self):
         self.assertEqual(run(search_args("KAT", SAMPLES, "matrix"), self.cwd), (0, b"", finished(0)))

@@ -149,6 +149,17 @@ private Q_SLOTS:
         QTest::newRow("Bitsnoop") << "BIT"
                                   << "bit.txt" << bit << "gamma" << bitPage << "Finished: 1 results";
 
+        // Not UTF-8: the Latin-1 letter and the code page's euro sign are shown, UTF-8 stays.
+        const QByteArray eightBit = "HASHB2|Caf\xe9 \x80 \xc3\xa9t\xe9|Audio Music|x|x\n";
+        const QString eightBitPage =
+            QStringLiteral(
+                "<p><a href='magnet:?xt=urn:btih:HASHB2'><b>Caf</b>\u00e9 \u20ac \u00e9t\u00e9</a><br />type: Audio"
+                " - Music | <a href='' target='_blank'>more info</a> | <a href='%1/torrent/HASHB2.torrent'>get "
+                ".torrent</a></p><hr />")
+                .arg(kCacheBase);
+        QTest::newRow("8-bit title") << "BIT"
+                                     << "bit.txt" << eightBit << "caf" << eightBitPage << "Finished: 1 results";
+
         QTest::newRow("no hit") << "KAT"
                                 << "kat.txt" << kat << "omega" << kNoResults << "Finished: 0 results";
     }
@@ -243,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(!form->StatusTimer->isActive());
         QCOMPARE(form->SearchBtn->text(), QStringLiteral("SEARCH"));
         QCOMPARE(form->StatusLabel->text(), QStringLiteral("Finished: 2 results"));
-        QVERIFY(waitFor([&] { return bodyEquals(*form, kSearching); }));
+        QVERIFY(waitFor([&] { return bodyEquals(*form, kWelcome); }));
     }
 
     void scanMessageWaitsOnTheUserInterfaceThread() {
