@@ -41,6 +41,8 @@ void FixedDialog::fixClientSize(int width, int height) {
 
 void FixedDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
+        // The way the close box closes, so a dialog that saves on close saves here too.
+        close();
         event->accept();
         return;
     }
