@@ -1,5 +1,6 @@
 #include "ui/main_form.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -39,7 +40,7 @@ QString fromBytes(const std::string& bytes) {
 }  // namespace
 
 bool MainForm::scanBusy() const {
-    return KATWorker->isBusy() || TPBWorker->isBusy() || BITWorker->isBusy();
+    return std::any_of(workers_.begin(), workers_.end(), [](const BackgroundWorker* w) { return w->isBusy(); });
 }
 
 QAction* MainForm::sourceEntry(Source source) const {
@@ -52,12 +53,7 @@ QAction* MainForm::sourceEntry(Source source) const {
 }
 
 BackgroundWorker* MainForm::worker(Source source) const {
-    switch (source) {
-        case Source::KAT: return KATWorker;
-        case Source::TPB: return TPBWorker;
-        case Source::BIT: return BITWorker;
-    }
-    return BITWorker;
+    return workers_[static_cast<std::size_t>(source)];
 }
 
 void MainForm::showEvent(QShowEvent* event) {
