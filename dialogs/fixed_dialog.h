@@ -31,6 +31,7 @@ protected:
 
     virtual void firstShown() {}
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

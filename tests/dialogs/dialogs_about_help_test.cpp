@@ -164,6 +164,11 @@ private slots:
         QVERIFY(dialog->windowHandle());
         QCOMPARE(dialog->windowHandle()->transientParent(), main.windowHandle());
         expectFixedFrame(dialog.get());
+        // Minimised on its own, the dialog comes back with its main window.
+        dialog->setWindowState(Qt::WindowMinimized);
+        main.setWindowState(Qt::WindowMinimized);
+        main.setWindowState(Qt::WindowNoState);
+        QVERIFY(QTest::qWaitFor([&] { return !dialog->isMinimized(); }, 2000));
         QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog.get();
         QTest::keyClick(target, Qt::Key_Escape);
         QVERIFY(!dialog->isVisible());

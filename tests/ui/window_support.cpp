@@ -160,11 +160,14 @@ int rendererCount() {
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 1) parents.insert(pid, fields[1].toLongLong());
         QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--type=renderer")) renderers.append(pid);
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("QtWebEngineProcess")) renderers.append(pid);
     }
     const qint64 self = QCoreApplication::applicationPid();
     int count = 0;
+    // Renderers are forked by the engine's zygote, a child of ours, and keep its command line: an
+    // engine process whose parent is not this process is one.
     for (qint64 pid : renderers) {
+        if (parents.value(pid) == self) continue;
         for (int depth = 0; depth < 16 && pid > 1; ++depth) {
             pid = parents.value(pid, 0);
             if (pid == self) {

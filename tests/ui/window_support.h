@@ -133,7 +133,7 @@ bool clickElement(MainForm& form, const QString& selector);
 // Number of elements `selector` finds in the view's document.
 int countElements(MainForm& form, const QString& selector);
 
-// Renderer processes of the web view that descend from this process; 0 where that cannot be read.
+// Renderer processes of the web view started for this process; 0 where that cannot be read.
 int rendererCount();
 
 // Sets the query text and presses the search button; the confirmation is answered by `BoxLog`.
