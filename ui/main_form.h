@@ -50,9 +50,6 @@ public:
     // The boxes the run control and the scan show; tests answer them through its hook.
     MessageBoxes& messageBoxes() { return *boxes_; }
     const tarnwick::SearchState& searchState() const { return *state_; }
-    // Category box `n` (1 to 11).
-    QCheckBox* box(int n) const { return boxes11_[n - 1]; }
-    QAction* sourceEntry(tarnwick::Source source) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,6 +59,10 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // Category box `n` (1 to 11).
+    QCheckBox* box(int n) const { return boxes11_[n - 1]; }
+    QAction* sourceEntry(tarnwick::Source source) const;
+
     // Controls, named as the window designer names them; tests find them by these object names.
     QMenuBar* menuStrip1 = nullptr;
     QMenu* fileToolStripMenuBtn = nullptr;

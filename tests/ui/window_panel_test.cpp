@@ -37,28 +37,28 @@ const QStringList kVideoLabels = {"All", "Video", "Movies", "TV", "Apps", "Games
 
 QStringList labels(MainForm& form) {
     QStringList list;
-    for (int n = 1; n <= 10; ++n) list.append(form.box(n)->text());
+    for (int n = 1; n <= 10; ++n) list.append(categoryBox(form, n)->text());
     return list;
 }
 
 // Ticks of boxes 1 to 10 as a string of 0 and 1.
 QString ticks(MainForm& form) {
     QString t;
-    for (int n = 1; n <= 10; ++n) t += form.box(n)->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
+    for (int n = 1; n <= 10; ++n) t += categoryBox(form, n)->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
     return t;
 }
 
 // Enabled states of boxes 1 to 10, one letter each.
 QString enabled(MainForm& form) {
     QString e;
-    for (int n = 1; n <= 10; ++n) e += form.box(n)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    for (int n = 1; n <= 10; ++n) e += categoryBox(form, n)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return e;
 }
 
 // Which entries carry a check mark, in menu order (Bitsnoop, ThePirateBay, KickassTorrents).
 QString marks(MainForm& form) {
     QString m;
-    for (Source s : {Source::BIT, Source::TPB, Source::KAT}) m += form.sourceEntry(s)->isChecked() ? 'x' : '-';
+    for (Source s : {Source::BIT, Source::TPB, Source::KAT}) m += sourceEntry(form, s)->isChecked() ? 'x' : '-';
     return m;
 }
 

@@ -160,7 +160,8 @@ int rendererCount() {
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 1) parents.insert(pid, fields[1].toLongLong());
         QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("QtWebEngineProcess")) renderers.append(pid);
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("QtWebEngineProcess"))
+            renderers.append(pid);
     }
     const qint64 self = QCoreApplication::applicationPid();
     int count = 0;

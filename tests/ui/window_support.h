@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QWebEngineView>
 
+#include "engine/source.h"
+
 class LinkOpener;
 class MainForm;
 class QWebEnginePage;
@@ -74,6 +76,20 @@ TARNWICK_CONTROL(QAction, bitsnoopToolStripMenuItem)
 TARNWICK_CONTROL(QAction, thePirateBayToolStripMenuItem)
 TARNWICK_CONTROL(QAction, kickAssTorrentsToolStripMenuItem)
 #undef TARNWICK_CONTROL
+
+// Category box `n` (1 to 11: "All", the nine categories, "Case Sensitive").
+inline QCheckBox* categoryBox(const QObject& form, int n) {
+    return control<QCheckBox>(form, QStringLiteral("checkBox%1").arg(n).toLatin1().constData());
+}
+// The source menu's entry for `source`.
+inline QAction* sourceEntry(const QObject& form, tarnwick::Source source) {
+    switch (source) {
+        case tarnwick::Source::KAT: return kickAssTorrentsToolStripMenuItem(form);
+        case tarnwick::Source::TPB: return thePirateBayToolStripMenuItem(form);
+        case tarnwick::Source::BIT: break;
+    }
+    return bitsnoopToolStripMenuItem(form);
+}
 
 // A fresh folder that is the current directory (and so holds ./config.ini) while it lives.
 class WorkDir {
