@@ -237,6 +237,11 @@ private Q_SLOTS:
     }
 
     void systemOpenerIsJudgedByItsExitStatus() {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+        QSKIP("ThreadSanitizer's runtime fails a CHECK when the toolkit starts a program by clone()");
+#endif
+#endif
         QFETCH(int, status);
         const QString bin = dir->path(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(bin));
