@@ -51,8 +51,9 @@ void RunControl::PerformSearch(bool resume) {
 
     if (!view_.fileExists(*path)) {
         view_.showMessage(view_.pageText("FileNotFound"), "ERROR");
-        // No scan runs, so the button must not offer STOP.
+        // No scan runs, so neither the button nor the view may claim one.
         view_.setCaption(kCaptionSearch);
+        view_.replaceBody(view_.pageText("WelcomeHtml"));
         return;
     }
     view_.startStatusTimer();

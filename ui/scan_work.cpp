@@ -53,12 +53,9 @@ std::optional<std::string> BITWorker_DoWork(const std::string& query, const Work
 }
 
 WorkFunction workFunction(Source source) {
-    switch (source) {
-        case Source::KAT: return &KATWorker_DoWork;
-        case Source::TPB: return &TPBWorker_DoWork;
-        case Source::BIT: return &BITWorker_DoWork;
-    }
-    return &BITWorker_DoWork;
+    static constexpr WorkFunction kBySource[] = {&KATWorker_DoWork, &TPBWorker_DoWork, &BITWorker_DoWork};
+    static_assert(static_cast<int>(Source::KAT) == 0 && static_cast<int>(Source::BIT) == 2);
+    return kBySource[static_cast<std::size_t>(source)];
 }
 
 }  // namespace tarnwick

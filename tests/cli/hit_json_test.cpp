@@ -57,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{Source::BIT,
                 3,
                 {"H1", "Caf\xe9", "Video Movies", "HTTPS://b.org/1", "x"},
-                R"({"score":3,"source":"BIT","title":"Caf\u00e9","info_hash":"H1","magnet":"magnet:?xt=urn:btih:H1",)"
+                R"({"score":3,"source":"BIT","title":"Caf)"
+                "\u00e9"
+                R"(","info_hash":"H1","magnet":"magnet:?xt=urn:btih:H1",)"
                 R"("type":"Video Movies","more_info":"HTTPS://b.org/1"})"
                 "\n"},
         HitCase{Source::BIT,

@@ -233,8 +233,16 @@ def render(fmt, s, marked, cache):
 # ---------------------------------------------------------------- JSON facts
 
 
+def cp1252(b):
+    """The Windows-1252 character of byte b; the five bytes it leaves undefined as C1 controls."""
+    try:
+        return bytes([b]).decode("cp1252")
+    except UnicodeDecodeError:
+        return chr(b)
+
+
 def text(data):
-    """Bytes as the tool's JSON gives them: UTF-8 where valid, otherwise one character per byte."""
+    """Bytes as the tool's JSON gives them: UTF-8 where valid, otherwise each byte's cp1252 character."""
     out = []
     i = 0
     while i < len(data):
@@ -243,7 +251,7 @@ def text(data):
             break
         except UnicodeDecodeError as e:
             out.append(data[i:i + e.start].decode("utf-8"))
-            out.extend(chr(b) for b in data[i + e.start:i + e.end])
+            out.extend(cp1252(b) for b in data[i + e.start:i + e.end])
             i += e.end
     return "".join(out)
 

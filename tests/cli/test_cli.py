@@ -312,7 +312,7 @@ class CliErrors(unittest.TestCase):
         rc, out, err = run(["--help"], self.cwd)
         self.assertEqual((rc, err), (0, b""))
         self.assertTrue(out.startswith(b"usage: tarnwick-search"))
-        self.assertIn(b"\\u00XX", out)
+        self.assertIn(b"Windows-1252", out)
 
     def test_unreadable_dump_is_a_failure(self):
         self.assertEqual(run(search_args("KAT", SAMPLES, "matrix"), self.cwd),

@@ -220,7 +220,7 @@ TEST_F(UiRunControl, MissingDumpShowsTheMessageAndOffersSearchAgain) {
 
     EXPECT_EQ(view.messages, (std::vector<std::pair<std::string, std::string>>{{"[FileNotFound]", "ERROR"}}));
     EXPECT_EQ(view.captionText, "SEARCH");
-    EXPECT_EQ(view.body, "[SearchingHtml]");
+    EXPECT_EQ(view.body, "[WelcomeHtml]");
     EXPECT_EQ(view.status, "Finished: 2 results");
     EXPECT_EQ(state.ResultCnt, 0u);
     EXPECT_FALSE(GLOBALS::stop_search);
