@@ -59,8 +59,11 @@ public:
         const ResumePoint point{state_.LastMFP.load(kRelaxed), state_.LastMCI.load(kRelaxed)};
         // A compressed dump's size on disk says nothing of where its data ends.
         const bool compressed = state_.CompressedPos.load(kRelaxed) >= 0;
-        const RunEnd end = classifyRun(GLOBALS::stop_search.load(kRelaxed), state_.autoStopped.load(kRelaxed),
-                                       point.chunkOffset + point.chunkIndex, compressed ? std::nullopt : fileSize_);
+        const RunEnd end =
+            compressed && state_.endOfData.load(kRelaxed)
+                ? RunEnd::Finished
+                : classifyRun(GLOBALS::stop_search.load(kRelaxed), state_.autoStopped.load(kRelaxed),
+                              point.chunkOffset + point.chunkIndex, compressed ? std::nullopt : fileSize_);
         std::fputs(statusLines(end, state_.ResultCnt.load(kRelaxed), point).c_str(), err_);
         std::fflush(err_);
     }

@@ -15,12 +15,13 @@ RunLedger::RunLedger(SearchState& state, PageSink& sink, std::size_t termCount, 
       gridStart_(gridStart),
       chunkSize_(chunkSize < 1 ? 1 : chunkSize),
       stop_(stop_search),
-      buckets_(termCount) {}
+      buckets_(termCount) {
+    state_.endOfData.store(false, kRelaxed);
+}
 
 void RunLedger::chunkStarts(std::int64_t chunkOffset) {
     chunk_ = chunkOffset;
-    state_.MagFilePos.store(chunkOffset, kRelaxed);
-    if (progress_ != nullptr) state_.CompressedPos.store(progress_->consumed(), kRelaxed);
+    publishPosition();
     if (onChunk_) onChunk_(chunkOffset);
 }
 
@@ -51,6 +52,7 @@ bool RunLedger::fullChunkEnd(std::int64_t nextLine) {
 void RunLedger::endOfData(std::int64_t end) {
     if (ended_) return;
     saveResume(end, false);
+    state_.endOfData.store(true, kRelaxed);
     handOver(PageEnd::EndOfData);
 }
 
@@ -58,6 +60,11 @@ void RunLedger::fail() {
     ended_ = true;
     for (PageBucket& bucket : buckets_) bucket.release();
     state_.ResultCnt.store(0, kRelaxed);
+}
+
+void RunLedger::publishPosition() {
+    state_.MagFilePos.store(chunk_, kRelaxed);
+    state_.CompressedPos.store(progress_ != nullptr ? progress_->consumed() : -1, kRelaxed);
 }
 
 void RunLedger::saveResume(std::int64_t lineStart, bool autoStopped) {
@@ -79,7 +86,7 @@ bool RunLedger::handOver(PageEnd end) {
     // The next page starts as a resumed run would.
     state_.ResultCnt.store(0, kRelaxed);
     state_.autoStopped.store(false, kRelaxed);
-    state_.MagFilePos.store(chunk_, kRelaxed);
+    publishPosition();
     return true;
 }
 

@@ -61,6 +61,8 @@ public:
 
 private:
     void saveResume(std::int64_t lineStart, bool autoStopped);
+    // MagFilePos, and for compressed data the bytes of the file read so far.
+    void publishPosition();
     // Hands the page over; true when the run goes on with a new page.
     bool handOver(PageEnd end);
 

@@ -20,6 +20,8 @@ struct SearchState {
     std::atomic<std::uint32_t> ResultCnt{0};
     // The run stopped itself at the result limit.
     std::atomic<bool> autoStopped{false};
+    // The run's last page ended at the end of the data (not at a stop or the result limit).
+    std::atomic<bool> endOfData{false};
     // For compressed data, the bytes of the file on disk read so far (progress is their share of
     // MagFileSize); -1 for data read as it is, whose progress is MagFilePos.
     std::atomic<std::int64_t> CompressedPos{-1};

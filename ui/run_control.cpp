@@ -33,6 +33,7 @@ void RunControl::PerformSearch(bool resume) {
 
     state_.ResultCnt = 0;
     state_.MagFilePos = 0;
+    state_.CompressedPos = -1;
     GLOBALS::stop_search = false;
     state_.autoStopped = false;
 
@@ -103,11 +104,13 @@ void RunControl::StatusTimer_Tick() {
         view_.setStatusText("Stopping ...");
         return;
     }
-    view_.setProgress(progressPercent(state_.MagFilePos, state_.MagFileSize));
+    view_.setProgress(progressPercent(progressPosition(state_), state_.MagFileSize));
     view_.setStatusText("Searching: " + std::to_string(state_.ResultCnt.load()) + " hits");
 }
 
 bool RunControl::reachedEndOfFile() const {
+    // A compressed dump's size on disk says nothing of where its data ends; the scan says it.
+    if (state_.CompressedPos >= 0) return state_.endOfData;
     const std::int64_t size = state_.MagFileSize;
     return size >= 0 && state_.LastMFP + static_cast<std::int64_t>(state_.LastMCI) >= size;
 }
