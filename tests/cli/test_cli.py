@@ -531,7 +531,10 @@ class PtyRun:
 
 
 class CliInterrupt(unittest.TestCase):
-    """Ctrl-C stops the scan at the end of the chunk it is reading."""
+    """Ctrl-C, SIGTERM and SIGHUP stop the scan at the end of the chunk it is reading; a second one ends
+    the tool at once."""
+
+    SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
     LINE = b"5EED|Zebra before the gap|Movies|u|t|100|m|1|1|1|1262347200|1|\n"
 
@@ -549,14 +552,37 @@ class CliInterrupt(unittest.TestCase):
             f.write(self.LINE)
             f.truncate(20_000_000_000)
         try:
-            tool = PtyRun(search_args("KAT", path, "zebra"), self.dir)
-            tool.wait_for(b"Searching: ")
-            tool.proc.send_signal(signal.SIGINT)
-            rc, out, status = tool.finish()
+            for sig in self.SIGNALS:
+                with self.subTest(signal=sig.name):
+                    tool = PtyRun(search_args("KAT", path, "zebra"), self.dir)
+                    tool.wait_for(b"Searching: ")
+                    tool.proc.send_signal(sig)
+                    rc, out, status = tool.finish()
+                    self.assertIn(b"%  Searching: ", tool.seen)
+                    self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
         finally:
             os.remove(path)
-        self.assertIn(b"%  Searching: ", tool.seen)
-        self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
+
+    def test_second_signal_ends_at_once(self):
+        # A pipe that never completes its chunk: the first signal leaves the tool waiting for it.
+        fifo = os.path.join(self.dir, "stalled.fifo")
+        os.mkfifo(fifo)
+        fd = os.open(fifo, os.O_RDWR)
+        try:
+            os.write(fd, self.LINE)
+            for first, second in ((signal.SIGTERM, signal.SIGHUP), (signal.SIGHUP, signal.SIGINT),
+                                  (signal.SIGINT, signal.SIGTERM)):
+                with self.subTest(first=first.name, second=second.name):
+                    tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
+                    tool.wait_for(b"Searching: ")
+                    tool.proc.send_signal(first)
+                    tool.wait_for(b"Stopping ...")
+                    tool.proc.send_signal(second)
+                    rc, out, status = tool.finish(timeout=20)
+                    self.assertEqual((rc, out), (-second, b""))
+                    self.assertNotIn(b"resume:", tool.seen)
+        finally:
+            os.close(fd)
 
     def test_stop_in_a_pipe_and_resume(self):
         # The first chunk of a pipe is complete only after the stop request: the run ends with that
