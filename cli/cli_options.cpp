@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/scan.h"
+#include "engine/web_address.h"
 
 namespace tarnwick {
 
@@ -101,10 +102,10 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
             return "--format takes html or jsonl, not '" + value + "'";
         }
     } else if (name == "--cache-base") {
-        std::string base = value;
-        while (!base.empty() && base.back() == '/') base.pop_back();
-        if (base.empty()) return "--cache-base takes an address such as https://example.org";
-        options.cacheBase = std::move(base);
+        auto base = torrentCacheBase(value);
+        if (!base)
+            return "--cache-base takes an http:// or https:// address such as https://example.org, not '" + value + "'";
+        options.cacheBase = std::move(*base);
     } else if (name == "--threads") {
         const auto threads = parseDecimal<unsigned>(value);
         if (!threads) return "--threads takes a decimal count, not '" + value + "'";

@@ -29,7 +29,7 @@ struct CliOptions {
     std::optional<ResumePoint> resume;
     bool all = false;
     OutputFormat format = OutputFormat::Html;
-    std::optional<std::string> cacheBase;  // trailing "/" removed
+    std::optional<std::string> cacheBase;  // an http:// or https:// address, trailing "/" removed
     unsigned threads = 0;                  // scan threads; 0 = automatic
     std::string query;                     // the words after the options, joined by one space
     bool help = false;

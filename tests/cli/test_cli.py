@@ -300,7 +300,8 @@ class CliErrors(unittest.TestCase):
     def test_usage_errors(self):
         cases = [[], ["--bogus", "matrix"], ["-v", "matrix"], ["--format", "xml", "matrix"],
                  ["--categories", "10", "matrix"], ["--categories", "a", "matrix"], ["--resume", "12", "matrix"],
-                 ["--resume", "0:10000000", "matrix"], ["matrix", "--dump"], ["--all=1", "matrix"]]
+                 ["--resume", "0:10000000", "matrix"], ["matrix", "--dump"], ["--all=1", "matrix"],
+                 ["--cache-base", "javascript:alert(1)", "matrix"], ["--cache-base", "ftp://c.example", "matrix"]]
         for args in cases:
             with self.subTest(args=args):
                 rc, out, err = run(args, self.cwd)
@@ -346,6 +347,10 @@ class CliConfig(unittest.TestCase):
              "KAT", b"https://cache.example"),
             (b"[search]\nSEARCH_SOURCE = BIT\nbit_source = " + SAMPLE["BIT"].encode() + b"\ntorrent_cache = http://t.example\n",
              [], "BIT", b"http://t.example"),
+            (base + b"torrent_cache = javascript:alert(1)//\r\n", [], "TPB", b"https://itorrents.org"),
+            (base + b"torrent_cache = itorrents.example\r\n", [], "TPB", b"https://itorrents.org"),
+            (base + b"torrent_cache = https://x'><script>alert(1)</script>\r\n", [], "TPB",
+             b"https://x'><script>alert(1)</script>"),
         ]
         for text, options, fmt, cache in cases:
             with self.subTest(config=text, options=options):
