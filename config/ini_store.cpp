@@ -32,10 +32,11 @@ private:
     std::string& out_;
 };
 
-// Reads a regular file whole; false for anything else or on any read error.
+// Reads a regular file of at most kMaxFileSize bytes whole; false for anything else or on any read
+// error. The size is checked while reading too, for a file that grows meanwhile.
 bool readRegularFile(int fd, std::string& out) {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) return false;
     out.clear();
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
@@ -46,6 +47,7 @@ bool readRegularFile(int fd, std::string& out) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (out.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxFileSize)) return false;
         out.append(buf, static_cast<size_t>(n));
     }
 }
@@ -66,8 +68,13 @@ LoadResult IniStore::loadFile(const std::string& path) {
     // O_NONBLOCK: a FIFO planted at the path must not stall the user-interface thread.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
+    bool ok = false;
     std::string bytes;
-    const bool ok = readRegularFile(fd, bytes);
+    try {
+        ok = readRegularFile(fd, bytes);
+    } catch (...) {
+        // Out of memory: as unreadable as a file can be.
+    }
     close(fd);
     if (!ok) return LoadResult::Unreadable;
     return loadBytes(bytes);
@@ -78,7 +85,7 @@ LoadResult IniStore::loadBytes(std::string_view bytes) {
     const std::string_view text = bytes.substr(0, nul);
     try {
         if (impl_->ini.LoadData(text.data(), text.size()) < 0) return LoadResult::Unreadable;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return LoadResult::Unreadable;
     }
     return nul == std::string_view::npos ? LoadResult::Loaded : LoadResult::Unreadable;
