@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "engine/query.h"
 #include "engine/scan.h"
 #include "engine/web_address.h"
 
@@ -170,6 +171,10 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i > 0) options.query += ' ';
         options.query += words[i];
+    }
+    if (options.query.size() > kMaxQueryLength) {
+        return UsageError{"QUERY is " + std::to_string(options.query.size()) + " bytes long, more than the " +
+                          std::to_string(kMaxQueryLength) + " a search takes"};
     }
     return options;
 }

@@ -118,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   o.cacheBase = "HTTP://x.org";
                                   o.query = "q";
                               }},
+                    ParseCase{{std::string(511, 'a'), std::string(512, 'b')},
+                              [](CliOptions& o) { o.query = std::string(511, 'a') + " " + std::string(512, 'b'); }},
                     ParseCase{{"--", "--all", "-x"}, [](CliOptions& o) { o.query = "--all -x"; }},
                     ParseCase{{"-", "~live"}, [](CliOptions& o) { o.query = "- ~live"; }},
                     ParseCase{{"--help", "--bogus"}, [](CliOptions& o) { o.help = true; }},
@@ -149,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--cache-base", "javascript:alert(1)", "q"},
         std::vector<std::string>{"--cache-base", "x.org", "q"},
         std::vector<std::string>{"--cache-base", "https://", "q"},
-        std::vector<std::string>{"--cache-base", "ftp://x.org", "q"}));
+        std::vector<std::string>{"--cache-base", "ftp://x.org", "q"}, std::vector<std::string>{std::string(1025, 'q')},
+        std::vector<std::string>{std::string(512, 'q'), std::string(512, 'q')}));
 
 struct TrimCase {
     std::string in;

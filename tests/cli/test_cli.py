@@ -301,7 +301,8 @@ class CliErrors(unittest.TestCase):
         cases = [[], ["--bogus", "matrix"], ["-v", "matrix"], ["--format", "xml", "matrix"],
                  ["--categories", "10", "matrix"], ["--categories", "a", "matrix"], ["--resume", "12", "matrix"],
                  ["--resume", "0:10000000", "matrix"], ["matrix", "--dump"], ["--all=1", "matrix"],
-                 ["--cache-base", "javascript:alert(1)", "matrix"], ["--cache-base", "ftp://c.example", "matrix"]]
+                 ["--cache-base", "javascript:alert(1)", "matrix"], ["--cache-base", "ftp://c.example", "matrix"],
+                 ["--source", "KAT", "--dump", SAMPLE["KAT"], "matrix " * 146 + "abc"]]
         for args in cases:
             with self.subTest(args=args):
                 rc, out, err = run(args, self.cwd)
