@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "cli/json_writer.h"
-#include "engine/text_utils.h"
 #include "engine/value_format.h"
 #include "engine/web_address.h"
 
