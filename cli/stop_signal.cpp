@@ -34,7 +34,14 @@ void stopSearchOnInterrupt() {
     // While one of them is handled the others wait, so two at once cannot both be taken as the first.
     for (int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
-    for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
+    for (int signal : kStopSignals) {
+        // A hangup or termination ignored from the start (nohup) stays ignored.
+        struct sigaction inherited {};
+        if (signal != SIGINT && sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+            continue;
+        }
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 }  // namespace tarnwick

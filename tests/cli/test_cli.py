@@ -491,14 +491,14 @@ class CliMoreChain(unittest.TestCase):
 class PtyRun:
     """The tool with stderr on a terminal, so that it draws its progress bar."""
 
-    def __init__(self, args, cwd):
+    def __init__(self, args, cwd, preexec=None):
         try:
             master, slave = pty.openpty()
         except OSError as error:
             raise unittest.SkipTest("no terminal devices here: %s" % error)
         self.master = master
         self.proc = subprocess.Popen([BIN] + args, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                     stderr=slave)
+                                     stderr=slave, preexec_fn=preexec)
         os.close(slave)
         self.seen = b""
 
@@ -568,6 +568,25 @@ class CliInterrupt(unittest.TestCase):
                     self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
         finally:
             os.remove(path)
+
+    def test_hangup_stays_ignored_under_nohup(self):
+        path = os.path.join(self.dir, "sparse-nohup.txt")
+        with open(path, "wb") as f:
+            f.write(self.LINE)
+            f.truncate(20_000_000_000)
+        try:
+            tool = PtyRun(search_args("KAT", path, "zebra"), self.dir,
+                          preexec=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+            tool.wait_for(b"Searching: ")
+            tool.proc.send_signal(signal.SIGHUP)
+            time.sleep(0.5)
+            self.assertIsNone(tool.proc.poll())
+            self.assertNotIn(b"Stopping", tool.seen)
+            tool.proc.send_signal(signal.SIGINT)
+            rc, out, status = tool.finish()
+        finally:
+            os.remove(path)
+        self.assertEqual((rc, status), (0, stopped(1, (0, len(self.LINE)))))
 
     def test_second_signal_ends_at_once(self):
         # A pipe that never completes its chunk: the first signal leaves the tool waiting for it.
