@@ -3,7 +3,9 @@
 #include <charconv>
 #include <limits>
 
+#include "engine/query.h"
 #include "engine/scan.h"
+#include "engine/web_address.h"
 
 namespace tarnwick {
 
@@ -109,10 +111,10 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
             return "--format takes html or jsonl, not '" + value + "'";
         }
     } else if (name == "--cache-base") {
-        std::string base = value;
-        while (!base.empty() && base.back() == '/') base.pop_back();
-        if (base.empty()) return "--cache-base takes an address such as https://example.org";
-        options.cacheBase = std::move(base);
+        auto base = torrentCacheBase(value);
+        if (!base)
+            return "--cache-base takes an http:// or https:// address such as https://example.org, not '" + value + "'";
+        options.cacheBase = std::move(*base);
     } else if (name == "--threads") {
         const auto threads = parseDecimal<unsigned>(value);
         if (!threads) return "--threads takes a decimal count, not '" + value + "'";
@@ -179,6 +181,10 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i > 0) options.query += ' ';
         options.query += words[i];
+    }
+    if (options.query.size() > kMaxQueryLength) {
+        return UsageError{"QUERY is " + std::to_string(options.query.size()) + " bytes long, more than the " +
+                          std::to_string(kMaxQueryLength) + " a search takes"};
     }
     return options;
 }

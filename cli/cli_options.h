@@ -29,7 +29,7 @@ struct CliOptions {
     std::optional<ResumePoint> resume;
     bool all = false;
     OutputFormat format = OutputFormat::Html;
-    std::optional<std::string> cacheBase;  // trailing "/" removed
+    std::optional<std::string> cacheBase;  // an http:// or https:// address, trailing "/" removed
     unsigned threads = 0;                  // scan threads; 0 = automatic
     std::string query;                     // the words after the options, joined by one space
     bool help = false;
@@ -44,8 +44,8 @@ struct UsageError {
 
 // Reads `args` (without the program name). Options take their value as the next argument or after
 // "="; a repeated option keeps its last value; "--" ends the options. --help and --version win over
-// every error.
-// No query word is an error; an empty query word is not (the caller reports it as an empty query).
+// every error. No query word is an error, and so is a query (the words joined) longer than
+// kMaxQueryLength bytes; an empty query word is not (the caller reports it as an empty query).
 std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::string>& args);
 
 // "1,3,9" sets those flags and no other; "" sets none. Nothing for an index outside 0..9, an empty

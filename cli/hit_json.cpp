@@ -3,23 +3,15 @@
 #include <string_view>
 
 #include "cli/json_writer.h"
-#include "engine/text_utils.h"
 #include "engine/value_format.h"
+#include "engine/web_address.h"
 
 namespace tarnwick {
 
 namespace {
 
-bool startsWithFolded(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (foldByte(text[i]) != foldByte(prefix[i])) return false;
-    }
-    return true;
-}
-
 std::string_view webAddress(std::string_view address) {
-    if (startsWithFolded(address, "http://") || startsWithFolded(address, "https://")) return address;
+    if (isWebAddress(address)) return address;
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <system_error>
 
 namespace tarnwick {
 
@@ -32,9 +33,16 @@ int progressPercent(std::int64_t position, std::int64_t size) {
 }
 
 ProgressBar::ProgressBar(const SearchState& state, const std::atomic<bool>& stopRequested, int fd)
-    : state_(state), stopRequested_(stopRequested), fd_(fd), thread_([this] { loop(); }) {}
+    : state_(state), stopRequested_(stopRequested), fd_(fd) {
+    try {
+        thread_ = std::thread([this] { loop(); });
+    } catch (const std::system_error&) {
+        // No thread to draw with: the search runs without the bar.
+    }
+}
 
 ProgressBar::~ProgressBar() {
+    if (!thread_.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         done_ = true;

@@ -11,7 +11,8 @@ namespace tarnwick {
 
 // Draws the read position and the hit count on one terminal line every 250 ms while it lives, the
 // way the window's status bar does ("Stopping ..." once a stop is pending). Meant for a terminal
-// only; the caller decides (isatty). The destructor stops drawing and erases the line.
+// only; the caller decides (isatty). The destructor stops drawing and erases the line. When no
+// thread can be started, nothing is drawn and nothing is thrown.
 class ProgressBar {
 public:
     ProgressBar(const SearchState& state, const std::atomic<bool>& stopRequested, int fd);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <unordered_set>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -37,6 +38,8 @@ NeedleSet::NeedleSet(const std::vector<std::string>& needles, bool caseSen)
     : NeedleSet(needles, caseSen, bestKernel()) {}
 
 NeedleSet::NeedleSet(const std::vector<std::string>& needles, bool caseSen, Kernel kernel) {
+    // The folding mask follows from the lowered bytes, so equal bytes are equal needles.
+    std::unordered_set<std::string> seen;
     for (const std::string& text : needles) {
         if (text.empty()) continue;
         Needle needle;
@@ -51,10 +54,7 @@ NeedleSet::NeedleSet(const std::vector<std::string>& needles, bool caseSen, Kern
                 needle.orMask[i] = 0x20;
             }
         }
-        const bool seen = std::any_of(needles_.begin(), needles_.end(), [&](const Needle& n) {
-            return n.bytes == needle.bytes && n.orMask == needle.orMask;
-        });
-        if (!seen) needles_.push_back(std::move(needle));
+        if (seen.insert(needle.bytes).second) needles_.push_back(std::move(needle));
     }
     for (const Needle& n : needles_) {
         maxLen_ = std::max(maxLen_, n.bytes.size());

@@ -113,6 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   o.cacheBase = "https://x.org";
                                   o.query = "q";
                               }},
+                    ParseCase{{"--cache-base=HTTP://x.org/", "q"},
+                              [](CliOptions& o) {
+                                  o.cacheBase = "HTTP://x.org";
+                                  o.query = "q";
+                              }},
+                    ParseCase{{std::string(511, 'a'), std::string(512, 'b')},
+                              [](CliOptions& o) { o.query = std::string(511, 'a') + " " + std::string(512, 'b'); }},
                     ParseCase{{"--", "--all", "-x"}, [](CliOptions& o) { o.query = "--all -x"; }},
                     ParseCase{{"-", "~live"}, [](CliOptions& o) { o.query = "- ~live"; }},
                     ParseCase{{"--help", "--bogus"}, [](CliOptions& o) { o.help = true; }},
@@ -142,7 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--resume", "5:", "q"}, std::vector<std::string>{"--resume", "-1:0", "q"},
         std::vector<std::string>{"--resume", "0:+1", "q"}, std::vector<std::string>{"--resume", "0:10000000", "q"},
         std::vector<std::string>{"--resume", "9223372036854775808:0", "q"},
-        std::vector<std::string>{"--resume", "1:2:3", "q"}, std::vector<std::string>{"--cache-base", "/", "q"}));
+        std::vector<std::string>{"--resume", "1:2:3", "q"}, std::vector<std::string>{"--cache-base", "/", "q"},
+        std::vector<std::string>{"--cache-base", "javascript:alert(1)", "q"},
+        std::vector<std::string>{"--cache-base", "x.org", "q"},
+        std::vector<std::string>{"--cache-base", "https://", "q"},
+        std::vector<std::string>{"--cache-base", "ftp://x.org", "q"}, std::vector<std::string>{std::string(1025, 'q')},
+        std::vector<std::string>{std::string(512, 'q'), std::string(512, 'q')}));
 
 struct TrimCase {
     std::string in;

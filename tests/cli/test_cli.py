@@ -300,7 +300,9 @@ class CliErrors(unittest.TestCase):
     def test_usage_errors(self):
         cases = [[], ["--bogus", "matrix"], ["-v", "matrix"], ["--format", "xml", "matrix"],
                  ["--categories", "10", "matrix"], ["--categories", "a", "matrix"], ["--resume", "12", "matrix"],
-                 ["--resume", "0:10000000", "matrix"], ["matrix", "--dump"], ["--all=1", "matrix"]]
+                 ["--resume", "0:10000000", "matrix"], ["matrix", "--dump"], ["--all=1", "matrix"],
+                 ["--cache-base", "javascript:alert(1)", "matrix"], ["--cache-base", "ftp://c.example", "matrix"],
+                 ["--source", "KAT", "--dump", SAMPLE["KAT"], "matrix " * 146 + "abc"]]
         for args in cases:
             with self.subTest(args=args):
                 rc, out, err = run(args, self.cwd)
@@ -347,6 +349,10 @@ class CliConfig(unittest.TestCase):
              "KAT", b"https://cache.example"),
             (b"[search]\nSEARCH_SOURCE = BIT\nbit_source = " + SAMPLE["BIT"].encode() + b"\ntorrent_cache = http://t.example\n",
              [], "BIT", b"http://t.example"),
+            (base + b"torrent_cache = javascript:alert(1)//\r\n", [], "TPB", b"https://itorrents.org"),
+            (base + b"torrent_cache = itorrents.example\r\n", [], "TPB", b"https://itorrents.org"),
+            (base + b"torrent_cache = https://x'><script>alert(1)</script>\r\n", [], "TPB",
+             b"https://x'><script>alert(1)</script>"),
         ]
         for text, options, fmt, cache in cases:
             with self.subTest(config=text, options=options):
@@ -563,14 +569,14 @@ class CliMoreChain(unittest.TestCase):
 class PtyRun:
     """The tool with stderr on a terminal, so that it draws its progress bar."""
 
-    def __init__(self, args, cwd):
+    def __init__(self, args, cwd, preexec=None):
         try:
             master, slave = pty.openpty()
         except OSError as error:
             raise unittest.SkipTest("no terminal devices here: %s" % error)
         self.master = master
         self.proc = subprocess.Popen([BIN] + args, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                     stderr=slave)
+                                     stderr=slave, preexec_fn=preexec)
         os.close(slave)
         self.seen = b""
 
@@ -650,7 +656,10 @@ class CliCrowdedDump(unittest.TestCase):
 
 
 class CliInterrupt(unittest.TestCase):
-    """Ctrl-C stops the scan at the end of the chunk it is reading."""
+    """Ctrl-C, SIGTERM and SIGHUP stop the scan at the end of the chunk it is reading; a second one ends
+    the tool at once."""
+
+    SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
     LINE = b"5EED|Zebra before the gap|Movies|u|t|100|m|1|1|1|1262347200|1|\n"
 
@@ -683,14 +692,56 @@ class CliInterrupt(unittest.TestCase):
             f.write(self.LINE)
             f.truncate(20_000_000_000)
         try:
-            tool = PtyRun(search_args("KAT", path, "zebra"), self.dir)
+            for sig in self.SIGNALS:
+                with self.subTest(signal=sig.name):
+                    tool = PtyRun(search_args("KAT", path, "zebra"), self.dir)
+                    tool.wait_for(b"Searching: ")
+                    tool.proc.send_signal(sig)
+                    rc, out, status = tool.finish()
+                    self.assertIn(b"%  Searching: ", tool.seen)
+                    self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
+        finally:
+            os.remove(path)
+
+    def test_hangup_stays_ignored_under_nohup(self):
+        path = os.path.join(self.dir, "sparse-nohup.txt")
+        with open(path, "wb") as f:
+            f.write(self.LINE)
+            f.truncate(20_000_000_000)
+        try:
+            tool = PtyRun(search_args("KAT", path, "zebra"), self.dir,
+                          preexec=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
             tool.wait_for(b"Searching: ")
+            tool.proc.send_signal(signal.SIGHUP)
+            time.sleep(0.5)
+            self.assertIsNone(tool.proc.poll())
+            self.assertNotIn(b"Stopping", tool.seen)
             tool.proc.send_signal(signal.SIGINT)
             rc, out, status = tool.finish()
         finally:
             os.remove(path)
-        self.assertIn(b"%  Searching: ", tool.seen)
-        self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
+        self.assertEqual((rc, status), (0, stopped(1, (0, len(self.LINE)))))
+
+    def test_second_signal_ends_at_once(self):
+        # A pipe that never completes its chunk: the first signal leaves the tool waiting for it.
+        fifo = os.path.join(self.dir, "stalled.fifo")
+        os.mkfifo(fifo)
+        fd = os.open(fifo, os.O_RDWR)
+        try:
+            os.write(fd, self.LINE)
+            for first, second in ((signal.SIGTERM, signal.SIGHUP), (signal.SIGHUP, signal.SIGINT),
+                                  (signal.SIGINT, signal.SIGTERM)):
+                with self.subTest(first=first.name, second=second.name):
+                    tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
+                    tool.wait_for(b"Searching: ")
+                    tool.proc.send_signal(first)
+                    tool.wait_for(b"Stopping ...")
+                    tool.proc.send_signal(second)
+                    rc, out, status = tool.finish(timeout=20)
+                    self.assertEqual((rc, out), (-second, b""))
+                    self.assertNotIn(b"resume:", tool.seen)
+        finally:
+            os.close(fd)
 
     def test_stop_in_a_pipe_and_resume(self):
         # The first chunk of a pipe is complete only after the stop request: the run ends with that
