@@ -10,17 +10,8 @@ namespace tarnwick {
 
 namespace {
 
-bool startsWithFolded(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (foldByte(text[i]) != foldByte(prefix[i])) return false;
-    }
-    return true;
-}
-
 std::string_view webAddress(std::string_view address) {
-    if (startsWithFolded(address, "http://") || startsWithFolded(address, "https://")) return address;
-    return {};
+    return isWebAddress(address) ? address : std::string_view();
 }
 
 }  // namespace

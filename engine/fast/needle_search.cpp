@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/fast/swar.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define TARNWICK_X86 1
@@ -14,14 +16,11 @@ namespace tarnwick {
 
 namespace {
 
+using swar::broadcast;
+using swar::load64;
+
 bool isLetter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-std::uint64_t load64(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
 }
 
 }  // namespace
@@ -100,20 +99,16 @@ std::size_t NeedleSet::findPlain(const char* data, std::size_t from, std::size_t
     const std::size_t stopAt = std::min(last, needles_.size());
     const Needle* const begin = needles_.data() + first;
     const Needle* const finish = needles_.data() + stopAt;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     // A byte of the result has its high bit set where the first and the last byte of some needle
     // agree for the start position of that byte (and perhaps spuriously above such a byte, which
     // the full comparison sorts out); none is ever missed.
     const auto agree = [&](const Needle& n, std::size_t p) {
         const std::size_t last = n.bytes.size() - 1;
-        const std::uint64_t a = (load64(data + p) | kOnes * static_cast<unsigned char>(n.orMask[0])) ^
-                                kOnes * static_cast<unsigned char>(n.bytes[0]);
-        const std::uint64_t b = (load64(data + p + last) | kOnes * static_cast<unsigned char>(n.orMask[last])) ^
-                                kOnes * static_cast<unsigned char>(n.bytes[last]);
-        const std::uint64_t zeroA = (a - kOnes) & ~a & kHighs;
-        const std::uint64_t zeroB = (b - kOnes) & ~b & kHighs;
-        return zeroA & zeroB;
+        const std::uint64_t a = (load64(data + p) | broadcast(static_cast<unsigned char>(n.orMask[0]))) ^
+                                broadcast(static_cast<unsigned char>(n.bytes[0]));
+        const std::uint64_t b = (load64(data + p + last) | broadcast(static_cast<unsigned char>(n.orMask[last]))) ^
+                                broadcast(static_cast<unsigned char>(n.bytes[last]));
+        return swar::zeroBytes(a) & swar::zeroBytes(b);
     };
     std::size_t p = from;
     // Eight start positions at a time while every load stays below `end` (byte k of a loaded word

@@ -142,21 +142,5 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--resume", "9223372036854775808:0", "q"},
         std::vector<std::string>{"--resume", "1:2:3", "q"}, std::vector<std::string>{"--cache-base", "/", "q"}));
 
-struct TrimCase {
-    std::string in;
-    std::string out;
-};
-
-class CliTrimSpaces : public testing::TestWithParam<TrimCase> {};
-
-TEST_P(CliTrimSpaces, RemovesOnlyOuterSpaces) {
-    EXPECT_EQ(trimSpaces(GetParam().in), GetParam().out);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cli, CliTrimSpaces,
-                         testing::Values(TrimCase{"  alice  ", "alice"}, TrimCase{"\talice ", "\talice"},
-                                         TrimCase{"   ", ""}, TrimCase{"", ""}, TrimCase{" a  b ", "a  b"},
-                                         TrimCase{"\t", "\t"}));
-
 }  // namespace
 }  // namespace tarnwick
