@@ -7,9 +7,8 @@
 
 #include "engine/fast/swar.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef TARNWICK_X86
 #include <immintrin.h>
-#define TARNWICK_X86 1
 #endif
 
 namespace tarnwick {
@@ -25,15 +24,8 @@ bool isLetter(unsigned char c) {
 
 }  // namespace
 
-NeedleSet::Kernel NeedleSet::bestKernel() {
-#ifdef TARNWICK_X86
-    if (__builtin_cpu_supports("avx2")) return Kernel::Avx2;
-#endif
-    return Kernel::Plain;
-}
-
 NeedleSet::NeedleSet(const std::vector<std::string>& needles, bool caseSen)
-    : NeedleSet(needles, caseSen, bestKernel()) {}
+    : NeedleSet(needles, caseSen, activeKernel()) {}
 
 NeedleSet::NeedleSet(const std::vector<std::string>& needles, bool caseSen, Kernel kernel) {
     for (const std::string& text : needles) {
@@ -69,7 +61,7 @@ NeedleSet::NeedleSet(const std::vector<std::string>& needles, bool caseSen, Kern
         probe.lastOffset = last;
         foldsProbe_ = foldsProbe_ || n.orMask[0] != 0 || n.orMask[last] != 0;
     }
-    kernel_ = (kernel == Kernel::Avx2 && bestKernel() == Kernel::Avx2) ? Kernel::Avx2 : Kernel::Plain;
+    kernel_ = runnableKernel(kernel);
 }
 
 bool NeedleSet::matchesAt(const Needle& needle, const char* at) const {

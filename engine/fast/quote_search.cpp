@@ -2,9 +2,8 @@
 
 #include <cstdint>
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef TARNWICK_X86
 #include <immintrin.h>
-#define TARNWICK_X86 1
 #endif
 
 namespace tarnwick {
@@ -59,16 +58,16 @@ __attribute__((target("avx2,bmi"))) std::size_t findInnerQuoteAvx2(const char* d
 
 }  // namespace
 
-std::size_t findInnerQuotePlain(const char* data, std::size_t from, std::size_t end) {
+std::size_t findInnerQuote(const char* data, std::size_t from, std::size_t end, Kernel kernel) {
+#ifdef TARNWICK_X86
+    if (runnableKernel(kernel) == Kernel::Avx2) return findInnerQuoteAvx2(data, from, end);
+#endif
+    (void)kernel;
     return scanPlain(data, from, from, end);
 }
 
 std::size_t findInnerQuote(const char* data, std::size_t from, std::size_t end) {
-#ifdef TARNWICK_X86
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return findInnerQuoteAvx2(data, from, end);
-#endif
-    return findInnerQuotePlain(data, from, end);
+    return findInnerQuote(data, from, end, activeKernel());
 }
 
 }  // namespace tarnwick
