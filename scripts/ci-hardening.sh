@@ -25,7 +25,7 @@ configure() {  # configure DIR CMAKE-ARGS...
   local dir=$1; shift
   CC=clang CXX=clang++ cmake -S "$repo" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -gline-tables-only" \
-    -DCMAKE_PROJECT_INCLUDE="$supp/optimised-libraries.cmake" -DTARNWICK_BENCH=OFF "$@" >/dev/null
+    -DCMAKE_PROJECT_INCLUDE="$supp/optimised-libraries.cmake" -DTARNWICK_BENCH=OFF -DTARNWICK_WERROR=ON "$@" >/dev/null
 }
 
 # Tests are picked by their labels (cmake/test_labels.cmake); one without a label would never run here.
