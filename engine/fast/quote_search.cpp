@@ -61,13 +61,19 @@ __attribute__((target("avx2,bmi"))) std::size_t findInnerQuoteAvx2(const char* d
 std::size_t findInnerQuote(const char* data, std::size_t from, std::size_t end, Kernel kernel) {
 #ifdef TARNWICK_X86
     if (runnableKernel(kernel) == Kernel::Avx2) return findInnerQuoteAvx2(data, from, end);
-#endif
+#else
     (void)kernel;
+#endif
     return scanPlain(data, from, from, end);
 }
 
 std::size_t findInnerQuote(const char* data, std::size_t from, std::size_t end) {
-    return findInnerQuote(data, from, end, activeKernel());
+#ifdef TARNWICK_X86
+    // Called for every candidate quote: the choice is looked up once.
+    static const bool avx2 = activeKernel() == Kernel::Avx2;
+    if (avx2) return findInnerQuoteAvx2(data, from, end);
+#endif
+    return scanPlain(data, from, from, end);
 }
 
 }  // namespace tarnwick
