@@ -213,13 +213,6 @@ std::optional<ResumePoint> parseResumePoint(std::string_view text) {
     return ResumePoint{*offset, *index};
 }
 
-std::string_view trimSpaces(std::string_view query) {
-    const std::size_t first = query.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = query.find_last_not_of(' ');
-    return query.substr(first, last - first + 1);
-}
-
 std::string_view usageText() {
     return kUsage;
 }

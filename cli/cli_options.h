@@ -56,9 +56,6 @@ std::optional<std::array<bool, 10>> parseCategories(std::string_view list);
 // one chunk (below 10,000,000). Nothing otherwise.
 std::optional<ResumePoint> parseResumePoint(std::string_view text);
 
-// The query as the window hands it to the scan: leading and trailing spaces (code 32 only) removed.
-std::string_view trimSpaces(std::string_view query);
-
 // The synopsis printed with every usage error.
 std::string_view usageText();
 // The full --help text, naming `configFile` as the configuration file this run reads.

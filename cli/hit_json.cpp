@@ -11,8 +11,7 @@ namespace tarnwick {
 namespace {
 
 std::string_view webAddress(std::string_view address) {
-    if (isWebAddress(address)) return address;
-    return {};
+    return isWebAddress(address) ? address : std::string_view();
 }
 
 }  // namespace

@@ -34,8 +34,4 @@ private:
     std::thread thread_;
 };
 
-// The window's progress value: position / size * 100 rounded half-even, clamped to 0..100; 0 when
-// the size is unknown (-1) or 0.
-int progressPercent(std::int64_t position, std::int64_t size);
-
 }  // namespace tarnwick

@@ -239,8 +239,7 @@ void MainForm::startWorker(Source source, const std::string& query) {
     settings.session = session_;
     settings.stateOwner = state_;
     worker(source)->runWorkerAsync([work = tarnwick::workFunction(source), query, settings = std::move(settings),
-                                    state = state_,
-                                    relay = relay_]() -> BackgroundWorker::Result {
+                                    state = state_, relay = relay_]() -> BackgroundWorker::Result {
         try {
             return work(query, settings, *state, *relay);
         } catch (const std::exception& failure) {

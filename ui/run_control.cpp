@@ -3,21 +3,15 @@
 #include <cstddef>
 
 #include "config/globals.h"
-#include "ui/progress.h"
+#include "engine/progress.h"
+#include "engine/text_utils.h"
 
 namespace tarnwick {
-
-std::string trimSpaces(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
 
 RunControl::RunControl(RunView& view, SearchState& state) : view_(view), state_(state) {}
 
 void RunControl::PerformSearch(bool resume) {
-    const std::string query = trimSpaces(view_.queryText());
+    const std::string query(trimSpaces(view_.queryText()));
     if (query.empty()) {
         view_.showMessage("The search box is empty!", "ERROR");
         return;

@@ -2,9 +2,8 @@
 
 #include <cstdint>
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef TARNWICK_X86
 #include <immintrin.h>
-#define TARNWICK_X86 1
 #endif
 
 namespace tarnwick {
@@ -73,16 +72,22 @@ __attribute__((target("avx2,bmi"))) std::size_t findInnerQuoteAvx2(const char* d
 
 }  // namespace
 
-std::size_t findInnerQuotePlain(const char* data, std::size_t from, std::size_t end) {
+std::size_t findInnerQuote(const char* data, std::size_t from, std::size_t end, Kernel kernel) {
+#ifdef TARNWICK_X86
+    if (runnableKernel(kernel) == Kernel::Avx2) return findInnerQuoteAvx2(data, from, end);
+#else
+    (void)kernel;
+#endif
     return scanPlain(data, from, from, end);
 }
 
 std::size_t findInnerQuote(const char* data, std::size_t from, std::size_t end) {
 #ifdef TARNWICK_X86
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    // Called for every candidate quote: the choice is looked up once.
+    static const bool avx2 = activeKernel() == Kernel::Avx2;
     if (avx2) return findInnerQuoteAvx2(data, from, end);
 #endif
-    return findInnerQuotePlain(data, from, end);
+    return scanPlain(data, from, from, end);
 }
 
 }  // namespace tarnwick

@@ -156,21 +156,5 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--cache-base", "ftp://x.org", "q"}, std::vector<std::string>{std::string(1025, 'q')},
         std::vector<std::string>{std::string(512, 'q'), std::string(512, 'q')}));
 
-struct TrimCase {
-    std::string in;
-    std::string out;
-};
-
-class CliTrimSpaces : public testing::TestWithParam<TrimCase> {};
-
-TEST_P(CliTrimSpaces, RemovesOnlyOuterSpaces) {
-    EXPECT_EQ(trimSpaces(GetParam().in), GetParam().out);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cli, CliTrimSpaces,
-                         testing::Values(TrimCase{"  alice  ", "alice"}, TrimCase{"\talice ", "\talice"},
-                                         TrimCase{"   ", ""}, TrimCase{"", ""}, TrimCase{" a  b ", "a  b"},
-                                         TrimCase{"\t", "\t"}));
-
 }  // namespace
 }  // namespace tarnwick

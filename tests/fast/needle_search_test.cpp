@@ -13,8 +13,7 @@ namespace tarnwick {
 namespace {
 
 using namespace std::string_literals;
-using Kernel = NeedleSet::Kernel;
-constexpr Kernel kKernels[] = {Kernel::Plain, Kernel::Avx2};
+constexpr Kernel kKernels[] = {Kernel::Portable, Kernel::Avx2};
 
 // The first start of any needle, the slow way.
 std::size_t naiveFind(std::string_view hay, const std::vector<std::string>& needles, bool caseSen) {

@@ -95,13 +95,6 @@ protected:
     RunControl control{view, state};
 };
 
-TEST(UiTrimSpaces, RemovesOnlyLeadingAndTrailingSpaces) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"  alice  ", "alice"}, {"   ", ""}, {"", ""}, {"\t", "\t"}, {" a b ", "a b"}, {"\t x \t", "\t x \t"},
-    };
-    for (const auto& [in, out] : cases) EXPECT_EQ(trimSpaces(in), out) << '"' << in << '"';
-}
-
 // Every refused start leaves the window and the search state exactly as they were.
 TEST_F(UiRunControl, RefusedStartsChangeNothing) {
     struct Case {
