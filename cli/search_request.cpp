@@ -2,6 +2,7 @@
 
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "engine/search_start.h"
 #include "engine/text_utils.h"
 
 namespace tarnwick {
@@ -22,16 +23,15 @@ const std::string& storedPath(Source source) {
 std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& options) {
     SearchRequest request;
     request.query = std::string(trimSpaces(options.query));
-    if (request.query.empty()) return StartRefusal{"The search box is empty!"};
-
-    const auto source = sourceFromCode(options.source.value_or(GLOBALS::search_source));
-    if (!source) return StartRefusal{"No source file selected!"};
+    const std::string sourceCode = options.source.value_or(GLOBALS::search_source);
+    if (const auto refused = checkQueryAndSource(request.query, sourceCode)) return StartRefusal{refusalText(*refused)};
+    // A code the store holds but no source has (a hand-edited file) names no source either.
+    const auto source = sourceFromCode(sourceCode);
+    if (!source) return StartRefusal{refusalText(RefusedStart::NoSource)};
     request.source = *source;
 
     request.dumpPath = options.dump.value_or(storedPath(*source));
-    if (!FileExists(request.dumpPath)) {
-        return StartRefusal{"The magnet file could not be found. Please adjust your settings."};
-    }
+    if (const auto refused = checkDump(request.dumpPath, FileExists)) return StartRefusal{refusalText(*refused)};
 
     request.categories = options.categories;
     request.caseSensitive = options.caseSensitive;

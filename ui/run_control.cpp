@@ -4,6 +4,7 @@
 
 #include "config/globals.h"
 #include "engine/progress.h"
+#include "engine/search_start.h"
 #include "engine/text_utils.h"
 
 namespace tarnwick {
@@ -12,12 +13,8 @@ RunControl::RunControl(RunView& view, SearchState& state) : view_(view), state_(
 
 void RunControl::PerformSearch(bool resume) {
     const std::string query(trimSpaces(view_.queryText()));
-    if (query.empty()) {
-        view_.showMessage("The search box is empty!", "ERROR");
-        return;
-    }
-    if (GLOBALS::search_source == "N/A") {
-        view_.showMessage("No source file selected!", "ERROR");
+    if (const auto refused = checkQueryAndSource(query, GLOBALS::search_source)) {
+        view_.showMessage(refusalText(*refused), "ERROR");
         return;
     }
     if (!resume && !view_.askYesNo("Search for: " + query + "?", "Confirm Action")) return;
@@ -44,7 +41,7 @@ void RunControl::PerformSearch(bool resume) {
         path = &GLOBALS::tpb_source;
     }
 
-    if (!view_.fileExists(*path)) {
+    if (checkDump(*path, [this](const std::string& p) { return view_.fileExists(p); })) {
         view_.showMessage(view_.pageText("FileNotFound"), "ERROR");
         // No scan runs, so neither the button nor the view may claim one.
         view_.setCaption(kCaptionSearch);

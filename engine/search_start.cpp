@@ -1,0 +1,25 @@
+#include "engine/search_start.h"
+
+namespace tarnwick {
+
+const char* refusalText(RefusedStart refusal) {
+    switch (refusal) {
+        case RefusedStart::EmptyQuery: return "The search box is empty!";
+        case RefusedStart::NoSource: return "No source file selected!";
+        case RefusedStart::MissingDump: break;
+    }
+    return "The magnet file could not be found. Please adjust your settings.";
+}
+
+std::optional<RefusedStart> checkQueryAndSource(std::string_view query, std::string_view sourceCode) {
+    if (query.empty()) return RefusedStart::EmptyQuery;
+    if (sourceCode == "N/A") return RefusedStart::NoSource;
+    return std::nullopt;
+}
+
+std::optional<RefusedStart> checkDump(const std::string& path, const std::function<bool(const std::string&)>& exists) {
+    if (!exists(path)) return RefusedStart::MissingDump;
+    return std::nullopt;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+// Why a search does not start. The window asks its question between the checks on the query and
+// source and the check on the dump; the tool asks nothing.
+enum class RefusedStart { EmptyQuery, NoSource, MissingDump };
+
+// The message for a refusal. The window shows a missing dump with its string table's entry
+// "FileNotFound", which holds the same text.
+const char* refusalText(RefusedStart refusal);
+
+// The checks before the question, in this order: `query` (already trimmed of spaces) is empty;
+// `sourceCode` is "N/A", the code for no source.
+std::optional<RefusedStart> checkQueryAndSource(std::string_view query, std::string_view sourceCode);
+
+// The check after it: nothing exists at `path` by `exists` (whether it can be read is the scan's to
+// say).
+std::optional<RefusedStart> checkDump(const std::string& path, const std::function<bool(const std::string&)>& exists);
+
+}  // namespace tarnwick
