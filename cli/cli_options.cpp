@@ -34,7 +34,7 @@ constexpr std::string_view kHelpOptions =
     "--format FORMAT   html (default): the result page exactly as the window gets it;\n"
     "                  jsonl: one JSON object per hit, in page order\n"
     "--cache-base URL  torrent-cache address (default: torrent_cache in the configuration file)\n"
-    "--threads N       scan threads (default 0: one per core, at most 8); results never differ\n"
+    "--threads N       scan threads (default 0: one per core, at most 16); results never differ\n"
     "--help            this text\n"
     "--version         the program's name and version\n"
     "\n"

@@ -1,13 +1,16 @@
 #include "engine/fast/fast_scan.h"
 
 #include <string.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -28,12 +31,35 @@ constexpr std::size_t kReadPiece = 256 * 1024;
 // leave every slot holding a crowded unit's worth.
 constexpr std::size_t kKeptHitCapacity = 1 << 20;
 
+// A unit's buffer. Large ones ask for huge pages: reading a fresh buffer would otherwise fault in
+// one small page every 4 KiB, a cost the size of the scan itself on a fast machine.
+struct UnitBuffer {
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> bytes;
+
+    explicit operator bool() const { return bytes != nullptr; }
+    char* get() const { return bytes.get(); }
+    void allocate(std::size_t size) {
+        if (size >= kHugePage) {
+            const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+            bytes.reset(static_cast<char*>(std::aligned_alloc(kHugePage, rounded)));
+            if (bytes) ::madvise(bytes.get(), rounded, MADV_HUGEPAGE);
+        } else {
+            bytes.reset(static_cast<char*>(std::malloc(size)));
+        }
+        if (!bytes) throw std::bad_alloc();
+    }
+};
+
 // One unit in the pool: read and examined by a worker, then merged by the run in file order.
 struct UnitSlot {
     enum class State { Free, Busy, Ready };
     State state = State::Free;
     std::int64_t index = -1;
-    std::unique_ptr<char[]> buffer;
+    UnitBuffer buffer;
     std::size_t got = 0;
     // The first and last line feed at or after the unit's start index; kNoLineFeed when none.
     std::size_t firstLineFeed = kNoLineFeed;
@@ -196,7 +222,7 @@ void FastRun::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner) {
     try {
         const std::size_t length = unitLength(u);
         // Not value-initialised: every byte used is read first.
-        if (!slot.buffer) slot.buffer.reset(new char[static_cast<std::size_t>(unitSize_)]);
+        if (!slot.buffer) slot.buffer.allocate(static_cast<std::size_t>(unitSize_));
         char* const data = slot.buffer.get();
         const std::int64_t offset = unitOffset(u);
         const std::size_t from = unitFrom(u);

@@ -24,8 +24,9 @@ inline constexpr std::size_t kMaxPoolUnits = 32;
 // Bytes of formatted hits that all threads together may hold ahead of the merge.
 inline constexpr std::size_t kAheadBudget = std::size_t{16} << 20;
 
-// Upper bound of the automatic thread count.
-inline constexpr unsigned kMaxScanThreads = 8;
+// Upper bound of the automatic thread count (one per core): reading from the page cache scales up
+// to about that many threads, and a pool of 2 * 16 + 1 units would pass kMaxPoolUnits anyway.
+inline constexpr unsigned kMaxScanThreads = 16;
 // Upper bound of a requested thread count.
 inline constexpr unsigned kMaxRequestedThreads = 64;
 
