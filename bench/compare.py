@@ -48,7 +48,7 @@ def ratio_line(name, ours, theirs, size, rounds, limit, other="rg", noise=0.0):
     rss = max(p[1] for p in pairs)
     ratio = statistics.median(ratios)
     verdict = "ok" if limit is None or ratio <= limit else "noise" if ratio <= limit + noise else "MISSED"
-    goal = f"<= {limit:.1f}" if limit is not None else ""
+    goal = f"<= {limit:.2f}" if limit is not None else ""
     print(f"  {name:<26} ratio {ratio:5.2f} [{ratios[0]:.2f}-{ratios[-1]:.2f}] {goal:<7} {verdict:<6}"
           f" tarnwick {t_ours:6.3f} s ({size / t_ours / 1e9:5.2f} GB/s, {rss:5.0f} MB)"
           f"  {other} {t_rg:6.3f} s ({size / t_rg / 1e9:5.2f} GB/s)", flush=True)
