@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the benchmarks need; does nothing when all are present.
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config qt6-base-dev qt6-webengine-dev libsimpleini-dev libgtest-dev libgmock-dev
-      libbenchmark-dev ripgrep python3 xdg-utils fonts-dejavu-core clang libclang-rt-14-dev)
+      libbenchmark-dev ripgrep python3 xdg-utils fonts-dejavu-core clang libclang-rt-14-dev
+      libisal-dev libzstd-dev libbz2-dev liblzma-dev gzip zstd bzip2 xz-utils isal)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
