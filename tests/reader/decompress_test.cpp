@@ -12,10 +12,6 @@
 namespace tarnwick::readertest {
 namespace {
 
-void PrintTo(const Format& format, std::ostream* out) {
-    *out << format.name;
-}
-
 class ReaderDecompress : public testing::TestWithParam<Format> {
 protected:
     std::unique_ptr<DumpReader> open(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 
 #include "engine/reader/dump_reader.h"
@@ -38,6 +39,9 @@ struct Format {
     const char* name;
     const char* compress;
 };
+inline void PrintTo(const Format& format, std::ostream* out) {
+    *out << format.name;
+}
 inline constexpr Format kFormats[] = {
     {"gzip", "gzip -c"}, {"zstd", "zstd -q -c"}, {"bzip2", "bzip2 -c"}, {"xz", "xz -c"}};
 
