@@ -9,7 +9,7 @@
 namespace tarnwick {
 
 CompressedInput::CompressedInput(FileDescriptor fd, std::string prefix)
-    : fd_(std::move(fd)), buffer_(std::make_unique<unsigned char[]>(kCapacity)) {
+    : fd_(std::move(fd)), buffer_(std::make_unique_for_overwrite<unsigned char[]>(kCapacity)) {
     // The prefix is a few bytes of magic, far below the capacity.
     end_ = std::min(prefix.size(), kCapacity);
     std::memcpy(buffer_.get(), prefix.data(), end_);
