@@ -154,5 +154,18 @@ TEST(ReaderDecompressLimits, AWindowBeyondTheMemoryLimitIsDamage) {
     EXPECT_NE(opened.reader->damage().find("memory"), std::string::npos) << opened.reader->damage();
 }
 
+TEST(ReaderDecompressSamples, TheCompressedSamplesHoldThePlainOnes) {
+    const std::string dir = TARNWICK_SAMPLES;
+    for (const auto& [archive, plain] : {std::pair{"kat.txt.gz", "kat.txt"}, std::pair{"tpb.csv.zst", "tpb.csv"},
+                                         std::pair{"bit.txt.bz2", "bit.txt"}, std::pair{"kat.txt.xz", "kat.txt"}}) {
+        SCOPED_TRACE(archive);
+        OpenedDump opened = openDump(dir + "/" + archive);
+        ASSERT_TRUE(opened.reader) << opened.error;
+        EXPECT_TRUE(opened.reader->compressed());
+        EXPECT_TRUE(readAll(*opened.reader, 1 << 16) == readFile(dir + "/" + plain));
+        EXPECT_EQ(opened.reader->damage(), "");
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick::readertest
