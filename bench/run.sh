@@ -33,3 +33,4 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 "$build/bench/tarnwick-kernel-bench" --benchmark_min_time=0.2 2>/dev/null | grep -E '^BM_' || true
 python3 "$root/bench/compare.py" --search "$build/cli/tarnwick-search" --check "$build/bench/tarnwick-scan-check" \
   --rounds "$rounds" "${dumps[@]}"
+BUILD="$build" DATA="$data" SIZE="$size" ROUNDS="$rounds" bash "$root/bench/compressed.sh"
