@@ -31,7 +31,7 @@ public:
     // Bytes taken by the decompressor so far; any thread may read it.
     std::int64_t consumed() const { return consumed_.load(std::memory_order_relaxed); }
 
-    static constexpr std::size_t kCapacity = 1 << 20;
+    static constexpr std::size_t kCapacity = 1 << 18;
 
 private:
     FileDescriptor fd_;
