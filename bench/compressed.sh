@@ -56,17 +56,18 @@ def timed(cmd):
     return elapsed, usage.ru_maxrss / 1024.0
 
 
-def row(name, ours, theirs, other, limit, size):
-    pairs = [timed(ours) + timed(theirs) for _ in range(rounds)]
+def row(name, first, first_label, second, second_label, limit, size):
+    """Times `first` and `second` in turn; the ratio is first / second, the rate in dump bytes."""
+    pairs = [timed(first) + timed(second) for _ in range(rounds)]
     ratios = sorted(p[0] / p[2] for p in pairs)
     ratio = statistics.median(ratios)
-    t_ours, t_other = statistics.median(p[0] for p in pairs), statistics.median(p[2] for p in pairs)
+    t_first, t_second = statistics.median(p[0] for p in pairs), statistics.median(p[2] for p in pairs)
     rss = max(p[1] for p in pairs)
     verdict = "" if limit is None else "ok" if ratio <= limit else "MISSED"
     goal = "" if limit is None else f"<= {limit:.2f}"
     print(f"  {name:<28} ratio {ratio:5.2f} [{ratios[0]:.2f}-{ratios[-1]:.2f}] {goal:<7} {verdict:<6}"
-          f" ours {t_ours:6.3f} s ({size / t_ours / 1e9:4.2f} GB/s, {rss:4.0f} MB)  {other} {t_other:6.3f} s",
-          flush=True)
+          f" {first_label} {t_first:6.3f} s ({size / t_first / 1e9:4.2f} GB/s, {rss:4.0f} MB)"
+          f"  {second_label} {t_second:6.3f} s", flush=True)
 
 
 def output(cmd):
@@ -82,12 +83,13 @@ for ext, decompressor, rg_limit in ((".1.gz", "igzip", 0.25), (".gz", "igzip", 0
     subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)  # into the page cache
     print(f" {os.path.basename(path)}: {os.path.getsize(path) / 1e6:.0f} MB", flush=True)
     unpack = [decompressor, "-dc", path]
-    row("reader alone", reader + [path], unpack, f"{decompressor} -dc", None, size)
+    row("reader alone", reader + [path], "reader", unpack, f"{decompressor} -dc", None, size)
     if output(search + ["--dump", path, RARE]) != expected:
         print("  tarnwick-search: results differ from the plain dump's (compressed dumps not read): skipped")
-        row(f"rg -z", ["rg", "-z", "-c", "-F", "-i", ABSENT, path], unpack, f"{decompressor} -dc", None, size)
+        row("rg -z vs the decompressor", ["rg", "-z", "-c", "-F", "-i", ABSENT, path], "rg -z", unpack,
+            f"{decompressor} -dc", None, size)
         continue
     tool = search + ["--dump", path, ABSENT]
-    row("no hit vs rg -z", tool, ["rg", "-z", "-c", "-F", "-i", ABSENT, path], "rg -z", rg_limit, size)
-    row(f"no hit vs {decompressor} -dc", tool, unpack, f"{decompressor} -dc", 1.15, size)
+    row("no hit vs rg -z", tool, "tarnwick", ["rg", "-z", "-c", "-F", "-i", ABSENT, path], "rg -z", rg_limit, size)
+    row(f"no hit vs {decompressor} -dc", tool, "tarnwick", unpack, f"{decompressor} -dc", 1.15, size)
 PY
