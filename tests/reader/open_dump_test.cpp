@@ -135,6 +135,7 @@ TEST(ReaderOpen, AStreamReadsAsTheFileDoes) {
         EXPECT_FALSE(opened.reader->positional());
         EXPECT_TRUE(readAll(*opened.reader, 65'536) == c.expected);
         EXPECT_EQ(opened.reader->damage(), "");
+        EXPECT_EQ(opened.reader->consumed(), static_cast<std::int64_t>(c.bytes.size()));
     }
 }
 
