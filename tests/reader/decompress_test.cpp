@@ -2,8 +2,10 @@
 // any buffer size and across concatenated streams, and damage that ends the data with a reason.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/reader/open_dump.h"
@@ -11,6 +13,8 @@
 
 namespace tarnwick::readertest {
 namespace {
+
+using namespace std::string_literals;
 
 class ReaderDecompress : public testing::TestWithParam<Format> {
 protected:
@@ -149,6 +153,31 @@ TEST(ReaderDecompressLimits, AWindowBeyondTheMemoryLimitIsDamage) {
     // Through a pipe the encoder cannot shrink the window to the input's size.
     run("cat '" + dir.file("plain") + "' | zstd -q --long=27 -c > '" + dir.file("wide.zst") + "'");
     OpenedDump opened = openDump(dir.file("wide.zst"));
+    ASSERT_TRUE(opened.reader);
+    EXPECT_EQ(readAll(*opened.reader, 65'536), "");
+    EXPECT_NE(opened.reader->damage().find("memory"), std::string::npos) << opened.reader->damage();
+}
+
+std::uint32_t crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+TEST(ReaderDecompressLimits, AnXzDictionaryBeyondTheMemoryLimitIsDamage) {
+    TempDir dir;
+    std::string z = readFile(compressed(dir, kFormats[3], "small", dumpText(50'000, 6)));
+    // The first block header as xz writes it alone: 12 bytes, no sizes, one LZMA2 filter whose one
+    // property byte codes the dictionary size. 30 asks for 128 MiB; its CRC32 is made anew.
+    ASSERT_EQ(z.substr(12, 4), "\x02\x00\x21\x01"s);
+    z[16] = 30;
+    const std::uint32_t crc = crc32(std::string_view(z).substr(12, 8));
+    for (int i = 0; i < 4; ++i) z[20 + i] = static_cast<char>(crc >> (8 * i));
+    writeFile(dir.file("wide.xz"), z);
+    OpenedDump opened = openDump(dir.file("wide.xz"));
     ASSERT_TRUE(opened.reader);
     EXPECT_EQ(readAll(*opened.reader, 65'536), "");
     EXPECT_NE(opened.reader->damage().find("memory"), std::string::npos) << opened.reader->damage();
