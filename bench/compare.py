@@ -19,7 +19,11 @@ ABSENT = "zqxjvw"
 RARE = ["quokka", "xylograph", "zeppelinx"]
 ADDRESS = {"KAT": "torcache", "TPB": "thepiratebay", "BIT": "bitsnoop"}
 FREQUENT = "1080p"
-GOALS = {"no hit": 1.0, "no hit, 1 thread": 2.0, "3 rare terms": 1.0, "address word": 1.5}
+GOALS = {"no hit": 0.45, "3 rare terms": 1.0, "address word": 1.5, "every page": 1.5, "every page, jsonl": 1.0,
+         "no hit vs read limit": 1.15}
+# One thread against ripgrep on one thread: TPB's quote handling is allowed a little more.
+ONE_THREAD_GOAL = {"KAT": 1.0, "TPB": 1.2, "BIT": 1.0}
+THREAD_STEPS = [1, 2, 4, 8]
 # Two runs of the same program differ by a few percent from round to round: a case-sensitive median
 # less than NOISE above the case-insensitive one is marked "noise" rather than missed.
 NOISE = 0.03
@@ -58,6 +62,7 @@ def main():
     parser.add_argument("--rg", default="rg")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--no-check", action="store_true")
+    parser.add_argument("--read-limit", help="the pread + memchr baseline program")
     parser.add_argument("dumps", nargs="+", help="SOURCE=PATH")
     args = parser.parse_args()
 
@@ -78,8 +83,16 @@ def main():
                     failed |= out.returncode != 0
         rg_i = [args.rg, "-c", "-F", "-i"]
         ratio_line("no hit", tool + [ABSENT], rg_i + [ABSENT, path], size, args.rounds, GOALS["no hit"])
-        ratio_line("no hit, 1 thread", tool + ["--threads", "1", ABSENT], rg_i + [ABSENT, path], size, args.rounds,
-                   GOALS["no hit, 1 thread"])
+        ratio_line("no hit, 1 thread", tool + ["--threads", "1", ABSENT], ["rg", "-j1", "-c", "-F", "-i", ABSENT, path],
+                   size, args.rounds, ONE_THREAD_GOAL[source], "rg -j1")
+        if args.read_limit:
+            ratio_line("no hit vs read limit", tool + [ABSENT], [args.read_limit, path, "8"], size, args.rounds,
+                       GOALS["no hit vs read limit"], "read limit")
+        ratio_line("every page", tool + ["--all", FREQUENT], rg_i + [FREQUENT, path], size, args.rounds,
+                   GOALS["every page"])
+        ratio_line("every page, jsonl", tool + ["--all", "--format", "jsonl", FREQUENT],
+                   [args.rg, "-F", "-i", "--json", FREQUENT, path], size, args.rounds, GOALS["every page, jsonl"],
+                   "rg --json")
         rare_rg = rg_i + [a for term in RARE for a in ("-e", term)] + [path]
         ratio_line("3 rare terms", tool + [" ".join(RARE)], rare_rg, size, args.rounds, GOALS["3 rare terms"])
         ratio_line("address word", tool + [ADDRESS[source]], rg_i + [ADDRESS[source], path], size, args.rounds,
@@ -90,6 +103,12 @@ def main():
         one = ["--threads", "1"]
         ratio_line("case-sensitive, 1 thread", tool + one + ["--case-sensitive", ABSENT], tool + one + [ABSENT],
                    size, args.rounds, 1.0, "case-insensitive", NOISE)
+        steps = THREAD_STEPS + ([os.cpu_count()] if os.cpu_count() not in THREAD_STEPS else [])
+        scaling = []
+        for threads in steps:
+            runs = sorted(timed(tool + ["--threads", str(threads), ABSENT])[0] for _ in range(args.rounds))
+            scaling.append(f"{threads}: {statistics.median(runs):.3f} s")
+        print(f"  scaling, no hit           {', '.join(scaling)}", flush=True)
         first = subprocess.run([args.check, "--source", source, "--dump", path, "--no-compare", "--rounds",
                                 str(args.rounds), FREQUENT], capture_output=True, text=True, check=True)
         times = sorted(float(t) for t in first.stdout.split())

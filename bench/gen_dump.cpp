@@ -4,7 +4,7 @@
 //
 // The file holds whole lines only and ends with the first line that reaches BYTES. The same arguments always give the
 // same bytes. Titles mix common words, invented words, numbers and release tags, some UTF-8 words and some HTML special
-// characters; TPB titles with a comma or a quote are quoted the CSV way. The words below never occur in a title, so the
+// characters; TPB text fields are quoted the CSV way, as in real dumps. The words below never occur in a title, so the
 // benchmarks can rely on them:
 //   - "zqxjvw" occurs nowhere in the file;
 //   - "kat.cr"/"torcache" (KAT), "thepiratebay" (TPB), "bitsnoop" (BIT) occur on every line, in the
@@ -314,12 +314,8 @@ void katLine(Rng& rng, std::uint64_t id, std::string& line, std::string& scratch
     line += "|\n";
 }
 
+// Quoted the way real dumps quote every text field, whether or not it holds a comma or a quote.
 void csvField(std::string_view text, std::string& line) {
-    const bool quote = text.find_first_of(",\"") != std::string_view::npos;
-    if (!quote) {
-        line += text;
-        return;
-    }
     line += '"';
     for (const char c : text) {
         if (c == '"') line += '"';
@@ -340,9 +336,9 @@ void tpbLine(Rng& rng, std::uint64_t id, std::string& line, std::string& scratch
     line += ',';
     appendNumber(line, 1 + rng.skewed(300));
     line += ',';
-    line += category.main;
+    csvField(category.main, line);
     line += ',';
-    line += category.sub;
+    csvField(category.sub, line);
     line += ',';
     csvField(pick(rng, kUploaders), line);
     line += ',';

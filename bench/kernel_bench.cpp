@@ -51,8 +51,7 @@ void setBytes(benchmark::State& state) {
 }
 
 // `range(0)` bytes of the chunk are searched: 10,000,000 streams from memory, 256 KiB stays in cache.
-void BM_NeedleSearch(benchmark::State& state, NeedleSet::Kernel kernel, std::vector<std::string> needles,
-                     bool caseSen) {
+void BM_NeedleSearch(benchmark::State& state, Kernel kernel, std::vector<std::string> needles, bool caseSen) {
     const std::string data = chunk().substr(0, static_cast<std::size_t>(state.range(0)));
     const NeedleSet set(needles, caseSen, kernel);
     if (!caseSen && needles.size() == 1 && set.find(data.data(), 0, data.size()) != referenceFind(data, needles[0])) {
@@ -62,17 +61,12 @@ void BM_NeedleSearch(benchmark::State& state, NeedleSet::Kernel kernel, std::vec
     for (auto _ : state) benchmark::DoNotOptimize(set.find(data.data(), 0, data.size()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK_CAPTURE(BM_NeedleSearch, absent_plain, NeedleSet::Kernel::Plain, {"zqxjvw"}, false)
+BENCHMARK_CAPTURE(BM_NeedleSearch, absent_plain, Kernel::Portable, {"zqxjvw"}, false)->Arg(256 << 10)->Arg(10000000);
+BENCHMARK_CAPTURE(BM_NeedleSearch, absent_avx2, Kernel::Avx2, {"zqxjvw"}, false)->Arg(256 << 10)->Arg(10000000);
+BENCHMARK_CAPTURE(BM_NeedleSearch, absent_avx2_case_sensitive, Kernel::Avx2, {"zqxjvw"}, true)
     ->Arg(256 << 10)
     ->Arg(10000000);
-BENCHMARK_CAPTURE(BM_NeedleSearch, absent_avx2, NeedleSet::Kernel::Avx2, {"zqxjvw"}, false)
-    ->Arg(256 << 10)
-    ->Arg(10000000);
-BENCHMARK_CAPTURE(BM_NeedleSearch, absent_avx2_case_sensitive, NeedleSet::Kernel::Avx2, {"zqxjvw"}, true)
-    ->Arg(256 << 10)
-    ->Arg(10000000);
-BENCHMARK_CAPTURE(BM_NeedleSearch, three_absent_avx2, NeedleSet::Kernel::Avx2, {"quokka", "xylograph", "zeppelinx"},
-                  false)
+BENCHMARK_CAPTURE(BM_NeedleSearch, three_absent_avx2, Kernel::Avx2, {"quokka", "xylograph", "zeppelinx"}, false)
     ->Arg(256 << 10)
     ->Arg(10000000);
 

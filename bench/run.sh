@@ -15,7 +15,7 @@ formats=("$@")
 command -v rg >/dev/null || { echo "ripgrep (rg) is needed: bash scripts/install-deps.sh" >&2; exit 2; }
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON -DTARNWICK_WINDOW=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target tarnwick-search tarnwick-gen-dump tarnwick-scan-check \
-  tarnwick-kernel-bench >/dev/null
+  tarnwick-kernel-bench tarnwick-read-limit >/dev/null
 
 mkdir -p "$data"
 dumps=()
@@ -29,8 +29,10 @@ for f in "${formats[@]}"; do
   dumps+=("$f=$path")
 done
 
+echo "date: $(date -u '+%Y-%m-%d %H:%M UTC'), load: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(rg --version | head -1)"
 "$build/bench/tarnwick-kernel-bench" --benchmark_min_time=0.2 2>/dev/null | grep -E '^BM_' || true
 python3 "$root/bench/compare.py" --search "$build/cli/tarnwick-search" --check "$build/bench/tarnwick-scan-check" \
+  --read-limit "$build/bench/tarnwick-read-limit" \
   --rounds "$rounds" "${dumps[@]}"
 BUILD="$build" DATA="$data" SIZE="$size" ROUNDS="$rounds" bash "$root/bench/compressed.sh"

@@ -14,16 +14,11 @@
 #include <string_view>
 
 #include "engine/fast/fast_scan.h"
-#include "engine/plain_scan.h"
+#include "engine/scan_tuning.h"
 
 namespace {
 
 using namespace tarnwick;
-
-class PrintingMessages : public ScanMessages {
-public:
-    void showError(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-};
 
 struct Run {
     std::optional<std::string> page;
@@ -36,11 +31,14 @@ struct Run {
 
 Run runOnce(std::string_view query, const ScanInputs& inputs, bool fast, unsigned threads) {
     SearchState state;
-    PrintingMessages messages;
     const auto start = std::chrono::steady_clock::now();
     Run run;
-    run.page = fast ? runFastScan(query, inputs, state, messages, ScanTuning{}, threads)
-                    : runPlainScan(query, inputs, state, messages);
+    ScanTuning tuning;
+    tuning.examiner = fast ? ScanTuning::Examiner::Fast : ScanTuning::Examiner::Plain;
+    tuning.threads = threads;
+    PageOutcome outcome = runPageTuned(query, inputs, state, tuning);
+    if (outcome.error) std::fprintf(stderr, "message: %s\n", outcome.error->text.c_str());
+    run.page = std::move(outcome.page);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.count = state.ResultCnt;
     run.autoStopped = state.autoStopped;

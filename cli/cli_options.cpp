@@ -3,7 +3,9 @@
 #include <charconv>
 #include <limits>
 
+#include "engine/query.h"
 #include "engine/scan.h"
+#include "engine/web_address.h"
 
 namespace tarnwick {
 
@@ -11,18 +13,18 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: tarnwick-search [--source KAT|TPB|BIT] [--dump PATH] [--categories LIST] [--case-sensitive]\n"
-    "                       [--resume MFP:MCI] [--all] [--format html|jsonl] [--cache-base URL] QUERY\n";
+    "                       [--resume MFP:MCI] [--all] [--format html|jsonl] [--cache-base URL]\n"
+    "                       [--threads N] QUERY\n"
+    "       tarnwick-search --help | --version\n";
 
-constexpr std::string_view kHelp =
-    "usage: tarnwick-search [--source KAT|TPB|BIT] [--dump PATH] [--categories LIST] [--case-sensitive]\n"
-    "                       [--resume MFP:MCI] [--all] [--format html|jsonl] [--cache-base URL] QUERY\n"
+constexpr std::string_view kHelpOptions =
     "\n"
     "Searches an offline torrent-index dump the way the Tarnwick window does.\n"
     "\n"
     "QUERY             words of at least 3 bytes, \"quoted phrases\", ~excluded terms; several\n"
     "                  arguments are joined by single spaces; leading/trailing spaces are removed\n"
-    "--source CODE     KAT, TPB or BIT (default: search_source of ./config.ini, else KAT)\n"
-    "--dump PATH       the dump file (default: that source's path in ./config.ini)\n"
+    "--source CODE     KAT, TPB or BIT (default: search_source of the configuration file, else KAT)\n"
+    "--dump PATH       the dump file (default: that source's path in the configuration file)\n"
     "--categories LIST comma list of category indexes 0..9 (0 = All, the default; \"\" = none)\n"
     "                  1 Movies 2 TV 3 Anime 4 Applications 5 Games 6 Music 7 Books 8 Other 9 XXX\n"
     "--case-sensitive  compare bytes exactly (default: ASCII letters fold to upper case)\n"
@@ -31,18 +33,25 @@ constexpr std::string_view kHelp =
     "                  the pages follow each other on stdout, each run's status on stderr\n"
     "--format FORMAT   html (default): the result page exactly as the window gets it;\n"
     "                  jsonl: one JSON object per hit, in page order\n"
-    "--cache-base URL  torrent-cache address (default: torrent_cache in ./config.ini)\n"
+    "--cache-base URL  torrent-cache address (default: torrent_cache in the configuration file)\n"
     "--threads N       scan threads (default 0: one per core, at most 8); results never differ\n"
     "--help            this text\n"
+    "--version         the program's name and version\n"
+    "\n"
+    "Configuration file: ./config.ini when the current folder has one, else the window's own,\n"
+    "$XDG_CONFIG_HOME/tarnwick/config.ini (XDG_CONFIG_HOME defaults to $HOME/.config); it is only\n"
+    "read, and a missing one leaves the defaults. Here that is:\n";
+
+constexpr std::string_view kHelpOutput =
     "\n"
     "jsonl objects hold score, source, title (plain), info_hash, magnet and the record's facts:\n"
     "  KAT: seeds, peers, size_raw, size, type, files, verified (true/false), date_raw, date\n"
     "  TPB: size_raw, size, type, subcategory, files, uploader, date\n"
     "  BIT: type, more_info (empty unless it starts with http:// or https://)\n"
     "size and date are formatted as on the page; a value that cannot be converted is given as is.\n"
-    "Dump bytes are written as UTF-8 where they form valid UTF-8; every other byte, and every\n"
-    "control character, is written as \\u00XX of its byte value, so the output is always valid JSON\n"
-    "(a byte 0xE9 and the UTF-8 letter U+00E9 then read back alike).\n"
+    "Dump bytes are written as UTF-8 where they form valid UTF-8; every other byte is written as its\n"
+    "Windows-1252 character (0xE9 as U+00E9, 0x80 as U+20AC), as the window shows it, and every\n"
+    "control character as \\u00XX, so the output is always valid JSON.\n"
     "\n"
     "stderr: a progress bar when it is a terminal, then \"Finished: N results\" or \"Stopped: N results\";\n"
     "after a stop (Ctrl-C, or the 1000-result limit) also \"resume: MFP:MCI\" for --resume.\n"
@@ -55,8 +64,9 @@ struct Flag {
 };
 
 constexpr Flag kFlags[] = {
-    {"--source", true}, {"--dump", true},   {"--categories", true}, {"--case-sensitive", false}, {"--resume", true},
-    {"--all", false},   {"--format", true}, {"--cache-base", true}, {"--help", false},           {"--threads", true},
+    {"--source", true}, {"--dump", true},    {"--categories", true}, {"--case-sensitive", false},
+    {"--resume", true}, {"--all", false},    {"--format", true},     {"--cache-base", true},
+    {"--help", false},  {"--threads", true}, {"--version", false},
 };
 
 const Flag* findFlag(std::string_view name) {
@@ -101,10 +111,10 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
             return "--format takes html or jsonl, not '" + value + "'";
         }
     } else if (name == "--cache-base") {
-        std::string base = value;
-        while (!base.empty() && base.back() == '/') base.pop_back();
-        if (base.empty()) return "--cache-base takes an address such as https://example.org";
-        options.cacheBase = std::move(base);
+        auto base = torrentCacheBase(value);
+        if (!base)
+            return "--cache-base takes an http:// or https:// address such as https://example.org, not '" + value + "'";
+        options.cacheBase = std::move(*base);
     } else if (name == "--threads") {
         const auto threads = parseDecimal<unsigned>(value);
         if (!threads) return "--threads takes a decimal count, not '" + value + "'";
@@ -115,6 +125,8 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
         options.all = true;
     } else if (name == "--help") {
         options.help = true;
+    } else if (name == "--version") {
+        options.version = true;
     }
     return std::nullopt;
 }
@@ -162,13 +174,17 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
             value = args[++i];
         }
         if (auto problem = applyOption(options, name, value)) error = error.value_or(*problem);
-        if (options.help) return options;
+        if (options.help || options.version) return options;
     }
     if (error) return UsageError{*error};
     if (words.empty()) return UsageError{"no QUERY given"};
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i > 0) options.query += ' ';
         options.query += words[i];
+    }
+    if (options.query.size() > kMaxQueryLength) {
+        return UsageError{"QUERY is " + std::to_string(options.query.size()) + " bytes long, more than the " +
+                          std::to_string(kMaxQueryLength) + " a search takes"};
     }
     return options;
 }
@@ -197,19 +213,18 @@ std::optional<ResumePoint> parseResumePoint(std::string_view text) {
     return ResumePoint{*offset, *index};
 }
 
-std::string_view trimSpaces(std::string_view query) {
-    const std::size_t first = query.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = query.find_last_not_of(' ');
-    return query.substr(first, last - first + 1);
-}
-
 std::string_view usageText() {
     return kUsage;
 }
 
-std::string_view helpText() {
-    return kHelp;
+std::string helpText(std::string_view configFile) {
+    std::string text(kUsage);
+    text += kHelpOptions;
+    text += "  ";
+    text += configFile;
+    text += '\n';
+    text += kHelpOutput;
+    return text;
 }
 
 }  // namespace tarnwick

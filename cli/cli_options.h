@@ -29,10 +29,11 @@ struct CliOptions {
     std::optional<ResumePoint> resume;
     bool all = false;
     OutputFormat format = OutputFormat::Html;
-    std::optional<std::string> cacheBase;  // trailing "/" removed
+    std::optional<std::string> cacheBase;  // an http:// or https:// address, trailing "/" removed
     unsigned threads = 0;                  // scan threads; 0 = automatic
     std::string query;                     // the words after the options, joined by one space
     bool help = false;
+    bool version = false;
     bool operator==(const CliOptions&) const = default;
 };
 
@@ -42,8 +43,9 @@ struct UsageError {
 };
 
 // Reads `args` (without the program name). Options take their value as the next argument or after
-// "="; a repeated option keeps its last value; "--" ends the options. --help wins over every error.
-// No query word is an error; an empty query word is not (the caller reports it as an empty query).
+// "="; a repeated option keeps its last value; "--" ends the options. --help and --version win over
+// every error. No query word is an error, and so is a query (the words joined) longer than
+// kMaxQueryLength bytes; an empty query word is not (the caller reports it as an empty query).
 std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::string>& args);
 
 // "1,3,9" sets those flags and no other; "" sets none. Nothing for an index outside 0..9, an empty
@@ -54,12 +56,9 @@ std::optional<std::array<bool, 10>> parseCategories(std::string_view list);
 // one chunk (below 10,000,000). Nothing otherwise.
 std::optional<ResumePoint> parseResumePoint(std::string_view text);
 
-// The query as the window hands it to the scan: leading and trailing spaces (code 32 only) removed.
-std::string_view trimSpaces(std::string_view query);
-
 // The synopsis printed with every usage error.
 std::string_view usageText();
-// The full --help text.
-std::string_view helpText();
+// The full --help text, naming `configFile` as the configuration file this run reads.
+std::string helpText(std::string_view configFile);
 
 }  // namespace tarnwick

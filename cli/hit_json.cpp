@@ -3,38 +3,29 @@
 #include <string_view>
 
 #include "cli/json_writer.h"
-#include "engine/text_utils.h"
 #include "engine/value_format.h"
+#include "engine/web_address.h"
 
 namespace tarnwick {
 
 namespace {
 
-bool startsWithFolded(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (foldByte(text[i]) != foldByte(prefix[i])) return false;
-    }
-    return true;
-}
-
 std::string_view webAddress(std::string_view address) {
-    if (startsWithFolded(address, "http://") || startsWithFolded(address, "https://")) return address;
-    return {};
+    return isWebAddress(address) ? address : std::string_view();
 }
 
 }  // namespace
 
-void appendHitJson(std::string& out, const RankedHit& hit) {
-    const auto& slot = hit.record.slots;
-    const std::string& hash = hit.source == Source::TPB ? slot[7] : slot[0];
+void appendHitJson(std::string& out, int score, Source source, const DumpRecord& record) {
+    const auto& slot = record.slots;
+    const std::string& hash = source == Source::TPB ? slot[7] : slot[0];
     JsonObjectWriter json(out);
-    json.number("score", hit.score)
-        .text("source", sourceCode(hit.source))
-        .text("title", hit.plainTitle)
+    json.number("score", score)
+        .text("source", sourceCode(source))
+        .text("title", slot[1])
         .text("info_hash", hash)
         .text("magnet", "magnet:?xt=urn:btih:" + hash);
-    switch (hit.source) {
+    switch (source) {
         case Source::KAT:
             json.text("seeds", slot[8])
                 .text("peers", slot[9])

@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "engine/scan.h"
+#include "engine/dump_record.h"
+#include "engine/hit_format.h"
+#include "engine/source.h"
 
 namespace tarnwick {
 
@@ -10,6 +12,15 @@ namespace tarnwick {
 // link and the facts of its source (raw and formatted size and date where the source has them; a
 // value that cannot be formatted is given as its raw text). BIT's more_info is empty unless the
 // address starts with http:// or https:// (any case), as on the page.
-void appendHitJson(std::string& out, const RankedHit& hit);
+// `record` holds the line's slots as split, slot 1 the plain title.
+void appendHitJson(std::string& out, int score, Source source, const DumpRecord& record);
+
+// The tool's JSON lines as a page format: one line per hit.
+class JsonHitFormat final : public HitFormat {
+public:
+    void append(FoundHit& hit, std::string& out) const override {
+        appendHitJson(out, hit.score, hit.source, hit.record);
+    }
+};
 
 }  // namespace tarnwick

@@ -6,10 +6,10 @@
 
 namespace tarnwick {
 
-// Appends `bytes` as a JSON string literal, quotes included. Well-formed UTF-8 (no overlong forms,
-// no surrogates, nothing above U+10FFFF) is copied as it is; '"' and '\' are backslash-escaped; every
-// control byte (0x00-0x1F, 0x7F) and every byte that is not part of well-formed UTF-8 becomes
-// \u00XX of its own value (lower-case hex). The result is valid JSON for any input.
+// Appends `bytes` as a JSON string literal, quotes included, reading them as the window shows them
+// (displayText): well-formed UTF-8 is copied, every other byte becomes its Windows-1252 character;
+// '"' and '\' are backslash-escaped and every ASCII control byte (0x00-0x1F, 0x7F) becomes \u00XX
+// of its value (lower-case hex). The result is valid JSON for any input.
 void appendJsonString(std::string& out, std::string_view bytes);
 
 // Builds one flat JSON object into `out`: {"key":value,...}. Keys are written as given (plain ASCII).

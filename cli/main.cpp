@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/config_location.h"
 #include "cli/search_request.h"
 #include "cli/search_run.h"
 #include "cli/stop_signal.h"
 #include "config/config_store.h"
+#include "config/globals.h"
 #include "engine/search_state.h"
+#include "tarnwick/version.h"
 
 int main(int argc, char** argv) {
     using namespace tarnwick;
@@ -23,8 +26,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const CliOptions& options = std::get<CliOptions>(parsed);
+    if (options.version) {
+        std::printf("tarnwick-search %s\n", kVersion);
+        return 0;
+    }
+    GLOBALS::ini_file = configFileToRead();
     if (options.help) {
-        std::fwrite(helpText().data(), 1, helpText().size(), stdout);
+        const std::string help = helpText(GLOBALS::ini_file);
+        std::fwrite(help.data(), 1, help.size(), stdout);
         return 0;
     }
 

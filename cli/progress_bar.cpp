@@ -1,10 +1,11 @@
 #include "cli/progress_bar.h"
 
-#include <unistd.h>
-
 #include <chrono>
-#include <cmath>
 #include <string>
+#include <system_error>
+
+#include "engine/progress.h"
+#include "engine/write_all.h"
 
 namespace tarnwick {
 
@@ -12,29 +13,19 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
-void writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return;  // a closed terminal is no reason to stop the search
-        done += static_cast<std::size_t>(n);
+}  // namespace
+
+ProgressBar::ProgressBar(const SearchState& state, const std::atomic<bool>& stopRequested, int fd)
+    : state_(state), stopRequested_(stopRequested), fd_(fd) {
+    try {
+        thread_ = std::thread([this] { loop(); });
+    } catch (const std::system_error&) {
+        // No thread to draw with: the search runs without the bar.
     }
 }
 
-}  // namespace
-
-int progressPercent(std::int64_t position, std::int64_t size) {
-    if (size <= 0) return 0;
-    const double percent = std::nearbyint(static_cast<double>(position) / static_cast<double>(size) * 100.0);
-    if (percent < 0.0) return 0;
-    if (percent > 100.0) return 100;
-    return static_cast<int>(percent);
-}
-
-ProgressBar::ProgressBar(const SearchState& state, const std::atomic<bool>& stopRequested, int fd)
-    : state_(state), stopRequested_(stopRequested), fd_(fd), thread_([this] { loop(); }) {}
-
 ProgressBar::~ProgressBar() {
+    if (!thread_.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         done_ = true;
@@ -57,8 +48,7 @@ void ProgressBar::draw() {
     if (stopRequested_.load(std::memory_order_relaxed)) {
         status = "Stopping ...";  // the bar keeps its last value, as in the window
     } else {
-        lastPercent_ = progressPercent(state_.MagFilePos.load(std::memory_order_relaxed),
-                                       state_.MagFileSize.load(std::memory_order_relaxed));
+        lastPercent_ = progressPercent(progressPosition(state_), state_.MagFileSize.load(std::memory_order_relaxed));
         status = "Searching: " + std::to_string(state_.ResultCnt.load(std::memory_order_relaxed)) + " hits";
     }
     const int filled = lastPercent_ * kBarWidth / 100;
@@ -72,7 +62,7 @@ void ProgressBar::draw() {
     line += "%  ";
     line += status;
     line += "\033[K";
-    writeAll(fd_, line);
+    writeAll(fd_, line);  // a closed terminal is no reason to stop the search
 }
 
 }  // namespace tarnwick

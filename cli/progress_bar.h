@@ -11,7 +11,8 @@ namespace tarnwick {
 
 // Draws the read position and the hit count on one terminal line every 250 ms while it lives, the
 // way the window's status bar does ("Stopping ..." once a stop is pending). Meant for a terminal
-// only; the caller decides (isatty). The destructor stops drawing and erases the line.
+// only; the caller decides (isatty). The destructor stops drawing and erases the line. When no
+// thread can be started, nothing is drawn and nothing is thrown.
 class ProgressBar {
 public:
     ProgressBar(const SearchState& state, const std::atomic<bool>& stopRequested, int fd);
@@ -32,9 +33,5 @@ private:
     int lastPercent_ = 0;
     std::thread thread_;
 };
-
-// The window's progress value: position / size * 100 rounded half-even, clamped to 0..100; 0 when
-// the size is unknown (-1) or 0.
-int progressPercent(std::int64_t position, std::int64_t size);
 
 }  // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "cli/search_run.h"
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -15,31 +16,72 @@ namespace tarnwick {
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
-constexpr std::string_view kInvalidQuery = "Invalid search query!";
 
-// Prints the scan's messages at once, as the window's message box shows them before the run ends.
-class ConsoleMessages : public ScanMessages {
+// Writes each page as it completes, then its status lines, the way a chain of runs resumed one
+// after the other would; with `all` it goes on past each page that ended at the result limit.
+class ConsolePages final : public PageSink {
 public:
-    explicit ConsoleMessages(std::FILE* err) : err_(err) {}
-
-    void showError(const std::string& text) override {
-        std::fprintf(err_, "%s\n", text.c_str());
-        std::fflush(err_);
-        (text == kInvalidQuery ? invalidQuery : failed) = true;
+    ConsolePages(const SearchRequest& request, SearchState& state, std::FILE* out, std::FILE* err, int progressFd)
+        : request_(request),
+          state_(state),
+          out_(out),
+          err_(err),
+          progressFd_(progressFd),
+          fileSize_(regularFileSize(request.dumpPath)) {
+        showProgress();
     }
 
-    bool invalidQuery = false;
-    bool failed = false;
+    // Draws the progress bar while a page is being searched (on a terminal only).
+    void showProgress() {
+        if (progressFd_ >= 0) bar_ = std::make_unique<ProgressBar>(state_, GLOBALS::stop_search, progressFd_);
+    }
+    // Erases it, so that the status lines stand alone.
+    void hideProgress() { bar_.reset(); }
+
+    bool page(PageParts parts, PageEnd end) override {
+        parts.forEachPiece([&](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out_); });
+        std::fflush(out_);
+        hideProgress();
+        if (std::ferror(out_) != 0) {
+            // A reader that went away (| head) ends the run quietly, as other tools do.
+            writeFailed_ = errno != EPIPE;
+            closed_ = true;
+            return false;
+        }
+        printStatus();
+        const bool goOn = request_.all && end == PageEnd::Limit && !GLOBALS::stop_search.load(kRelaxed);
+        if (goOn) showProgress();
+        return goOn;
+    }
+
+    // The status lines of the run as it stands (after a failure: no results).
+    void printStatus() {
+        const ResumePoint point{state_.LastMFP.load(kRelaxed), state_.LastMCI.load(kRelaxed)};
+        // A compressed dump's size on disk says nothing of where its data ends.
+        const bool compressed = state_.CompressedPos.load(kRelaxed) >= 0;
+        const RunEnd end =
+            compressed && state_.endOfData.load(kRelaxed)
+                ? RunEnd::Finished
+                : classifyRun(GLOBALS::stop_search.load(kRelaxed), state_.autoStopped.load(kRelaxed),
+                              point.chunkOffset + point.chunkIndex, compressed ? std::nullopt : fileSize_);
+        std::fputs(statusLines(end, state_.ResultCnt.load(kRelaxed), point).c_str(), err_);
+        std::fflush(err_);
+    }
+
+    bool writeFailed() const { return writeFailed_; }
+    bool closed() const { return closed_; }
 
 private:
-    std::FILE* err_;
+    const SearchRequest& request_;
+    SearchState& state_;
+    std::FILE* const out_;
+    std::FILE* const err_;
+    const int progressFd_;
+    std::unique_ptr<ProgressBar> bar_;
+    const std::optional<std::int64_t> fileSize_;
+    bool writeFailed_ = false;
+    bool closed_ = false;
 };
-
-bool writeBytes(std::FILE* out, std::string_view bytes) {
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out);
-    std::fflush(out);
-    return std::ferror(out) == 0;
-}
 
 }  // namespace
 
@@ -60,52 +102,34 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
         state.LastMFP.store(request.resume->chunkOffset, kRelaxed);
         state.LastMCI.store(request.resume->chunkIndex, kRelaxed);
     }
-    bool resume = request.resume.has_value();
-    std::int64_t runStart = resume ? request.resume->chunkOffset + request.resume->chunkIndex : 0;
-    while (true) {
-        // stop_search is left as it is: a Ctrl-C between two pages of --all still ends the chain.
-        state.resumeSearch.store(resume, kRelaxed);
-        state.ResultCnt.store(0, kRelaxed);
-        state.MagFilePos.store(0, kRelaxed);
-        state.autoStopped.store(false, kRelaxed);
-        state.MagFileSize.store(FileSize(request.dumpPath), kRelaxed);
+    state.resumeSearch.store(request.resume.has_value(), kRelaxed);
+    state.ResultCnt.store(0, kRelaxed);
+    state.MagFilePos.store(0, kRelaxed);
+    state.autoStopped.store(false, kRelaxed);
+    state.MagFileSize.store(FileSize(request.dumpPath), kRelaxed);
 
-        ConsoleMessages messages(err);
-        std::string text;
-        {
-            std::unique_ptr<ProgressBar> bar;
-            if (progressFd >= 0) bar = std::make_unique<ProgressBar>(state, GLOBALS::stop_search, progressFd);
-            if (request.format == OutputFormat::Html) {
-                if (auto page = runScan(request.query, inputs, state, messages)) text = std::move(*page);
-            } else {
-                ScanOutcome outcome = runScanCollect(request.query, inputs, state, messages);
-                for (const RankedHit& hit : outcome.hits) appendHitJson(text, hit);
-            }
-        }
-        if (messages.invalidQuery) return 2;
-
-        const bool written = writeBytes(out, text);
-        const ResumePoint point{state.LastMFP.load(kRelaxed), state.LastMCI.load(kRelaxed)};
-        const bool stopRequested = GLOBALS::stop_search.load(kRelaxed);
-        const RunEnd end = classifyRun(stopRequested, state.autoStopped.load(kRelaxed),
-                                       point.chunkOffset + point.chunkIndex, regularFileSize(request.dumpPath));
-        std::fputs(statusLines(end, state.ResultCnt.load(kRelaxed), point).c_str(), err);
-        std::fflush(err);
-        if (!written) {
-            std::fputs("tarnwick-search: the results could not be written\n", err);
-            return 1;
-        }
-        if (messages.failed) return 1;
-        if (!request.all || end != RunEnd::StoppedAtLimit || stopRequested) return 0;
-        // A page ends behind the hits it shows; a resume point that does not move would loop forever.
-        const std::int64_t next = point.chunkOffset + point.chunkIndex;
-        if (next <= runStart) {
-            std::fputs("tarnwick-search: the search did not move on from its resume point\n", err);
-            return 1;
-        }
-        runStart = next;
-        resume = true;
+    ConsolePages pages(request, state, out, err, progressFd);
+    std::optional<ScanError> error;
+    if (request.format == OutputFormat::Html) {
+        error = runScan(request.query, inputs, state, pages, HtmlFragmentFormat(request.cacheBase));
+    } else {
+        error = runScan(request.query, inputs, state, pages, JsonHitFormat());
     }
+    pages.hideProgress();
+    if (pages.closed()) {
+        if (!pages.writeFailed()) return 0;
+        std::fputs("tarnwick-search: the results could not be written\n", err);
+        return 1;
+    }
+    if (!error) return 0;
+    std::fprintf(err, "%s\n", error->text.c_str());
+    switch (error->kind) {
+        case ScanError::Kind::InvalidQuery: return 2;
+        case ScanError::Kind::Failure: pages.printStatus(); return 1;
+        case ScanError::Kind::Unreadable:
+        case ScanError::Kind::Damaged: return 1;
+    }
+    return 1;
 }
 
 }  // namespace tarnwick

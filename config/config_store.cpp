@@ -5,6 +5,7 @@
 #include "config/file_replace.h"
 #include "config/globals.h"
 #include "config/ini_store.h"
+#include "engine/web_address.h"
 
 const char* const kDefaultTorrentCache = "https://itorrents.org";
 
@@ -58,7 +59,5 @@ void saveSearchSource() {
 std::string readTorrentCache() {
     tarnwick::IniStore store;
     store.loadFile(GLOBALS::ini_file);
-    std::string base = store.get(kSection, "torrent_cache", "");
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return base.empty() ? std::string(kDefaultTorrentCache) : base;
+    return tarnwick::torrentCacheBase(store.get(kSection, "torrent_cache", "")).value_or(kDefaultTorrentCache);
 }

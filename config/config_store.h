@@ -26,7 +26,8 @@ void saveDumpPaths(const DumpPaths& paths);
 void saveSearchSource();
 
 // The torrent-cache base address: key torrent_cache of section "Search" without trailing "/", or
-// the built-in default when that is missing or empty. Never written back.
+// the built-in default when that is missing or no http:// or https:// address (torrentCacheBase).
+// Never written back.
 std::string readTorrentCache();
 
 // The address used when the file names none.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -32,10 +33,11 @@ private:
     std::string& out_;
 };
 
-// Reads a regular file whole; false for anything else or on any read error.
+// Reads a regular file of at most kMaxFileSize bytes whole; false for anything else or on any read
+// error. The size is checked while reading too, for a file that grows meanwhile.
 bool readRegularFile(int fd, std::string& out) {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) return false;
     out.clear();
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
@@ -46,8 +48,78 @@ bool readRegularFile(int fd, std::string& out) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (out.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxFileSize)) return false;
         out.append(buf, static_cast<size_t>(n));
     }
+}
+
+constexpr bool isIniSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+constexpr bool isLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// SimpleIni skips a section header without its "]" as an invalid line, yet keeps pointing at it as
+// the section of the keys that follow, so that section's name runs on over the line ends up to the
+// next key, and each rewrite makes it longer. Such a header gets a name of its own instead: its text
+// with "[" in front and the missing "]" behind, which reads back as it is written and which nobody
+// looks up (no key the program reads lies in a section whose name starts with "["). A broken header
+// with no key after it is left alone: SimpleIni ignores it, and a rewrite drops it as before.
+// Entries are found the way SimpleIni finds them: at the first byte that is not white space or a
+// line end, a comment or a key running to the end of its line, a header name starting after any
+// white space and line ends behind its "[".
+std::string closeBrokenSections(std::string_view text) {
+    std::vector<std::size_t> inserts;  // where a "[" and then where a "]" goes, pairwise
+    std::size_t nameStart = 0;
+    std::size_t nameEnd = 0;
+    bool pending = false;
+    const auto lineEnd = [&](std::size_t from) {
+        while (from < text.size() && !isLineEnd(text[from])) ++from;
+        return from;
+    };
+    std::size_t p = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    for (;;) {
+        while (p < text.size() && isIniSpace(text[p])) ++p;
+        if (p >= text.size()) break;
+        const char c = text[p];
+        if (c == '[') {
+            pending = false;
+            std::size_t end = p + 1;
+            while (end < text.size() && isIniSpace(text[end])) ++end;
+            const std::size_t start = end;
+            while (end < text.size() && text[end] != ']' && !isLineEnd(text[end])) ++end;
+            if (end < text.size() && text[end] == ']') {
+                p = lineEnd(end);
+            } else {
+                pending = true;
+                nameStart = start;
+                nameEnd = end;
+                p = end;
+            }
+            continue;
+        }
+        const std::size_t eol = lineEnd(p);
+        const bool isKey =
+            c != ';' && c != '#' && c != '=' && text.substr(p, eol - p).find('=') != std::string_view::npos;
+        if (pending && isKey) {
+            inserts.push_back(nameStart);
+            inserts.push_back(nameEnd);
+            pending = false;
+        }
+        p = eol;
+    }
+    std::string out;
+    if (inserts.empty()) return out;
+    out.reserve(text.size() + inserts.size());
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < inserts.size(); ++i) {
+        out.append(text.substr(done, inserts[i] - done));
+        out.push_back(i % 2 == 0 ? '[' : ']');
+        done = inserts[i];
+    }
+    out.append(text.substr(done));
+    return out;
 }
 
 }  // namespace
@@ -66,8 +138,13 @@ LoadResult IniStore::loadFile(const std::string& path) {
     // O_NONBLOCK: a FIFO planted at the path must not stall the user-interface thread.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
+    bool ok = false;
     std::string bytes;
-    const bool ok = readRegularFile(fd, bytes);
+    try {
+        ok = readRegularFile(fd, bytes);
+    } catch (...) {
+        // Out of memory: as unreadable as a file can be.
+    }
     close(fd);
     if (!ok) return LoadResult::Unreadable;
     return loadBytes(bytes);
@@ -75,10 +152,12 @@ LoadResult IniStore::loadFile(const std::string& path) {
 
 LoadResult IniStore::loadBytes(std::string_view bytes) {
     const size_t nul = bytes.find('\0');
-    const std::string_view text = bytes.substr(0, nul);
+    std::string_view text = bytes.substr(0, nul);
     try {
+        const std::string closed = closeBrokenSections(text);
+        if (!closed.empty()) text = closed;
         if (impl_->ini.LoadData(text.data(), text.size()) < 0) return LoadResult::Unreadable;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return LoadResult::Unreadable;
     }
     return nul == std::string_view::npos ? LoadResult::Loaded : LoadResult::Unreadable;

@@ -13,6 +13,9 @@ enum class LoadResult {
     Unreadable,  // the file exists but could not be read whole: the store holds at most a part
 };
 
+// No configuration file is anywhere near this size; one that is, is not read at all.
+inline constexpr long long kMaxFileSize = 16LL * 1024 * 1024;
+
 // One INI document held in memory: case-insensitive section and key names, one value per key,
 // no multi-line values. Loading skips a leading UTF-8 signature; output always starts with one
 // and ends every line with CR LF. Create one per access; nothing is shared between instances.
@@ -23,9 +26,10 @@ public:
     IniStore(const IniStore&) = delete;
     IniStore& operator=(const IniStore&) = delete;
 
-    // Reads the file at `path` into the store. Never throws, never blocks on a FIFO; a directory
-    // or any other non-regular file is Unreadable. Bytes after a NUL byte cannot be held, so such
-    // a file yields the part before it and Unreadable.
+    // Reads the file at `path` into the store. Never throws, never blocks on a FIFO; a directory,
+    // any other non-regular file and a file larger than kMaxFileSize are Unreadable and leave the
+    // store empty. Bytes after a NUL byte cannot be held, so such a file yields the part before it
+    // and Unreadable.
     LoadResult loadFile(const std::string& path);
 
     // Parses `bytes` as a file's content; the same rules as loadFile (NUL: the part before it).

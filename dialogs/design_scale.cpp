@@ -29,4 +29,10 @@ int DesignScale::y(int designY) const {
     return static_cast<int>(std::lround(designY * sy_));
 }
 
+QRect DesignScale::span(int designX, int designY, int designWidth, int designHeight) const {
+    const int left = x(designX);
+    const int top = y(designY);
+    return QRect(left, top, x(designX + designWidth) - left, y(designY + designHeight) - top);
+}
+
 }  // namespace tarnwick

@@ -14,8 +14,14 @@ std::optional<QString> FileOpenDialog::showDialog(QWidget* parent) {
     return chosen;
 }
 
+QStringList dumpFileFilters() {
+    // Dumps are published compressed as often as not, so those sit next to the plain ones.
+    return {QStringLiteral("Dump files (*.txt *.csv *.gz *.zst *.bz2 *.xz)"), QStringLiteral("All files (*)")};
+}
+
 std::optional<QString> showToolkitFileDialog(QWidget* parent, const QString& fileName) {
     QFileDialog dialog(parent);
+    dialog.setNameFilters(dumpFileFilters());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.selectFile(fileName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -31,7 +32,11 @@ private:
     Chooser chooser_;
 };
 
-// The toolkit's own file-open dialog: one existing file, no filter, the toolkit's title and folder.
+// The file-type choices of the browse dialog: first the dumps, plain or compressed, then every file.
+QStringList dumpFileFilters();
+
+// The toolkit's own file-open dialog: one existing file, offering `dumpFileFilters`, the toolkit's
+// title and folder.
 std::optional<QString> showToolkitFileDialog(QWidget* parent, const QString& fileName);
 
 }  // namespace tarnwick

@@ -18,6 +18,21 @@ FixedDialog::FixedDialog(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint),
       scale_(font()) {
     setSizeGripEnabled(false);
+    if (parent) parent->window()->installEventFilter(this);
+}
+
+bool FixedDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Some window managers minimise a dialog on its own although it asks for a close box only;
+    // the main window waits for it, so bringing that window back brings the dialog back.
+    const bool back = event->type() == QEvent::WindowStateChange || event->type() == QEvent::WindowActivate;
+    if (back && isVisible() && isMinimized()) {
+        if (auto* owner = qobject_cast<QWidget*>(watched); owner && !owner->isMinimized()) {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            raise();
+            activateWindow();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FixedDialog::place(QWidget* widget, int x, int y, int width, int height) {
@@ -41,6 +56,8 @@ void FixedDialog::fixClientSize(int width, int height) {
 
 void FixedDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
+        // The way the close box closes, so a dialog that saves on close saves here too.
+        close();
         event->accept();
         return;
     }

@@ -9,10 +9,10 @@ class QShowEvent;
 
 namespace tarnwick {
 
-// A dialog window that cannot be resized, with a title bar whose only button is the close box and
-// no cancel key: it closes through the close box or the window system only, and Enter presses the
-// focused button and nothing else. Subclasses lay their controls out in design pixels and get
-// `firstShown` once, just before the window first appears.
+// A dialog window that cannot be resized, with a title bar whose only button is the close box,
+// transient for its parent's window: it closes through the close box, the window system or Escape,
+// all alike, and Enter presses the focused button and nothing else. Subclasses lay their controls out in design pixels
+// and get `firstShown` once, just before the window first appears.
 class FixedDialog : public QDialog {
     Q_OBJECT
 
@@ -31,6 +31,7 @@ protected:
 
     virtual void firstShown() {}
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -8,6 +8,9 @@
 
 namespace tarnwick {
 
+// The longest query a search takes, in bytes; the window's search box holds no more either.
+inline constexpr std::size_t kMaxQueryLength = 1024;
+
 // A parsed query. Search terms are at least 3 bytes; exclusion terms are non-empty and carry no "~".
 // Both keep query order and duplicates.
 struct QueryTerms {

@@ -4,6 +4,7 @@
 
 #include "engine/text_utils.h"
 #include "engine/value_format.h"
+#include "engine/web_address.h"
 
 namespace tarnwick {
 
@@ -27,20 +28,9 @@ void appendTitle(std::string& out, const DumpRecord& record) {
     }
 }
 
-bool isWebAddress(std::string_view address) {
-    auto startsWithFolded = [&](std::string_view prefix) {
-        if (address.size() < prefix.size()) return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i) {
-            if (foldByte(address[i]) != foldByte(prefix[i])) return false;
-        }
-        return true;
-    };
-    return startsWithFolded("http://") || startsWithFolded("https://");
-}
-
 void appendCacheLink(std::string& out, const std::string& cacheBase, std::string_view hash) {
     out += "<a href='";
-    out += cacheBase;
+    appendHtmlText(out, cacheBase);
     out += "/torrent/";
     appendHtmlText(out, hash);
     out += ".torrent'>get .torrent</a></p><hr />";

@@ -12,7 +12,7 @@ namespace tarnwick {
 // (" & ' < > as entities) with NUL bytes left out. A size or date that cannot be converted is shown
 // as its escaped field text. BIT: slot 2 is first rewritten in place (each space becomes " - "), and a
 // more-info address not starting with http:// or https:// (any case) is written empty.
-// `cacheBase` (scheme and host, no trailing "/") is written as given. Never throws on dump data.
+// `cacheBase` (scheme and host, no trailing "/") is escaped like dump text. Never throws on dump data.
 void renderFragment(Source source, DumpRecord& record, const std::string& cacheBase, std::string& bucket);
 
 }  // namespace tarnwick

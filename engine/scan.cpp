@@ -1,18 +1,87 @@
 #include "engine/scan.h"
 
-#include "engine/fast/fast_scan.h"
+#include <exception>
+#include <memory>
+
+#include "engine/reader/open_dump.h"
+#include "engine/scan_plan.h"
 #include "engine/scan_tuning.h"
 
 namespace tarnwick {
 
-std::optional<std::string> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state,
-                                   ScanMessages& messages) {
-    return runFastScan(query, inputs, state, messages, ScanTuning{}, inputs.threads);
+namespace {
+constexpr auto kRelaxed = std::memory_order_relaxed;
 }
 
-ScanOutcome runScanCollect(std::string_view query, const ScanInputs& inputs, SearchState& state,
-                           ScanMessages& messages) {
-    return runFastScanCollect(query, inputs, state, messages, ScanTuning{}, inputs.threads);
+std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& inputs, SearchState& state,
+                                      PageSink& sink, const HitFormat& format, const ScanTuning& tuning) {
+    state.ResultCnt.store(0, kRelaxed);
+    try {
+        const QueryTerms terms = parseQueryTerms(query);
+        if (!terms.valid()) return ScanError{ScanError::Kind::InvalidQuery, kInvalidQueryText};
+        const bool resume = state.resumeSearch.load(kRelaxed);
+        const std::int64_t gridStart = resume ? state.LastMFP.load(kRelaxed) : 0;
+        const std::size_t from = resume ? state.LastMCI.load(kRelaxed) : 0;
+        state.MagFilePos.store(gridStart, kRelaxed);
+
+        OpenedDump dump = openDump(inputs.dumpPath);
+        if (!dump.reader) return ScanError{ScanError::Kind::Unreadable, kUnreadablePrefix + dump.error};
+        DumpReader& reader = *dump.reader;
+        state.CompressedPos.store(reader.compressed() ? 0 : -1, kRelaxed);
+
+        const std::int64_t chunkSize = tuning.chunkSize < 1 ? 1 : tuning.chunkSize;
+        RunLedger ledger(state, sink, terms.searchTerms.size(), gridStart, chunkSize, inputs.stop_search);
+        ledger.setChunkHook(tuning.onChunk);
+        if (reader.compressed()) ledger.setProgressSource(&reader);
+        const ScanPlan plan{inputs, terms, format, reader, ledger, gridStart, from, chunkSize};
+        try {
+            if (tuning.examiner == ScanTuning::Examiner::Plain) {
+                examinePlain(plan);
+            } else {
+                examineFast(plan, tuning.threads);
+            }
+        } catch (...) {
+            ledger.fail();
+            throw;
+        }
+        const std::string damage = reader.damage();
+        if (!damage.empty()) return ScanError{ScanError::Kind::Damaged, kDamagedPrefix + damage};
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        // The run's buffers are already released here.
+        state.ResultCnt.store(0, kRelaxed);
+        return ScanError{ScanError::Kind::Failure, error.what()};
+    }
+}
+
+std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
+                                 const HitFormat& format) {
+    ScanTuning tuning;
+    tuning.threads = inputs.threads;
+    return runScanTuned(query, inputs, state, sink, format, tuning);
+}
+
+PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state) {
+    SinglePage sink;
+    const HtmlFragmentFormat format(inputs.cacheBase);
+    PageOutcome outcome;
+    outcome.error = runScan(query, inputs, state, sink, format);
+    outcome.page = std::move(sink.text);
+    return outcome;
+}
+
+}  // namespace tarnwick
+
+namespace tarnwick {
+
+PageOutcome runPageTuned(std::string_view query, const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning,
+                         const HitFormat* format) {
+    SinglePage sink;
+    const HtmlFragmentFormat html(inputs.cacheBase);
+    PageOutcome outcome;
+    outcome.error = runScanTuned(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
+    outcome.page = std::move(sink.text);
+    return outcome;
 }
 
 }  // namespace tarnwick

@@ -20,8 +20,19 @@ struct SearchState {
     std::atomic<std::uint32_t> ResultCnt{0};
     // The run stopped itself at the result limit.
     std::atomic<bool> autoStopped{false};
+    // The run's last page ended at the end of the data (not at a stop or the result limit).
+    std::atomic<bool> endOfData{false};
+    // For compressed data, the bytes of the file on disk read so far (progress is their share of
+    // MagFileSize); -1 for data read as it is, whose progress is MagFilePos.
+    std::atomic<std::int64_t> CompressedPos{-1};
     // Size of the dump when the search started, -1 when unreadable. Not used by the scan.
     std::atomic<std::int64_t> MagFileSize{0};
 };
+
+// The offset that progress is measured by: MagFilePos, or for compressed data CompressedPos.
+inline std::int64_t progressPosition(const SearchState& state) {
+    const std::int64_t compressed = state.CompressedPos.load(std::memory_order_relaxed);
+    return compressed >= 0 ? compressed : state.MagFilePos.load(std::memory_order_relaxed);
+}
 
 }  // namespace tarnwick

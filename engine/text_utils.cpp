@@ -7,6 +7,24 @@
 
 namespace tarnwick {
 
+std::string_view trimSpaces(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+bool isWebAddress(std::string_view address) {
+    const auto startsWithFolded = [&](std::string_view prefix) {
+        if (address.size() < prefix.size()) return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            if (foldByte(address[i]) != foldByte(prefix[i])) return false;
+        }
+        return true;
+    };
+    return startsWithFolded("http://") || startsWithFolded("https://");
+}
+
 std::vector<std::string> tokenize(const std::string& text, char sep) {
     std::vector<std::string> pieces;
     std::size_t start = 0;

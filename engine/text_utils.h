@@ -16,6 +16,13 @@ constexpr char foldByte(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
+// `text` without leading and trailing spaces (code 32 only; tabs stay): the query as the search
+// box and the tool hand it to the scan.
+std::string_view trimSpaces(std::string_view text);
+
+// True when `address` starts with http:// or https://, in any case.
+bool isWebAddress(std::string_view address);
+
 // Splits at every `sep`. Empty pieces are dropped except the last one, which is always appended:
 // "a b " gives "a", "b", ""; "" gives one "".
 std::vector<std::string> tokenize(const std::string& text, char sep);

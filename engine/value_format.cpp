@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -139,7 +140,20 @@ std::optional<std::string> convertDate(std::string_view field, std::string* fail
     const std::time_t time = static_cast<std::time_t>(*seconds);
     std::tm local{};
     char buffer[20];
-    if (localtime_r(&time, &local) == nullptr || std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &local) == 0) {
+    if (localtime_r(&time, &local) == nullptr) {
+        setFailure(failure, "local time conversion failed");
+        return std::nullopt;
+    }
+    // strftime computes the year as an int, which wraps from the year 2^31 on.
+    const std::int64_t year = std::int64_t{local.tm_year} + 1900;
+    if (year > INT_MAX) {
+        if (std::strftime(buffer, sizeof buffer, "-%m-%d", &local) == 0) {
+            setFailure(failure, "local time conversion failed");
+            return std::nullopt;
+        }
+        return std::to_string(year) + buffer;
+    }
+    if (std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &local) == 0) {
         setFailure(failure, "local time conversion failed");
         return std::nullopt;
     }

@@ -69,18 +69,6 @@ const char* configPath() {
     return gFile;
 }
 
-bool hasSectionNameAcrossLines(std::string_view bytes) {
-    for (std::size_t start = 0; start < bytes.size();) {
-        std::size_t end = bytes.find("\r\n", start);
-        if (end == std::string_view::npos) end = bytes.size();
-        std::string_view line = bytes.substr(start, end - start);
-        if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-        if (line.starts_with('[') && (!line.ends_with(']') || line.find('\r') != std::string_view::npos)) return true;
-        start = end + 2;
-    }
-    return false;
-}
-
 void checkWrittenForm(std::string_view bytes) {
     require(bytes.empty() || bytes.starts_with("\xEF\xBB\xBF"), "a saved file lacks its signature", bytes);
     for (std::size_t i = bytes.find('\n'); i != std::string_view::npos; i = bytes.find('\n', i + 1))
@@ -102,11 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(valuesOf(second) == valuesOf(first), "values changed by a save and load", input);
     // SimpleIni normalises a loaded file (unreadable lines dropped, comments placed its way), so
     // the second save may still differ from the first, but from then on saving changes nothing.
-    // A "[" line without "]" is read as a section name running on to the next "]", line breaks
-    // included, which is written back with them; that name is not stable (third-party).
     tarnwick::IniStore third;
     third.loadBytes(second.toBytes());
-    if (!hasSectionNameAcrossLines(saved)) require(third.toBytes() == second.toBytes(), "saving is not stable", saved);
+    require(third.toBytes() == second.toBytes(), "saving is not stable", saved);
 
     // On disk, through the program's readers and both writers.
     const std::string path = configPath();

@@ -18,10 +18,11 @@
 
 #include "engine/category.h"
 #include "engine/fast/fast_scan.h"
-#include "engine/plain_scan.h"
+#include "engine/page_sink.h"
 #include "engine/query.h"
 #include "engine/render.h"
 #include "engine/scan.h"
+#include "engine/scan_tuning.h"
 #include "engine/splitter.h"
 #include "fuzz/fuzz_checks.h"
 
@@ -29,9 +30,32 @@ namespace {
 
 using tarnwick::fuzz::require;
 
-struct Messages : tarnwick::ScanMessages {
+struct Messages {
     std::vector<std::string> texts;
-    void showError(const std::string& text) override { texts.push_back(text); }
+};
+
+// One run ended at its first page, its message (if any) recorded.
+std::optional<std::string> onePage(std::string_view query, const tarnwick::ScanInputs& in, tarnwick::SearchState& state,
+                                   Messages& messages, tarnwick::ScanTuning tuning,
+                                   tarnwick::ScanTuning::Examiner examiner, unsigned threads = 1) {
+    tuning.examiner = examiner;
+    tuning.threads = threads;
+    tarnwick::PageOutcome outcome = tarnwick::runPageTuned(query, in, state, tuning);
+    if (outcome.error) messages.texts.push_back(outcome.error->text);
+    return std::move(outcome.page);
+}
+
+// Every page of a run that goes on past the result limit, with the resume point at each.
+struct AllPages final : tarnwick::PageSink {
+    explicit AllPages(const tarnwick::SearchState& s) : state(s) {}
+    bool page(tarnwick::PageParts parts, tarnwick::PageEnd) override {
+        pages.push_back(parts.empty() ? std::optional<std::string>() : std::optional<std::string>(parts.join()));
+        points.push_back(state.LastMFP.load() + state.LastMCI.load());
+        return true;
+    }
+    const tarnwick::SearchState& state;
+    std::vector<std::optional<std::string>> pages;
+    std::vector<std::int64_t> points;
 };
 
 struct ModelHit {
@@ -143,7 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tarnwick::SearchState state;
         resetState(state, nullptr);
         Messages messages;
-        const std::optional<std::string> page = tarnwick::runPlainScan(query, in, state, messages);
+        const std::optional<std::string> page =
+            onePage(query, in, state, messages, {}, tarnwick::ScanTuning::Examiner::Plain);
         require(messages.texts == std::vector<std::string>{"Invalid search query!"}, "invalid query message", query);
         require(!page && state.ResultCnt == 0, "an invalid query gave a result", query);
         return 0;
@@ -165,6 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tarnwick::SearchState state;
     resetState(state, nullptr);
     std::size_t next = 0;
+    std::vector<std::optional<std::string>> chainPages;
+    std::vector<std::int64_t> chainPoints;
     for (int runs = 0;; ++runs) {
         require(runs <= 2 * (static_cast<int>(std::count(dump.begin(), dump.end(), '\n')) + 4 +
                              static_cast<int>(hits.size() / tarnwick::kResultLimit)),
@@ -178,13 +205,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         chunksSeen = 0;
         Messages fastMessages;
         const std::optional<std::string> fastPage =
-            tarnwick::runFastScan(query, in, fastState, fastMessages, tuning, threads);
+            onePage(query, in, fastState, fastMessages, tuning, tarnwick::ScanTuning::Examiner::Fast, threads);
         const bool fastStop = stop;
 
         stop = false;
         chunksSeen = 0;
         Messages messages;
-        const std::optional<std::string> page = tarnwick::runPlainScan(query, in, state, messages, tuning);
+        const std::optional<std::string> page =
+            onePage(query, in, state, messages, tuning, tarnwick::ScanTuning::Examiner::Plain);
         require(messages.texts.empty() && fastMessages.texts.empty(), "a scan of dump data showed a message");
         require(fastPage == page, "fast and plain pages differ", page.value_or(""));
         require(fastState.ResultCnt == state.ResultCnt && fastState.autoStopped == state.autoStopped &&
@@ -205,11 +233,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(state.LastMCI < chunk || state.LastMCI == 0, "LastMCI beyond its chunk");
         if (!state.autoStopped && !stop)
             require(at == static_cast<std::int64_t>(dump.size()), "a finished run does not resume at the end", query);
+        chainPages.push_back(page);
+        chainPoints.push_back(at);
         mayStop = at != startedAt || state.autoStopped;
         if (!state.autoStopped && !stop) break;
         if (!state.autoStopped && at == static_cast<std::int64_t>(dump.size())) break;
         resetState(state, &state);
     }
     require(next == hits.size(), "a resume chain lost hits", query);
+
+    // One run that goes on past every page gives the chain's pages and resume points, with
+    // either examiner.
+    if (stopEvery == 0) {
+        for (const auto examiner : {tarnwick::ScanTuning::Examiner::Plain, tarnwick::ScanTuning::Examiner::Fast}) {
+            tarnwick::ScanTuning continuous;
+            continuous.chunkSize = chunk;
+            continuous.examiner = examiner;
+            continuous.threads = threads;
+            tarnwick::SearchState once;
+            resetState(once, nullptr);
+            stop = false;
+            AllPages sink(once);
+            const tarnwick::HtmlFragmentFormat format(in.cacheBase);
+            require(!tarnwick::runScanTuned(query, in, once, sink, format, continuous), "a continuous run failed");
+            require(sink.pages == chainPages && sink.points == chainPoints,
+                    "a continuous run differs from the resume chain", query);
+        }
+    }
     return 0;
 }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "tarnwick/version.h"
+
 // The program's version record and the addresses its dialogs show and open. Everything here but
 // the product name and version is the maintainers' to choose; this is the one place to change it.
+// The version itself is set by project(VERSION) in the top CMakeLists.txt.
 
 namespace tarnwick::dialog_settings {
 
 // The version record read by the About dialog.
 inline constexpr const char* kProductName = "Tarnwick";
-inline constexpr const char* kProductVersion = "1.3.0.0";
+inline constexpr const char* kProductVersion = tarnwick::kVersion;
 inline constexpr const char* kCompanyName = "Tarnwick Project";
 
 inline constexpr const char* kCopyright = "Copyright \u00A9 2025";

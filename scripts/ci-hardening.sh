@@ -25,13 +25,14 @@ configure() {  # configure DIR CMAKE-ARGS...
   local dir=$1; shift
   CC=clang CXX=clang++ cmake -S "$repo" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -gline-tables-only" \
-    -DCMAKE_PROJECT_INCLUDE="$supp/optimised-libraries.cmake" -DTARNWICK_BENCH=OFF "$@" >/dev/null
+    -DCMAKE_PROJECT_INCLUDE="$supp/optimised-libraries.cmake" -DTARNWICK_BENCH=OFF -DTARNWICK_WERROR=ON "$@" >/dev/null
 }
 
-# The executables of a configured build whose names match the extended regex $2 and not $3.
-executables() {
-  cmake --build "$1" --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p' |
-    grep -E "$2" | grep -v -E "$3" | grep -v -E '_autogen$|^(all|clean|depend|test|edit_cache|rebuild_cache)$'
+# Tests are picked by their labels (cmake/test_labels.cmake); one without a label would never run here.
+check_labels() {  # check_labels DIR
+  local unlabeled
+  unlabeled=$(cd "$1" && ctest -N -LE . | sed -n 's/^ *Test *#[0-9]*: //p')
+  [ -z "$unlabeled" ] || { echo "tests without a label:"; echo "$unlabeled"; return 1; }
 }
 
 # The fuzz targets live in the AddressSanitizer build, which instruments the engine and the
@@ -83,16 +84,14 @@ run_asan() {
   local dir=$root/build-asan
   stamp "asan+ubsan: build"
   configure_asan "$dir"
-  # Left out: the window and its tests, which start Qt WebEngine, whose Chromium is not
-  # instrumented (they run in the plain and the ThreadSanitizer runs), and the exhausted-memory
-  # case of the scan, because ASan's operator new reports an over-large request instead of
-  # throwing std::bad_alloc.
-  mapfile -t wanted < <(executables "$dir" '_tests$|^tarnwick-search$|^fuzz_' '^(ui_window_.*|faults_window_tests)$')
-  cmake --build "$dir" -j "$jobs" --target "${wanted[@]}"
+  # Left out: the tests that start Qt WebEngine, whose Chromium is not instrumented (they run in
+  # the plain and the ThreadSanitizer runs), and the exhausted-memory case of the scan, because
+  # ASan's operator new reports an over-large request instead of throwing std::bad_alloc.
+  cmake --build "$dir" -j "$jobs" --target tests-without-webengine
+  check_labels "$dir"
   stamp "asan+ubsan: tests"
   (cd "$dir" && env "${asan_env[@]}" QT_QPA_PLATFORM=offscreen \
-     ctest --output-on-failure -j "$jobs" --timeout 600 \
-       -E '^(UiWindow|UiStartup|FaultsWindow|EngineScanFailure\.EndsWithoutResult$)|_NOT_BUILT$')
+     ctest --output-on-failure -j "$jobs" --timeout 600 -LE '^(webengine|exhausts-memory)$')
 }
 
 run_tsan() {
@@ -101,14 +100,13 @@ run_tsan() {
   configure "$dir" -DTARNWICK_SANITIZE=thread
   # The tests in which threads meet: the fast scan's workers against the plain scan, and the
   # window's scan worker against the window (the window program, its tests, the fault tests).
-  mapfile -t wanted < <(executables "$dir" '^(fast_tests|faults_window_tests|ui_window_.*_tests|tarnwick)$' '^$')
-  cmake --build "$dir" -j "$jobs" --target "${wanted[@]}"
+  cmake --build "$dir" -j "$jobs" --target tests-threads
+  check_labels "$dir"
   stamp "tsan: scan and window tests"
   # Qt and its WebEngine are not instrumented and synchronise in ways ThreadSanitizer cannot see:
   # calls made from such libraries are ignored, our own code is checked (tsan.supp).
   (cd "$dir" && env TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$supp/tsan.supp" \
-     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -R '^(Fast|FaultsWindow|UiWindow|UiStartup)' \
-     --timeout 600)
+     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -L '^threads$' --timeout 600)
 }
 
 for s in "${steps[@]}"; do

@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include "engine/scan.h"
+#include "ui/scan_work.h"
 
 class MessageBoxes;
 

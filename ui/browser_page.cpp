@@ -1,40 +1,25 @@
 #include "ui/browser_page.h"
 
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-namespace {
-
-// Receives the navigation of a window that a link asked for and hands it to the system; it is
-// never shown and deletes itself after the first navigation.
-class ExternalLinkPage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        if (isExternalLink(url)) QDesktopServices::openUrl(url);
-        deleteLater();
-        return false;
-    }
-};
-
-}  // namespace
+#include <QWebEngineNewWindowRequest>
 
 bool isExternalLink(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("magnet") || scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
-    if (!isExternalLink(url)) return true;
-    QDesktopServices::openUrl(url);
-    return false;
+BrowserPage::BrowserPage(LinkOpener* opener, QObject* parent) : QWebEnginePage(parent), opener_(opener) {
+    // Not opened in any page: the request, and the contents made for it, end here.
+    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+        if (isExternalLink(request.requestedUrl()) && opener_) opener_->open(request.requestedUrl());
+    });
 }
 
-QWebEnginePage* BrowserPage::createWindow(WebWindowType) {
-    return new ExternalLinkPage(profile(), this);
+bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
+    if (!isExternalLink(url)) return true;
+    if (opener_) opener_->open(url);
+    return false;
 }
 
 namespace PageScript {

@@ -1,24 +1,29 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWebEnginePage>
+
+#include "ui/link_opener.h"
 
 // True for the links that leave the view: magnet links go to the system's magnet program, web
 // links to the user's web browser.
 bool isExternalLink(const QUrl& url);
 
-// The page of the result view. Followed magnet and web links are handed to the system
-// (QDesktopServices::openUrl) and the view stays where it is; a link with target "_blank" is
-// handed over the same way instead of opening a window.
+// The page of the result view. Followed magnet and web links are handed to `opener` and the view
+// stays where it is; a link that asks for a new window (target "_blank", window.open) is handed over
+// the same way, and no page is ever made for it: a refused window leaves nothing behind.
 class BrowserPage : public QWebEnginePage {
     Q_OBJECT
 public:
-    using QWebEnginePage::QWebEnginePage;
+    BrowserPage(LinkOpener* opener, QObject* parent);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
-    QWebEnginePage* createWindow(WebWindowType type) override;
+
+private:
+    QPointer<LinkOpener> opener_;
 };
 
 // Scripts that the result view runs in its current document.

@@ -22,13 +22,17 @@
 #include "ui/background_worker.h"
 #include "ui/browser_page.h"
 #include "ui/design_metrics.h"
+#include "ui/link_opener.h"
 #include "ui/message_boxes.h"
 #include "ui/string_table.h"
+#include "ui/view_menu.h"
 
 // Outside any namespace, as the resource system requires.
 static void initWindowResources() {
     Q_INIT_RESOURCE(window);
 }
+
+using tarnwick::DesignScale;
 
 namespace {
 
@@ -56,6 +60,11 @@ void styleFlatButton(QPushButton* button) {
         "QPushButton:pressed { background-color: #CCCCCC; }"));
 }
 
+// A design rectangle of the client area, whose coordinates start below the menu bar.
+QRect clientRect(const DesignScale& scale, int x, int y, int w, int h) {
+    return scale.span(x, y - kMenuHeight, w, h);
+}
+
 }  // namespace
 
 MainForm::MainForm(QWidget* parent)
@@ -81,30 +90,62 @@ MainForm::~MainForm() {
 void MainForm::InitializeComponent() {
     const DesignScale scale(QApplication::font());
     setUpdatesEnabled(false);
+    createMenus(scale);
+    createStatusStrip(scale);
 
+    // The area between the menu bar and the status bar; design coordinates are shifted up by the
+    // menu bar's height.
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    auto* layout = new AnchorLayout(client, scale.size(kClientWidth, kClientHeight - kMenuHeight - kStatusHeight));
+    createSearchBar(layout, scale);
+    createView(layout, scale);
+    createComponents();
+    createSourcePanel(layout, scale);
+
+    // Front to back: CatBtn, CatPanel, SearchBtn, SearchBox, Browser.
+    for (QWidget* widget :
+         {static_cast<QWidget*>(Browser), static_cast<QWidget*>(SearchBox), static_cast<QWidget*>(SearchBtn),
+          static_cast<QWidget*>(CatPanel), static_cast<QWidget*>(CatBtn)})
+        widget->raise();
+
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Tarnwick"));
+    setWindowIcon(QIcon(QStringLiteral(":/Tarnwick.Icons/icon.ico")));
+    setCentralWidget(client);
+    // The window may be shrunk at will: the bars must not impose their minimum widths on it.
+    QWidget::layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    resize(scale.size(kClientWidth, kClientHeight));
+    setUpdatesEnabled(true);
+}
+
+void MainForm::createMenus(const DesignScale& scale) {
     menuStrip1 = new QMenuBar(this);
     menuStrip1->setObjectName(QStringLiteral("menuStrip1"));
     menuStrip1->setFixedHeight(scale.y(kMenuHeight));
-    fileToolStripMenuBtn = menuStrip1->addMenu(QStringLiteral("File"));
-    fileToolStripMenuBtn->setObjectName(QStringLiteral("fileToolStripMenuBtn"));
-    exitToolStripMenuItem = fileToolStripMenuBtn->addAction(QStringLiteral("Exit"));
-    exitToolStripMenuItem->setObjectName(QStringLiteral("exitToolStripMenuItem"));
-    editToolStripMenuBtn = menuStrip1->addMenu(QStringLiteral("Edit"));
-    editToolStripMenuBtn->setObjectName(QStringLiteral("editToolStripMenuBtn"));
-    settingsToolStripMenuItem = editToolStripMenuBtn->addAction(QStringLiteral("Settings"));
-    settingsToolStripMenuItem->setObjectName(QStringLiteral("settingsToolStripMenuItem"));
-    toolsToolStripMenuBtn = menuStrip1->addMenu(QStringLiteral("Tools"));
-    toolsToolStripMenuBtn->setObjectName(QStringLiteral("toolsToolStripMenuBtn"));
-    magnetGrabberToolStripMenuItem = toolsToolStripMenuBtn->addAction(QStringLiteral("Magnet Grabber"));
-    magnetGrabberToolStripMenuItem->setObjectName(QStringLiteral("magnetGrabberToolStripMenuItem"));
-    helpToolStripMenuBtn = menuStrip1->addMenu(QStringLiteral("Help"));
-    helpToolStripMenuBtn->setObjectName(QStringLiteral("helpToolStripMenuBtn"));
-    helpToolStripMenuItem = helpToolStripMenuBtn->addAction(QStringLiteral("Usage"));
-    helpToolStripMenuItem->setObjectName(QStringLiteral("helpToolStripMenuItem"));
-    aboutToolStripMenuItem = helpToolStripMenuBtn->addAction(QStringLiteral("About"));
-    aboutToolStripMenuItem->setObjectName(QStringLiteral("aboutToolStripMenuItem"));
+    auto menu = [this](const char* name, const char* text) {
+        QMenu* created = menuStrip1->addMenu(QString::fromLatin1(text));
+        created->setObjectName(QString::fromLatin1(name));
+        return created;
+    };
+    auto item = [](QMenu* parent, const char* name, const char* text) {
+        QAction* created = parent->addAction(QString::fromLatin1(text));
+        created->setObjectName(QString::fromLatin1(name));
+        return created;
+    };
+    fileToolStripMenuBtn = menu("fileToolStripMenuBtn", "File");
+    exitToolStripMenuItem = item(fileToolStripMenuBtn, "exitToolStripMenuItem", "Exit");
+    editToolStripMenuBtn = menu("editToolStripMenuBtn", "Edit");
+    settingsToolStripMenuItem = item(editToolStripMenuBtn, "settingsToolStripMenuItem", "Settings");
+    toolsToolStripMenuBtn = menu("toolsToolStripMenuBtn", "Tools");
+    magnetGrabberToolStripMenuItem = item(toolsToolStripMenuBtn, "magnetGrabberToolStripMenuItem", "Magnet Grabber");
+    helpToolStripMenuBtn = menu("helpToolStripMenuBtn", "Help");
+    helpToolStripMenuItem = item(helpToolStripMenuBtn, "helpToolStripMenuItem", "Usage");
+    aboutToolStripMenuItem = item(helpToolStripMenuBtn, "aboutToolStripMenuItem", "About");
     setMenuBar(menuStrip1);
+}
 
+void MainForm::createStatusStrip(const DesignScale& scale) {
     statusStrip1 = new QStatusBar(this);
     statusStrip1->setObjectName(QStringLiteral("statusStrip1"));
     statusStrip1->setSizeGripEnabled(false);
@@ -130,34 +171,29 @@ void MainForm::InitializeComponent() {
     sourceSelectButton->setIcon(QIcon(QStringLiteral(":/Tarnwick.Icons/icon.ico")));
     sourceSelectButton->setIconSize(QSize(16, 16));
     auto* sourceMenu = new QMenu(sourceSelectButton);
-    bitsnoopToolStripMenuItem = sourceMenu->addAction(QStringLiteral("Bitsnoop"));
-    bitsnoopToolStripMenuItem->setObjectName(QStringLiteral("bitsnoopToolStripMenuItem"));
-    thePirateBayToolStripMenuItem = sourceMenu->addAction(QStringLiteral("ThePirateBay"));
-    thePirateBayToolStripMenuItem->setObjectName(QStringLiteral("thePirateBayToolStripMenuItem"));
-    kickAssTorrentsToolStripMenuItem = sourceMenu->addAction(QStringLiteral("KickassTorrents"));
-    kickAssTorrentsToolStripMenuItem->setObjectName(QStringLiteral("kickAssTorrentsToolStripMenuItem"));
-    for (QAction* entry : sourceMenu->actions()) entry->setCheckable(true);
+    auto entry = [sourceMenu](const char* name, const char* text) {
+        QAction* created = sourceMenu->addAction(QString::fromLatin1(text));
+        created->setObjectName(QString::fromLatin1(name));
+        created->setCheckable(true);
+        return created;
+    };
+    bitsnoopToolStripMenuItem = entry("bitsnoopToolStripMenuItem", "Bitsnoop");
+    thePirateBayToolStripMenuItem = entry("thePirateBayToolStripMenuItem", "ThePirateBay");
+    kickAssTorrentsToolStripMenuItem = entry("kickAssTorrentsToolStripMenuItem", "KickassTorrents");
     sourceSelectButton->setMenu(sourceMenu);
     statusStrip1->addWidget(ProgressBar);
     statusStrip1->addWidget(StatusLabel);
     statusStrip1->addWidget(toolStripSpring);
     statusStrip1->addPermanentWidget(sourceSelectButton);
     setStatusBar(statusStrip1);
+}
 
-    // The area between the menu bar and the status bar; design coordinates are shifted up by the
-    // menu bar's height.
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    auto* layout = new AnchorLayout(client, scale.size(kClientWidth, kClientHeight - kMenuHeight - kStatusHeight));
-    auto place = [&](QWidget* widget, int x, int y, int w, int h, int edges) {
-        layout->addWidget(widget, scale.rect(x, y - kMenuHeight, w, h), edges);
-    };
-    using A = AnchorLayout;
-
+void MainForm::createSearchBar(AnchorLayout* layout, const DesignScale& scale) {
+    QWidget* client = layout->parentWidget();
     SearchBtn = new QPushButton(QStringLiteral("SEARCH"), client);
     SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
     styleFlatButton(SearchBtn);
-    place(SearchBtn, 666, 25, 74, 21, A::Top | A::Right);
+    layout->addWidget(SearchBtn, clientRect(scale, 666, 25, 74, 21), AnchorLayout::Top | AnchorLayout::Right);
 
     SearchBox = new QLineEdit(client);
     SearchBox->setObjectName(QStringLiteral("SearchBox"));
@@ -166,32 +202,42 @@ void MainForm::InitializeComponent() {
     QPalette boxPalette = SearchBox->palette();
     boxPalette.setColor(QPalette::Text, kSlateGray);
     SearchBox->setPalette(boxPalette);
-    place(SearchBox, 0, 25, 666, 21, A::Top | A::Left | A::Right);
+    layout->addWidget(SearchBox, clientRect(scale, 0, 25, 666, 21),
+                      AnchorLayout::Top | AnchorLayout::Left | AnchorLayout::Right);
+}
 
-    Browser = new QWebEngineView(client);
+void MainForm::createView(AnchorLayout* layout, const DesignScale& scale) {
+    linkOpener_ = new LinkOpener(boxes_, this);
+    Browser = new QWebEngineView(layout->parentWidget());
     Browser->setObjectName(QStringLiteral("Browser"));
-    Browser->setPage(new BrowserPage(Browser));
-    Browser->setMinimumSize(20, 20);
-    place(Browser, 0, 47, 763, 461, A::Top | A::Bottom | A::Left | A::Right);
+    Browser->setPage(new BrowserPage(linkOpener_, Browser));
+    // The engine's own menu offers reloading, history and new windows, none of which work here.
+    Browser->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(Browser, clientRect(scale, 0, 47, 763, 461),
+                      AnchorLayout::Top | AnchorLayout::Bottom | AnchorLayout::Left | AnchorLayout::Right);
+}
 
+void MainForm::createComponents() {
     components = new QObject(this);
     StatusTimer = new QTimer(components);
     StatusTimer->setObjectName(QStringLiteral("StatusTimer"));
     StatusTimer->setInterval(250);
-    KATWorker = new BackgroundWorker(components);
-    KATWorker->setObjectName(QStringLiteral("KATWorker"));
-    TPBWorker = new BackgroundWorker(components);
-    TPBWorker->setObjectName(QStringLiteral("TPBWorker"));
-    BITWorker = new BackgroundWorker(components);
-    BITWorker->setObjectName(QStringLiteral("BITWorker"));
+    const char* const names[] = {"KATWorker", "TPBWorker", "BITWorker"};
+    for (std::size_t i = 0; i < workers_.size(); ++i) {
+        workers_[i] = new BackgroundWorker(components);
+        workers_[i]->setObjectName(QString::fromLatin1(names[i]));
+    }
+}
 
+void MainForm::createSourcePanel(AnchorLayout* layout, const DesignScale& scale) {
+    QWidget* client = layout->parentWidget();
     CatPanel = new QFrame(client);
     CatPanel->setObjectName(QStringLiteral("CatPanel"));
     CatPanel->setFrameStyle(QFrame::Box | QFrame::Plain);
     CatPanel->setLineWidth(1);
     CatPanel->setAutoFillBackground(true);
     CatPanel->hide();
-    place(CatPanel, 612, 46, 151, 153, A::Top | A::Right);
+    layout->addWidget(CatPanel, clientRect(scale, 612, 46, 151, 153), AnchorLayout::Top | AnchorLayout::Right);
     struct BoxPlace {
         QCheckBox** box;
         const char* name;
@@ -234,22 +280,7 @@ void MainForm::InitializeComponent() {
     CatBtn = new QPushButton(QStringLiteral("\u25BC"), client);
     CatBtn->setObjectName(QStringLiteral("CatBtn"));
     styleFlatButton(CatBtn);
-    place(CatBtn, 739, 25, 24, 21, A::Top | A::Right);
-
-    // Front to back: CatBtn, CatPanel, SearchBtn, SearchBox, Browser.
-    for (QWidget* widget :
-         {static_cast<QWidget*>(Browser), static_cast<QWidget*>(SearchBox), static_cast<QWidget*>(SearchBtn),
-          static_cast<QWidget*>(CatPanel), static_cast<QWidget*>(CatBtn)})
-        widget->raise();
-
-    setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Tarnwick"));
-    setWindowIcon(QIcon(QStringLiteral(":/Tarnwick.Icons/icon.ico")));
-    setCentralWidget(client);
-    // The window may be shrunk at will: the bars must not impose their minimum widths on it.
-    QWidget::layout()->setSizeConstraint(QLayout::SetNoConstraint);
-    resize(scale.size(kClientWidth, kClientHeight));
-    setUpdatesEnabled(true);
+    layout->addWidget(CatBtn, clientRect(scale, 739, 25, 24, 21), AnchorLayout::Top | AnchorLayout::Right);
 }
 
 QList<QWidget*> MainForm::tabStops() const {
@@ -307,9 +338,11 @@ void MainForm::attachHandlers() {
         if (ok) Browser_DocumentCompleted();
     });
     connect(StatusTimer, &QTimer::timeout, this, &MainForm::StatusTimer_Tick);
-    KATWorker->setCompletedHandler([this](const auto& result) { KATWorker_RunWorkerCompleted(result); });
-    TPBWorker->setCompletedHandler([this](const auto& result) { TPBWorker_RunWorkerCompleted(result); });
-    BITWorker->setCompletedHandler([this](const auto& result) { BITWorker_RunWorkerCompleted(result); });
+    for (std::size_t i = 0; i < workers_.size(); ++i)
+        workers_[i]->setCompletedHandler(
+            [this, handler = kCompletedHandlers[i]](const auto& result) { (this->*handler)(result); });
+    connect(Browser, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { makeViewMenu(Browser, linkOpener_)->popup(Browser->mapToGlobal(at)); });
     connect(checkBox1, &QCheckBox::toggled, this, &MainForm::checkBox1_CheckedChanged);
     for (int n = tarnwick::kFirstCategoryBox; n <= tarnwick::kLastCategoryBox; ++n)
         connect(box(n), &QCheckBox::toggled, this, [this, n] { categoryBox_CheckedChanged(n); });

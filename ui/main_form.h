@@ -8,6 +8,8 @@
 #include <QList>
 #include <QMainWindow>
 
+#include "dialogs/design_scale.h"
+#include "engine/scan_session.h"
 #include "engine/search_state.h"
 #include "ui/run_control.h"
 #include "ui/run_view.h"
@@ -28,7 +30,9 @@ class QTimer;
 class QToolButton;
 class QWebEngineView;
 
+class AnchorLayout;
 class BackgroundWorker;
+class LinkOpener;
 class MessageBoxes;
 class ScanMessageRelay;
 class StringTable;
@@ -47,11 +51,20 @@ public:
     // The boxes the run control and the scan show; tests answer them through its hook.
     MessageBoxes& messageBoxes() { return *boxes_; }
     const tarnwick::SearchState& searchState() const { return *state_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab walk the tab stops and wrap around.
+    bool focusNextPrevChild(bool next) override;
+
+private:
     // Category box `n` (1 to 11).
     QCheckBox* box(int n) const { return boxes11_[n - 1]; }
     QAction* sourceEntry(tarnwick::Source source) const;
 
-    // Controls, named as the window designer names them.
+    // Controls, named as the window designer names them; tests find them by these object names.
     QMenuBar* menuStrip1 = nullptr;
     QMenu* fileToolStripMenuBtn = nullptr;
     QMenu* editToolStripMenuBtn = nullptr;
@@ -90,19 +103,18 @@ public:
     // Owner of the non-visual components; released first on disposal.
     QObject* components = nullptr;
     QTimer* StatusTimer = nullptr;
-    BackgroundWorker* KATWorker = nullptr;
-    BackgroundWorker* TPBWorker = nullptr;
-    BackgroundWorker* BITWorker = nullptr;
+    // KATWorker, TPBWorker and BITWorker, indexed by source.
+    std::array<BackgroundWorker*, 3> workers_{};
+    LinkOpener* linkOpener_ = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    // Tab and Shift+Tab walk the tab stops and wrap around.
-    bool focusNextPrevChild(bool next) override;
-
-private:
+    // The builder, one area at a time, top to bottom.
     void InitializeComponent();
+    void createMenus(const tarnwick::DesignScale& scale);
+    void createStatusStrip(const tarnwick::DesignScale& scale);
+    void createSearchBar(AnchorLayout* layout, const tarnwick::DesignScale& scale);
+    void createView(AnchorLayout* layout, const tarnwick::DesignScale& scale);
+    void createComponents();
+    void createSourcePanel(AnchorLayout* layout, const tarnwick::DesignScale& scale);
     void attachHandlers();
     // The controls that Tab visits now, in tab index order.
     QList<QWidget*> tabStops() const;
@@ -129,6 +141,10 @@ private:
     void KATWorker_RunWorkerCompleted(const std::optional<std::string>& result);
     void TPBWorker_RunWorkerCompleted(const std::optional<std::string>& result);
     void BITWorker_RunWorkerCompleted(const std::optional<std::string>& result);
+    // The completion handler of each source's worker, in source order.
+    static constexpr void (MainForm::*kCompletedHandlers[3])(const std::optional<std::string>&) = {
+        &MainForm::KATWorker_RunWorkerCompleted, &MainForm::TPBWorker_RunWorkerCompleted,
+        &MainForm::BITWorker_RunWorkerCompleted};
     void checkBox1_CheckedChanged();
     // checkBox2 to checkBox10: one rule, nine instances.
     void categoryBox_CheckedChanged(int n);
@@ -179,6 +195,8 @@ private:
     // The search state fields (MagFileSize, MagFilePos, LastMFP, LastMCI, ResultCnt, resumeSearch,
     // autoStopped), shared with the running scan.
     std::shared_ptr<tarnwick::SearchState> state_;
+    // Keeps a paused run for RESUME and MORE; co-owned by a running worker.
+    std::shared_ptr<tarnwick::ScanSession> session_ = std::make_shared<tarnwick::ScanSession>();
     std::shared_ptr<MessageBoxes> boxes_;
     std::shared_ptr<ScanMessageRelay> relay_;
     std::unique_ptr<StringTable> resManager;

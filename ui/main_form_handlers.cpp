@@ -1,5 +1,6 @@
 #include "ui/main_form.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -21,6 +22,7 @@
 #include "dialogs/about_form.h"
 #include "dialogs/help_form.h"
 #include "dialogs/settings_form.h"
+#include "engine/display_text.h"
 #include "ui/background_worker.h"
 #include "ui/browser_page.h"
 #include "ui/message_boxes.h"
@@ -38,7 +40,7 @@ QString fromBytes(const std::string& bytes) {
 }  // namespace
 
 bool MainForm::scanBusy() const {
-    return KATWorker->isBusy() || TPBWorker->isBusy() || BITWorker->isBusy();
+    return std::any_of(workers_.begin(), workers_.end(), [](const BackgroundWorker* w) { return w->isBusy(); });
 }
 
 QAction* MainForm::sourceEntry(Source source) const {
@@ -51,12 +53,7 @@ QAction* MainForm::sourceEntry(Source source) const {
 }
 
 BackgroundWorker* MainForm::worker(Source source) const {
-    switch (source) {
-        case Source::KAT: return KATWorker;
-        case Source::TPB: return TPBWorker;
-        case Source::BIT: return BITWorker;
-    }
-    return BITWorker;
+    return workers_[static_cast<std::size_t>(source)];
 }
 
 void MainForm::showEvent(QShowEvent* event) {
@@ -221,7 +218,9 @@ std::string MainForm::pageText(const std::string& name) {
 }
 
 void MainForm::replaceBody(const std::string& html) {
-    placePage(fromBytes(html));
+    // Older dumps hold 8-bit titles that are not UTF-8.
+    const std::string text = tarnwick::displayText(html);
+    placePage(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void MainForm::startStatusTimer() {
@@ -236,9 +235,11 @@ bool MainForm::workerBusy(Source source) {
 }
 
 void MainForm::startWorker(Source source, const std::string& query) {
-    worker(source)->runWorkerAsync([work = tarnwick::workFunction(source), query,
-                                    settings = tarnwick::snapshotGlobals(), state = state_,
-                                    relay = relay_]() -> BackgroundWorker::Result {
+    tarnwick::WorkSettings settings = tarnwick::snapshotGlobals();
+    settings.session = session_;
+    settings.stateOwner = state_;
+    worker(source)->runWorkerAsync([work = tarnwick::workFunction(source), query, settings = std::move(settings),
+                                    state = state_, relay = relay_]() -> BackgroundWorker::Result {
         try {
             return work(query, settings, *state, *relay);
         } catch (const std::exception& failure) {

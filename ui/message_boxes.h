@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -22,6 +23,9 @@ public:
     void setHook(Hook hook) { hook_ = std::move(hook); }
     // The narrowest box whose title bar shows `caption` whole, the window system's buttons beside it.
     static int widthForCaption(const QString& caption);
+    // `text` broken into lines no wider than `width` pixels in `font`: at spaces where it can, inside
+    // a word longer than a line. Removing the inserted line feeds gives `text` back.
+    static QString wrapText(const QString& text, const QFont& font, int width);
 
 private:
     QPointer<QWidget> parent_;

@@ -3,21 +3,15 @@
 #include <cstddef>
 
 #include "config/globals.h"
-#include "ui/progress.h"
+#include "engine/progress.h"
+#include "engine/text_utils.h"
 
 namespace tarnwick {
-
-std::string trimSpaces(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
 
 RunControl::RunControl(RunView& view, SearchState& state) : view_(view), state_(state) {}
 
 void RunControl::PerformSearch(bool resume) {
-    const std::string query = trimSpaces(view_.queryText());
+    const std::string query(trimSpaces(view_.queryText()));
     if (query.empty()) {
         view_.showMessage("The search box is empty!", "ERROR");
         return;
@@ -33,6 +27,7 @@ void RunControl::PerformSearch(bool resume) {
 
     state_.ResultCnt = 0;
     state_.MagFilePos = 0;
+    state_.CompressedPos = -1;
     GLOBALS::stop_search = false;
     state_.autoStopped = false;
 
@@ -51,8 +46,9 @@ void RunControl::PerformSearch(bool resume) {
 
     if (!view_.fileExists(*path)) {
         view_.showMessage(view_.pageText("FileNotFound"), "ERROR");
-        // No scan runs, so the button must not offer STOP.
+        // No scan runs, so neither the button nor the view may claim one.
         view_.setCaption(kCaptionSearch);
+        view_.replaceBody(view_.pageText("WelcomeHtml"));
         return;
     }
     view_.startStatusTimer();
@@ -102,11 +98,13 @@ void RunControl::StatusTimer_Tick() {
         view_.setStatusText("Stopping ...");
         return;
     }
-    view_.setProgress(progressPercent(state_.MagFilePos, state_.MagFileSize));
+    view_.setProgress(progressPercent(progressPosition(state_), state_.MagFileSize));
     view_.setStatusText("Searching: " + std::to_string(state_.ResultCnt.load()) + " hits");
 }
 
 bool RunControl::reachedEndOfFile() const {
+    // A compressed dump's size on disk says nothing of where its data ends; the scan says it.
+    if (state_.CompressedPos >= 0) return state_.endOfData;
     const std::int64_t size = state_.MagFileSize;
     return size >= 0 && state_.LastMFP + static_cast<std::int64_t>(state_.LastMCI) >= size;
 }

@@ -17,9 +17,6 @@ inline constexpr const char* kCaptionMore = "MORE";
 // Key code of Enter as the query box reports it (modifiers are not part of it).
 inline constexpr int kEnterKey = 13;
 
-// The query box text without leading and trailing spaces (code 32 only; tabs stay).
-std::string trimSpaces(const std::string& text);
-
 // Starting, stopping, resuming and continuing a search, progress and completion. Toolkit-free:
 // everything it does to the window goes through `RunView`; the search state is shared with the
 // scan and GLOBALS supplies the source, the paths and the flags. Only one scan runs at a time:

@@ -16,7 +16,11 @@ std::optional<std::string> doWork(Source source, const std::string& path, const 
     inputs.stop_search = settings.stop_search;
     inputs.csen_search = settings.csen_search;
     inputs.cacheBase = settings.cacheBase;
-    return runScan(query, inputs, state, messages);
+    PageOutcome outcome = settings.session && settings.stateOwner.get() == &state
+                              ? settings.session->nextPage(query, inputs, settings.stateOwner)
+                              : runScanPage(query, inputs, state);
+    if (outcome.error) messages.showError(outcome.error->text);
+    return std::move(outcome.page);
 }
 
 }  // namespace
@@ -49,12 +53,9 @@ std::optional<std::string> BITWorker_DoWork(const std::string& query, const Work
 }
 
 WorkFunction workFunction(Source source) {
-    switch (source) {
-        case Source::KAT: return &KATWorker_DoWork;
-        case Source::TPB: return &TPBWorker_DoWork;
-        case Source::BIT: return &BITWorker_DoWork;
-    }
-    return &BITWorker_DoWork;
+    static constexpr WorkFunction kBySource[] = {&KATWorker_DoWork, &TPBWorker_DoWork, &BITWorker_DoWork};
+    static_assert(static_cast<int>(Source::KAT) == 0 && static_cast<int>(Source::BIT) == 2);
+    return kBySource[static_cast<std::size_t>(source)];
 }
 
 }  // namespace tarnwick

@@ -6,10 +6,19 @@
 #include <string>
 
 #include "engine/scan.h"
+#include "engine/scan_session.h"
 #include "engine/search_state.h"
 #include "engine/source.h"
 
 namespace tarnwick {
+
+// Where a run's message goes ("Invalid search query!", failure texts). `showError` may block until
+// the user has acknowledged the message; the run ends only after it returns.
+class ScanMessages {
+public:
+    virtual ~ScanMessages() = default;
+    virtual void showError(const std::string& text) = 0;
+};
 
 // What a run reads from GLOBALS and the configuration file, copied on the user-interface thread
 // when the worker starts, so the worker never reads a string the window may be changing.
@@ -22,6 +31,10 @@ struct WorkSettings {
     const std::atomic<bool>* stop_search = nullptr;
     const std::atomic<bool>* csen_search = nullptr;
     std::string cacheBase;
+    // The window's session, which continues a paused run for RESUME and MORE, and the owner of the
+    // state it runs on; without them every run is a fresh one.
+    std::shared_ptr<ScanSession> session;
+    std::shared_ptr<SearchState> stateOwner;
 };
 
 // Takes the copy. Reads the torrent-cache address from the configuration file; call it on the

@@ -1,11 +1,8 @@
 #include "engine/fast/fast_scan.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -16,7 +13,7 @@
 #include <vector>
 
 #include "engine/fast/line_examiner.h"
-#include "engine/plain_scan.h"
+#include "engine/scan_plan.h"
 #include "engine/splitter.h"
 
 namespace tarnwick {
@@ -25,131 +22,109 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr std::size_t kNoLineFeed = static_cast<std::size_t>(-1);
-// Bytes read at a time inside a chunk: small enough to be examined while still in the cache.
+// Bytes read at a time inside a unit: small enough to be examined while still in the cache.
 constexpr std::size_t kReadPiece = 256 * 1024;
+// A slot's hit storage grown past this is given back after the merge, so crowded units do not
+// leave every slot holding a crowded unit's worth.
+constexpr std::size_t kKeptHitCapacity = 1 << 20;
 
-// Reads until `size` bytes are in `buffer` or the file ends; a failing read ends the file, as in
-// the plain scan.
-std::size_t readAt(int fd, char* buffer, std::size_t size, std::int64_t offset) {
-    if (offset < 0) return 0;
-    std::size_t total = 0;
-    while (total < size) {
-        const ssize_t got =
-            ::pread(fd, buffer + total, size - total, static_cast<off_t>(offset) + static_cast<off_t>(total));
-        if (got > 0) {
-            total += static_cast<std::size_t>(got);
-        } else if (got < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    return total;
-}
-
-class FileHandle {
-public:
-    explicit FileHandle(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    // True for an opened regular file, the only kind read with pread.
-    bool regular() const {
-        struct stat st {};
-        return fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-    }
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// One chunk in the pool: read and examined by a worker, then merged by the run in file order.
-struct ChunkSlot {
+// One unit in the pool: read and examined by a worker, then merged by the run in file order.
+struct UnitSlot {
     enum class State { Free, Busy, Ready };
     State state = State::Free;
     std::int64_t index = -1;
     std::unique_ptr<char[]> buffer;
     std::size_t got = 0;
-    // The first and last line feed at or after the chunk's start index; kNoLineFeed when none.
+    // The first and last line feed at or after the unit's start index; kNoLineFeed when none.
     std::size_t firstLineFeed = kNoLineFeed;
     std::size_t lastLineFeed = 0;
-    // Hits of the lines after the first line feed, up to the last one.
+    // The worker examined the whole lines from firstLineFeed + 1 up to here; the merge examines
+    // the rest, up to lastLineFeed + 1.
+    std::size_t examinedTo = 0;
     ChunkHits hits;
     std::exception_ptr error;
 };
 
+// Equal units of at most kUnitSize bytes cover a chunk.
+std::int64_t unitSizeFor(std::int64_t chunkSize) {
+    const std::int64_t units = (chunkSize + kUnitSize - 1) / kUnitSize;
+    return (chunkSize + units - 1) / units;
+}
+
 class FastRun {
 public:
-    FastRun(const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning, const ExamineContext& context,
-            int fd, unsigned threads)
-        : inputs_(inputs),
-          state_(state),
-          chunkSize_(tuning.chunkSize < 1 ? 1 : tuning.chunkSize),
-          onChunk_(tuning.onChunk),
+    FastRun(const ScanPlan& plan, const ExamineContext& context, unsigned threads)
+        : plan_(plan),
           context_(context),
-          fd_(fd),
-          buckets_(context.terms.searchTerms.size()),
+          unitSize_(unitSizeFor(plan.chunkSize)),
+          unitsPerChunk_((plan.chunkSize + unitSize_ - 1) / unitSize_),
+          positional_(plan.reader.positional()),
           examiner_(context),
-          splitter_(inputs.source) {
-        if (context.collect) collected_.resize(buckets_.size());
+          own_(plan.ledger, plan.format),
+          splitter_(plan.inputs.source) {
         workerCount_ = threads <= 1 ? 0 : threads;
-        // One buffer per worker and one for the chunk being merged.
-        slots_ = std::vector<ChunkSlot>(workerCount_ + 1);
+        slots_ = std::vector<UnitSlot>(std::min(2 * static_cast<std::size_t>(workerCount_) + 1, kMaxPoolUnits));
     }
 
     FastRun(const FastRun&) = delete;
     FastRun& operator=(const FastRun&) = delete;
-
     ~FastRun() { shutDown(); }
 
-    ScanOutcome run();
+    void run();
 
 private:
+    std::int64_t unitOffset(std::int64_t u) const {
+        return plan_.gridStart + u / unitsPerChunk_ * plan_.chunkSize + u % unitsPerChunk_ * unitSize_;
+    }
+    std::size_t unitLength(std::int64_t u) const {
+        return static_cast<std::size_t>(std::min(unitSize_, plan_.chunkSize - u % unitsPerChunk_ * unitSize_));
+    }
+    // Where examination starts in unit u: the resume index inside the run's first chunk.
+    std::size_t unitFrom(std::int64_t u) const {
+        if (u >= unitsPerChunk_) return 0;
+        const std::int64_t rel = static_cast<std::int64_t>(plan_.from) - u * unitSize_;
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(rel, 0, static_cast<std::int64_t>(unitLength(u))));
+    }
+
     void work();
     void shutDown();
-    // Reads chunk `index` into `slot` and examines the lines it holds whole.
-    void fill(ChunkSlot& slot, std::int64_t index, LineExaminer& examiner);
-    // Takes the chunk's lines into the run in file order. False when the result limit stopped it.
-    bool merge(ChunkSlot& slot, std::int64_t chunkOffset, std::size_t from);
-    // Tests the run's own record_ (a line cut by chunk ends or a chunk's first line).
-    bool examineOwn(std::int64_t lineStart);
-    // Counts and files hit `i` of `hits`; false (and nothing filed) once the limit is reached.
-    bool admit(ChunkHits& hits, std::size_t i);
-    void saveResume(std::int64_t lineStart, bool autoStopped);
-    std::size_t startIndex(std::int64_t index) const { return index == 0 ? runFrom_ : 0; }
+    // Reads unit `u` into `slot` and examines the lines it holds whole.
+    void fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner);
+    // Finds the line feeds among the bytes [begin, slot.got) just read and examines the lines
+    // completed by them, unless the examination already stopped.
+    void examineRead(UnitSlot& slot, std::size_t begin, std::size_t& cursor, std::int64_t offset, bool caseSen,
+                     LineExaminer& examiner, AheadHitOut& out);
+    // Takes the unit's lines into the ledger in file order. False when the run has ended.
+    bool merge(UnitSlot& slot, std::int64_t u);
 
-    const ScanInputs& inputs_;
-    SearchState& state_;
-    const std::int64_t chunkSize_;
-    const std::function<void(std::int64_t)>& onChunk_;
+    const ScanPlan& plan_;
     const ExamineContext& context_;
-    const int fd_;
-    std::int64_t runStart_ = 0;
-    std::size_t runFrom_ = 0;
+    const std::int64_t unitSize_;
+    const std::int64_t unitsPerChunk_;
+    const bool positional_;
 
-    std::vector<std::string> buckets_;
-    std::vector<std::vector<RankedHit>> collected_;
     LineExaminer examiner_;
+    LedgerHitOut own_;
     LineSplitter splitter_;
     DumpRecord record_;
-    ChunkHits own_;
     bool carrying_ = false;
     std::int64_t carryStart_ = 0;
-    std::int64_t limitLine_ = 0;
+    const std::atomic<bool> neverCancel_{false};
 
-    // The pool. Guarded by mutex_: slot states and indexes, next_, last_, quit_.
+    // The pool. Guarded by mutex_: slot states and indexes, next_, last_, readTurn_, quit_.
     std::mutex mutex_;
     std::condition_variable workCv_;
     std::condition_variable readyCv_;
-    std::vector<ChunkSlot> slots_;
+    std::condition_variable turnCv_;
+    std::vector<UnitSlot> slots_;
     std::int64_t next_ = 0;
-    // Index of the first chunk known to end the file; no worker reads past it.
+    // Index of the first unit known to end the data; no worker reads past it.
     std::int64_t last_ = INT64_MAX;
+    // The unit whose turn it is to be read from a reader that is not positional.
+    std::int64_t readTurn_ = 0;
     bool quit_ = false;
     std::atomic<bool> cancel_{false};
+    std::atomic<std::size_t> ahead_{0};
     unsigned workerCount_ = 0;
     std::vector<std::thread> workers_;
 };
@@ -161,6 +136,7 @@ void FastRun::shutDown() {
     }
     cancel_.store(true, kRelaxed);
     workCv_.notify_all();
+    turnCv_.notify_all();
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
 }
@@ -172,73 +148,105 @@ void FastRun::work() {
     for (;;) {
         workCv_.wait(lock, [&] {
             return quit_ || (next_ <= last_ &&
-                             slots_[static_cast<std::size_t>(next_ % slotCount)].state == ChunkSlot::State::Free);
+                             slots_[static_cast<std::size_t>(next_ % slotCount)].state == UnitSlot::State::Free);
         });
         if (quit_) return;
-        const std::int64_t index = next_++;
-        ChunkSlot& slot = slots_[static_cast<std::size_t>(index % slotCount)];
-        slot.state = ChunkSlot::State::Busy;
-        slot.index = index;
+        const std::int64_t u = next_++;
+        UnitSlot& slot = slots_[static_cast<std::size_t>(u % slotCount)];
+        slot.state = UnitSlot::State::Busy;
+        slot.index = u;
         lock.unlock();
-        fill(slot, index, examiner);
+        fill(slot, u, examiner);
         lock.lock();
-        slot.state = ChunkSlot::State::Ready;
-        if (slot.error || slot.got < static_cast<std::size_t>(chunkSize_)) last_ = std::min(last_, index);
-        readyCv_.notify_all();
+        slot.state = UnitSlot::State::Ready;
+        if (slot.error || slot.got < unitLength(u)) last_ = std::min(last_, u);
+        readyCv_.notify_one();
     }
 }
 
-void FastRun::fill(ChunkSlot& slot, std::int64_t index, LineExaminer& examiner) {
+void FastRun::examineRead(UnitSlot& slot, std::size_t begin, std::size_t& cursor, std::int64_t offset, bool caseSen,
+                          LineExaminer& examiner, AheadHitOut& out) {
+    const char* const data = slot.buffer.get();
+    if (slot.firstLineFeed == kNoLineFeed && begin < slot.got) {
+        const void* first = std::memchr(data + begin, '\n', slot.got - begin);
+        if (first == nullptr) return;
+        slot.firstLineFeed = static_cast<std::size_t>(static_cast<const char*>(first) - data);
+        slot.lastLineFeed = slot.firstLineFeed;
+        cursor = slot.firstLineFeed + 1;
+        slot.examinedTo = cursor;
+    }
+    if (slot.firstLineFeed == kNoLineFeed || cursor >= slot.got) return;
+    const void* last = ::memrchr(data + cursor, '\n', slot.got - cursor);
+    if (last == nullptr) return;
+    slot.lastLineFeed = static_cast<std::size_t>(static_cast<const char*>(last) - data);
+    const std::size_t end = slot.lastLineFeed + 1;
+    // Once stopped (by the budget), the examination is left to the merge.
+    if (slot.examinedTo == cursor) {
+        slot.examinedTo = examiner.examineLines(data, cursor, end, offset, caseSen, out, cancel_);
+    }
+    cursor = end;
+}
+
+void FastRun::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner) {
     slot.hits.clear();
     slot.error = nullptr;
     slot.got = 0;
     slot.firstLineFeed = kNoLineFeed;
+    slot.examinedTo = 0;
     try {
-        const auto size = static_cast<std::size_t>(chunkSize_);
+        const std::size_t length = unitLength(u);
         // Not value-initialised: every byte used is read first.
-        if (!slot.buffer) slot.buffer.reset(new char[size]);
+        if (!slot.buffer) slot.buffer.reset(new char[static_cast<std::size_t>(unitSize_)]);
         char* const data = slot.buffer.get();
-        const std::int64_t offset = runStart_ + index * chunkSize_;
-        const std::size_t from = startIndex(index);
-        const bool caseSen = inputs_.csen_search != nullptr && inputs_.csen_search->load(kRelaxed);
+        const std::int64_t offset = unitOffset(u);
+        const std::size_t from = unitFrom(u);
+        const bool caseSen = plan_.caseSensitive();
+        AheadHitOut out(context_.format, slot.hits, ahead_, kAheadBudget);
         // The whole lines read so far but not yet examined start here.
         std::size_t cursor = 0;
-        // Read in pieces and examine each piece's lines while they are still in the cache.
-        while (slot.got < size) {
-            const std::size_t want = std::min(kReadPiece, size - slot.got);
-            const std::size_t got = readAt(fd_, data + slot.got, want, offset + static_cast<std::int64_t>(slot.got));
-            const std::size_t begin = std::max(from, slot.got);
-            slot.got += got;
-            if (slot.firstLineFeed == kNoLineFeed && begin < slot.got) {
-                const void* first = std::memchr(data + begin, '\n', slot.got - begin);
-                if (first != nullptr) {
-                    slot.firstLineFeed = static_cast<std::size_t>(static_cast<const char*>(first) - data);
-                    slot.lastLineFeed = slot.firstLineFeed;
-                    cursor = slot.firstLineFeed + 1;
-                }
+        if (positional_) {
+            // Read in pieces and examine each piece's lines while they are still in the cache.
+            while (slot.got < length) {
+                const std::size_t want = std::min(kReadPiece, length - slot.got);
+                const std::size_t got =
+                    plan_.reader.readAt(data + slot.got, want, offset + static_cast<std::int64_t>(slot.got));
+                const std::size_t begin = std::max(from, slot.got);
+                slot.got += got;
+                examineRead(slot, begin, cursor, offset, caseSen, examiner, out);
+                if (got < want || cancel_.load(kRelaxed)) break;
             }
-            if (slot.firstLineFeed != kNoLineFeed && cursor < slot.got) {
-                const void* last = ::memrchr(data + cursor, '\n', slot.got - cursor);
-                if (last != nullptr) {
-                    slot.lastLineFeed = static_cast<std::size_t>(static_cast<const char*>(last) - data);
-                    examiner.examineLines(data, cursor, slot.lastLineFeed + 1, offset, caseSen, kResultLimit + 1,
-                                          slot.hits, cancel_);
-                    cursor = slot.lastLineFeed + 1;
-                }
-            }
-            // With more hits than the limit the run ends inside this chunk: the rest is never needed.
-            if (got < want || slot.hits.hits.size() > kResultLimit || cancel_.load(kRelaxed)) break;
+            return;
         }
+        if (!workers_.empty()) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            turnCv_.wait(lock, [&] { return quit_ || readTurn_ == u; });
+            if (quit_) return;
+        }
+        slot.got = plan_.reader.read(data, length);
+        if (!workers_.empty()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                readTurn_ = u + 1;
+                if (slot.got < length) last_ = std::min(last_, u);
+            }
+            turnCv_.notify_all();
+        }
+        examineRead(slot, from, cursor, offset, caseSen, examiner, out);
     } catch (...) {
         slot.error = std::current_exception();
     }
 }
 
-ScanOutcome FastRun::run() {
-    const bool resume = state_.resumeSearch.load(kRelaxed);
-    runStart_ = resume ? state_.LastMFP.load(kRelaxed) : 0;
-    runFrom_ = resume ? state_.LastMCI.load(kRelaxed) : 0;
-    state_.MagFilePos.store(runStart_, kRelaxed);
+void FastRun::run() {
+    RunLedger& ledger = plan_.ledger;
+    if (!positional_ && plan_.gridStart != 0 &&
+        plan_.reader.skip(plan_.gridStart, plan_.inputs.stop_search) < plan_.gridStart) {
+        // Stopped while moving to the resume point, which stays; or the data ends before it.
+        if (ledger.fullChunkEnd(plan_.gridStart + static_cast<std::int64_t>(plan_.from))) {
+            ledger.endOfData(plan_.gridStart);
+        }
+        return;
+    }
     try {
         for (unsigned i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
@@ -246,162 +254,95 @@ ScanOutcome FastRun::run() {
     }
 
     const auto slotCount = static_cast<std::int64_t>(slots_.size());
-    for (std::int64_t index = 0;; ++index) {
-        const std::int64_t chunkOffset = runStart_ + index * chunkSize_;
-        state_.MagFilePos.store(chunkOffset, kRelaxed);
-        if (onChunk_) onChunk_(chunkOffset);
-        ChunkSlot& slot = slots_[static_cast<std::size_t>(index % slotCount)];
+    for (std::int64_t u = 0;; ++u) {
+        const std::int64_t inChunk = u % unitsPerChunk_;
+        if (inChunk == 0) ledger.chunkStarts(plan_.gridStart + u / unitsPerChunk_ * plan_.chunkSize);
+        UnitSlot& slot = slots_[static_cast<std::size_t>(u % slotCount)];
         if (workers_.empty()) {
-            fill(slot, index, examiner_);
+            fill(slot, u, examiner_);
         } else {
             std::unique_lock<std::mutex> lock(mutex_);
-            readyCv_.wait(lock, [&] { return slot.state == ChunkSlot::State::Ready && slot.index == index; });
+            readyCv_.wait(lock, [&] { return slot.state == UnitSlot::State::Ready && slot.index == u; });
         }
         if (slot.error) std::rethrow_exception(slot.error);
-        const bool underLimit = merge(slot, chunkOffset, startIndex(index));
+        const bool goOn = merge(slot, u);
         const std::size_t got = slot.got;
+        ahead_.fetch_sub(slot.hits.bytes.size(), kRelaxed);
+        if (slot.hits.bytes.capacity() > kKeptHitCapacity) slot.hits = ChunkHits();
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            slot.state = ChunkSlot::State::Free;
+            slot.state = UnitSlot::State::Free;
             slot.index = -1;
         }
-        workCv_.notify_all();
+        // Slots are taken in unit order, so the freed one is the next unit's: one worker can go.
+        workCv_.notify_one();
 
-        if (!underLimit) {
-            saveResume(limitLine_, true);
-            break;
-        }
-        if (got < static_cast<std::size_t>(chunkSize_)) {
+        if (!goOn) break;
+        const std::size_t length = unitLength(u);
+        const std::int64_t offset = unitOffset(u);
+        if (got < length) {
             if (carrying_) {
                 carrying_ = false;
                 splitter_.finish(record_);
-                if (!examineOwn(carryStart_)) {
-                    saveResume(limitLine_, true);
-                    break;
-                }
+                if (!examiner_.examineRecord(record_, carryStart_, plan_.caseSensitive(), own_)) break;
             }
-            saveResume(chunkOffset + static_cast<std::int64_t>(got), false);
+            ledger.endOfData(offset + static_cast<std::int64_t>(got));
             break;
         }
-        if (inputs_.stop_search != nullptr && inputs_.stop_search->load(kRelaxed)) {
-            saveResume(carrying_ ? carryStart_ : chunkOffset + chunkSize_, false);
+        if (inChunk == unitsPerChunk_ - 1 &&
+            !ledger.fullChunkEnd(carrying_ ? carryStart_ : offset + static_cast<std::int64_t>(length))) {
             break;
         }
     }
     shutDown();
-    slots_.clear();
-
-    ScanOutcome outcome;
-    if (state_.ResultCnt.load(kRelaxed) == 0) return outcome;
-    std::size_t length = 0;
-    for (const std::string& bucket : buckets_) length += bucket.size();
-    std::string page;
-    page.reserve(length);
-    for (std::string& bucket : buckets_) {
-        page += bucket;
-        std::string().swap(bucket);
-    }
-    outcome.page = std::move(page);
-    for (auto& bucket : collected_) {
-        for (RankedHit& hit : bucket) outcome.hits.push_back(std::move(hit));
-    }
-    return outcome;
 }
 
-bool FastRun::merge(ChunkSlot& slot, std::int64_t chunkOffset, std::size_t from) {
+bool FastRun::merge(UnitSlot& slot, std::int64_t u) {
     const char* data = slot.buffer.get();
+    const std::size_t from = unitFrom(u);
+    const std::int64_t offset = unitOffset(u);
+    const bool caseSen = plan_.caseSensitive();
     if (slot.firstLineFeed == kNoLineFeed) {
         if (from < slot.got) {
             if (!carrying_) {
                 carrying_ = true;
-                carryStart_ = chunkOffset + static_cast<std::int64_t>(from);
+                carryStart_ = offset + static_cast<std::int64_t>(from);
                 splitter_.begin(record_);
             }
             splitter_.feed(std::string_view(data + from, slot.got - from), record_);
         }
         return true;
     }
-    // The chunk's first line, possibly begun in earlier chunks.
+    // The unit's first line, possibly begun in earlier units.
     const std::string_view head(data + from, slot.firstLineFeed - from);
-    std::int64_t lineStart = chunkOffset + static_cast<std::int64_t>(from);
+    std::int64_t lineStart = offset + static_cast<std::int64_t>(from);
     if (carrying_) {
         carrying_ = false;
         lineStart = carryStart_;
         splitter_.feed(head, record_);
         splitter_.finish(record_);
     } else {
-        splitLine(inputs_.source, head, record_);
+        splitLine(plan_.inputs.source, head, record_);
     }
-    if (!examineOwn(lineStart)) return false;
-    for (std::size_t i = 0; i < slot.hits.hits.size(); ++i) {
-        if (!admit(slot.hits, i)) return false;
+    if (!examiner_.examineRecord(record_, lineStart, caseSen, own_)) return false;
+    const ChunkHits& hits = slot.hits;
+    for (const ChunkHit& hit : hits.hits) {
+        const std::string_view bytes(hits.bytes.data() + hit.begin, hit.end - hit.begin);
+        if (!plan_.ledger.admit(hit.lineStart, hit.score, bytes)) return false;
     }
-    // The line that the chunk's end cuts.
-    const std::size_t tail = slot.lastLineFeed + 1;
-    if (tail < slot.got) {
+    const std::size_t end = slot.lastLineFeed + 1;
+    if (slot.examinedTo < end) {
+        examiner_.examineLines(data, slot.examinedTo, end, offset, caseSen, own_, neverCancel_);
+        if (plan_.ledger.ended()) return false;
+    }
+    // The line that the unit's end cuts.
+    if (end < slot.got) {
         carrying_ = true;
-        carryStart_ = chunkOffset + static_cast<std::int64_t>(tail);
+        carryStart_ = offset + static_cast<std::int64_t>(end);
         splitter_.begin(record_);
-        splitter_.feed(std::string_view(data + tail, slot.got - tail), record_);
+        splitter_.feed(std::string_view(data + end, slot.got - end), record_);
     }
     return true;
-}
-
-bool FastRun::examineOwn(std::int64_t lineStart) {
-    const bool caseSen = inputs_.csen_search != nullptr && inputs_.csen_search->load(kRelaxed);
-    const int score = examiner_.test(record_, caseSen);
-    if (score <= 0) return true;
-    own_.clear();
-    examiner_.emit(record_, score, lineStart, own_);
-    return admit(own_, 0);
-}
-
-bool FastRun::admit(ChunkHits& hits, std::size_t i) {
-    const ChunkHit& hit = hits.hits[i];
-    if (state_.ResultCnt.load(kRelaxed) >= kResultLimit) {
-        limitLine_ = hit.lineStart;
-        return false;
-    }
-    state_.ResultCnt.fetch_add(1, kRelaxed);
-    const std::size_t index = buckets_.size() - static_cast<std::size_t>(hit.score);
-    buckets_[index].append(hits.fragments, hit.fragmentBegin, hit.fragmentEnd - hit.fragmentBegin);
-    if (!collected_.empty()) collected_[index].push_back(std::move(hits.collected[i]));
-    return true;
-}
-
-void FastRun::saveResume(std::int64_t lineStart, bool autoStopped) {
-    const std::int64_t chunkOffset = runStart_ + (lineStart - runStart_) / chunkSize_ * chunkSize_;
-    state_.LastMFP.store(chunkOffset, kRelaxed);
-    state_.LastMCI.store(static_cast<std::uint32_t>(lineStart - chunkOffset), kRelaxed);
-    state_.autoStopped.store(autoStopped, kRelaxed);
-}
-
-ScanOutcome fastWithBoundary(std::string_view query, const ScanInputs& inputs, SearchState& state,
-                             ScanMessages& messages, const ScanTuning& tuning, unsigned threads, bool collect) {
-    const FileHandle file(inputs.dumpPath);
-    if (!file.regular()) {
-        // Pipes, devices, directories and unopenable paths: the plain scan's sequential reads.
-        if (collect) return runPlainScanCollect(query, inputs, state, messages, tuning);
-        return ScanOutcome{runPlainScan(query, inputs, state, messages, tuning), {}};
-    }
-    state.ResultCnt.store(0, kRelaxed);
-    std::string failure;
-    try {
-        QueryTerms terms = parseQueryTerms(query);
-        if (!terms.valid()) {
-            failure = "Invalid search query!";
-        } else {
-            const ExamineContext context(inputs.source, inputs.cat_checked, std::move(terms), inputs.cacheBase,
-                                         collect);
-            FastRun run(inputs, state, tuning, context, file.fd(), scanThreadCount(threads));
-            return run.run();
-        }
-    } catch (const std::exception& error) {
-        state.ResultCnt.store(0, kRelaxed);
-        failure = error.what();
-    }
-    messages.showError(failure);
-    return {};
 }
 
 }  // namespace
@@ -412,14 +353,10 @@ unsigned scanThreadCount(unsigned threads) {
     return std::clamp(cores, 1u, kMaxScanThreads);
 }
 
-std::optional<std::string> runFastScan(std::string_view query, const ScanInputs& inputs, SearchState& state,
-                                       ScanMessages& messages, const ScanTuning& tuning, unsigned threads) {
-    return fastWithBoundary(query, inputs, state, messages, tuning, threads, false).page;
-}
-
-ScanOutcome runFastScanCollect(std::string_view query, const ScanInputs& inputs, SearchState& state,
-                               ScanMessages& messages, const ScanTuning& tuning, unsigned threads) {
-    return fastWithBoundary(query, inputs, state, messages, tuning, threads, true);
+void examineFast(const ScanPlan& plan, unsigned threads) {
+    const ExamineContext context(plan.inputs.source, plan.inputs.cat_checked, plan.terms, plan.format);
+    FastRun run(plan, context, scanThreadCount(threads));
+    run.run();
 }
 
 }  // namespace tarnwick

@@ -1,36 +1,35 @@
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include "engine/scan.h"
-#include "engine/scan_tuning.h"
+#include <cstddef>
+#include <cstdint>
 
 namespace tarnwick {
 
-// The scan with runScan's contract and, for every input, the plain scan's page, ResultCnt,
-// autoStopped, MagFilePos and resume point. Chunks are read with pread into a bounded pool of
-// buffers and examined on `threads` threads (0: one per core, at most kMaxScanThreads; 1: the
-// calling thread alone), their hits merged in file order; only lines whose bytes hold a query term
-// are split. Memory stays bounded by the pool whatever the dump's size. A path that is not a
-// regular file is left to the plain scan. `*csen_search` is read when a thread starts examining a
-// chunk (and for each line that a chunk end cuts), so a change during the run applies from the
-// chunks examined after it.
-std::optional<std::string> runFastScan(std::string_view query, const ScanInputs& inputs, SearchState& state,
-                                       ScanMessages& messages, const ScanTuning& tuning, unsigned threads);
+// The fast examiner (examineFast, behind runScan): the run's chunks are cut into units of at most
+// kUnitSize bytes, read into a small pool of buffers and examined on several threads, their hits
+// merged in file order by the calling thread, which also handles the lines that unit ends cut.
+// A positional reader is read by every thread at once (pread, in pieces examined while still in
+// the cache); any other reader is read by one thread at a time in file order, so a decompressor
+// runs while other threads examine what it made. Only lines whose bytes hold a query term are
+// split. Memory stays bounded whatever the dump or the thread count: the pool holds
+// 2 * threads + 1 units (at most kMaxPoolUnits), and the hits held ahead of the merge at most kAheadBudget bytes (past
+// it, the merge examines the rest of a unit itself). `*csen_search` is read when a thread starts
+// examining a unit (and for each line a unit end cuts).
 
-// The same run, also returning the emitted hits in page order.
-ScanOutcome runFastScanCollect(std::string_view query, const ScanInputs& inputs, SearchState& state,
-                               ScanMessages& messages, const ScanTuning& tuning, unsigned threads);
+// Most bytes one thread reads and examines at a time; a chunk is cut into equal units of at most
+// this size.
+inline constexpr std::int64_t kUnitSize = 2'500'000;
+// Most units the pool holds, whatever the thread count: its memory stays under 80 MB.
+inline constexpr std::size_t kMaxPoolUnits = 32;
+// Bytes of formatted hits that all threads together may hold ahead of the merge.
+inline constexpr std::size_t kAheadBudget = std::size_t{16} << 20;
 
-// Upper bound of the automatic thread count; each thread keeps about one chunk buffer in use.
+// Upper bound of the automatic thread count.
 inline constexpr unsigned kMaxScanThreads = 8;
+// Upper bound of a requested thread count.
+inline constexpr unsigned kMaxRequestedThreads = 64;
 
-// Upper bound of a requested thread count, which keeps the pool under 200 MB of buffers.
-inline constexpr unsigned kMaxRequestedThreads = 16;
-
-// The number of examining threads a run with `threads` requested uses.
+// The number of examining threads a run with `threads` requested uses (0: one per core, bounded).
 unsigned scanThreadCount(unsigned threads);
 
 }  // namespace tarnwick

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/category.h"
 #include "engine/fast/candidate_lines.h"
 #include "engine/fast/title_field.h"
-#include "engine/render.h"
+#include "engine/record_score.h"
 #include "engine/splitter.h"
 
 namespace tarnwick {
@@ -28,60 +27,47 @@ bool anyComma(const std::vector<std::string>& terms) {
 
 }  // namespace
 
-ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_checked_, QueryTerms terms_,
-                               std::string cacheBase_, bool collect_)
+ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_checked_, const QueryTerms& terms_,
+                               const HitFormat& format_)
     : source(source_),
       cat_checked(cat_checked_),
-      terms(std::move(terms_)),
-      cacheBase(std::move(cacheBase_)),
-      collect(collect_),
+      terms(terms_),
+      format(format_),
       exactNeedles(titleTerms(terms), true),
       foldedNeedles(titleTerms(terms), false),
       everyLine(source_ == Source::TPB && anyComma(titleTerms(terms))) {}
 
-int LineExaminer::test(const DumpRecord& record, bool caseSen) {
-    if (!acceptCategory(context_.source, record, context_.cat_checked)) return 0;
-    const int score = scoreTitle(record.slots[1], context_.terms, caseSen, highlighted_, mask_);
-    if (score <= 0) return 0;
-    if (context_.source == Source::TPB && record.slots[7].empty()) return 0;
-    return score;
+bool AheadHitOut::take(std::int64_t lineStart, FoundHit& hit) {
+    const std::size_t before = hits_.bytes.size();
+    format_.append(hit, hits_.bytes);
+    const std::size_t size = hits_.bytes.size() - before;
+    hits_.hits.push_back(ChunkHit{lineStart, hit.score, before, before + size});
+    return ahead_.fetch_add(size, std::memory_order_relaxed) + size <= budget_;
 }
 
-void LineExaminer::emit(DumpRecord& record, int score, std::int64_t lineStart, ChunkHits& out) {
-    if (context_.collect) {
-        RankedHit& hit = out.collected.emplace_back();
-        hit.score = score;
-        hit.source = context_.source;
-        hit.record = record;
-        hit.plainTitle = record.slots[1];
-    }
-    record.slots[1].swap(highlighted_);
-    record.titleMask.swap(mask_);
-    ChunkHit hit;
-    hit.lineStart = lineStart;
-    hit.score = score;
-    hit.fragmentBegin = out.fragments.size();
-    renderFragment(context_.source, record, context_.cacheBase, out.fragments);
-    hit.fragmentEnd = out.fragments.size();
-    if (context_.collect) out.collected.back().fragment.assign(out.fragments, hit.fragmentBegin);
-    out.hits.push_back(hit);
+bool LineExaminer::examineRecord(DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out) {
+    const int score =
+        scoreRecord(context_.source, record, context_.cat_checked, context_.terms, caseSen, highlighted_, mask_);
+    if (score <= 0) return true;
+    FoundHit hit{context_.source, score, record, highlighted_, mask_};
+    return out.take(lineStart, hit);
 }
 
-void LineExaminer::examineLines(const char* data, std::size_t begin, std::size_t end, std::int64_t base, bool caseSen,
-                                std::size_t cap, ChunkHits& out, const std::atomic<bool>& cancel) {
+std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std::size_t end, std::int64_t base,
+                                       bool caseSen, HitOut& out, const std::atomic<bool>& cancel) {
     const NeedleSet& needles = caseSen ? context_.exactNeedles : context_.foldedNeedles;
     CandidateLines lines(context_.source, needles, context_.everyLine, data, begin, end);
     std::size_t start = 0;
     std::size_t lineFeed = 0;
-    while (out.hits.size() < cap && lines.next(start, lineFeed)) {
-        if (cancel.load(std::memory_order_relaxed)) return;
+    while (lines.next(start, lineFeed)) {
+        if (cancel.load(std::memory_order_relaxed)) return start;
         const std::string_view line(data + start, lineFeed - start);
         // Cheap first: only a title holding some term can score.
         if (!needles.containsAny(titleField(context_.source, line, titleScratch_))) continue;
         splitLine(context_.source, line, record_);
-        const int score = test(record_, caseSen);
-        if (score > 0) emit(record_, score, base + static_cast<std::int64_t>(start), out);
+        if (!examineRecord(record_, base + static_cast<std::int64_t>(start), caseSen, out)) return lineFeed + 1;
     }
+    return end;
 }
 
 }  // namespace tarnwick

@@ -9,31 +9,28 @@
 
 #include "engine/dump_record.h"
 #include "engine/fast/needle_search.h"
+#include "engine/hit_format.h"
 #include "engine/query.h"
-#include "engine/scan.h"
 #include "engine/source.h"
 
 namespace tarnwick {
 
-// A counted hit found in a chunk, its fragment held in the owning ChunkHits::fragments.
+// A counted hit found ahead of the merge, its bytes held in the owning ChunkHits::bytes.
 struct ChunkHit {
     std::int64_t lineStart = 0;
     int score = 0;
-    std::size_t fragmentBegin = 0;
-    std::size_t fragmentEnd = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
 };
 
 // The counted hits of one stretch of a dump, in file order.
 struct ChunkHits {
     std::vector<ChunkHit> hits;
-    std::string fragments;
-    // Parallel to `hits` when the run collects them.
-    std::vector<RankedHit> collected;
+    std::string bytes;
 
     void clear() {
         hits.clear();
-        fragments.clear();
-        collected.clear();
+        bytes.clear();
     }
 };
 
@@ -41,9 +38,8 @@ struct ChunkHits {
 struct ExamineContext {
     Source source = Source::KAT;
     std::array<bool, 10> cat_checked{};
-    QueryTerms terms;
-    std::string cacheBase;
-    bool collect = false;
+    const QueryTerms& terms;
+    const HitFormat& format;
 
     // The search terms that can occur in a title (no line feed), for each case mode.
     NeedleSet exactNeedles{{}, true};
@@ -51,27 +47,41 @@ struct ExamineContext {
     // TPB: some term holds a comma, so quote bytes dropped around it hide it from the needles.
     bool everyLine = false;
 
-    ExamineContext(Source source, const std::array<bool, 10>& cat_checked, QueryTerms terms, std::string cacheBase,
-                   bool collect);
+    ExamineContext(Source source, const std::array<bool, 10>& cat_checked, const QueryTerms& terms,
+                   const HitFormat& format);
 };
 
-// Tests lines the way the plain scan does and renders the counted hits. One per thread.
+// Collects hits ahead of the merge into `hits`, each formatted at once. All such collectors of a
+// run share `ahead`, the bytes held ahead of the merge: once it passes `budget` a collector stops
+// the examination after the hit it took, and the merge examines the rest itself.
+class AheadHitOut final : public HitOut {
+public:
+    AheadHitOut(const HitFormat& format, ChunkHits& hits, std::atomic<std::size_t>& ahead, std::size_t budget)
+        : format_(format), hits_(hits), ahead_(ahead), budget_(budget) {}
+    bool take(std::int64_t lineStart, FoundHit& hit) override;
+
+private:
+    const HitFormat& format_;
+    ChunkHits& hits_;
+    std::atomic<std::size_t>& ahead_;
+    const std::size_t budget_;
+};
+
+// Tests lines the way the plain examiner does, finding them faster. One per thread.
 class LineExaminer {
 public:
     explicit LineExaminer(const ExamineContext& context) : context_(context) {}
 
-    // Score of the split `record` as a counted hit: 0 when the category, an exclusion, the terms or
-    // (TPB) a missing info hash rule it out. A positive score leaves the highlight pending for emit().
-    int test(const DumpRecord& record, bool caseSen);
+    // Tests the split `record` (a line the caller put together) and hands a counted hit to `out`.
+    // False when `out` stopped.
+    bool examineRecord(DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out);
 
-    // Renders the hit just tested into `out` (slot 1 takes the highlighted title).
-    void emit(DumpRecord& record, int score, std::int64_t lineStart, ChunkHits& out);
-
-    // Examines the whole lines of data[begin, end) (data[end - 1] is a line feed) whose file offset is
-    // `base` + index, appending their counted hits to `out`; stops once `out` holds `cap` hits or when
-    // `cancel` is set. Only lines that can hold a term in their title are split.
-    void examineLines(const char* data, std::size_t begin, std::size_t end, std::int64_t base, bool caseSen,
-                      std::size_t cap, ChunkHits& out, const std::atomic<bool>& cancel);
+    // Examines the whole lines of data[begin, end) (data[end - 1] is a line feed) whose offset is
+    // `base` + index, handing their counted hits to `out`. Only lines that can hold a term in their
+    // title are split. Returns where the examination ended: `end`, or the first byte of the first
+    // line not examined when `out` stopped or `cancel` was set.
+    std::size_t examineLines(const char* data, std::size_t begin, std::size_t end, std::int64_t base, bool caseSen,
+                             HitOut& out, const std::atomic<bool>& cancel);
 
 private:
     const ExamineContext& context_;

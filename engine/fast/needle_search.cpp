@@ -4,39 +4,33 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <unordered_set>
 
-#if defined(__x86_64__) || defined(__i386__)
+#include "engine/fast/swar.h"
+
+#ifdef TARNWICK_X86
 #include <immintrin.h>
-#define TARNWICK_X86 1
 #endif
 
 namespace tarnwick {
 
 namespace {
 
+using swar::broadcast;
+using swar::load64;
+
 bool isLetter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-std::uint64_t load64(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 }  // namespace
 
-NeedleSet::Kernel NeedleSet::bestKernel() {
-#ifdef TARNWICK_X86
-    if (__builtin_cpu_supports("avx2")) return Kernel::Avx2;
-#endif
-    return Kernel::Plain;
-}
-
 NeedleSet::NeedleSet(const std::vector<std::string>& needles, bool caseSen)
-    : NeedleSet(needles, caseSen, bestKernel()) {}
+    : NeedleSet(needles, caseSen, activeKernel()) {}
 
 NeedleSet::NeedleSet(const std::vector<std::string>& needles, bool caseSen, Kernel kernel) {
+    // The folding mask follows from the lowered bytes, so equal bytes are equal needles.
+    std::unordered_set<std::string> seen;
     for (const std::string& text : needles) {
         if (text.empty()) continue;
         Needle needle;
@@ -51,10 +45,7 @@ NeedleSet::NeedleSet(const std::vector<std::string>& needles, bool caseSen, Kern
                 needle.orMask[i] = 0x20;
             }
         }
-        const bool seen = std::any_of(needles_.begin(), needles_.end(), [&](const Needle& n) {
-            return n.bytes == needle.bytes && n.orMask == needle.orMask;
-        });
-        if (!seen) needles_.push_back(std::move(needle));
+        if (seen.insert(needle.bytes).second) needles_.push_back(std::move(needle));
     }
     for (const Needle& n : needles_) {
         maxLen_ = std::max(maxLen_, n.bytes.size());
@@ -70,7 +61,7 @@ NeedleSet::NeedleSet(const std::vector<std::string>& needles, bool caseSen, Kern
         probe.lastOffset = last;
         foldsProbe_ = foldsProbe_ || n.orMask[0] != 0 || n.orMask[last] != 0;
     }
-    kernel_ = (kernel == Kernel::Avx2 && bestKernel() == Kernel::Avx2) ? Kernel::Avx2 : Kernel::Plain;
+    kernel_ = runnableKernel(kernel);
 }
 
 bool NeedleSet::matchesAt(const Needle& needle, const char* at) const {
@@ -100,20 +91,16 @@ std::size_t NeedleSet::findPlain(const char* data, std::size_t from, std::size_t
     const std::size_t stopAt = std::min(last, needles_.size());
     const Needle* const begin = needles_.data() + first;
     const Needle* const finish = needles_.data() + stopAt;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     // A byte of the result has its high bit set where the first and the last byte of some needle
     // agree for the start position of that byte (and perhaps spuriously above such a byte, which
     // the full comparison sorts out); none is ever missed.
     const auto agree = [&](const Needle& n, std::size_t p) {
         const std::size_t last = n.bytes.size() - 1;
-        const std::uint64_t a = (load64(data + p) | kOnes * static_cast<unsigned char>(n.orMask[0])) ^
-                                kOnes * static_cast<unsigned char>(n.bytes[0]);
-        const std::uint64_t b = (load64(data + p + last) | kOnes * static_cast<unsigned char>(n.orMask[last])) ^
-                                kOnes * static_cast<unsigned char>(n.bytes[last]);
-        const std::uint64_t zeroA = (a - kOnes) & ~a & kHighs;
-        const std::uint64_t zeroB = (b - kOnes) & ~b & kHighs;
-        return zeroA & zeroB;
+        const std::uint64_t a = (load64(data + p) | broadcast(static_cast<unsigned char>(n.orMask[0]))) ^
+                                broadcast(static_cast<unsigned char>(n.bytes[0]));
+        const std::uint64_t b = (load64(data + p + last) | broadcast(static_cast<unsigned char>(n.orMask[last]))) ^
+                                broadcast(static_cast<unsigned char>(n.bytes[last]));
+        return swar::zeroBytes(a) & swar::zeroBytes(b);
     };
     std::size_t p = from;
     // Eight start positions at a time while every load stays below `end` (byte k of a loaded word

@@ -5,18 +5,17 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/fast/cpu_features.h"
+
 namespace tarnwick {
 
 // A set of byte strings searched for all at once, with or without folding (a-z against A-Z only;
 // every other byte, 0x80-0xFF included, compares exactly). Built once per run, then read-only and
-// safe to share between threads. The wide kernel is chosen at run time from the processor's
-// features; every kernel gives the same answers as the plain one.
+// safe to share between threads. Without a kernel named, the set uses activeKernel().
 class NeedleSet {
 public:
-    enum class Kernel { Plain, Avx2 };
-
     // Empty needles are dropped (they would match everywhere). `kernel` forces one (for tests and
-    // benchmarks); Avx2 falls back to Plain where the processor lacks it.
+    // benchmarks); Avx2 falls back to Portable where the processor lacks it.
     NeedleSet(const std::vector<std::string>& needles, bool caseSen);
     NeedleSet(const std::vector<std::string>& needles, bool caseSen, Kernel kernel);
 
@@ -29,9 +28,6 @@ public:
 
     bool empty() const { return needles_.empty(); }
     Kernel kernel() const { return kernel_; }
-
-    // The best kernel this processor runs.
-    static Kernel bestKernel();
 
     struct Needle {
         // The bytes to compare with, letters lowered when folding.
@@ -62,7 +58,7 @@ private:
     bool foldsProbe_ = false;
     std::size_t maxLen_ = 0;
     std::size_t minLen_ = 0;
-    Kernel kernel_ = Kernel::Plain;
+    Kernel kernel_ = Kernel::Portable;
 };
 
 }  // namespace tarnwick

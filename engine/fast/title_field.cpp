@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "engine/dump_record.h"
+#include "engine/fast/swar.h"
 
 namespace tarnwick {
 
@@ -21,14 +21,10 @@ std::string_view barTitle(std::string_view line) {
 
 // Index of the first comma or double quote at or after `i`, or the line's size.
 std::size_t nextSpecial(std::string_view line, std::size_t i) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     for (; i + 8 <= line.size(); i += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, line.data() + i, sizeof v);
-        const std::uint64_t comma = v ^ (kOnes * ',');
-        const std::uint64_t quote = v ^ (kOnes * '"');
-        const std::uint64_t found = ((comma - kOnes) & ~comma & kHighs) | ((quote - kOnes) & ~quote & kHighs);
+        const std::uint64_t v = swar::load64(line.data() + i);
+        const std::uint64_t found =
+            swar::zeroBytes(v ^ swar::broadcast(',')) | swar::zeroBytes(v ^ swar::broadcast('"'));
         if (found == 0) continue;
         // The lowest flagged byte is exact (only bytes above a match may be flagged spuriously).
         if constexpr (std::endian::native == std::endian::little)

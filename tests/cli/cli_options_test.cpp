@@ -113,10 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   o.cacheBase = "https://x.org";
                                   o.query = "q";
                               }},
+                    ParseCase{{"--cache-base=HTTP://x.org/", "q"},
+                              [](CliOptions& o) {
+                                  o.cacheBase = "HTTP://x.org";
+                                  o.query = "q";
+                              }},
+                    ParseCase{{std::string(511, 'a'), std::string(512, 'b')},
+                              [](CliOptions& o) { o.query = std::string(511, 'a') + " " + std::string(512, 'b'); }},
                     ParseCase{{"--", "--all", "-x"}, [](CliOptions& o) { o.query = "--all -x"; }},
                     ParseCase{{"-", "~live"}, [](CliOptions& o) { o.query = "- ~live"; }},
                     ParseCase{{"--help", "--bogus"}, [](CliOptions& o) { o.help = true; }},
-                    ParseCase{{"--format", "xml", "--help"}, [](CliOptions& o) { o.help = true; }}));
+                    ParseCase{{"--format", "xml", "--help"}, [](CliOptions& o) { o.help = true; }},
+                    ParseCase{{"--version", "--bogus"}, [](CliOptions& o) { o.version = true; }},
+                    ParseCase{{"--threads", "x", "--version"}, [](CliOptions& o) { o.version = true; }}));
 
 class CliOptionsRefuse : public testing::TestWithParam<std::vector<std::string>> {};
 
@@ -140,23 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--resume", "5:", "q"}, std::vector<std::string>{"--resume", "-1:0", "q"},
         std::vector<std::string>{"--resume", "0:+1", "q"}, std::vector<std::string>{"--resume", "0:10000000", "q"},
         std::vector<std::string>{"--resume", "9223372036854775808:0", "q"},
-        std::vector<std::string>{"--resume", "1:2:3", "q"}, std::vector<std::string>{"--cache-base", "/", "q"}));
-
-struct TrimCase {
-    std::string in;
-    std::string out;
-};
-
-class CliTrimSpaces : public testing::TestWithParam<TrimCase> {};
-
-TEST_P(CliTrimSpaces, RemovesOnlyOuterSpaces) {
-    EXPECT_EQ(trimSpaces(GetParam().in), GetParam().out);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cli, CliTrimSpaces,
-                         testing::Values(TrimCase{"  alice  ", "alice"}, TrimCase{"\talice ", "\talice"},
-                                         TrimCase{"   ", ""}, TrimCase{"", ""}, TrimCase{" a  b ", "a  b"},
-                                         TrimCase{"\t", "\t"}));
+        std::vector<std::string>{"--resume", "1:2:3", "q"}, std::vector<std::string>{"--cache-base", "/", "q"},
+        std::vector<std::string>{"--cache-base", "javascript:alert(1)", "q"},
+        std::vector<std::string>{"--cache-base", "x.org", "q"},
+        std::vector<std::string>{"--cache-base", "https://", "q"},
+        std::vector<std::string>{"--cache-base", "ftp://x.org", "q"}, std::vector<std::string>{std::string(1025, 'q')},
+        std::vector<std::string>{std::string(512, 'q'), std::string(512, 'q')}));
 
 }  // namespace
 }  // namespace tarnwick

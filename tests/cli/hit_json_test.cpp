@@ -19,14 +19,10 @@ class CliHitJson : public testing::TestWithParam<HitCase> {};
 
 TEST_P(CliHitJson, GivesTheSourcesFacts) {
     const auto& c = GetParam();
-    RankedHit hit;
-    hit.source = c.source;
-    hit.score = c.score;
-    for (std::size_t i = 0; i < c.slots.size(); ++i) hit.record.slots[i] = c.slots[i];
-    hit.plainTitle = c.slots[1];
-    hit.record.slots[1] = "<b>not</b> the plain title";
+    DumpRecord record;
+    for (std::size_t i = 0; i < c.slots.size(); ++i) record.slots[i] = c.slots[i];
     std::string out;
-    appendHitJson(out, hit);
+    appendHitJson(out, c.score, c.source, record);
     EXPECT_EQ(out, c.line);
 }
 
@@ -61,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{Source::BIT,
                 3,
                 {"H1", "Caf\xe9", "Video Movies", "HTTPS://b.org/1", "x"},
-                R"({"score":3,"source":"BIT","title":"Caf\u00e9","info_hash":"H1","magnet":"magnet:?xt=urn:btih:H1",)"
+                R"({"score":3,"source":"BIT","title":"Caf)"
+                "\u00e9"
+                R"(","info_hash":"H1","magnet":"magnet:?xt=urn:btih:H1",)"
                 R"("type":"Video Movies","more_info":"HTTPS://b.org/1"})"
                 "\n"},
         HitCase{Source::BIT,

@@ -31,19 +31,9 @@ INSTANTIATE_TEST_SUITE_P(
         // well-formed UTF-8 of every length is copied
         EscapeCase{"Am\xc3\xa9lie \xe2\x82\xac \xf0\x9f\x98\x80", "\"Am\xc3\xa9lie \xe2\x82\xac \xf0\x9f\x98\x80\""},
         EscapeCase{"\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf", "\"\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf\""},
-        // a Latin-1 byte, stray and cut-off sequences: one escape per byte, what follows is kept
-        EscapeCase{"Caf\xe9 Society", R"("Caf\u00e9 Society")"}, EscapeCase{"\x80", R"("\u0080")"},
-        EscapeCase{"\xc3", R"("\u00c3")"},
-        EscapeCase{"\xe2\x82"
-                   "A",
-                   R"("\u00e2\u0082A")"},
-        EscapeCase{"\xe2\x82\xe2\x82\xac", "\"\\u00e2\\u0082\xe2\x82\xac\""},
-        // overlong forms, surrogates, beyond U+10FFFF and bytes never used in UTF-8
-        EscapeCase{"\xc0\xaf", R"("\u00c0\u00af")"}, EscapeCase{"\xc1\xbf", R"("\u00c1\u00bf")"},
-        EscapeCase{"\xe0\x80\xaf", R"("\u00e0\u0080\u00af")"}, EscapeCase{"\xed\xa0\x80", R"("\u00ed\u00a0\u0080")"},
-        EscapeCase{"\xf0\x8f\xbf\xbf", R"("\u00f0\u008f\u00bf\u00bf")"},
-        EscapeCase{"\xf4\x90\x80\x80", R"("\u00f4\u0090\u0080\u0080")"},
-        EscapeCase{"\xf5\x80\x80\x80", R"("\u00f5\u0080\u0080\u0080")"}, EscapeCase{"\xff\xfe", R"("\u00ff\u00fe")"}));
+        // bytes outside well-formed UTF-8 read as the window shows them; only ASCII controls are escaped
+        EscapeCase{"Caf\xe9 Society", "\"Caf\u00e9 Society\""},
+        EscapeCase{"\x80\x81\x9f\xe2\x82\"", "\"\u20ac\xc2\x81\u0178\u00e2\u201a\\\"\""}));
 
 TEST(CliJsonObject, WritesFieldsInOrder) {
     std::string out;

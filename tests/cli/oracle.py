@@ -214,27 +214,35 @@ def render(fmt, s, marked, cache):
         out = (b"<p><a href='magnet:?xt=urn:btih:" + h + b"'>" + title + b"</a><br />seeds: " + esc(s[8]) +
                b" | peers: " + esc(s[9]) + b" | size: " + size_text(s[5]) + b" | type: " + esc(s[2]) +
                b" | files: " + esc(s[7]) + b" | verified: " + (b"yes" if s[11] == b"1" else b"no") +
-               b" | date: " + date_text(s[10]) + b" | <a href='" + cache + b"/torrent/" + h +
+               b" | date: " + date_text(s[10]) + b" | <a href='" + esc(cache) + b"/torrent/" + h +
                b".torrent'>get .torrent</a></p><hr />")
     elif fmt == "TPB":
         h = esc(s[7])
         out = (b"<p><a href='magnet:?xt=urn:btih:" + h + b"'>" + title + b"</a><br />size: " + size_text(s[2]) +
                b" | type: " + esc(s[4]) + b" (" + esc(s[5]) + b") | files: " + esc(s[3]) + b" | uploader: " +
-               esc(s[6]) + b" | date: " + esc(s[8]) + b" | <a href='" + cache + b"/torrent/" + h +
+               esc(s[6]) + b" | date: " + esc(s[8]) + b" | <a href='" + esc(cache) + b"/torrent/" + h +
                b".torrent'>get .torrent</a></p><hr />")
     else:
         h = esc(s[0])
         out = (b"<p><a href='magnet:?xt=urn:btih:" + h + b"'>" + title + b"</a><br />type: " +
                esc(s[2].replace(b" ", b" - ")) + b" | <a href='" + esc(web_address(s[3])) +
-               b"' target='_blank'>more info</a> | <a href='" + cache + b"/torrent/" + h +
+               b"' target='_blank'>more info</a> | <a href='" + esc(cache) + b"/torrent/" + h +
                b".torrent'>get .torrent</a></p><hr />")
     return out.replace(b"\0", b"")
 
 # ---------------------------------------------------------------- JSON facts
 
 
+def cp1252(b):
+    """The Windows-1252 character of byte b; the five bytes it leaves undefined as C1 controls."""
+    try:
+        return bytes([b]).decode("cp1252")
+    except UnicodeDecodeError:
+        return chr(b)
+
+
 def text(data):
-    """Bytes as the tool's JSON gives them: UTF-8 where valid, otherwise one character per byte."""
+    """Bytes as the tool's JSON gives them: UTF-8 where valid, otherwise each byte's cp1252 character."""
     out = []
     i = 0
     while i < len(data):
@@ -243,7 +251,7 @@ def text(data):
             break
         except UnicodeDecodeError as e:
             out.append(data[i:i + e.start].decode("utf-8"))
-            out.extend(chr(b) for b in data[i + e.start:i + e.end])
+            out.extend(cp1252(b) for b in data[i + e.start:i + e.end])
             i += e.end
     return "".join(out)
 

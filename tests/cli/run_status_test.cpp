@@ -1,9 +1,6 @@
 #include "cli/run_status.h"
 
 #include <gtest/gtest.h>
-
-#include "cli/progress_bar.h"
-
 namespace tarnwick {
 namespace {
 
@@ -61,25 +58,6 @@ INSTANTIATE_TEST_SUITE_P(
                                1000,
                                {5'000'000'000, 9'999'999},
                                "Stopped: 1000 results\nresume: 5000000000:9999999\n"}));
-
-struct PercentCase {
-    std::int64_t position;
-    std::int64_t size;
-    int percent;
-};
-
-class CliProgressPercent : public testing::TestWithParam<PercentCase> {};
-
-TEST_P(CliProgressPercent, RoundsHalfToEven) {
-    EXPECT_EQ(progressPercent(GetParam().position, GetParam().size), GetParam().percent);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cli, CliProgressPercent,
-                         testing::Values(PercentCase{10'000'000, 80'000'000, 12},
-                                         PercentCase{30'000'000, 80'000'000, 38}, PercentCase{0, 80'000'000, 0},
-                                         PercentCase{0, 0, 0}, PercentCase{10'000'000, -1, 0},
-                                         PercentCase{90'000'000, 80'000'000, 100},
-                                         PercentCase{8'000'000'000, 8'000'000'001, 100}));
 
 }  // namespace
 }  // namespace tarnwick

@@ -300,7 +300,9 @@ class CliErrors(unittest.TestCase):
     def test_usage_errors(self):
         cases = [[], ["--bogus", "matrix"], ["-v", "matrix"], ["--format", "xml", "matrix"],
                  ["--categories", "10", "matrix"], ["--categories", "a", "matrix"], ["--resume", "12", "matrix"],
-                 ["--resume", "0:10000000", "matrix"], ["matrix", "--dump"], ["--all=1", "matrix"]]
+                 ["--resume", "0:10000000", "matrix"], ["matrix", "--dump"], ["--all=1", "matrix"],
+                 ["--cache-base", "javascript:alert(1)", "matrix"], ["--cache-base", "ftp://c.example", "matrix"],
+                 ["--source", "KAT", "--dump", SAMPLE["KAT"], "matrix " * 146 + "abc"]]
         for args in cases:
             with self.subTest(args=args):
                 rc, out, err = run(args, self.cwd)
@@ -312,10 +314,11 @@ class CliErrors(unittest.TestCase):
         rc, out, err = run(["--help"], self.cwd)
         self.assertEqual((rc, err), (0, b""))
         self.assertTrue(out.startswith(b"usage: tarnwick-search"))
-        self.assertIn(b"\\u00XX", out)
+        self.assertIn(b"Windows-1252", out)
 
-    def test_directory_as_dump_reads_nothing(self):
-        self.assertEqual(run(search_args("KAT", SAMPLES, "matrix"), self.cwd), (0, b"", finished(0)))
+    def test_unreadable_dump_is_a_failure(self):
+        self.assertEqual(run(search_args("KAT", SAMPLES, "matrix"), self.cwd),
+                         (1, b"", b"The dump file could not be read: Is a directory\n"))
 
 
 class CliConfig(unittest.TestCase):
@@ -346,6 +349,10 @@ class CliConfig(unittest.TestCase):
              "KAT", b"https://cache.example"),
             (b"[search]\nSEARCH_SOURCE = BIT\nbit_source = " + SAMPLE["BIT"].encode() + b"\ntorrent_cache = http://t.example\n",
              [], "BIT", b"http://t.example"),
+            (base + b"torrent_cache = javascript:alert(1)//\r\n", [], "TPB", b"https://itorrents.org"),
+            (base + b"torrent_cache = itorrents.example\r\n", [], "TPB", b"https://itorrents.org"),
+            (base + b"torrent_cache = https://x'><script>alert(1)</script>\r\n", [], "TPB",
+             b"https://x'><script>alert(1)</script>"),
         ]
         for text, options, fmt, cache in cases:
             with self.subTest(config=text, options=options):
@@ -367,6 +374,72 @@ class CliConfig(unittest.TestCase):
             with self.subTest(config=text, options=options):
                 self.write_config(text)
                 self.assertEqual(run(options + ["matrix"], self.cwd), (2, b"", message))
+
+
+class CliConfigFallback(unittest.TestCase):
+    """Without ./config.ini the tool reads the window's file under $XDG_CONFIG_HOME (or ~/.config)."""
+
+    def setUp(self):
+        self.dir = scratch("fallback")
+        self.cwd = os.path.join(self.dir, "work")
+        self.home = os.path.join(self.dir, "home")
+        os.makedirs(self.cwd)
+
+    def write(self, folder, source):
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "config.ini"), "wb") as f:
+            f.write(b"[Search]\r\nsearch_source = %s\r\n%s_source = %s\r\ntorrent_cache = %s\r\n"
+                    % (source.encode(), source.lower().encode(), SAMPLE[source].encode(), CACHE.encode()))
+
+    def run_in(self, args, xdg):
+        env = dict(os.environ, HOME=self.home)
+        env.pop("XDG_CONFIG_HOME", None)
+        if xdg is not None:
+            env["XDG_CONFIG_HOME"] = xdg
+        p = subprocess.run([BIN] + args, cwd=self.cwd, env=env, capture_output=True, timeout=90,
+                           stdin=subprocess.DEVNULL)
+        return p.returncode, p.stdout, p.stderr
+
+    def test_file_read(self):
+        xdg = os.path.join(self.dir, "xdg")
+        dot_config = os.path.join(self.home, ".config")
+        local = os.path.join(self.cwd, "config.ini")
+        # (XDG_CONFIG_HOME, files written as (folder, source), file named by --help, source searched;
+        # None: the named file is missing, so the defaults hold)
+        cases = [
+            (xdg, [(xdg + "/tarnwick", "TPB")], xdg + "/tarnwick/config.ini", "TPB"),
+            (None, [(dot_config + "/tarnwick", "BIT")], dot_config + "/tarnwick/config.ini", "BIT"),
+            ("", [(dot_config + "/tarnwick", "BIT")], dot_config + "/tarnwick/config.ini", "BIT"),
+            ("relative", [(dot_config + "/tarnwick", "TPB")], dot_config + "/tarnwick/config.ini", "TPB"),
+            (xdg, [(xdg + "/tarnwick", "TPB"), (self.cwd, "BIT")], "./config.ini", "BIT"),
+            (xdg, [(dot_config + "/tarnwick", "TPB")], xdg + "/tarnwick/config.ini", None),
+        ]
+        for env_value, files, named, source in cases:
+            with self.subTest(xdg=env_value, files=files):
+                for folder in (xdg, self.home):
+                    shutil.rmtree(folder, ignore_errors=True)
+                if os.path.exists(local):
+                    os.remove(local)
+                for folder, written in files:
+                    self.write(folder, written)
+                rc, out, err = self.run_in(["--help"], env_value)
+                self.assertEqual((rc, err), (0, b""))
+                self.assertIn(b"\n  " + named.encode() + b"\n", out)
+                if source is None:
+                    self.assertEqual(self.run_in(["matrix"], env_value), (2, b"", FILE_NOT_FOUND))
+                    continue
+                found = oracle.hits(read(SAMPLE[source]), source, b"matrix")
+                page = b"".join(h.html for h in oracle.pages(found)[0][0])
+                self.assertEqual(self.run_in(["matrix"], env_value), (0, page, finished(page.count(b"<hr />"))))
+
+    def test_local_entry_that_is_no_file_is_still_the_one_read(self):
+        self.write(os.path.join(self.dir, "xdg", "tarnwick"), "TPB")
+        os.mkdir(os.path.join(self.cwd, "config.ini"))
+        self.assertEqual(self.run_in(["matrix"], os.path.join(self.dir, "xdg")), (2, b"", FILE_NOT_FOUND))
+
+    def test_version(self):
+        rc, out, err = self.run_in(["--version"], None)
+        self.assertEqual((rc, out, err), (0, b"tarnwick-search %s\n" % os.environ["TARNWICK_VERSION"].encode(), b""))
 
 
 class CliResume(unittest.TestCase):
@@ -442,6 +515,17 @@ class CliMoreChain(unittest.TestCase):
                 self.assertEqual((got[0], got[2]), (0, err))
                 self.assertTrue(got[1] == out, "pages differ")
 
+    def test_all_pages_through_a_pipe(self):
+        # A pipe cannot be reopened or moved in: every page after the first comes from the same stream.
+        for fmt in self.SIZES:
+            with self.subTest(fmt=fmt):
+                _, out, err = self.expected(fmt)
+                with open(self.path[fmt], "rb") as dump:
+                    p = subprocess.run([BIN] + search_args(fmt, "/dev/stdin", self.TERM, ["--all"]), cwd=self.dir,
+                                       stdin=dump, capture_output=True, timeout=90)
+                self.assertEqual((p.returncode, p.stderr), (0, err))
+                self.assertTrue(p.stdout == out, "pages differ")
+
     def test_each_hit_once(self):
         for fmt in self.SIZES:
             with self.subTest(fmt=fmt):
@@ -485,14 +569,14 @@ class CliMoreChain(unittest.TestCase):
 class PtyRun:
     """The tool with stderr on a terminal, so that it draws its progress bar."""
 
-    def __init__(self, args, cwd):
+    def __init__(self, args, cwd, preexec=None):
         try:
             master, slave = pty.openpty()
         except OSError as error:
             raise unittest.SkipTest("no terminal devices here: %s" % error)
         self.master = master
         self.proc = subprocess.Popen([BIN] + args, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                     stderr=slave)
+                                     stderr=slave, preexec_fn=preexec)
         os.close(slave)
         self.seen = b""
 
@@ -530,8 +614,52 @@ class PtyRun:
         return self.proc.returncode, out, status
 
 
+class CliCrowdedDump(unittest.TestCase):
+    """Hits whose every field renders six times its size: memory stays bounded by design."""
+
+    LIMIT_KB = 200 * 1024
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("crowded")
+        cls.path = os.path.join(cls.dir, "crowded.txt")
+        quotes = b'"' * 1020
+        with open(cls.path, "wb") as f:
+            n = 0
+            while f.tell() < 60_000_000:
+                fields = [b"H%d" % n, b"zebra" + b'"' * 1015] + [quotes] * 10
+                f.write(b"|".join(fields) + b"|\n")
+                n += 1
+        cls.lines = n
+
+    def peak_kb(self, args, stdin=subprocess.DEVNULL):
+        p = subprocess.Popen([BIN] + args, cwd=self.dir, stdin=stdin, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE)
+        err = p.stderr.read()
+        _, status, usage = os.wait4(p.pid, 0)
+        p.returncode = os.waitstatus_to_exitcode(status)
+        return p.returncode, err, usage.ru_maxrss
+
+    def test_peak_memory(self):
+        for threads in ("1", "16"):
+            for fmt in ("html", "jsonl"):
+                with self.subTest(threads=threads, fmt=fmt):
+                    rc, err, peak = self.peak_kb(search_args("KAT", self.path, "zebra",
+                                                             ["--all", "--threads", threads, "--format", fmt]))
+                    self.assertEqual(rc, 0)
+                    self.assertTrue(err.endswith(finished(self.lines % oracle.LIMIT)), err[-80:])
+                    self.assertLess(peak, self.LIMIT_KB)
+        with open(self.path, "rb") as dump:
+            rc, _, peak = self.peak_kb(search_args("KAT", "/dev/stdin", "zebra", ["--all"]), stdin=dump)
+        self.assertEqual(rc, 0)
+        self.assertLess(peak, self.LIMIT_KB)
+
+
 class CliInterrupt(unittest.TestCase):
-    """Ctrl-C stops the scan at the end of the chunk it is reading."""
+    """Ctrl-C, SIGTERM and SIGHUP stop the scan at the end of the chunk it is reading; a second one ends
+    the tool at once."""
+
+    SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
     LINE = b"5EED|Zebra before the gap|Movies|u|t|100|m|1|1|1|1262347200|1|\n"
 
@@ -541,6 +669,21 @@ class CliInterrupt(unittest.TestCase):
     def page(self, data):
         return b"".join(h.html for h in oracle.hits(data, "KAT", b"zebra", cache=CACHE.encode()))
 
+    def test_stop_while_a_pipe_is_read_forward_to_the_resume_point(self):
+        # A pipe cannot seek: reaching a far resume point means reading forward, which a stop ends.
+        zeros = subprocess.Popen(["cat", "/dev/zero"], stdout=subprocess.PIPE)
+        try:
+            tool = subprocess.Popen([BIN] + search_args("KAT", "/dev/stdin", "alpha",
+                                                        ["--resume", "9000000000000000000:0"]),
+                                    cwd=self.dir, stdin=zeros.stdout, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            time.sleep(0.5)
+            tool.send_signal(signal.SIGINT)
+            out, err = tool.communicate(timeout=20)
+        finally:
+            zeros.kill()
+            zeros.wait()
+        self.assertEqual((tool.returncode, out, err), (0, b"", stopped(0, (9_000_000_000_000_000_000, 0))))
+
     def test_stop_inside_a_long_line(self):
         # One hit, then 20 GB without a line feed (a sparse file): whichever chunk the stop lands in,
         # the first line not yet examined starts right after the hit.
@@ -549,14 +692,56 @@ class CliInterrupt(unittest.TestCase):
             f.write(self.LINE)
             f.truncate(20_000_000_000)
         try:
-            tool = PtyRun(search_args("KAT", path, "zebra"), self.dir)
+            for sig in self.SIGNALS:
+                with self.subTest(signal=sig.name):
+                    tool = PtyRun(search_args("KAT", path, "zebra"), self.dir)
+                    tool.wait_for(b"Searching: ")
+                    tool.proc.send_signal(sig)
+                    rc, out, status = tool.finish()
+                    self.assertIn(b"%  Searching: ", tool.seen)
+                    self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
+        finally:
+            os.remove(path)
+
+    def test_hangup_stays_ignored_under_nohup(self):
+        path = os.path.join(self.dir, "sparse-nohup.txt")
+        with open(path, "wb") as f:
+            f.write(self.LINE)
+            f.truncate(20_000_000_000)
+        try:
+            tool = PtyRun(search_args("KAT", path, "zebra"), self.dir,
+                          preexec=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
             tool.wait_for(b"Searching: ")
+            tool.proc.send_signal(signal.SIGHUP)
+            time.sleep(0.5)
+            self.assertIsNone(tool.proc.poll())
+            self.assertNotIn(b"Stopping", tool.seen)
             tool.proc.send_signal(signal.SIGINT)
             rc, out, status = tool.finish()
         finally:
             os.remove(path)
-        self.assertIn(b"%  Searching: ", tool.seen)
-        self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
+        self.assertEqual((rc, status), (0, stopped(1, (0, len(self.LINE)))))
+
+    def test_second_signal_ends_at_once(self):
+        # A pipe that never completes its chunk: the first signal leaves the tool waiting for it.
+        fifo = os.path.join(self.dir, "stalled.fifo")
+        os.mkfifo(fifo)
+        fd = os.open(fifo, os.O_RDWR)
+        try:
+            os.write(fd, self.LINE)
+            for first, second in ((signal.SIGTERM, signal.SIGHUP), (signal.SIGHUP, signal.SIGINT),
+                                  (signal.SIGINT, signal.SIGTERM)):
+                with self.subTest(first=first.name, second=second.name):
+                    tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
+                    tool.wait_for(b"Searching: ")
+                    tool.proc.send_signal(first)
+                    tool.wait_for(b"Stopping ...")
+                    tool.proc.send_signal(second)
+                    rc, out, status = tool.finish(timeout=20)
+                    self.assertEqual((rc, out), (-second, b""))
+                    self.assertNotIn(b"resume:", tool.seen)
+        finally:
+            os.close(fd)
 
     def test_stop_in_a_pipe_and_resume(self):
         # The first chunk of a pipe is complete only after the stop request: the run ends with that

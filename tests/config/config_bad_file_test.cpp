@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -11,6 +12,7 @@
 
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "config/ini_store.h"
 #include "config_fixture.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +58,40 @@ TEST_F(ConfigFolder, NulByteKeepsTheFileAsItIs) {
     windowClosesWithBit();
     saveDumpPaths({"/k", "", ""});
     EXPECT_EQ(readConfig(), bytes);
+}
+
+// A file far larger than any settings file (sparse here, so it costs no disk) is not read at all,
+// whatever its size, and never rewritten.
+TEST_F(ConfigFolder, HugeFileIsUnreadable) {
+    const std::string head = "[Search]\r\nsearch_source = TPB\r\n";
+    const struct {
+        long long size;
+        const char* searchSource;
+    } cases[] = {
+        {tarnwick::kMaxFileSize, "TPB"},  // the largest that is read (up to its first NUL byte)
+        {tarnwick::kMaxFileSize + 1, "KAT"},
+        {200LL << 30, "KAT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        writeConfig(head);
+        if (truncate("config.ini", c.size) != 0) GTEST_SKIP() << "no sparse file of " << c.size << " bytes here";
+        GLOBALS::search_source = "?";
+        loadSettings();
+        EXPECT_EQ(GLOBALS::search_source, c.searchSource);
+        EXPECT_EQ(readDumpPaths().tpb_source, "");
+        EXPECT_EQ(readTorrentCache(), kDefaultTorrentCache);
+        windowClosesWithBit();
+        saveDumpPaths({"/k", "", ""});
+        EXPECT_EQ(static_cast<long long>(fs::file_size("config.ini")), c.size);
+        std::string start(head.size(), '\0');
+        FILE* file = std::fopen("config.ini", "rb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(std::fread(start.data(), 1, start.size(), file), start.size());
+        std::fclose(file);
+        EXPECT_EQ(start, head);
+        EXPECT_EQ(entries(), std::vector<std::string>{"config.ini"});
+    }
 }
 
 TEST_F(ConfigFolder, SymbolicLinkStaysALink) {

@@ -1,26 +1,20 @@
 #include "config_fixture.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "config/globals.h"
 
 namespace fs = std::filesystem;
 
 void ConfigFolder::SetUp() {
-    previous_ = fs::current_path().string();
-    std::string pattern = (fs::temp_directory_path() / "tarnwick-config-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    dir_ = std::make_unique<tarnwick::support::TempDir>("tarnwick-config");
+    folder_ = dir_->path();
     // Open to everyone so that a test may act as an unprivileged user inside it.
     ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    inside_ = std::make_unique<tarnwick::support::CurrentDir>(folder_);
     // Nothing in the program changes the file name; every test checks its start value.
     ASSERT_EQ(GLOBALS::ini_file, "./config.ini");
     GLOBALS::search_source.clear();
@@ -30,27 +24,16 @@ void ConfigFolder::SetUp() {
 }
 
 void ConfigFolder::TearDown() {
-    ASSERT_EQ(chdir(previous_.c_str()), 0);
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (!it->is_symlink()) chmod(it->path().c_str(), it->is_directory() ? 0700 : 0600);
-    }
-    chmod(folder_.c_str(), 0700);
-    fs::remove_all(folder_, ec);
+    inside_.reset();
+    dir_.reset();
 }
 
 std::optional<std::string> ConfigFolder::readConfig(const std::string& name) {
-    std::error_code ec;
-    if (!fs::is_regular_file(name, ec)) return std::nullopt;
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return tarnwick::support::readFileIfAny(name);
 }
 
 void ConfigFolder::writeConfig(const std::string& bytes, const std::string& name) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good());
+    ASSERT_TRUE(tarnwick::support::writeFile(name, bytes));
 }
 
 std::vector<std::string> ConfigFolder::entries() {

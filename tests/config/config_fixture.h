@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 // Each test runs in a fresh empty folder that is the current directory, because the settings file
 // is named relative to it. Also resets GLOBALS to their start values.
@@ -22,7 +25,8 @@ protected:
     std::string folder_;
 
 private:
-    std::string previous_;
+    std::unique_ptr<tarnwick::support::TempDir> dir_;
+    std::unique_ptr<tarnwick::support::CurrentDir> inside_;
 };
 
 inline const std::string kSig = "\xEF\xBB\xBF";

@@ -88,6 +88,10 @@ const CacheCase kCacheCases[] = {
     {"TrailingSlashesDropped", "[Search]\r\nTORRENT_CACHE = https://cache.example//\r\n", "https://cache.example"},
     {"EmptyMeansDefault", "[Search]\r\ntorrent_cache =\r\n", kDefaultTorrentCache},
     {"OtherSectionIgnored", "[Other]\r\ntorrent_cache = https://cache.example\r\n", kDefaultTorrentCache},
+    {"AnyLetterCase", "[Search]\r\ntorrent_cache = HTTP://cache.example/\r\n", "HTTP://cache.example"},
+    {"ScriptMeansDefault", "[Search]\r\ntorrent_cache = javascript:alert(1)\r\n", kDefaultTorrentCache},
+    {"NoSchemeMeansDefault", "[Search]\r\ntorrent_cache = cache.example\r\n", kDefaultTorrentCache},
+    {"SchemeAloneMeansDefault", "[Search]\r\ntorrent_cache = https:///\r\n", kDefaultTorrentCache},
 };
 
 class ConfigTorrentCache : public ConfigFolder, public ::testing::WithParamInterface<CacheCase> {};

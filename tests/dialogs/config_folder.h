@@ -1,42 +1,38 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
+#include <string>
+
 #include "config/globals.h"
+#include "tests/support/temp_dir.h"
 
 // A fresh empty current directory per test, since the settings file is named relative to it, and
 // GLOBALS paths cleared.
 class ConfigFolder {
 public:
-    ConfigFolder() : previous_(QDir::currentPath()) {
-        QDir::setCurrent(dir_.path());
+    ConfigFolder() : inside_(dir_.path()) {
         GLOBALS::kat_source.clear();
         GLOBALS::tpb_source.clear();
         GLOBALS::bit_source.clear();
         GLOBALS::search_source.clear();
     }
-    ~ConfigFolder() { QDir::setCurrent(previous_); }
 
     static void write(const QByteArray& bytes) {
-        QFile file(QStringLiteral("config.ini"));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), bytes.size());
+        QVERIFY(tarnwick::support::writeFile("config.ini", bytes.toStdString()));
     }
     // Bytes of the file; null when there is none.
     static QByteArray read() {
-        QFile file(QStringLiteral("config.ini"));
-        if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-        QByteArray bytes = file.readAll();
-        return bytes.isNull() ? QByteArray("") : bytes;
+        const auto bytes = tarnwick::support::readFileIfAny("config.ini");
+        if (!bytes) return QByteArray();
+        if (bytes->empty()) return QByteArray("");
+        return QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
     }
 
 private:
-    QString previous_;
-    QTemporaryDir dir_;
+    tarnwick::support::TempDir dir_{"tarnwick-dialogs"};
+    tarnwick::support::CurrentDir inside_;
 };
 
 inline const QByteArray kSig("\xEF\xBB\xBF");

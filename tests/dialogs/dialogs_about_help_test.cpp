@@ -7,8 +7,10 @@
 #include <QtTest>
 #include <memory>
 
+#include "config_folder.h"
 #include "dialogs/about_form.h"
 #include "dialogs/help_form.h"
+#include "dialogs/settings_form.h"
 #include "resources/dialog_settings.h"
 
 namespace settings = tarnwick::dialog_settings;
@@ -99,7 +101,7 @@ private slots:
         QTest::newRow("productName") << "productName"
                                      << "Tarnwick";
         QTest::newRow("versionText") << "versionText"
-                                     << "Version 1.3.0.0";
+                                     << "Version " TARNWICK_PROJECT_VERSION;
         QTest::newRow("companyName") << "companyName" << QString::fromUtf8(settings::kCompanyName);
         QTest::newRow("copyrightText") << "copyrightText" << QString::fromUtf8(settings::kCopyright);
         QTest::newRow("label1") << "label1"
@@ -139,6 +141,40 @@ private slots:
         clickLink(&about, QStringLiteral("donateLink"));
         QCOMPARE(catcher_.opened, QList<QUrl>{QUrl(QString::fromUtf8(settings::kDonateUri))});
         QVERIFY(about.isVisible());
+    }
+
+    // A minimised dialog comes back with its main window, and Escape closes it like its close box.
+    void transientAndClosedByEscape_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("About") << "About";
+        QTest::newRow("Help") << "Help";
+        QTest::newRow("Settings") << "Settings";
+    }
+    void transientAndClosedByEscape() {
+        QFETCH(QString, kind);
+        ConfigFolder folder;
+        QWidget main;
+        main.show();
+        std::unique_ptr<QDialog> dialog;
+        if (kind == QLatin1String("About")) dialog = std::make_unique<AboutForm>(&main);
+        if (kind == QLatin1String("Help")) dialog = std::make_unique<HelpForm>(&main);
+        if (kind == QLatin1String("Settings")) dialog = std::make_unique<SettingsForm>(&main);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QVERIFY(dialog->windowHandle());
+        QCOMPARE(dialog->windowHandle()->transientParent(), main.windowHandle());
+        expectFixedFrame(dialog.get());
+        // Minimised on its own, the dialog comes back with its main window.
+        dialog->setWindowState(Qt::WindowMinimized);
+        main.setWindowState(Qt::WindowMinimized);
+        main.setWindowState(Qt::WindowNoState);
+        QVERIFY(QTest::qWaitFor([&] { return !dialog->isMinimized(); }, 2000));
+        QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog.get();
+        QTest::keyClick(target, Qt::Key_Escape);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        // Settings saves on every close, this one too.
+        QCOMPARE(!folder.read().isNull(), kind == QLatin1String("Settings"));
     }
 
     void helpTexts_data() {

@@ -1,4 +1,6 @@
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +12,7 @@
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "config_folder.h"
+#include "dialogs/file_open_dialog.h"
 #include "dialogs/settings_form.h"
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -185,16 +188,51 @@ private slots:
         QVERIFY(QFileInfo(QStringLiteral("config.ini")).isDir());
     }
 
-    void noDefaultOrCancelKey() {
+    void enterInABoxBrowsesNothingAndEscapeClosesAndSaves() {
         ConfigFolder folder;
         auto form = openForm();
         ScriptedChooser chooser{{QStringLiteral("/d/k.txt")}, {}};
         chooser.attach(*form);
-        QTest::keyClick(box(form.get(), "TPBMagTxtBox"), Qt::Key_Return);
-        QTest::keyClick(box(form.get(), "TPBMagTxtBox"), Qt::Key_Escape);
+        QLineEdit* tpb = box(form.get(), "TPBMagTxtBox");
+        tpb->setText(QStringLiteral("/d/t.csv"));
+        QTest::keyClick(tpb, Qt::Key_Return);
         QVERIFY(chooser.presets.isEmpty());
         QVERIFY(form->isVisible());
         QVERIFY(folder.read().isNull());
+        QTest::keyClick(tpb, Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(GLOBALS::tpb_source, std::string("/d/t.csv"));
+        QVERIFY(folder.read().contains("tpb_source = /d/t.csv\r\n"));
+    }
+
+    // What the real chooser lists at first: the dumps, plain and compressed, and nothing else.
+    void toolkitChooserListsPlainAndCompressedDumps() {
+        ConfigFolder folder;
+        const QStringList dumps{"bit.txt.bz2", "bit.txt.xz", "kat.txt", "kat.txt.gz", "tpb.csv", "tpb.csv.zst"};
+        for (const QString& name : dumps + QStringList{"config.ini", "notes.doc"}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QStringList listed;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            auto names = [&] {
+                QStringList found;
+                for (int row = 0; view && row < view->model()->rowCount(view->rootIndex()); ++row)
+                    found << view->model()->index(row, 0, view->rootIndex()).data().toString();
+                found.sort();
+                return found;
+            };
+            // The folder is read in the background; wait a little past the first full listing.
+            if (QTest::qWaitFor([&] { return names().size() >= dumps.size(); }, 5000)) QTest::qWait(100);
+            listed = names();
+            dialog->reject();
+        });
+        QCOMPARE(tarnwick::showToolkitFileDialog(nullptr, QDir::current().filePath(QStringLiteral("openFileDialog1"))),
+                 std::nullopt);
+        QCOMPARE(listed, dumps);
     }
 
     void enterPressesTheFocusedBrowseButton_data() {

@@ -1,8 +1,12 @@
 #include "engine/query.h"
+#include "engine/text_utils.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace std::string_literals;
@@ -122,6 +126,79 @@ TEST(EngineQuery, ScoreTitleMaskFlagsOnlyInsertedMarkers) {
     std::string flags;
     for (unsigned char f : mask) flags += f ? '1' : '0';
     EXPECT_EQ(flags, "00000000111000001111");
+}
+
+// Each term searched in, and wrapped in, the highlighted string as built so far: the rule itself.
+int wrapBuiltString(std::string_view title, const tarnwick::QueryTerms& terms, bool caseSen, std::string& out,
+                    tarnwick::MarkupMask& mask) {
+    for (const std::string& e : terms.excludeTerms) {
+        if (tarnwick::findStringCI(title, e, caseSen)) return tarnwick::kTitleExcluded;
+    }
+    out.assign(title);
+    mask.assign(title.size(), 0);
+    int score = 0;
+    for (const std::string& term : terms.searchTerms) {
+        if (!tarnwick::findStringCI(out, term, caseSen)) continue;
+        tarnwick::tagSubstr(out, term, "<b>", "</b>", caseSen, &mask);
+        ++score;
+    }
+    return score;
+}
+
+// Repeated, overlapping and nested terms, and terms that run into the markers, on titles made of few
+// letters so that they meet often.
+TEST(EngineQuery, ScoreTitleEqualsWrappingTheBuiltString) {
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"aaa aaa aaa", "aaaaaaa"},
+        {"aba aba bab aba", "ababababa"},
+        {"alpha lph alpha lph", "alphalpha"},
+        {"abc </b abc", "abc abc"},
+        {"abc b>a abc abc", "abcabc"},
+        {"ABC abc Abc", "xAbCx"},
+        {"aaa aa", "aaaa"},
+        {"/b abcd", "abcd"},
+        {"b<b b<b", "b<bb<b"},
+    };
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    const std::string letters = "aAbB</> ";
+    for (int n = 0; n < 3000; ++n) {
+        std::string query, title;
+        for (std::size_t k = next() % 24; k > 0; --k) query += letters[next() % letters.size()];
+        for (std::size_t k = next() % 40; k > 0; --k) title += letters[next() % (letters.size() - 1)];
+        cases.emplace_back(query, title);
+    }
+    for (const auto& [query, title] : cases) {
+        tarnwick::QueryTerms terms = tarnwick::parseQueryTerms(query);
+        // Terms of one or two bytes too, which the parser never gives.
+        if (query.size() > 1) terms.searchTerms.push_back(query.substr(0, 1 + query.size() % 2));
+        for (const bool caseSen : {false, true}) {
+            std::string want, got = "untouched";
+            tarnwick::MarkupMask wantMask, gotMask;
+            const int expected = wrapBuiltString(title, terms, caseSen, want, wantMask);
+            const int score = tarnwick::scoreTitle(title, terms, caseSen, got, gotMask);
+            ASSERT_EQ(score, expected) << "'" << query << "' / '" << title << "' " << caseSen;
+            if (score < 1) continue;
+            ASSERT_EQ(got, want) << "'" << query << "' / '" << title << "' " << caseSen;
+            ASSERT_EQ(gotMask, wantMask) << "'" << query << "' / '" << title << "' " << caseSen;
+        }
+    }
+}
+
+// The markers a title holds already do not make each further term slower.
+TEST(EngineQuery, ManyRepeatsOfATermHighlightInLinearTime) {
+    std::string query;
+    for (int i = 0; i < 8000; ++i) query += i % 2000 == 1999 ? "beta " : "alpha ";
+    const tarnwick::QueryTerms terms = tarnwick::parseQueryTerms(query);
+    std::string highlighted;
+    tarnwick::MarkupMask mask;
+    const auto start = std::chrono::steady_clock::now();
+    for (int title = 0; title < 20; ++title) {
+        ASSERT_EQ(tarnwick::scoreTitle("Alpha and beta, alpha again: alpha", terms, false, highlighted, mask), 8000);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_EQ(highlighted.size(), 34 + 7 * (3 * 7996 + 4));
 }
 
 }  // namespace

@@ -108,6 +108,21 @@ TEST(EngineRender, Fragments) {
     }
 }
 
+TEST(EngineRender, CacheAddressIsEscaped) {
+    for (const Source source : {Source::KAT, Source::TPB, Source::BIT}) {
+        DumpRecord record;
+        record.slots[0] = record.slots[7] = "H";
+        record.slots[1] = "Title";
+        std::string bucket;
+        tarnwick::renderFragment(source, record, "https://x'><script>alert(1)</script>&", bucket);
+        EXPECT_NE(
+            bucket.find("<a href='https://x&apos;&gt;&lt;script&gt;alert(1)&lt;/script&gt;&amp;/torrent/H.torrent'>"),
+            std::string::npos)
+            << bucket;
+        EXPECT_EQ(bucket.find("<script>"), std::string::npos) << bucket;
+    }
+}
+
 TEST(EngineRender, BitCategoryIsRewrittenInTheRecord) {
     DumpRecord record;
     record.slots[0] = "H";

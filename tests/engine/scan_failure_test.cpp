@@ -32,8 +32,19 @@ TEST(EngineScanFailure, EndsWithoutResult) {
         {"invalid query", dump, "in on", tarnwick::kChunkSize, {"Invalid search query!"}, true},
         {"only exclusions", dump, "ab ~matrix", tarnwick::kChunkSize, {"Invalid search query!"}, true},
         {"empty query", dump, "", tarnwick::kChunkSize, {"Invalid search query!"}, true},
-        {"missing dump", dir.path() + "/missing", "matrix", tarnwick::kChunkSize, {}, true},
-        {"directory", dir.path(), "matrix", tarnwick::kChunkSize, {}, false},
+        // Gone since the run control saw it, or never readable: said so, not reported as no hits.
+        {"missing dump",
+         dir.path() + "/missing",
+         "matrix",
+         tarnwick::kChunkSize,
+         {"The dump file could not be read: No such file or directory"},
+         true},
+        {"directory",
+         dir.path(),
+         "matrix",
+         tarnwick::kChunkSize,
+         {"The dump file could not be read: Is a directory"},
+         true},
         {"fifo without writer", fifo, "matrix", tarnwick::kChunkSize, {}, false},
     };
 #ifndef __SANITIZE_ADDRESS__

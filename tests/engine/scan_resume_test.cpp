@@ -7,6 +7,7 @@
 #include "scan_support.h"
 
 using tarnwick::Source;
+using namespace tarnwick;
 using namespace tarnwick::testing;
 
 namespace {
@@ -93,32 +94,45 @@ TEST(EngineScanResume, CaseModeIsReadForEveryTitle) {
     tuning.chunkSize = 18;
     tuning.onChunk = [&](std::int64_t offset) { caseSen = offset >= 36; };
     RecordingMessages messages;
-    const auto page = tarnwick::runPlainScan("matrix", inputs, state, messages, tuning);
+    const auto page = plainPage("matrix", inputs, state, messages.shown, tuning);
     EXPECT_EQ(hashesOf(page), (std::vector<std::string>{"A", "B", "D"}));
 }
 
-TEST(EngineScanResume, CollectGivesRawRecordsInPageOrder) {
+// A page format sees each hit's slots as split, the plain title among them, and the page is the
+// formats' bytes in ranking order.
+TEST(EngineScanResume, FormatGetsRawRecordsInPageOrder) {
+    class RawFormat final : public HitFormat {
+    public:
+        void append(FoundHit& hit, std::string& out) const override {
+            out += std::to_string(hit.score) + "|" + std::string(sourceCode(hit.source)) + "|" + hit.record.slots[0] +
+                   "|" + hit.record.slots[1] + "|" + hit.record.slots[2] + "|" + hit.highlighted + "\n";
+        }
+    };
     TempDir dir;
     const std::string path = dir.write("dump",
                                        "B1|one matrix|Video Movies|http://x/1|\n"
                                        "B2|matrix reloaded|Video TV|http://x/2|\n"
                                        "B3|nothing|Video TV|http://x/3|\n");
-    ScanRequest request;
-    request.source = Source::BIT;
-    request.path = path;
-    request.query = "reloaded matrix";
-    const ScanResult r = runOnce(request);
-    ASSERT_TRUE(r.page);
-    ASSERT_EQ(r.hits.size(), 2u);
-    EXPECT_EQ(r.hits[0].score, 2);
-    EXPECT_EQ(r.hits[0].plainTitle, "matrix reloaded");
-    EXPECT_EQ(r.hits[0].record.slots[1], "matrix reloaded");
-    EXPECT_EQ(r.hits[0].record.slots[2], "Video TV");
-    EXPECT_EQ(r.hits[0].source, Source::BIT);
-    EXPECT_EQ(r.hits[1].score, 1);
-    EXPECT_EQ(r.hits[1].record.slots[0], "B1");
-    EXPECT_EQ(r.hits[0].fragment + r.hits[1].fragment, *r.page);
-    EXPECT_NE(r.hits[0].fragment.find("<b>matrix</b> <b>reloaded</b>"), std::string::npos);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> caseSen{false};
+    ScanInputs inputs;
+    inputs.source = Source::BIT;
+    inputs.dumpPath = path;
+    inputs.cat_checked[0] = true;
+    inputs.stop_search = &stop;
+    inputs.csen_search = &caseSen;
+    SearchState state;
+    std::vector<std::string> messages;
+    const RawFormat format;
+    for (const auto examiner : {ScanTuning::Examiner::Plain, ScanTuning::Examiner::Fast}) {
+        ScanTuning tuning;
+        tuning.examiner = examiner;
+        const auto page = scanPage("reloaded matrix", inputs, state, messages, tuning, &format);
+        EXPECT_EQ(page,
+                  "2|BIT|B2|matrix reloaded|Video TV|<b>matrix</b> <b>reloaded</b>\n"
+                  "1|BIT|B1|one matrix|Video Movies|one <b>matrix</b>\n");
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

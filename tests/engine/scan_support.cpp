@@ -57,18 +57,13 @@ ScanResult runOnce(const ScanRequest& request) {
     tuning.onChunk = [&](std::int64_t offset) {
         if (request.stopAtChunk == -2 || offset == request.stopAtChunk) stop = true;
     };
-    RecordingMessages messages;
-    ScanOutcome outcome = runPlainScanCollect(request.query, inputs, state, messages, tuning);
-
     ScanResult result;
-    result.page = std::move(outcome.page);
-    result.hits = std::move(outcome.hits);
+    result.page = plainPage(request.query, inputs, state, result.messages, tuning);
     result.count = state.ResultCnt;
     result.lastMFP = state.LastMFP;
     result.lastMCI = state.LastMCI;
     result.autoStopped = state.autoStopped;
     result.magFilePos = state.MagFilePos;
-    result.messages = messages.shown;
     return result;
 }
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/plain_scan.h"
+#include "engine/scan_tuning.h"
+#include "tests/support/scan_page.h"
 
 namespace tarnwick::testing {
 
@@ -27,9 +28,7 @@ private:
     std::string path_;
 };
 
-class RecordingMessages : public ScanMessages {
-public:
-    void showError(const std::string& text) override { shown.push_back(text); }
+struct RecordingMessages {
     std::vector<std::string> shown;
 };
 
@@ -56,7 +55,6 @@ struct ScanResult {
     bool autoStopped = false;
     std::int64_t magFilePos = 0;
     std::vector<std::string> messages;
-    std::vector<RankedHit> hits;
 };
 
 // One run of the plain scan, the search state reset as the run control does.

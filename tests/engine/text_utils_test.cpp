@@ -19,6 +19,14 @@ struct TokenizeCase {
     std::vector<std::string> pieces;
 };
 
+TEST(EngineTextUtils, TrimSpacesRemovesOnlyOuterSpaces) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"  alice  ", "alice"}, {"\talice ", "\talice"}, {"   ", ""}, {"", ""}, {" a  b ", "a  b"},
+        {"\t", "\t"},           {"\t x \t", "\t x \t"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(tarnwick::trimSpaces(in), out) << '"' << in << '"';
+}
+
 TEST(EngineTextUtils, Tokenize) {
     const std::vector<TokenizeCase> cases = {
         {"a  b", ' ', {"a", "b"}},

@@ -10,21 +10,29 @@
 #include <string>
 #include <vector>
 
-#include "engine/plain_scan.h"
+#include "engine/render.h"
+#include "engine/scan_tuning.h"
+#include "kernel_run.h"
 
 namespace tarnwick {
 namespace {
 
-class RecordingMessages : public ScanMessages {
+// Every fact a hit carries, so that records and not only pages are compared: the score, the
+// slots as split, the plain title and the HTML fragment.
+class FactsFormat final : public HitFormat {
 public:
-    void showError(const std::string& text) override { shown.push_back(text); }
-    std::vector<std::string> shown;
+    void append(FoundHit& hit, std::string& out) const override {
+        out += std::to_string(hit.score);
+        for (const std::string& slot : hit.record.slots) out += '|' + slot;
+        out += '|';
+        HtmlFragmentFormat("https://cache.example").append(hit, out);
+        out += '\n';
+    }
 };
 
 // Everything a run leaves behind that a caller can see.
 struct RunResult {
     std::optional<std::string> page;
-    std::vector<RankedHit> hits;
     std::uint32_t resultCnt = 0;
     bool autoStopped = false;
     std::int64_t lastMFP = 0;
@@ -44,13 +52,6 @@ void expectSame(const RunResult& plain, const RunResult& fast, const std::string
     EXPECT_EQ(plain.lastMCI, fast.lastMCI) << what;
     EXPECT_EQ(plain.magFilePos, fast.magFilePos) << what;
     EXPECT_EQ(plain.messages, fast.messages) << what;
-    ASSERT_EQ(plain.hits.size(), fast.hits.size()) << what;
-    for (std::size_t i = 0; i < plain.hits.size(); ++i) {
-        EXPECT_EQ(plain.hits[i].score, fast.hits[i].score) << what;
-        EXPECT_EQ(plain.hits[i].plainTitle, fast.hits[i].plainTitle) << what;
-        EXPECT_EQ(plain.hits[i].fragment, fast.hits[i].fragment) << what;
-        EXPECT_EQ(plain.hits[i].record.slots, fast.hits[i].record.slots) << what;
-    }
 }
 
 // One scan configuration, run through both scans from the same starting state.
@@ -94,35 +95,32 @@ RunResult runOne(const Scenario& s, const StartState& start, bool fast) {
         if (firstChunk < 0) firstChunk = offset;
         if (s.stopAtChunk >= 0 && offset == firstChunk + s.stopAtChunk * s.chunkSize) stop = true;
     };
-    RecordingMessages messages;
+    tuning.examiner = fast ? ScanTuning::Examiner::Fast : ScanTuning::Examiner::Plain;
+    tuning.threads = s.threads;
+    const FactsFormat facts;
+    PageOutcome outcome = runPageTuned(s.query, inputs, state, tuning, s.collect ? &facts : nullptr);
     RunResult r;
-    if (s.collect) {
-        ScanOutcome outcome = fast ? runFastScanCollect(s.query, inputs, state, messages, tuning, s.threads)
-                                   : runPlainScanCollect(s.query, inputs, state, messages, tuning);
-        r.page = std::move(outcome.page);
-        r.hits = std::move(outcome.hits);
-    } else {
-        r.page = fast ? runFastScan(s.query, inputs, state, messages, tuning, s.threads)
-                      : runPlainScan(s.query, inputs, state, messages, tuning);
-    }
+    r.page = std::move(outcome.page);
+    if (outcome.error) r.messages.push_back(outcome.error->text);
     r.resultCnt = state.ResultCnt;
     r.autoStopped = state.autoStopped;
     r.lastMFP = state.LastMFP;
     r.lastMCI = state.LastMCI;
     r.magFilePos = state.MagFilePos;
-    r.messages = messages.shown;
     return r;
 }
 
 // Runs the scenario with both scans, then follows the resume point (as RESUME and MORE do) while
-// the run stopped early and moved on, comparing every run. Returns the number of runs.
-int compareChain(const Scenario& s, const std::string& what, StartState start = {}) {
+// the run stopped early and moved on, comparing every run. Returns the number of runs; adds the
+// hits of all runs to `hits` where given.
+int compareChain(const Scenario& s, const std::string& what, StartState start = {}, std::uint64_t* hits = nullptr) {
     std::error_code error;
     const auto size = static_cast<std::int64_t>(std::filesystem::file_size(s.path, error));
     for (int runs = 1;; ++runs) {
         const RunResult plain = runOne(s, start, false);
         const RunResult fast = runOne(s, start, true);
         expectSame(plain, fast, what + " run " + std::to_string(runs));
+        if (hits != nullptr) *hits += plain.resultCnt;
         if (::testing::Test::HasFatalFailure()) return runs;
         const std::int64_t resumeAt = plain.lastMFP + plain.lastMCI;
         const bool stopped = plain.autoStopped || s.stopAtChunk >= 0;
@@ -236,10 +234,14 @@ std::array<bool, 10> categorySet(int which) {
 }
 
 TEST(FastScan, MatchesThePlainScanOnRandomDumps) {
+    if (requestedKernelMissing()) GTEST_SKIP() << "this processor has no AVX2";
     DumpMaker maker(2024);
     const std::int64_t chunkSizes[] = {2, 7, 64, 333, 100000};
     int dumpNo = 0;
     for (const Source source : {Source::KAT, Source::TPB, Source::BIT}) {
+        // Scans that find nothing agree trivially: every source must give hits to compare.
+        int scenarios = 0;
+        int scenariosWithHits = 0;
         for (int d = 0; d < 6; ++d, ++dumpNo) {
             const std::string path =
                 writeDump("fast_random_" + std::to_string(dumpNo), maker.dump(source, 60 + d * 25));
@@ -254,15 +256,21 @@ TEST(FastScan, MatchesThePlainScanOnRandomDumps) {
                 // Tiny chunks hand over thousands of buffers: few threads keep the test quick.
                 s.threads = 1 + static_cast<unsigned>(q % (s.chunkSize < 10 ? 2 : 4));
                 s.collect = q % 3 == 0;
+                std::uint64_t hits = 0;
                 compareChain(s,
-                             std::string(sourceCode(source)) + " dump " + std::to_string(d) + " query " + kQueries[q]);
+                             std::string(sourceCode(source)) + " dump " + std::to_string(d) + " query " + kQueries[q],
+                             {}, &hits);
                 if (HasFatalFailure()) return;
+                ++scenarios;
+                if (hits > 0) ++scenariosWithHits;
             }
         }
+        EXPECT_GE(scenariosWithHits * 3, scenarios) << sourceCode(source) << ": too few scenarios found hits";
     }
 }
 
 TEST(FastScan, StopAndResumeChainsMatchThePlainScan) {
+    if (requestedKernelMissing()) GTEST_SKIP() << "this processor has no AVX2";
     DumpMaker maker(77);
     for (const Source source : {Source::KAT, Source::TPB, Source::BIT}) {
         const std::string path = writeDump("fast_stop_" + std::string(sourceCode(source)), maker.dump(source, 150));
@@ -287,6 +295,7 @@ TEST(FastScan, StopAndResumeChainsMatchThePlainScan) {
 // More than a thousand hits spread over many chunks: the limit stops each run at once, and the MORE
 // chain continues exactly there.
 TEST(FastScan, LimitAndMoreChainsMatchThePlainScan) {
+    if (requestedKernelMissing()) GTEST_SKIP() << "this processor has no AVX2";
     std::string kat;
     std::string tpb;
     for (int i = 0; i < 2600; ++i) {
@@ -316,6 +325,7 @@ TEST(FastScan, LimitAndMoreChainsMatchThePlainScan) {
 
 // The real chunk size: lines cut by chunk ends, the limit in a later chunk, a stop after chunk 1.
 TEST(FastScan, RealChunksMatchThePlainScan) {
+    if (requestedKernelMissing()) GTEST_SKIP() << "this processor has no AVX2";
     std::string kat;
     for (int i = 0; kat.size() < 2 * kChunkSize + 4'000'000; ++i) {
         kat += 'H';
@@ -333,6 +343,7 @@ TEST(FastScan, RealChunksMatchThePlainScan) {
 }
 
 TEST(FastScan, EdgeInputsMatchThePlainScan) {
+    if (requestedKernelMissing()) GTEST_SKIP() << "this processor has no AVX2";
     const std::string exact(64, 'x');
     struct Edge {
         std::string name;

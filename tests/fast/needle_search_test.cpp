@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,8 +13,7 @@ namespace tarnwick {
 namespace {
 
 using namespace std::string_literals;
-using Kernel = NeedleSet::Kernel;
-constexpr Kernel kKernels[] = {Kernel::Plain, Kernel::Avx2};
+constexpr Kernel kKernels[] = {Kernel::Portable, Kernel::Avx2};
 
 // The first start of any needle, the slow way.
 std::size_t naiveFind(std::string_view hay, const std::vector<std::string>& needles, bool caseSen) {
@@ -63,6 +63,20 @@ TEST(FastNeedleSearch, FindsTheFirstOccurrenceOfAnyNeedle) {
             EXPECT_EQ(set.find(c.hay.data(), 0, c.hay.size()), c.expected) << c.hay << " kernel " << int(kernel);
         }
     }
+}
+
+// Setting up many needles, most of them repeated in other letter cases, costs time in proportion.
+TEST(FastNeedleSearch, ManyNeedlesSetUpInLinearTime) {
+    std::vector<std::string> needles;
+    for (int i = 0; i < 60000; ++i) needles.push_back((i % 3 == 0 ? "T" : "t") + std::to_string(i / 2) + "x");
+    const auto start = std::chrono::steady_clock::now();
+    const NeedleSet folded(needles, false);
+    const NeedleSet exact(needles, true);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 3.0);
+    const std::string hay = "..T29999X..";
+    EXPECT_EQ(folded.find(hay.data(), 0, hay.size()), 2u);
+    EXPECT_EQ(exact.find(hay.data(), 0, hay.size()), hay.size());
 }
 
 TEST(FastNeedleSearch, StaysInsideTheGivenRange) {

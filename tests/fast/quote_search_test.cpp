@@ -27,8 +27,8 @@ TEST(FastQuoteSearch, FindsAQuoteBetweenTwoFieldBytes) {
         {pad + ",\"" + pad + "\"," + pad + "a\"b", 125},
     };
     for (const QuoteCase& c : cases) {
-        EXPECT_EQ(findInnerQuote(c.text.data(), 0, c.text.size()), c.expected) << c.text;
-        EXPECT_EQ(findInnerQuotePlain(c.text.data(), 0, c.text.size()), c.expected) << c.text;
+        EXPECT_EQ(findInnerQuote(c.text.data(), 0, c.text.size(), Kernel::Avx2), c.expected) << c.text;
+        EXPECT_EQ(findInnerQuote(c.text.data(), 0, c.text.size(), Kernel::Portable), c.expected) << c.text;
     }
 }
 
@@ -39,7 +39,8 @@ TEST(FastQuoteSearch, WideAndPlainKernelsAgree) {
         std::string text(rng() % 200, ' ');
         for (char& c : text) c = alphabet[rng() % alphabet.size()];
         const std::size_t from = text.empty() ? 0 : rng() % text.size();
-        ASSERT_EQ(findInnerQuote(text.data(), from, text.size()), findInnerQuotePlain(text.data(), from, text.size()))
+        ASSERT_EQ(findInnerQuote(text.data(), from, text.size(), Kernel::Avx2),
+                  findInnerQuote(text.data(), from, text.size(), Kernel::Portable))
             << "round " << round;
     }
 }

@@ -138,25 +138,29 @@ TEST(FaultsConfigPlace, NothingWrittenAndValuesKept) {
 }
 
 // Hand-edited lines the store cannot parse are normalised by the first rewrite; after it, every
-// rewrite writes the same bytes, so the file cannot grow without bound.
+// rewrite writes the same bytes, so the file cannot grow without bound. A key under a header that
+// lacks its "]" is in no section the program reads.
 TEST(FaultsConfigRewrite, SecondRewriteChangesNothing) {
     const std::string previous = GLOBALS::ini_file;
     const struct {
         const char* name;
         std::string bytes;
-        bool known;  // a known fault of the store, see the skip below
     } files[] = {
-        {"comment first", "; note\n[Other]\nx=1\n[Search]\nkat_source = /k\n", false},
-        {"lines without =", "[Search]\njunk\nkat_source = /k\n[Search\n", false},
-        {"section header broken by a line feed", "[A\nb]\nk = v\n[Search]\nkat_source = /k\n", true},
+        {"comment first", "; note\n[Other]\nx=1\n[Search]\nkat_source = /k\n"},
+        {"lines without =", "[Search]\njunk\nkat_source = /k\n[Search\n"},
+        {"section header broken by a line feed", "[A\nb]\nk = v\n[Search]\nkat_source = /k\n"},
+        {"header broken by a CR", "[A\rb]\rk = v\r[Search]\rkat_source = /k\r"},
+        {"broken Search header", "[Search]\nkat_source = /k\n[Search\n; why\n\nkat_source = /x\nother = 2\n"},
+        {"broken header first", "\xEF\xBB\xBF  [Search\r\nkat_source = /x\r\n[Search]\r\nkat_source = /k\r\n"},
+        {"header name on the next line", "[\n  Search]\nkat_source = /k\n[\n\n"},
     };
     TempDir dir;
     GLOBALS::ini_file = dir.file("config.ini");
-    std::vector<std::string> unstable;
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         writeFile(GLOBALS::ini_file, f.bytes);
         loadSettings();
+        EXPECT_EQ(GLOBALS::kat_source, "/k");
         saveSearchSource();
         const std::string first = readFile(GLOBALS::ini_file);
         saveSearchSource();
@@ -164,19 +168,11 @@ TEST(FaultsConfigRewrite, SecondRewriteChangesNothing) {
         saveSearchSource();
         const std::string again = readFile(GLOBALS::ini_file);
         saveSearchSource();
-        if (f.known && readFile(GLOBALS::ini_file) != again) {
-            unstable.push_back(f.name);
-            continue;
-        }
         EXPECT_EQ(readFile(GLOBALS::ini_file), again);
         EXPECT_EQ(GLOBALS::kat_source, "/k");
         EXPECT_NE(first.find("kat_source = /k\r\n"), std::string::npos) << first;
     }
     GLOBALS::ini_file = previous;
-    // The store writes a line feed inside a section name as CR LF and reads the CR back as part
-    // of the name, so each rewrite adds bytes (config/ini_store.cpp, CrLfWriter with SimpleIni's
-    // section parsing). Reported; the values of section "Search" are not affected.
-    if (!unstable.empty()) GTEST_SKIP() << "known fault, file grows at every rewrite: " << unstable.front();
 }
 
 }  // namespace

@@ -136,20 +136,21 @@ TEST(FaultsDumpResume, ShrunkBelowTheResumePoint) {
 }
 
 // Paths that name something other than a regular file.
-TEST(FaultsDumpPath, DirectoryReadsAsEmpty) {
+// A dump that cannot be read is said to be so: "no hits" would be a failure reported as success.
+TEST(FaultsDumpPath, DirectoryIsReportedUnreadable) {
     TempDir dir;
     ScanRun run;
     bounded("scan of a directory", [&] { run = scan(dir.path()); });
     EXPECT_EQ(run.page, std::nullopt);
     EXPECT_EQ(run.count, 0u);
-    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(run.messages, std::vector<std::string>{"The dump file could not be read: Is a directory"});
 }
 
-TEST(FaultsDumpPath, MissingFileGivesNoResult) {
+TEST(FaultsDumpPath, MissingFileIsReportedUnreadable) {
     TempDir dir;
     const ScanRun run = scan(dir.file("none.txt"));
     EXPECT_EQ(run.page, std::nullopt);
-    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(run.messages, std::vector<std::string>{"The dump file could not be read: No such file or directory"});
 }
 
 TEST(FaultsDumpPath, FifoWithoutWriterDoesNotWait) {

@@ -7,34 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <sstream>
 #include <thread>
 
 namespace tarnwick::faults {
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-faults-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void bounded(const char* what, const std::function<void()>& work, std::chrono::seconds limit) {
     std::packaged_task<void()> task(work);
@@ -96,7 +71,7 @@ ScanRun scan(const std::string& path, const RunSetup& setup) {
     tuning.onChunk = setup.onChunk;
     RecordingMessages messages;
     ScanRun run;
-    run.page = runPlainScan(setup.query, in, state, messages, tuning);
+    run.page = testing::plainPage(setup.query, in, state, messages.shown, tuning);
     run.count = state.ResultCnt;
     run.autoStopped = state.autoStopped;
     run.resumeAt = state.LastMFP + static_cast<std::int64_t>(state.LastMCI);

@@ -7,27 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/plain_scan.h"
+#include "engine/scan_tuning.h"
+#include "tests/support/scan_page.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnwick::faults {
 
-// A private folder under the system's temporary folder, removed with its content.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void writeFile(const std::string& path, const std::string& bytes);
-std::string readFile(const std::string& path);
+using support::readFile;
+using support::TempDir;
+using support::writeFile;
 
 // Runs `work` on another thread and waits at most `limit`; a hang aborts the process with `what`,
 // because a stuck thread cannot be taken back.
@@ -38,8 +26,7 @@ void bounded(const char* what, const std::function<void()>& work,
 // cannot reset the peak.
 std::optional<std::int64_t> peakGrowthDuring(const std::function<void()>& work);
 
-struct RecordingMessages : ScanMessages {
-    void showError(const std::string& text) override { shown.push_back(text); }
+struct RecordingMessages {
     std::vector<std::string> shown;
 };
 

@@ -115,7 +115,7 @@ const ToolCase kToolCases[] = {
          fs::create_directory(d.file("dumps"));
          return katArgs(d.file("dumps"));
      },
-     0, "Finished: 0 results\n", 0},
+     1, "The dump file could not be read: Is a directory\n", 0},
     {"DumpIsAFifoWithoutWriter",
      [](const TempDir& d) {
          mkfifo(d.file("dump.fifo").c_str(), 0600);

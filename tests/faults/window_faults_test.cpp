@@ -63,15 +63,20 @@ protected:
 
     // Types `query` (when given) and clicks the search button; waits until the run has completed.
     void click(const std::optional<QString>& query = std::nullopt) {
-        if (query) form_->SearchBox->setText(*query);
-        form_->SearchBtn->click();
+        if (query) searchBox()->setText(*query);
+        searchBtn()->click();
         waitIdle();
     }
     void waitIdle() {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->scanBusy(); }, kWaitMs)) << "scan hangs";
     }
-    std::string status() const { return form_->StatusLabel->text().toStdString(); }
-    std::string caption() const { return form_->SearchBtn->text().toStdString(); }
+    std::string status() const {
+        return form_->findChild<QLabel*>(QStringLiteral("StatusLabel"))->text().toStdString();
+    }
+    std::string caption() const { return searchBtn()->text().toStdString(); }
+
+    QLineEdit* searchBox() const { return form_->findChild<QLineEdit*>(QStringLiteral("SearchBox")); }
+    QPushButton* searchBtn() const { return form_->findChild<QPushButton*>(QStringLiteral("SearchBtn")); }
 
     TempDir dir_;
     std::unique_ptr<MainForm> form_;
@@ -131,19 +136,19 @@ TEST_F(FaultsWindow, HundredSearchesInARow) {
 TEST_F(FaultsWindow, StopAndResumeAgainAndAgain) {
     writeFile(GLOBALS::kat_source, dumpWithHits(450'000, 1000));  // 4.5 chunks, 100 hits in each full one
     open();
-    form_->SearchBox->setText("matrix");
+    searchBox()->setText("matrix");
     for (int run = 0; run < 4; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        form_->SearchBtn->click();  // SEARCH, then RESUME
+        searchBtn()->click();  // SEARCH, then RESUME
         ASSERT_EQ(caption(), "STOP");
-        form_->SearchBtn->click();  // STOP, seen at the end of the chunk
+        searchBtn()->click();  // STOP, seen at the end of the chunk
         waitIdle();
         EXPECT_EQ(status(), "Stopped: 100 results");
         EXPECT_EQ(caption(), "RESUME");
     }
     // The last, short chunk: a stop there is not seen and the run reaches the end of the file.
-    form_->SearchBtn->click();
-    form_->SearchBtn->click();
+    searchBtn()->click();
+    searchBtn()->click();
     waitIdle();
     EXPECT_EQ(status(), "Finished: 50 results");
     EXPECT_EQ(caption(), "SEARCH");
@@ -156,17 +161,17 @@ TEST_F(FaultsWindow, StopAndResumeAgainAndAgain) {
 TEST_F(FaultsWindow, StopAtOnceAfterResumeLosesNothing) {
     writeFile(GLOBALS::kat_source, dumpWithHits(250'000, 1000, 99));  // about 2.5 chunks, 250 hits
     open();
-    form_->SearchBox->setText("matrix");
+    searchBox()->setText("matrix");
     std::uint32_t shown = 0;
     for (int run = 0; run < 4; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        form_->SearchBtn->click();
-        form_->SearchBtn->click();
+        searchBtn()->click();
+        searchBtn()->click();
         waitIdle();
         EXPECT_EQ(caption(), "RESUME");
         shown += form_->searchState().ResultCnt;
     }
-    form_->SearchBtn->click();  // RESUME, left to run to the end
+    searchBtn()->click();  // RESUME, left to run to the end
     waitIdle();
     shown += form_->searchState().ResultCnt;
     EXPECT_EQ(caption(), "SEARCH");
@@ -176,8 +181,8 @@ TEST_F(FaultsWindow, StopAtOnceAfterResumeLosesNothing) {
 TEST_F(FaultsWindow, ClosedAndDestroyedDuringAScan) {
     writeFile(GLOBALS::kat_source, dumpWithHits(400'000, 1000));
     open();
-    form_->SearchBox->setText("matrix");
-    form_->SearchBtn->click();
+    searchBox()->setText("matrix");
+    searchBtn()->click();
     ASSERT_TRUE(form_->scanBusy());
     form_->close();
     EXPECT_EQ(readFile(GLOBALS::ini_file), "\xEF\xBB\xBF[Search]\r\nsearch_source = KAT\r\n");

@@ -5,24 +5,15 @@
 #include <string>
 
 #include "engine/reader/dump_reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnwick::readertest {
 
-// A private folder under the system's temporary folder, removed with its content.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+using support::readFile;
+using support::TempDir;
 
-private:
-    std::string path_;
-};
-
+// Writes the file whole; fails the test when it cannot.
 void writeFile(const std::string& path, const std::string& bytes);
-std::string readFile(const std::string& path);
 
 // Runs `command` through the shell; fails the test when it does not exit 0.
 void run(const std::string& command);

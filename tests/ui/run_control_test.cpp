@@ -95,13 +95,6 @@ protected:
     RunControl control{view, state};
 };
 
-TEST(UiTrimSpaces, RemovesOnlyLeadingAndTrailingSpaces) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"  alice  ", "alice"}, {"   ", ""}, {"", ""}, {"\t", "\t"}, {" a b ", "a b"}, {"\t x \t", "\t x \t"},
-    };
-    for (const auto& [in, out] : cases) EXPECT_EQ(trimSpaces(in), out) << '"' << in << '"';
-}
-
 // Every refused start leaves the window and the search state exactly as they were.
 TEST_F(UiRunControl, RefusedStartsChangeNothing) {
     struct Case {
@@ -220,7 +213,7 @@ TEST_F(UiRunControl, MissingDumpShowsTheMessageAndOffersSearchAgain) {
 
     EXPECT_EQ(view.messages, (std::vector<std::pair<std::string, std::string>>{{"[FileNotFound]", "ERROR"}}));
     EXPECT_EQ(view.captionText, "SEARCH");
-    EXPECT_EQ(view.body, "[SearchingHtml]");
+    EXPECT_EQ(view.body, "[WelcomeHtml]");
     EXPECT_EQ(view.status, "Finished: 2 results");
     EXPECT_EQ(state.ResultCnt, 0u);
     EXPECT_FALSE(GLOBALS::stop_search);

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "config/globals.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnwick {
 namespace {
@@ -297,25 +295,13 @@ class UiSourcePanelClose : public UiSourcePanel {
 protected:
     void SetUp() override {
         UiSourcePanel::SetUp();
-        char pattern[] = "/tmp/tarnwick-ui-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
         GLOBALS::ini_file = "./config.ini";
     }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
-    static std::string readConfig() {
-        std::ifstream in("config.ini", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string readConfig() { return support::readFile("config.ini"); }
 
 private:
-    std::filesystem::path dir_;
-    std::filesystem::path old_;
+    support::TempDir dir_{"tarnwick-ui"};
+    support::CurrentDir inside_{dir_.path()};
 };
 
 TEST_F(UiSourcePanelClose, SavesTheSourceInWhicheverStateItIs) {

@@ -3,7 +3,12 @@
 #include <memory>
 
 #include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +16,8 @@
 #include <QWebEngineView>
 
 #include "config/config_store.h"
+#include "ui/browser_page.h"
+#include "ui/link_opener.h"
 #include "ui/main_form.h"
 #include "ui/string_table.h"
 #include "window_main.h"
@@ -26,15 +33,41 @@ private:
     std::unique_ptr<MainForm> form;
     BoxLog log;
 
-    QVariant js(const QString& script) { return evalJs(form->Browser->page(), script); }
+    QVariant js(const QString& script) { return evalJs(Browser(*form)->page(), script); }
 
     bool grabberShown() {
         return waitFor([&] { return js(QStringLiteral("!!document.getElementById('hash_txt')")).toBool(); });
     }
 
     void openGrabber() {
-        form->magnetGrabberToolStripMenuItem->trigger();
+        magnetGrabberToolStripMenuItem(*form)->trigger();
         QVERIFY(grabberShown());
+    }
+
+    void showResult() {
+        search(*form, QStringLiteral("gamma"));
+        QCOMPARE(waitForCompletion(*form), QStringLiteral("Finished: 1 results"));
+        QVERIFY(waitFor([&] { return countElements(*form, QStringLiteral("p")) == 1; }));
+    }
+
+    // Right-clicks the first element `selector` finds and returns the menu that opens.
+    QMenu* openContextMenu(const QString& selector) {
+        const QVariantList xy =
+            js(QStringLiteral("(function () { var r = document.querySelector(%1).getBoundingClientRect();"
+                              " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                   .arg(PageScript::literal(selector)))
+                .toList();
+        QWidget* target = Browser(*form)->focusProxy();
+        if (xy.size() != 2 || !target) return nullptr;
+        const QPoint at(qRound(xy[0].toDouble()), qRound(xy[1].toDouble()));
+        QTest::mousePress(target, Qt::RightButton, {}, at);
+        QTest::mouseRelease(target, Qt::RightButton, {}, at);
+        QMenu* menu = nullptr;
+        waitFor([&] {
+            menu = Browser(*form)->findChild<QMenu*>(QStringLiteral("BrowserMenu"));
+            return menu && menu->isVisible();
+        });
+        return menu;
     }
 
 private Q_SLOTS:
@@ -82,7 +115,7 @@ private Q_SLOTS:
     void grabberBuildsTheLink() {
         QFETCH(QString, setup);
         QFETCH(QString, link);
-        UrlLog urls;
+        UrlLog urls(*form);
         openGrabber();
         js(QStringLiteral("var hash = document.getElementById('hash_txt');"
                           " var list = document.getElementById('tracker_list'); %1 true")
@@ -94,9 +127,9 @@ private Q_SLOTS:
     }
 
     void grabberStaysAfterItsLinkIsHandedOn() {
-        UrlLog urls;
+        UrlLog urls(*form);
         openGrabber();
-        QSignalSpy loads(form->Browser->page(), &QWebEnginePage::loadFinished);
+        QSignalSpy loads(Browser(*form)->page(), &QWebEnginePage::loadFinished);
         QVERIFY(clickElement(*form, QStringLiteral("input[type=button]")));
         QVERIFY(waitFor([&] { return !urls.urls.isEmpty() && !loads.isEmpty(); }));
         QVERIFY(js(QStringLiteral("!!document.getElementById('hash_txt')")).toBool());
@@ -121,16 +154,16 @@ private Q_SLOTS:
     }
 
     void grabberTwiceIsFreshWithoutGrowingTheHistory() {
-        const int entries = form->Browser->page()->history()->count();
+        const int entries = Browser(*form)->page()->history()->count();
         openGrabber();
         js(QStringLiteral("document.getElementById('hash_txt').value = 'abc'; true"));
-        form->magnetGrabberToolStripMenuItem->trigger();
+        magnetGrabberToolStripMenuItem(*form)->trigger();
         QVERIFY(waitFor([&] {
             return js(QStringLiteral(
                           "document.getElementById('hash_txt') ? document.getElementById('hash_txt').value : ''"))
                        .toString() == QStringLiteral("paste torrent hash here");
         }));
-        QCOMPARE(form->Browser->page()->history()->count(), entries);
+        QCOMPARE(Browser(*form)->page()->history()->count(), entries);
     }
 
     void searchFromTheGrabberReplacesIt() {
@@ -158,7 +191,7 @@ private Q_SLOTS:
     void resultLinksAreHandedToTheSystem() {
         QFETCH(QString, selector);
         QFETCH(QString, url);
-        UrlLog urls;
+        UrlLog urls(*form);
         search(*form, QStringLiteral("gamma"));
         QCOMPARE(waitForCompletion(*form), QStringLiteral("Finished: 1 results"));
         QVERIFY(waitFor([&] { return countElements(*form, QStringLiteral("p")) == 1; }));
@@ -168,15 +201,133 @@ private Q_SLOTS:
         QCOMPARE(urls.urls, QList<QUrl>{QUrl(url)});
         // The view stays on the result page.
         QCOMPARE(countElements(*form, QStringLiteral("p")), 1);
-        QCOMPARE(form->Browser->url(), QUrl(QStringLiteral("about:blank")));
+        QCOMPARE(Browser(*form)->url(), QUrl(QStringLiteral("about:blank")));
+    }
+
+    void failedOpenCopiesTheLinkAndSaysSo_data() {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("magnet") << "a[href^='magnet:']"
+                                << "magnet:?xt=urn:btih:HASHB1" << QString::fromUtf8(kNoMagnetProgram);
+        QTest::newRow("web, new window") << "a[target='_blank']"
+                                         << "http://info.test/1" << QString::fromUtf8(kNoWebProgram);
+    }
+
+    void failedOpenCopiesTheLinkAndSaysSo() {
+        QFETCH(QString, selector);
+        QFETCH(QString, url);
+        QFETCH(QString, message);
+        UrlLog urls(*form, false);
+        showResult();
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(clickElement(*form, selector));
+        QVERIFY(waitFor([&] { return log.boxes.size() == 2; }));
+        QCOMPARE(log.texts().last(), QStringLiteral("ERROR: ") + message);
+        QCOMPARE(QGuiApplication::clipboard()->text(), url);
+        QCOMPARE(countElements(*form, QStringLiteral("p")), 1);
+    }
+
+    // The desktop's opener itself, a program that fails as xdg-open does when nothing handles the
+    // scheme, or one that takes the link.
+    void systemOpenerIsJudgedByItsExitStatus_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("nothing handles magnet links") << 3;
+        QTest::newRow("a program took the link") << 0;
+    }
+
+    void systemOpenerIsJudgedByItsExitStatus() {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+        QSKIP("ThreadSanitizer's runtime fails a CHECK when the toolkit starts a program by clone()");
+#endif
+#endif
+        QFETCH(int, status);
+        const QString bin = dir->path(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        dir->write(QStringLiteral("bin/xdg-open"), QStringLiteral("#!/bin/sh\nprintf '%s|' \"$@\" > '%1'\nexit %2\n")
+                                                       .arg(dir->path(QStringLiteral("opened")))
+                                                       .arg(status)
+                                                       .toUtf8());
+        QVERIFY(QFile::setPermissions(bin + QStringLiteral("/xdg-open"), QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toLocal8Bit() + ':' + path);
+        showResult();
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(clickElement(*form, QStringLiteral("a[href^='magnet:']")));
+        const bool opened = waitFor([&] { return !dir->read(QStringLiteral("opened")).isEmpty(); });
+        qputenv("PATH", path);
+        QVERIFY(opened);
+        QCOMPARE(dir->read(QStringLiteral("opened")), QByteArray("magnet:?xt=urn:btih:HASHB1|"));
+        if (status != 0) {
+            QVERIFY(waitFor([&] { return log.boxes.size() == 2; }));
+            QCOMPARE(log.boxes.last().text, QString::fromUtf8(kNoMagnetProgram));
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("magnet:?xt=urn:btih:HASHB1"));
+        } else {
+            QTest::qWait(300);
+            QCOMPARE(log.boxes.size(), 1);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+        }
+    }
+
+    void refusedLinksLeaveNoPageOrRendererBehind() {
+        UrlLog urls(*form);
+        showResult();
+        js(
+            QStringLiteral("document.body.insertAdjacentHTML('beforeend', \"<a id='js' href='javascript:void(0)'"
+                           " target='_blank'>js</a> <a id='blocked' href='about:blank#blocked' target='_blank'>b</a>"
+                           " <a id='web' href='http://info.test/2' target='_blank'>w</a>\"); true"));
+        const int pages = int(form->findChildren<QWebEnginePage*>().size());
+        const int renderers = rendererCount();
+        for (int i = 0; i < 10; ++i)
+            for (const char* id : {"#js", "#blocked", "#web", "a[target='_blank']"})
+                QVERIFY(clickElement(*form, QString::fromLatin1(id)));
+        QVERIFY(waitFor([&] { return urls.urls.size() == 20; }));
+        QTest::qWait(500);
+        QCOMPARE(int(form->findChildren<QWebEnginePage*>().size()), pages);
+        if (renderers > 0) QVERIFY(waitFor([&] { return rendererCount() <= renderers; }, 5000));
+        QCOMPARE(countElements(*form, QStringLiteral("p")), 1);
+    }
+
+    void contextMenuOffersWhatWorksHere_data() {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList edit{"Copy", "Select All"};
+        QTest::newRow("text") << "#plain" << edit;
+        QTest::newRow("web link") << "a[target='_blank']" << edit + QStringList{"", "Copy Link Address"};
+        QTest::newRow("magnet link") << "a[href^='magnet:']"
+                                     << edit + QStringList{"", "Copy Link Address", "Open Magnet Link",
+                                                           "Copy Magnet Link"};
+    }
+
+    void contextMenuOffersWhatWorksHere() {
+        QFETCH(QString, selector);
+        QFETCH(QStringList, entries);
+        UrlLog urls(*form);
+        showResult();
+        js(QStringLiteral(
+            "document.body.insertAdjacentHTML('beforeend', \"<span id='plain'>plain text</span>\"); true"));
+        QMenu* menu = openContextMenu(selector);
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction* action : menu->actions()) texts << action->text();
+        QCOMPARE(texts, entries);
+        if (selector.contains(QLatin1String("magnet"))) {
+            QGuiApplication::clipboard()->clear();
+            menu->actions().last()->trigger();
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("magnet:?xt=urn:btih:HASHB1"));
+            menu->actions()[texts.indexOf(QStringLiteral("Open Magnet Link"))]->trigger();
+            QCOMPARE(urls.urls, QList<QUrl>{QUrl(QStringLiteral("magnet:?xt=urn:btih:HASHB1"))});
+        }
+        menu->close();
     }
 
     void everyCompletedLoadShowsTheWelcome() {
         search(*form, QStringLiteral("gamma"));
         QCOMPARE(waitForCompletion(*form), QStringLiteral("Finished: 1 results"));
         QVERIFY(waitFor([&] { return countElements(*form, QStringLiteral("p")) == 1; }));
-        QSignalSpy loads(form->Browser->page(), &QWebEnginePage::loadFinished);
-        form->Browser->setUrl(QUrl(QStringLiteral("about:blank")));
+        QSignalSpy loads(Browser(*form)->page(), &QWebEnginePage::loadFinished);
+        Browser(*form)->setUrl(QUrl(QStringLiteral("about:blank")));
         QVERIFY(loads.wait(10000));
         QVERIFY(
             waitFor([&] { return bodyEquals(*form, QStringLiteral("<h1>Use the search bar to find files</h1>")); }));

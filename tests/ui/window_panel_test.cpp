@@ -37,28 +37,28 @@ const QStringList kVideoLabels = {"All", "Video", "Movies", "TV", "Apps", "Games
 
 QStringList labels(MainForm& form) {
     QStringList list;
-    for (int n = 1; n <= 10; ++n) list.append(form.box(n)->text());
+    for (int n = 1; n <= 10; ++n) list.append(categoryBox(form, n)->text());
     return list;
 }
 
 // Ticks of boxes 1 to 10 as a string of 0 and 1.
 QString ticks(MainForm& form) {
     QString t;
-    for (int n = 1; n <= 10; ++n) t += form.box(n)->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
+    for (int n = 1; n <= 10; ++n) t += categoryBox(form, n)->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
     return t;
 }
 
 // Enabled states of boxes 1 to 10, one letter each.
 QString enabled(MainForm& form) {
     QString e;
-    for (int n = 1; n <= 10; ++n) e += form.box(n)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    for (int n = 1; n <= 10; ++n) e += categoryBox(form, n)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return e;
 }
 
 // Which entries carry a check mark, in menu order (Bitsnoop, ThePirateBay, KickassTorrents).
 QString marks(MainForm& form) {
     QString m;
-    for (Source s : {Source::BIT, Source::TPB, Source::KAT}) m += form.sourceEntry(s)->isChecked() ? 'x' : '-';
+    for (Source s : {Source::BIT, Source::TPB, Source::KAT}) m += sourceEntry(form, s)->isChecked() ? 'x' : '-';
     return m;
 }
 
@@ -131,47 +131,47 @@ private Q_SLOTS:
         if (!config.isEmpty()) dir->write(QStringLiteral("config.ini"), config);
         open();
         QTEST(marks(*form), "marks");
-        QTEST(form->sourceSelectButton->text(), "button");
+        QTEST(sourceSelectButton(*form)->text(), "button");
         QTEST(ticks(*form), "ticks");
         QTEST(enabled(*form), "enabled");
         QTEST(labels(*form), "labels");
-        QVERIFY(form->checkBox11->isEnabled());
-        QVERIFY(!form->checkBox11->isChecked());
-        QVERIFY(form->CatPanel->isHidden());
-        QCOMPARE(form->toolStripSpring->text(), QString());
+        QVERIFY(checkBox11(*form)->isEnabled());
+        QVERIFY(!checkBox11(*form)->isChecked());
+        QVERIFY(CatPanel(*form)->isHidden());
+        QCOMPARE(toolStripSpring(*form)->text(), QString());
 
-        form->exitToolStripMenuItem->trigger();
+        exitToolStripMenuItem(*form)->trigger();
         QVERIFY(!form->isVisible());
         QTEST(dir->read(QStringLiteral("config.ini")), "saved");
     }
 
     void switchingAndDeselectingSources() {
         open();
-        form->SearchBtn->setText(QStringLiteral("MORE"));
-        form->bitsnoopToolStripMenuItem->trigger();
+        SearchBtn(*form)->setText(QStringLiteral("MORE"));
+        bitsnoopToolStripMenuItem(*form)->trigger();
         QCOMPARE(marks(*form), QStringLiteral("x--"));
-        QCOMPARE(form->sourceSelectButton->text(), QStringLiteral("Source: Bitsnoop"));
+        QCOMPARE(sourceSelectButton(*form)->text(), QStringLiteral("Source: Bitsnoop"));
         QCOMPARE(labels(*form), kVideoLabels);
         QCOMPARE(GLOBALS::search_source, std::string("BIT"));
-        QCOMPARE(form->SearchBtn->text(), QStringLiteral("SEARCH"));
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("SEARCH"));
 
-        form->CatBtn->click();
-        QTest::mouseClick(form->checkBox4, Qt::LeftButton);  // "TV" off unticks "All" only
+        CatBtn(*form)->click();
+        QTest::mouseClick(checkBox4(*form), Qt::LeftButton);  // "TV" off unticks "All" only
         QCOMPARE(ticks(*form), QStringLiteral("0110111111"));
 
-        form->bitsnoopToolStripMenuItem->trigger();  // the checked entry: deselect
+        bitsnoopToolStripMenuItem(*form)->trigger();  // the checked entry: deselect
         QCOMPARE(marks(*form), QStringLiteral("---"));
-        QCOMPARE(form->sourceSelectButton->text(), QStringLiteral("Source: none"));
+        QCOMPARE(sourceSelectButton(*form)->text(), QStringLiteral("Source: none"));
         QCOMPARE(enabled(*form), QStringLiteral("0000000000"));
         QCOMPARE(ticks(*form), QStringLiteral("0110111111"));
         QCOMPARE(labels(*form), kVideoLabels);
-        QVERIFY(form->checkBox11->isEnabled());
+        QVERIFY(checkBox11(*form)->isEnabled());
         QCOMPARE(GLOBALS::search_source, std::string("N/A"));
 
         search(*form, QStringLiteral("alpha"));
         QCOMPARE(log.texts(), QStringList{QStringLiteral("ERROR: No source file selected!")});
 
-        form->kickAssTorrentsToolStripMenuItem->trigger();
+        kickAssTorrentsToolStripMenuItem(*form)->trigger();
         QCOMPARE(marks(*form), QStringLiteral("--x"));
         QCOMPARE(enabled(*form), QStringLiteral("1111111111"));
         QCOMPARE(ticks(*form), QStringLiteral("1111111111"));
@@ -180,56 +180,56 @@ private Q_SLOTS:
 
     void categoryAndCaseBoxesResetTheButton() {
         open();
-        form->CatBtn->click();
-        QVERIFY(form->CatPanel->isVisible());
+        CatBtn(*form)->click();
+        QVERIFY(CatPanel(*form)->isVisible());
         struct Step {
             QCheckBox* box;
             const char* ticks;
             const char* caption;
         };
         const Step steps[] = {
-            {form->checkBox1, "0000000000", "SEARCH"},  // nine change with "All"
-            {form->checkBox6, "0000010000", "SEARCH"},
-            {form->checkBox1, "1111111111", "SEARCH"},
-            {form->checkBox11, "1111111111", "SEARCH"},
+            {checkBox1(*form), "0000000000", "SEARCH"},  // nine change with "All"
+            {checkBox6(*form), "0000010000", "SEARCH"},
+            {checkBox1(*form), "1111111111", "SEARCH"},
+            {checkBox11(*form), "1111111111", "SEARCH"},
         };
         for (const Step& step : steps) {
-            form->SearchBtn->setText(QStringLiteral("RESUME"));
+            SearchBtn(*form)->setText(QStringLiteral("RESUME"));
             QTest::mouseClick(step.box, Qt::LeftButton);
             QCOMPARE(ticks(*form), QString::fromLatin1(step.ticks));
-            QCOMPARE(form->SearchBtn->text(), QString::fromLatin1(step.caption));
+            QCOMPARE(SearchBtn(*form)->text(), QString::fromLatin1(step.caption));
         }
         QVERIFY(GLOBALS::csen_search);
         // "All" ticked again while the nine are ticked: nothing changes with it, the button stays.
-        QTest::mouseClick(form->checkBox3, Qt::LeftButton);
-        QTest::mouseClick(form->checkBox3, Qt::LeftButton);
-        form->SearchBtn->setText(QStringLiteral("MORE"));
-        QTest::mouseClick(form->checkBox1, Qt::LeftButton);
+        QTest::mouseClick(checkBox3(*form), Qt::LeftButton);
+        QTest::mouseClick(checkBox3(*form), Qt::LeftButton);
+        SearchBtn(*form)->setText(QStringLiteral("MORE"));
+        QTest::mouseClick(checkBox1(*form), Qt::LeftButton);
         QCOMPARE(ticks(*form), QStringLiteral("1111111111"));
-        QCOMPARE(form->SearchBtn->text(), QStringLiteral("MORE"));
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("MORE"));
     }
 
     void panelButtonAndFocusRule() {
         open();
-        QVERIFY(form->CatPanel->isHidden());
-        QTest::mouseClick(form->CatBtn, Qt::LeftButton);
-        QVERIFY(!form->CatPanel->isHidden());
-        QCOMPARE(form->CatBtn->text(), QStringLiteral("\u25BC"));
-        QTest::mouseClick(form->SearchBox, Qt::LeftButton);
-        QVERIFY(form->CatPanel->isHidden());
+        QVERIFY(CatPanel(*form)->isHidden());
+        QTest::mouseClick(CatBtn(*form), Qt::LeftButton);
+        QVERIFY(!CatPanel(*form)->isHidden());
+        QCOMPARE(CatBtn(*form)->text(), QStringLiteral("\u25BC"));
+        QTest::mouseClick(SearchBox(*form), Qt::LeftButton);
+        QVERIFY(CatPanel(*form)->isHidden());
 
-        QTest::mouseClick(form->CatBtn, Qt::LeftButton);
-        QVERIFY(!form->CatPanel->isHidden());
-        QTest::mouseClick(form->CatBtn, Qt::LeftButton);
-        QVERIFY(form->CatPanel->isHidden());
-        form->thePirateBayToolStripMenuItem->trigger();
-        QVERIFY(form->CatPanel->isHidden());
+        QTest::mouseClick(CatBtn(*form), Qt::LeftButton);
+        QVERIFY(!CatPanel(*form)->isHidden());
+        QTest::mouseClick(CatBtn(*form), Qt::LeftButton);
+        QVERIFY(CatPanel(*form)->isHidden());
+        thePirateBayToolStripMenuItem(*form)->trigger();
+        QVERIFY(CatPanel(*form)->isHidden());
 
-        QTest::mouseClick(form->CatBtn, Qt::LeftButton);
-        form->SearchBox->setText(QStringLiteral("alpha"));
+        QTest::mouseClick(CatBtn(*form), Qt::LeftButton);
+        SearchBox(*form)->setText(QStringLiteral("alpha"));
         log.yes = false;
-        QTest::mouseClick(form->SearchBtn, Qt::LeftButton);  // focus first, then the click
-        QVERIFY(form->CatPanel->isHidden());
+        QTest::mouseClick(SearchBtn(*form), Qt::LeftButton);  // focus first, then the click
+        QVERIFY(CatPanel(*form)->isHidden());
         QCOMPARE(log.boxes.size(), 1);
     }
 
@@ -248,26 +248,26 @@ private Q_SLOTS:
         QFETCH(bool, search);
         QFETCH(int, key);
         open();
-        form->SearchBox->setText(QStringLiteral("alpha"));
+        SearchBox(*form)->setText(QStringLiteral("alpha"));
         log.yes = false;
-        QPushButton* button = search ? form->SearchBtn : form->CatBtn;
+        QPushButton* button = search ? SearchBtn(*form) : CatBtn(*form);
         button->setFocus();
         QTest::keyClick(button, Qt::Key(key));
         if (search) {
             QCOMPARE(log.texts(), QStringList{QStringLiteral("Confirm Action: Search for: alpha?")});
         } else {
             QVERIFY(log.boxes.isEmpty());
-            QVERIFY(!form->CatPanel->isHidden());
+            QVERIFY(!CatPanel(*form)->isHidden());
         }
     }
 
     void widerWindowMovesTheRightAnchoredControls() {
         open();
-        const QRect box = form->SearchBox->geometry();
-        const QRect button = form->SearchBtn->geometry();
-        const QRect cat = form->CatBtn->geometry();
-        const QRect panel = form->CatPanel->geometry();
-        const QRect view = form->Browser->geometry();
+        const QRect box = SearchBox(*form)->geometry();
+        const QRect button = SearchBtn(*form)->geometry();
+        const QRect cat = CatBtn(*form)->geometry();
+        const QRect panel = CatPanel(*form)->geometry();
+        const QRect view = Browser(*form)->geometry();
         const int client = form->centralWidget()->width();
         // The query row: box from the left edge, the button, the panel button flush right.
         QCOMPARE(box.left(), 0);
@@ -279,12 +279,12 @@ private Q_SLOTS:
 
         form->resize(form->width() + 100, form->height() + 40);
         QVERIFY(waitFor([&] { return form->centralWidget()->width() == client + 100; }));
-        QCOMPARE(form->SearchBox->geometry(), box.adjusted(0, 0, 100, 0));
-        QCOMPARE(form->SearchBtn->geometry(), button.translated(100, 0));
-        QCOMPARE(form->CatBtn->geometry(), cat.translated(100, 0));
-        QCOMPARE(form->CatPanel->geometry(), panel.translated(100, 0));
-        QCOMPARE(form->Browser->geometry(), view.adjusted(0, 0, 100, 40));
-        QCOMPARE(form->sourceSelectButton->geometry().right() + 1, form->statusStrip1->width());
+        QCOMPARE(SearchBox(*form)->geometry(), box.adjusted(0, 0, 100, 0));
+        QCOMPARE(SearchBtn(*form)->geometry(), button.translated(100, 0));
+        QCOMPARE(CatBtn(*form)->geometry(), cat.translated(100, 0));
+        QCOMPARE(CatPanel(*form)->geometry(), panel.translated(100, 0));
+        QCOMPARE(Browser(*form)->geometry(), view.adjusted(0, 0, 100, 40));
+        QCOMPARE(sourceSelectButton(*form)->geometry().right() + 1, statusStrip1(*form)->width());
 
         // No minimum size: the bars do not hold the window open.
         form->resize(120, 60);
@@ -321,7 +321,7 @@ private Q_SLOTS:
         open();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        if (panel) form->CatPanel->show();
+        if (panel) CatPanel(*form)->show();
         QWidget* first = form->findChild<QWidget*>(stops.first());
         QVERIFY(first);
         first->setFocus();
@@ -329,7 +329,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < stops.size(); ++i) {
             QWidget* focused = QApplication::focusWidget();
             QVERIFY(focused);
-            visited.append(form->Browser->isAncestorOf(focused) ? QStringLiteral("Browser") : focused->objectName());
+            visited.append(Browser(*form)->isAncestorOf(focused) ? QStringLiteral("Browser") : focused->objectName());
             QTest::keyClick(focused, Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
             // The view hands the focus on through its own process.
             waitFor([&] { return QApplication::focusWidget() != focused; }, 2000);
@@ -339,45 +339,45 @@ private Q_SLOTS:
 
     void queryLength() {
         open();
-        QTest::keyClicks(form->SearchBox, QString(1030, QLatin1Char('q')));
-        QCOMPARE(form->SearchBox->text().size(), 1024);
+        QTest::keyClicks(SearchBox(*form), QString(1030, QLatin1Char('q')));
+        QCOMPARE(SearchBox(*form)->text().size(), 1024);
     }
 
     void controlsAsDesigned() {
         open();
-        QCOMPARE(form->SearchBtn->text(), QStringLiteral("SEARCH"));
-        QCOMPARE(form->SearchBtn->font().pointSizeF(), 9.75);
-        QCOMPARE(form->SearchBox->font().pointSizeF(), 8.25);
-        QVERIFY(QFontInfo(form->SearchBtn->font()).fixedPitch());
-        QVERIFY(QFontDatabase::families().contains(QFontInfo(form->SearchBox->font()).family()));
-        QCOMPARE(form->SearchBox->palette().color(QPalette::Text), QColor(0x70, 0x80, 0x90));
-        QCOMPARE(form->SearchBtn->palette().color(QPalette::ButtonText), QColor(0x2F, 0x4F, 0x4F));
-        QCOMPARE(form->ProgressBar->minimum(), 0);
-        QCOMPARE(form->ProgressBar->maximum(), 100);
-        QVERIFY(!form->statusStrip1->isSizeGripEnabled());
-        QCOMPARE(form->StatusTimer->interval(), 250);
-        QVERIFY(!form->StatusTimer->isActive());
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("SEARCH"));
+        QCOMPARE(SearchBtn(*form)->font().pointSizeF(), 9.75);
+        QCOMPARE(SearchBox(*form)->font().pointSizeF(), 8.25);
+        QVERIFY(QFontInfo(SearchBtn(*form)->font()).fixedPitch());
+        QVERIFY(QFontDatabase::families().contains(QFontInfo(SearchBox(*form)->font()).family()));
+        QCOMPARE(SearchBox(*form)->palette().color(QPalette::Text), QColor(0x70, 0x80, 0x90));
+        QCOMPARE(SearchBtn(*form)->palette().color(QPalette::ButtonText), QColor(0x2F, 0x4F, 0x4F));
+        QCOMPARE(ProgressBar(*form)->minimum(), 0);
+        QCOMPARE(ProgressBar(*form)->maximum(), 100);
+        QVERIFY(!statusStrip1(*form)->isSizeGripEnabled());
+        QCOMPARE(StatusTimer(*form)->interval(), 250);
+        QVERIFY(!StatusTimer(*form)->isActive());
         QVERIFY(!form->windowIcon().isNull());
 
         QStringList menus;
-        for (QAction* top : form->menuStrip1->actions()) {
+        for (QAction* top : menuStrip1(*form)->actions()) {
             QStringList entries;
             for (QAction* entry : top->menu()->actions()) entries.append(entry->text());
             menus.append(top->text() + QStringLiteral(": ") + entries.join(QStringLiteral(", ")));
         }
         QCOMPARE(menus, (QStringList{"File: Exit", "Edit: Settings", "Tools: Magnet Grabber", "Help: Usage, About"}));
         QStringList sources;
-        for (QAction* entry : form->sourceSelectButton->menu()->actions()) sources.append(entry->text());
+        for (QAction* entry : sourceSelectButton(*form)->menu()->actions()) sources.append(entry->text());
         QCOMPARE(sources, (QStringList{"Bitsnoop", "ThePirateBay", "KickassTorrents"}));
     }
 
     void menuEntriesOpenTheirDialogs() {
         open();
-        form->SearchBtn->setText(QStringLiteral("MORE"));
-        QCOMPARE(dialogTitle(form->settingsToolStripMenuItem), QStringLiteral("Settings"));
-        QCOMPARE(form->SearchBtn->text(), QStringLiteral("SEARCH"));
-        QCOMPARE(dialogTitle(form->aboutToolStripMenuItem), QStringLiteral("About Tarnwick"));
-        QCOMPARE(dialogTitle(form->helpToolStripMenuItem), QStringLiteral("Help"));
+        SearchBtn(*form)->setText(QStringLiteral("MORE"));
+        QCOMPARE(dialogTitle(settingsToolStripMenuItem(*form)), QStringLiteral("Settings"));
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("SEARCH"));
+        QCOMPARE(dialogTitle(aboutToolStripMenuItem(*form)), QStringLiteral("About Tarnwick"));
+        QCOMPARE(dialogTitle(helpToolStripMenuItem(*form)), QStringLiteral("Help"));
     }
 };
 

@@ -16,8 +16,10 @@
 
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "ui/link_opener.h"
 #include "ui/main_form.h"
 #include "ui/message_boxes.h"
+#include "ui/string_table.h"
 #include "window_main.h"
 #include "window_support.h"
 
@@ -93,14 +95,14 @@ private Q_SLOTS:
     void welcomeHeadingInDocumentColours() {
         open(QStringLiteral("KAT"));
         QVERIFY(bodyEquals(*form, kWelcome));
-        QCOMPARE(evalJs(form->Browser->page(), QStringLiteral("getComputedStyle(document.querySelector('h1')).color")),
+        QCOMPARE(evalJs(Browser(*form)->page(), QStringLiteral("getComputedStyle(document.querySelector('h1')).color")),
                  QVariant(QStringLiteral("rgb(47, 79, 79)")));
-        QCOMPARE(evalJs(form->Browser->page(), QStringLiteral("getComputedStyle(document.body).backgroundColor")),
+        QCOMPARE(evalJs(Browser(*form)->page(), QStringLiteral("getComputedStyle(document.body).backgroundColor")),
                  QVariant(QStringLiteral("rgb(255, 255, 255)")));
         QCOMPARE(form->windowTitle(), QStringLiteral("Tarnwick"));
-        QCOMPARE(form->SearchBtn->text(), QStringLiteral("SEARCH"));
-        QCOMPARE(form->StatusLabel->text(), QStringLiteral("Idle"));
-        QCOMPARE(form->ProgressBar->value(), 0);
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("SEARCH"));
+        QCOMPARE(StatusLabel(*form)->text(), QStringLiteral("Idle"));
+        QCOMPARE(ProgressBar(*form)->value(), 0);
     }
 
     void searchFillsTheViewWithTheRankedPage_data() {
@@ -149,6 +151,17 @@ private Q_SLOTS:
         QTest::newRow("Bitsnoop") << "BIT"
                                   << "bit.txt" << bit << "gamma" << bitPage << "Finished: 1 results";
 
+        // Not UTF-8: the Latin-1 letter and the code page's euro sign are shown, UTF-8 stays.
+        const QByteArray eightBit = "HASHB2|Caf\xe9 \x80 \xc3\xa9t\xe9|Audio Music|x|x\n";
+        const QString eightBitPage =
+            QStringLiteral(
+                "<p><a href='magnet:?xt=urn:btih:HASHB2'><b>Caf</b>\u00e9 \u20ac \u00e9t\u00e9</a><br />type: Audio"
+                " - Music | <a href='' target='_blank'>more info</a> | <a href='%1/torrent/HASHB2.torrent'>get "
+                ".torrent</a></p><hr />")
+                .arg(kCacheBase);
+        QTest::newRow("8-bit title") << "BIT"
+                                     << "bit.txt" << eightBit << "caf" << eightBitPage << "Finished: 1 results";
+
         QTest::newRow("no hit") << "KAT"
                                 << "kat.txt" << kat << "omega" << kNoResults << "Finished: 0 results";
     }
@@ -165,11 +178,11 @@ private Q_SLOTS:
 
         search(*form, query);
         QCOMPARE(log.texts(), QStringList{QStringLiteral("Confirm Action: Search for: %1?").arg(query.trimmed())});
-        QCOMPARE(form->SearchBtn->text(), QStringLiteral("STOP"));
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("STOP"));
         QCOMPARE(waitForCompletion(*form), status);
-        QCOMPARE(form->SearchBtn->text(), QStringLiteral("SEARCH"));
-        QCOMPARE(form->ProgressBar->value(), 0);
-        QVERIFY(!form->StatusTimer->isActive());
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("SEARCH"));
+        QCOMPARE(ProgressBar(*form)->value(), 0);
+        QVERIFY(!StatusTimer(*form)->isActive());
         QVERIFY(waitFor([&] { return bodyEquals(*form, page); }));
     }
 
@@ -178,19 +191,19 @@ private Q_SLOTS:
         open(QStringLiteral("KAT"));
 
         search(*form, QStringLiteral("zeta"));
-        form->SearchBtn->click();  // STOP while the first chunk is read
+        SearchBtn(*form)->click();  // STOP while the first chunk is read
         const QString stopped = waitForCompletion(*form);
         // The stop is seen at the end of a full chunk: the first, or a later one on a busy machine.
         QVERIFY2(stopped.startsWith(QStringLiteral("Stopped: ")), qPrintable(stopped));
         const int first = stopped.section(QLatin1Char(' '), 1, 1).toInt();
         QVERIFY2(first > 0 && first < kBigHits && first % 200 == 0, qPrintable(stopped));
-        QCOMPARE(form->SearchBtn->text(), QStringLiteral("RESUME"));
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("RESUME"));
         QVERIFY(waitFor([&] { return countElements(*form, QStringLiteral("p")) == first; }));
 
-        form->SearchBtn->click();
+        SearchBtn(*form)->click();
         QCOMPARE(questions(), 1);
         QCOMPARE(waitForCompletion(*form), QStringLiteral("Finished: %1 results").arg(kBigHits - first));
-        QCOMPARE(form->SearchBtn->text(), QStringLiteral("SEARCH"));
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("SEARCH"));
         QVERIFY(waitFor([&] { return countElements(*form, QStringLiteral("p")) == kBigHits - first; }));
     }
 
@@ -199,12 +212,12 @@ private Q_SLOTS:
         open(QStringLiteral("KAT"));
 
         search(*form, QStringLiteral("zeta"));
-        form->SearchBox->setText(QStringLiteral("zeta "));  // the edit turns the caption to SEARCH
-        QCOMPARE(form->SearchBtn->text(), QStringLiteral("SEARCH"));
-        form->SearchBtn->click();
+        SearchBox(*form)->setText(QStringLiteral("zeta "));  // the edit turns the caption to SEARCH
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("SEARCH"));
+        SearchBtn(*form)->click();
         QCOMPARE(questions(), 1);
         QVERIFY(waitForCompletion(*form).startsWith(QStringLiteral("Stopped: ")));
-        QCOMPARE(form->SearchBtn->text(), QStringLiteral("RESUME"));
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("RESUME"));
     }
 
     void moreAfterTheResultLimit() {
@@ -217,22 +230,22 @@ private Q_SLOTS:
 
         search(*form, QStringLiteral("omega"));
         QCOMPARE(waitForCompletion(*form), QStringLiteral("Stopped: 1000 results"));
-        QCOMPARE(form->SearchBtn->text(), QStringLiteral("MORE"));
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("MORE"));
         QVERIFY(waitFor([&] { return countElements(*form, QStringLiteral("p")) == 1000; }));
 
-        form->SearchBtn->click();
+        SearchBtn(*form)->click();
         QCOMPARE(questions(), 1);
         QCOMPARE(waitForCompletion(*form), QStringLiteral("Finished: 500 results"));
-        QCOMPARE(form->SearchBtn->text(), QStringLiteral("SEARCH"));
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("SEARCH"));
         QVERIFY(waitFor([&] { return countElements(*form, QStringLiteral("p")) == 500; }));
         // The continuation starts with the first hit the limit held back.
-        QCOMPARE(evalJs(form->Browser->page(), QStringLiteral("document.querySelector('a').getAttribute('href')")),
+        QCOMPARE(evalJs(Browser(*form)->page(), QStringLiteral("document.querySelector('a').getAttribute('href')")),
                  QVariant(QStringLiteral("magnet:?xt=urn:btih:H1000")));
     }
 
     void missingDumpFile() {
         open(QStringLiteral("KAT"));
-        form->StatusLabel->setText(QStringLiteral("Finished: 2 results"));
+        StatusLabel(*form)->setText(QStringLiteral("Finished: 2 results"));
 
         search(*form, QStringLiteral("alpha"));
         QCOMPARE(
@@ -240,10 +253,10 @@ private Q_SLOTS:
             (QStringList{QStringLiteral("Confirm Action: Search for: alpha?"),
                          QStringLiteral("ERROR: The magnet file could not be found. Please adjust your settings.")}));
         QVERIFY(!form->scanBusy());
-        QVERIFY(!form->StatusTimer->isActive());
-        QCOMPARE(form->SearchBtn->text(), QStringLiteral("SEARCH"));
-        QCOMPARE(form->StatusLabel->text(), QStringLiteral("Finished: 2 results"));
-        QVERIFY(waitFor([&] { return bodyEquals(*form, kSearching); }));
+        QVERIFY(!StatusTimer(*form)->isActive());
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("SEARCH"));
+        QCOMPARE(StatusLabel(*form)->text(), QStringLiteral("Finished: 2 results"));
+        QVERIFY(waitFor([&] { return bodyEquals(*form, kWelcome); }));
     }
 
     void scanMessageWaitsOnTheUserInterfaceThread() {
@@ -265,48 +278,84 @@ private Q_SLOTS:
     void enterWithModifiersSearches() {
         dir->write(QStringLiteral("kat.txt"), katLine("A", "alpha", "Movies", "1", "1", "1", "1", "1", "1"));
         open(QStringLiteral("KAT"));
-        form->SearchBox->setText(QStringLiteral("alpha"));
-        QTest::keyClick(form->SearchBox, Qt::Key_Return, Qt::ShiftModifier);
+        SearchBox(*form)->setText(QStringLiteral("alpha"));
+        QTest::keyClick(SearchBox(*form), Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(waitForCompletion(*form), QStringLiteral("Finished: 1 results"));
-        QTest::keyClick(form->SearchBox, Qt::Key_Enter, Qt::ControlModifier);
+        QTest::keyClick(SearchBox(*form), Qt::Key_Enter, Qt::ControlModifier);
         QCOMPARE(waitForCompletion(*form), QStringLiteral("Finished: 1 results"));
         QCOMPARE(questions(), 2);
     }
 
-    void realBoxesShowTheirCaptionAndAnswer_data() {
+    void realBoxesShowTheirWholeTextAndAnswer_data() {
         QTest::addColumn<bool>("question");
         QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<int>("press");
         QTest::addColumn<bool>("answer");
-        QTest::newRow("confirmation, Yes") << true << "Confirm Action" << int(QMessageBox::Yes) << true;
-        QTest::newRow("confirmation, No") << true << "Confirm Action" << int(QMessageBox::No) << false;
-        QTest::newRow("error") << false << "ERROR" << int(QMessageBox::Ok) << false;
+        const QString words = QStringLiteral("the matrix reloaded 1080p ").repeated(40).left(1024);
+        const QString fileNotFound = StringTable().text(QStringLiteral("FileNotFound"));
+        QTest::newRow("confirmation, Yes") << true << "Confirm Action"
+                                           << "Search for: alpha?" << int(QMessageBox::Yes) << true;
+        QTest::newRow("confirmation, No") << true << "Confirm Action"
+                                          << "Search for: alpha?" << int(QMessageBox::No) << false;
+        QTest::newRow("1024-byte query") << true << "Confirm Action"
+                                         << "Search for: " + words + "?" << int(QMessageBox::Yes) << true;
+        QTest::newRow("query without spaces")
+            << true << "Confirm Action"
+            << "Search for: " + QString(1024, QLatin1Char('x')) + "?" << int(QMessageBox::No) << false;
+        QTest::newRow("markup in a query") << true << "Confirm Action"
+                                           << "Search for: <b>bold</b>?" << int(QMessageBox::Yes) << true;
+        QTest::newRow("missing dump") << false << "ERROR" << fileNotFound << int(QMessageBox::Ok) << false;
+        QTest::newRow("magnet link copied")
+            << false << "ERROR" << QString::fromUtf8(kNoMagnetProgram) << int(QMessageBox::Ok) << false;
     }
 
-    // The boxes a user sees, not the test hook: wide enough for their caption, answered by a button.
-    void realBoxesShowTheirCaptionAndAnswer() {
+    // The boxes a user sees, not the test hook: their caption and their whole text inside the box,
+    // answered by a button.
+    void realBoxesShowTheirWholeTextAndAnswer() {
         QFETCH(bool, question);
         QFETCH(QString, caption);
+        QFETCH(QString, text);
         QFETCH(int, press);
         QWidget parent;
         parent.show();
         MessageBoxes boxes(&parent);
-        int width = 0;
+        QSize boxSize;
         QString title;
+        QString shown;
+        QStringList escaping;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
-            width = box->width();
+            boxSize = box->size();
             title = box->windowTitle();
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                shown = label->text();
+                const QFontMetrics metrics(label->font());
+                const QRect area = label->contentsRect();
+                const QRect inBox(label->mapTo(box, area.topLeft()), area.size());
+                if (!box->rect().contains(inBox)) escaping << QStringLiteral("label outside the box");
+                if (label->textFormat() != Qt::PlainText) escaping << QStringLiteral("not plain text");
+                const QStringList lines = shown.split(QLatin1Char('\n'));
+                if (lines.size() * metrics.lineSpacing() > area.height() + metrics.leading())
+                    escaping << QStringLiteral("%1 lines in %2 px").arg(lines.size()).arg(area.height());
+                for (const QString& line : lines)
+                    if (metrics.horizontalAdvance(line) > area.width()) escaping << line;
+            }
             if (QAbstractButton* button = box->button(QMessageBox::StandardButton(press))) button->click();
         });
         bool answer = false;
         if (question)
-            answer = boxes.askYesNo(QStringLiteral("Search for: alpha?"), caption);
+            answer = boxes.askYesNo(text, caption);
         else
-            boxes.showOk(QStringLiteral("Invalid search query!"), caption);
+            boxes.showOk(text, caption);
         QCOMPARE(title, caption);
-        QVERIFY2(width >= MessageBoxes::widthForCaption(caption), qPrintable(QString::number(width)));
+        QVERIFY2(boxSize.width() >= MessageBoxes::widthForCaption(caption),
+                 qPrintable(QString::number(boxSize.width())));
+        QVERIFY2(boxSize.width() <= parent.screen()->availableGeometry().width() * 2 / 3,
+                 qPrintable(QString::number(boxSize.width())));
+        QCOMPARE(QString(shown).remove(QLatin1Char('\n')), text);
+        QVERIFY2(escaping.isEmpty(), qPrintable(escaping.join(QStringLiteral(" | "))));
         QTEST(answer, "answer");
     }
 

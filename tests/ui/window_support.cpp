@@ -1,11 +1,11 @@
 #include "window_support.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +16,7 @@
 
 #include "config/globals.h"
 #include "ui/browser_page.h"
+#include "ui/link_opener.h"
 #include "ui/main_form.h"
 #include "ui/message_boxes.h"
 
@@ -55,14 +56,16 @@ QStringList BoxLog::texts() const {
     return list;
 }
 
-UrlLog::UrlLog() {
-    for (const char* scheme : {"magnet", "http", "https"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+UrlLog::UrlLog(MainForm& form, bool opens) : opener_(form.findChild<LinkOpener*>(QStringLiteral("linkOpener"))) {
+    if (!opener_) qFatal("no link opener");
+    opener_->setSystemOpener([this, opens](const QUrl& url, const std::function<void(bool)>& done) {
+        urls.append(url);
+        done(opens);
+    });
 }
 
 UrlLog::~UrlLog() {
-    for (const char* scheme : {"magnet", "http", "https"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    if (opener_) opener_->setSystemOpener(openWithSystem);
 }
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
@@ -103,12 +106,12 @@ QVariant evalJs(QWebEnginePage* page, const QString& script) {
 std::unique_ptr<MainForm> openWindow(BoxLog* log) {
     auto form = std::make_unique<MainForm>();
     if (log) log->attach(*form);
-    QSignalSpy loads(form->Browser->page(), &QWebEnginePage::loadFinished);
+    QSignalSpy loads(Browser(*form)->page(), &QWebEnginePage::loadFinished);
     form->show();
     if (!waitFor([&] { return !loads.isEmpty(); }, 20000)) return nullptr;
     const bool welcome = waitFor(
         [&] {
-            return evalJs(form->Browser->page(), QStringLiteral("document.body ? document.body.innerHTML : ''"))
+            return evalJs(Browser(*form)->page(), QStringLiteral("document.body ? document.body.innerHTML : ''"))
                        .toString() == QStringLiteral("<h1>Use the search bar to find files</h1>");
         },
         10000);
@@ -120,36 +123,71 @@ bool bodyEquals(MainForm& form, const QString& html) {
                                "(function () { var expected = document.createElement('body');"
                                " expected.innerHTML = %1; return expected.innerHTML === document.body.innerHTML; })()")
                                .arg(PageScript::literal(html));
-    return evalJs(form.Browser->page(), script).toBool();
+    return evalJs(Browser(form)->page(), script).toBool();
 }
 
 bool clickElement(MainForm& form, const QString& selector) {
     const QVariant centre = evalJs(
-        form.Browser->page(), QStringLiteral("(function () { var e = document.querySelector(%1); if (!e) return null;"
-                                             " e.scrollIntoView(); var r = e.getBoundingClientRect();"
-                                             " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-                                  .arg(PageScript::literal(selector)));
+        Browser(form)->page(), QStringLiteral("(function () { var e = document.querySelector(%1); if (!e) return null;"
+                                              " e.scrollIntoView(); var r = e.getBoundingClientRect();"
+                                              " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                                   .arg(PageScript::literal(selector)));
     const QVariantList xy = centre.toList();
-    QWidget* target = form.Browser->focusProxy();
+    QWidget* target = Browser(form)->focusProxy();
     if (xy.size() != 2 || !target) return false;
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(qRound(xy[0].toDouble()), qRound(xy[1].toDouble())));
     return true;
 }
 
 int countElements(MainForm& form, const QString& selector) {
-    return evalJs(form.Browser->page(),
+    return evalJs(Browser(form)->page(),
                   QStringLiteral("document.querySelectorAll(%1).length").arg(PageScript::literal(selector)))
         .toInt();
 }
 
+int rendererCount() {
+    QMap<qint64, qint64> parents;
+    QList<qint64> renderers;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number) continue;
+        QFile stat(proc.filePath(entry + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so count from its closing bracket.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1) parents.insert(pid, fields[1].toLongLong());
+        QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("QtWebEngineProcess"))
+            renderers.append(pid);
+    }
+    const qint64 self = QCoreApplication::applicationPid();
+    int count = 0;
+    // Renderers are forked by the engine's zygote, a child of ours, and keep its command line: an
+    // engine process whose parent is not this process is one.
+    for (qint64 pid : renderers) {
+        if (parents.value(pid) == self) continue;
+        for (int depth = 0; depth < 16 && pid > 1; ++depth) {
+            pid = parents.value(pid, 0);
+            if (pid == self) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
 void search(MainForm& form, const QString& query) {
-    form.SearchBox->setText(query);
-    form.SearchBtn->click();
+    SearchBox(form)->setText(query);
+    SearchBtn(form)->click();
 }
 
 QString waitForCompletion(MainForm& form, int timeoutMs) {
     if (!waitFor([&] { return !form.scanBusy(); }, timeoutMs)) return QStringLiteral("(still running)");
-    return form.StatusLabel->text();
+    return StatusLabel(form)->text();
 }
 
 QByteArray katLine(const QByteArray& hash, const QByteArray& title, const QByteArray& category, const QByteArray& size,

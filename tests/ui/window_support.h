@@ -10,15 +10,86 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariant>
 
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEngineView>
+
+#include "engine/source.h"
+
+class LinkOpener;
 class MainForm;
 class QWebEnginePage;
 
 namespace windowtest {
+
+// The window's control with object name `name`; a missing one fails the test where it is used.
+template <class T>
+T* control(const QObject& form, const char* name) {
+    T* found = form.findChild<T*>(QString::fromLatin1(name));
+    if (!found) qFatal("no control %s", name);
+    return found;
+}
+
+// The controls the tests reach, under the names the window gives them.
+#define TARNWICK_CONTROL(Type, Name)         \
+    inline Type* Name(const QObject& form) { \
+        return control<Type>(form, #Name);   \
+    }
+TARNWICK_CONTROL(QPushButton, SearchBtn)
+TARNWICK_CONTROL(QLineEdit, SearchBox)
+TARNWICK_CONTROL(QWebEngineView, Browser)
+TARNWICK_CONTROL(QLabel, StatusLabel)
+TARNWICK_CONTROL(QLabel, toolStripSpring)
+TARNWICK_CONTROL(QProgressBar, ProgressBar)
+TARNWICK_CONTROL(QTimer, StatusTimer)
+TARNWICK_CONTROL(QStatusBar, statusStrip1)
+TARNWICK_CONTROL(QMenuBar, menuStrip1)
+TARNWICK_CONTROL(QToolButton, sourceSelectButton)
+TARNWICK_CONTROL(QFrame, CatPanel)
+TARNWICK_CONTROL(QPushButton, CatBtn)
+TARNWICK_CONTROL(QCheckBox, checkBox1)
+TARNWICK_CONTROL(QCheckBox, checkBox3)
+TARNWICK_CONTROL(QCheckBox, checkBox4)
+TARNWICK_CONTROL(QCheckBox, checkBox6)
+TARNWICK_CONTROL(QCheckBox, checkBox11)
+TARNWICK_CONTROL(QAction, exitToolStripMenuItem)
+TARNWICK_CONTROL(QAction, settingsToolStripMenuItem)
+TARNWICK_CONTROL(QAction, magnetGrabberToolStripMenuItem)
+TARNWICK_CONTROL(QAction, helpToolStripMenuItem)
+TARNWICK_CONTROL(QAction, aboutToolStripMenuItem)
+TARNWICK_CONTROL(QAction, bitsnoopToolStripMenuItem)
+TARNWICK_CONTROL(QAction, thePirateBayToolStripMenuItem)
+TARNWICK_CONTROL(QAction, kickAssTorrentsToolStripMenuItem)
+#undef TARNWICK_CONTROL
+
+// Category box `n` (1 to 11: "All", the nine categories, "Case Sensitive").
+inline QCheckBox* categoryBox(const QObject& form, int n) {
+    return control<QCheckBox>(form, QStringLiteral("checkBox%1").arg(n).toLatin1().constData());
+}
+// The source menu's entry for `source`.
+inline QAction* sourceEntry(const QObject& form, tarnwick::Source source) {
+    switch (source) {
+        case tarnwick::Source::KAT: return kickAssTorrentsToolStripMenuItem(form);
+        case tarnwick::Source::TPB: return thePirateBayToolStripMenuItem(form);
+        case tarnwick::Source::BIT: break;
+    }
+    return bitsnoopToolStripMenuItem(form);
+}
 
 // A fresh folder that is the current directory (and so holds ./config.ini) while it lives.
 class WorkDir {
@@ -51,16 +122,16 @@ struct BoxLog {
     QStringList texts() const;
 };
 
-// Collects what the result view hands to the system instead of opening a real handler.
-class UrlLog : public QObject {
-    Q_OBJECT
+// Stands in for the system's link opener of `form` while it lives: records every link handed to it
+// and reports it opened, or, with `opens` false, reports that nothing could open it.
+class UrlLog {
 public:
-    UrlLog();
-    ~UrlLog() override;
+    explicit UrlLog(MainForm& form, bool opens = true);
+    ~UrlLog();
     QList<QUrl> urls;
 
-public Q_SLOTS:
-    void open(const QUrl& url) { urls.append(url); }
+private:
+    QPointer<LinkOpener> opener_;
 };
 
 // Runs the event loop until `condition` holds (checked every few milliseconds) or `timeoutMs`
@@ -77,6 +148,9 @@ bool bodyEquals(MainForm& form, const QString& html);
 bool clickElement(MainForm& form, const QString& selector);
 // Number of elements `selector` finds in the view's document.
 int countElements(MainForm& form, const QString& selector);
+
+// Renderer processes of the web view started for this process; 0 where that cannot be read.
+int rendererCount();
 
 // Sets the query text and presses the search button; the confirmation is answered by `BoxLog`.
 void search(MainForm& form, const QString& query);

@@ -1,4 +1,4 @@
-#include "ui/progress.h"
+#include "engine/progress.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "ui/progress.h"
+#include "engine/progress.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace tarnwick {
 namespace {
 
-TEST(UiProgress, PercentOfTheDumpRead) {
+TEST(EngineProgress, PercentOfTheDumpRead) {
     struct Case {
         std::int64_t pos;
         std::int64_t size;
@@ -27,12 +27,13 @@ TEST(UiProgress, PercentOfTheDumpRead) {
         {10'000'000, 0, 0},
         {10'000'000, -1, 0},  // size unreadable
         {150, 100, 100},      // position beyond the size
+        {8'000'000'000, 8'000'000'001, 100},
         {-5, 100, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(progressPercent(c.pos, c.size), c.percent) << c.pos << " / " << c.size;
 }
 
-TEST(UiProgress, RoundHalfEven) {
+TEST(EngineProgress, RoundHalfEven) {
     const std::pair<double, double> cases[] = {
         {0.5, 0.0},    {1.5, 2.0},  {2.5, 2.0},   {12.5, 12.0}, {37.5, 38.0}, {2.4999, 2.0},
         {2.5001, 3.0}, {-0.5, 0.0}, {-1.5, -2.0}, {-2.5, -2.0}, {7.0, 7.0},

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/dump_record.h"
+#include "engine/source.h"
+#include "engine/text_utils.h"
+
+namespace tarnwick {
+
+// A counted hit as an examiner found it. `record` holds the line's slots as split (slot 1 the plain
+// title); `highlighted` and `mask` the title with its "<b>"/"</b>" markers. A format may take the
+// three apart: nothing reads them after it.
+struct FoundHit {
+    Source source = Source::KAT;
+    int score = 0;
+    DumpRecord& record;
+    std::string& highlighted;
+    MarkupMask& mask;
+};
+
+// Turns a counted hit into the bytes a page holds for it. The scan calls one format from several
+// threads at once, so append() keeps no state of its own.
+class HitFormat {
+public:
+    virtual ~HitFormat() = default;
+    virtual void append(FoundHit& hit, std::string& out) const = 0;
+};
+
+// The window's page: each hit's HTML fragment, with the torrent-cache address `cacheBase`.
+class HtmlFragmentFormat final : public HitFormat {
+public:
+    explicit HtmlFragmentFormat(std::string cacheBase) : cacheBase_(std::move(cacheBase)) {}
+    void append(FoundHit& hit, std::string& out) const override;
+
+private:
+    std::string cacheBase_;
+};
+
+}  // namespace tarnwick
+
+namespace tarnwick {
+
+// Where an examiner puts the counted hits it finds, in file order. take() returns false to stop
+// the examination after this hit.
+class HitOut {
+public:
+    virtual ~HitOut() = default;
+    virtual bool take(std::int64_t lineStart, FoundHit& hit) = 0;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,93 @@
+#include "engine/run_ledger.h"
+
+#include "engine/reader/dump_reader.h"
+
+namespace tarnwick {
+
+namespace {
+constexpr auto kRelaxed = std::memory_order_relaxed;
+}
+
+RunLedger::RunLedger(SearchState& state, PageSink& sink, std::size_t termCount, std::int64_t gridStart,
+                     std::int64_t chunkSize, const std::atomic<bool>* stop_search)
+    : state_(state),
+      sink_(sink),
+      gridStart_(gridStart),
+      chunkSize_(chunkSize < 1 ? 1 : chunkSize),
+      stop_(stop_search),
+      buckets_(termCount) {
+    state_.endOfData.store(false, kRelaxed);
+}
+
+void RunLedger::chunkStarts(std::int64_t chunkOffset) {
+    chunk_ = chunkOffset;
+    publishPosition();
+    if (onChunk_) onChunk_(chunkOffset);
+}
+
+bool RunLedger::admit(std::int64_t lineStart, int score, std::string_view bytes) {
+    if (ended_) return false;
+    if (pageFull()) {
+        saveResume(lineStart, true);
+        if (!handOver(PageEnd::Limit)) return false;
+    }
+    state_.ResultCnt.fetch_add(1, kRelaxed);
+    buckets_[buckets_.size() - static_cast<std::size_t>(score)].append(bytes);
+    return true;
+}
+
+bool RunLedger::fullChunkEnd(std::int64_t nextLine) {
+    if (ended_) return false;
+    if (stop_ == nullptr || !stop_->load(kRelaxed)) return true;
+    saveResume(nextLine, false);
+    for (;;) {
+        if (!handOver(PageEnd::Stop)) return false;
+        // A resumed run reads again from the chunk at the resume point and looks for a stop at the
+        // end of each chunk it reads: going on from inside a cut line, a stop already requested
+        // again ends the page at once, where it stood.
+        if (nextLine >= chunk_ + chunkSize_ || !stop_->load(kRelaxed)) return true;
+    }
+}
+
+void RunLedger::endOfData(std::int64_t end) {
+    if (ended_) return;
+    saveResume(end, false);
+    state_.endOfData.store(true, kRelaxed);
+    handOver(PageEnd::EndOfData);
+}
+
+void RunLedger::fail() {
+    ended_ = true;
+    for (PageBucket& bucket : buckets_) bucket.release();
+    state_.ResultCnt.store(0, kRelaxed);
+}
+
+void RunLedger::publishPosition() {
+    state_.MagFilePos.store(chunk_, kRelaxed);
+    state_.CompressedPos.store(progress_ != nullptr ? progress_->consumed() : -1, kRelaxed);
+}
+
+void RunLedger::saveResume(std::int64_t lineStart, bool autoStopped) {
+    // Data that ends before the grid's start (a resume point past the end) resumes at the grid.
+    if (lineStart < gridStart_) lineStart = gridStart_;
+    const std::int64_t chunkOffset = gridStart_ + (lineStart - gridStart_) / chunkSize_ * chunkSize_;
+    state_.LastMFP.store(chunkOffset, kRelaxed);
+    state_.LastMCI.store(static_cast<std::uint32_t>(lineStart - chunkOffset), kRelaxed);
+    state_.autoStopped.store(autoStopped, kRelaxed);
+}
+
+bool RunLedger::handOver(PageEnd end) {
+    const bool goOn = sink_.page(PageParts(buckets_), end) && end != PageEnd::EndOfData;
+    for (PageBucket& bucket : buckets_) bucket.release();
+    if (!goOn) {
+        ended_ = true;
+        return false;
+    }
+    // The next page starts as a resumed run would.
+    state_.ResultCnt.store(0, kRelaxed);
+    state_.autoStopped.store(false, kRelaxed);
+    publishPosition();
+    return true;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace tarnwick {
+
+// Why a run ended without all it was asked for. `text` is the whole message for the user.
+struct ScanError {
+    enum class Kind {
+        // The query holds no search term: nothing was opened, the resume point is unchanged.
+        InvalidQuery,
+        // The dump exists but cannot be read (a directory, no permission): nothing was scanned.
+        Unreadable,
+        // Compressed data ended in damage: the hits before it were handed over as a finished run.
+        Damaged,
+        // A runtime failure (exhausted memory): the run's page is dropped, ResultCnt is 0.
+        Failure,
+    };
+    Kind kind = Kind::Failure;
+    std::string text;
+};
+
+inline constexpr const char* kInvalidQueryText = "Invalid search query!";
+inline constexpr const char* kUnreadablePrefix = "The dump file could not be read: ";
+inline constexpr const char* kDamagedPrefix = "The dump file is damaged: ";
+
+}  // namespace tarnwick

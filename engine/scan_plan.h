@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/hit_format.h"
+#include "engine/query.h"
+#include "engine/reader/dump_reader.h"
+#include "engine/run_ledger.h"
+#include "engine/scan.h"
+
+namespace tarnwick {
+
+// What an examiner of one run works from: where the run starts, how its lines are judged and
+// formatted, where its bytes come from and where its hits go.
+struct ScanPlan {
+    const ScanInputs& inputs;
+    const QueryTerms& terms;
+    const HitFormat& format;
+    DumpReader& reader;
+    RunLedger& ledger;
+    // Grid origin (LastMFP of a resumed run, else 0) and the index of the first byte to examine in
+    // the first chunk (LastMCI, else 0).
+    std::int64_t gridStart = 0;
+    std::size_t from = 0;
+    std::int64_t chunkSize = 0;
+
+    bool caseSensitive() const {
+        return inputs.csen_search != nullptr && inputs.csen_search->load(std::memory_order_relaxed);
+    }
+};
+
+// The reference examiner: one chunk buffer, every line split byte by byte.
+void examinePlain(const ScanPlan& plan);
+
+// The fast examiner: chunks read and prefiltered on `threads` threads (see fast_scan.h).
+void examineFast(const ScanPlan& plan, unsigned threads);
+
+}  // namespace tarnwick

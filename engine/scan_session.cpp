@@ -1,0 +1,129 @@
+#include "engine/scan_session.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace tarnwick {
+
+namespace {
+constexpr auto kRelaxed = std::memory_order_relaxed;
+}
+
+struct ScanSession::Run final : PageSink {
+    // What a run was started with; a resumed page continues it only when all are the same.
+    std::string query;
+    ScanInputs inputs;
+    std::shared_ptr<SearchState> state;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Guarded by mutex.
+    bool paused = false;
+    bool done = false;
+    bool goOn = false;
+    bool decided = false;
+    std::uint64_t pages = 0;
+    std::optional<std::string> pageText;
+    std::optional<ScanError> error;
+    std::int64_t pausedMFP = 0;
+    std::uint32_t pausedMCI = 0;
+    std::thread thread;
+
+    bool page(PageParts parts, PageEnd end) override {
+        std::optional<std::string> text;
+        if (!parts.empty()) text = parts.join();
+        std::unique_lock<std::mutex> lock(mutex);
+        pageText = std::move(text);
+        ++pages;
+        // Only a decompressor is worth keeping: a file read as it is resumes anywhere at no cost,
+        // exactly as a fresh run.
+        if (end == PageEnd::EndOfData || state->CompressedPos.load(kRelaxed) < 0) {
+            changed.notify_all();
+            return false;
+        }
+        paused = true;
+        pausedMFP = state->LastMFP.load(kRelaxed);
+        pausedMCI = state->LastMCI.load(kRelaxed);
+        decided = false;
+        changed.notify_all();
+        changed.wait(lock, [&] { return decided; });
+        paused = false;
+        return goOn;
+    }
+
+    void start() {
+        thread = std::thread([this] {
+            std::optional<ScanError> failure;
+            {
+                const HtmlFragmentFormat format(inputs.cacheBase);
+                failure = runScan(query, inputs, *state, *this, format);
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            error = std::move(failure);
+            done = true;
+            changed.notify_all();
+        });
+    }
+
+    // Waits for the page after `seen` pages, or for the end of the run.
+    PageOutcome await(std::uint64_t seen) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return done || (paused && pages > seen); });
+        PageOutcome outcome;
+        if (pages > seen) outcome.page = std::move(pageText);
+        if (done) outcome.error = error;
+        return outcome;
+    }
+
+    bool continues(const std::string& q, const ScanInputs& in, const std::shared_ptr<SearchState>& s) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return paused && !done && s == state && s->resumeSearch.load(kRelaxed) &&
+               s->LastMFP.load(kRelaxed) == pausedMFP && s->LastMCI.load(kRelaxed) == pausedMCI && q == query &&
+               in.source == inputs.source && in.dumpPath == inputs.dumpPath && in.cat_checked == inputs.cat_checked &&
+               in.stop_search == inputs.stop_search && in.csen_search == inputs.csen_search &&
+               in.cacheBase == inputs.cacheBase && in.threads == inputs.threads;
+    }
+
+    void decide(bool next) {
+        std::lock_guard<std::mutex> lock(mutex);
+        goOn = next;
+        decided = true;
+        changed.notify_all();
+    }
+};
+
+ScanSession::ScanSession() = default;
+
+ScanSession::~ScanSession() {
+    end();
+}
+
+void ScanSession::end() {
+    if (!run_) return;
+    run_->decide(false);
+    run_->thread.join();
+    run_.reset();
+}
+
+PageOutcome ScanSession::nextPage(const std::string& query, const ScanInputs& inputs,
+                                  std::shared_ptr<SearchState> state) {
+    if (run_ && run_->continues(query, inputs, state)) {
+        std::uint64_t seen = 0;
+        {
+            std::lock_guard<std::mutex> lock(run_->mutex);
+            seen = run_->pages;
+        }
+        run_->decide(true);
+        return run_->await(seen);
+    }
+    end();
+    run_ = std::make_unique<Run>();
+    run_->query = query;
+    run_->inputs = inputs;
+    run_->state = std::move(state);
+    run_->start();
+    return run_->await(0);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,39 @@
+# bash completion for tarnwick-search
+_tarnwick_search() {
+    local cur prev words cword split
+    _init_completion -s || return
+
+    case $prev in
+        --source)
+            COMPREPLY=($(compgen -W 'KAT TPB BIT' -- "$cur"))
+            return
+            ;;
+        --format)
+            COMPREPLY=($(compgen -W 'html jsonl' -- "$cur"))
+            return
+            ;;
+        --dump)
+            _filedir
+            return
+            ;;
+        --categories)
+            COMPREPLY=($(compgen -W '0 1 2 3 4 5 6 7 8 9' -- "$cur"))
+            return
+            ;;
+        --threads)
+            COMPREPLY=($(compgen -W '0 1 2 4 8' -- "$cur"))
+            return
+            ;;
+        --resume | --cache-base)
+            return
+            ;;
+    esac
+    $split && return
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W '--source --dump --categories --case-sensitive --resume --all --format
+            --cache-base --threads --help --version' -- "$cur"))
+        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+    fi
+} &&
+    complete -F _tarnwick_search tarnwick-search
