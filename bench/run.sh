@@ -35,3 +35,4 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 python3 "$root/bench/compare.py" --search "$build/cli/tarnwick-search" --check "$build/bench/tarnwick-scan-check" \
   --read-limit "$build/bench/tarnwick-read-limit" \
   --rounds "$rounds" "${dumps[@]}"
+BUILD="$build" DATA="$data" SIZE="$size" ROUNDS="$rounds" bash "$root/bench/compressed.sh"

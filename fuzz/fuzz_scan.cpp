@@ -20,6 +20,7 @@
 #include "engine/fast/fast_scan.h"
 #include "engine/page_sink.h"
 #include "engine/query.h"
+#include "engine/reader/compression.h"
 #include "engine/render.h"
 #include "engine/scan.h"
 #include "engine/scan_tuning.h"
@@ -150,6 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dump.clear();
         for (std::size_t i = 0; i < copies; ++i) dump += once;
     }
+    // Dump data opening with a compressed format's magic is read as that format (fuzz_archive's
+    // ground), not as lines.
+    if (tarnwick::compressionOf(dump) != tarnwick::Compression::None) return 0;
     {
         std::FILE* f = std::fopen(dumpPath(), "wb");
         require(f != nullptr, "cannot write the dump file");

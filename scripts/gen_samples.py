@@ -2,16 +2,21 @@
 """Writes the sample torrent dumps of the three formats (KAT, TPB, BIT).
 
     gen_samples.py [--out DIR]
-        writes DIR/kat.txt, DIR/tpb.csv and DIR/bit.txt (default DIR: the samples/ folder)
+        writes DIR/kat.txt, DIR/tpb.csv and DIR/bit.txt (default DIR: the samples/ folder), and
+        compressed copies made by the command-line tools at their default settings: kat.txt.gz,
+        tpb.csv.zst, bit.txt.bz2 and kat.txt.xz
     gen_samples.py --large PATH --format KAT|TPB|BIT [--bytes N] [--term WORD] [--every K]
         writes one big dump of about N bytes in which every K-th line carries WORD in its title
 
-Output depends only on the arguments: a fixed seed and the standard library, no clock, no locale.
+Output depends only on the arguments: a fixed seed and the standard library, no clock, no locale
+(the compressed copies also on the versions of gzip, zstd, bzip2 and xz; gzip -n leaves out the
+name and the time).
 """
 
 import argparse
 import os
 import random
+import subprocess
 import sys
 
 SEED = 20160101
@@ -337,12 +342,24 @@ def write_dump(path, lines, last):
         f.write(last)
 
 
+# The compressed sample dumps: name, the dump it holds, the tool that makes it (stdin to stdout).
+COMPRESSED = [
+    ("kat.txt.gz", "kat.txt", ["gzip", "-n", "-c"]),
+    ("tpb.csv.zst", "tpb.csv", ["zstd", "-q", "-c"]),
+    ("bit.txt.bz2", "bit.txt", ["bzip2", "-c"]),
+    ("kat.txt.xz", "kat.txt", ["xz", "-c"]),
+]
+
+
 def write_samples(out_dir):
     os.makedirs(out_dir, exist_ok=True)
     for name, fn, count in (("kat.txt", sample_kat, 320), ("tpb.csv", sample_tpb, 300), ("bit.txt", sample_bit, 280)):
         rng = random.Random(f"{SEED}-{name}")
         lines, last = fn(rng, count)
         write_dump(os.path.join(out_dir, name), lines, last)
+    for name, plain, tool in COMPRESSED:
+        with open(os.path.join(out_dir, plain), "rb") as src, open(os.path.join(out_dir, name), "wb") as dst:
+            subprocess.run(tool, stdin=src, stdout=dst, check=True)
 
 
 def write_large(path, fmt, total, term, every):

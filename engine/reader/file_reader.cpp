@@ -30,6 +30,8 @@ std::size_t StreamReader::read(char* buffer, std::size_t size) {
         total = std::min(size, prefix_.size() - prefixUsed_);
         std::memcpy(buffer, prefix_.data() + prefixUsed_, total);
         prefixUsed_ += total;
+        // Bytes of the file all the same, though openDump took them first.
+        consumed_.fetch_add(static_cast<std::int64_t>(total), std::memory_order_relaxed);
     }
     if (!ended_ && total < size) {
         bool failed = false;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/reader/compression.h"
 #include "engine/reader/file_reader.h"
 
 namespace tarnwick {
@@ -32,10 +33,20 @@ OpenedDump openDump(const std::string& path) {
         opened.error = std::strerror(errno);
         return opened;
     }
-    if (S_ISREG(st.st_mode)) {
+    // The first bytes tell the format. A file is peeked in place; a stream keeps what it gave up
+    // as the prefix of its data.
+    std::string head(kMagicBytes, '\0');
+    const bool regular = S_ISREG(st.st_mode);
+    bool failed = false;
+    head.resize(regular ? preadFully(fd.get(), head.data(), head.size(), 0)
+                        : readFully(fd.get(), head.data(), head.size(), failed));
+    const Compression format = compressionOf(head);
+    if (format != Compression::None) {
+        opened.reader = makeDecompressor(format, std::move(fd), regular ? std::string() : head);
+    } else if (regular) {
         opened.reader = std::make_unique<FileReader>(std::move(fd));
     } else {
-        opened.reader = std::make_unique<StreamReader>(std::move(fd), std::string());
+        opened.reader = std::make_unique<StreamReader>(std::move(fd), std::move(head));
     }
     return opened;
 }

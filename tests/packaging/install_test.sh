@@ -22,6 +22,8 @@ expected=(
   share/man/man1/tarnwick.1.gz share/man/man1/tarnwick-search.1.gz
   share/icons/hicolor/scalable/apps/tarnwick.svg
   share/tarnwick/samples/kat.txt share/tarnwick/samples/tpb.csv share/tarnwick/samples/bit.txt
+  share/tarnwick/samples/kat.txt.gz share/tarnwick/samples/tpb.csv.zst share/tarnwick/samples/bit.txt.bz2
+  share/tarnwick/samples/kat.txt.xz
 )
 for size in 16 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/tarnwick.png"); done
 [ "$window" = 1 ] && expected+=(bin/tarnwick libexec/tarnwick/tarnwick-desktop

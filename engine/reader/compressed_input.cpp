@@ -1,0 +1,44 @@
+#include "engine/reader/compressed_input.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tarnwick {
+
+CompressedInput::CompressedInput(FileDescriptor fd, std::string prefix)
+    : fd_(std::move(fd)), buffer_(std::make_unique_for_overwrite<unsigned char[]>(kCapacity)) {
+    // The prefix is a few bytes of magic, far below the capacity.
+    end_ = std::min(prefix.size(), kCapacity);
+    std::memcpy(buffer_.get(), prefix.data(), end_);
+}
+
+void CompressedInput::take(std::size_t count) {
+    begin_ += count;
+    consumed_.fetch_add(static_cast<std::int64_t>(count), std::memory_order_relaxed);
+}
+
+bool CompressedInput::fill() {
+    if (ended_) return false;
+    if (begin_ > 0) {
+        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == kCapacity) return false;
+    for (;;) {
+        const ssize_t got = ::read(fd_.get(), buffer_.get() + end_, kCapacity - end_);
+        if (got > 0) {
+            end_ += static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) readError_ = std::strerror(errno);
+        ended_ = true;
+        return false;
+    }
+}
+
+}  // namespace tarnwick

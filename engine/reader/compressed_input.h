@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/reader/file_descriptor.h"
+
+namespace tarnwick {
+
+// The compressed bytes of a dump, buffered for a decompressor: the bytes already taken from the
+// descriptor to recognise the format come first, then the descriptor's own, read forward.
+class CompressedInput {
+public:
+    CompressedInput(FileDescriptor fd, std::string prefix);
+
+    // The buffered bytes not yet taken.
+    const unsigned char* data() const { return buffer_.get() + begin_; }
+    std::size_t available() const { return end_ - begin_; }
+    // Marks `count` buffered bytes (at most available()) as taken by the decompressor.
+    void take(std::size_t count);
+
+    // Reads more input behind what is buffered; false when nothing came (end of input or a failed
+    // read). Blocks on a pipe until something comes.
+    bool fill();
+    // The system's reason when a read failed, else empty.
+    const std::string& readError() const { return readError_; }
+
+    // Bytes taken by the decompressor so far; any thread may read it.
+    std::int64_t consumed() const { return consumed_.load(std::memory_order_relaxed); }
+
+    static constexpr std::size_t kCapacity = 1 << 18;
+
+private:
+    FileDescriptor fd_;
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false;
+    std::string readError_;
+    std::atomic<std::int64_t> consumed_{0};
+};
+
+}  // namespace tarnwick

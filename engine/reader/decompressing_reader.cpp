@@ -1,0 +1,63 @@
+#include "engine/reader/decompressing_reader.h"
+
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+// The libraries count in 32 bits.
+constexpr std::size_t kMaxCall = std::size_t{1} << 30;
+}  // namespace
+
+void DecompressingReader::fail(std::string reason) {
+    damage_ = std::move(reason);
+    ended_ = true;
+}
+
+std::size_t DecompressingReader::read(char* buffer, std::size_t size) {
+    std::size_t total = 0;
+    while (!ended_ && total < size) {
+        if (input_.available() == 0 && !pending_ && !inputEnded_ && !input_.fill()) {
+            inputEnded_ = true;
+            if (!input_.readError().empty()) {
+                fail("read error: " + input_.readError());
+                break;
+            }
+        }
+        if (atBoundary_) {
+            if (input_.available() == 0) {
+                // A stream ended where the input ends: the clean end. Otherwise wait for input.
+                if (inputEnded_) ended_ = true;
+                continue;
+            }
+            nextStream();
+            atBoundary_ = false;
+        }
+        const std::size_t inSize = std::min(input_.available(), kMaxCall);
+        const std::size_t outSize = std::min(size - total, kMaxCall);
+        const bool lastInput = inputEnded_ && inSize == input_.available();
+        DecodeStep step = decode(input_.data(), inSize, buffer + total, outSize, lastInput);
+        input_.take(step.taken);
+        total += step.produced;
+        pending_ = step.produced == outSize;
+        if (step.state == DecodeStep::State::Failed) {
+            fail(std::move(step.reason));
+        } else if (step.state == DecodeStep::State::StreamEnd) {
+            atBoundary_ = true;
+            pending_ = false;
+        } else if (step.taken == 0 && step.produced == 0) {
+            // Nothing moved although there was room. Without input: the decoder holds nothing more,
+            // so more input is needed, and at the end of the input the stream was cut short. With
+            // input: the decoder refuses it, which no decoder here does; ending keeps this from
+            // looping.
+            if (inSize > 0) {
+                fail("the compressed data cannot be decoded");
+            } else if (lastInput) {
+                fail("unexpected end of data");
+            }
+        }
+    }
+    return total;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,59 @@
+#include "engine/reader/xz_reader.h"
+
+#include <lzma.h>
+
+namespace tarnwick {
+
+struct XzReader::Stream : lzma_stream {};
+
+namespace {
+
+const char* lzmaReason(lzma_ret code) {
+    switch (code) {
+        case LZMA_MEM_ERROR: return "out of memory";
+        case LZMA_MEMLIMIT_ERROR: return "the file needs more memory to decompress than a search may use";
+        case LZMA_FORMAT_ERROR: return "file format not recognized";
+        case LZMA_OPTIONS_ERROR: return "unsupported compression options";
+        case LZMA_DATA_ERROR: return "compressed data is corrupt";
+        case LZMA_BUF_ERROR: return "unexpected end of data";
+        default: return "invalid compressed data";
+    }
+}
+
+}  // namespace
+
+XzReader::XzReader(FileDescriptor fd, std::string prefix)
+    : DecompressingReader(std::move(fd), std::move(prefix)), stream_(std::make_unique<Stream>()) {
+    static_cast<lzma_stream&>(*stream_) = LZMA_STREAM_INIT;
+    const lzma_ret code = lzma_stream_decoder(stream_.get(), kDecoderMemoryLimit, LZMA_CONCATENATED);
+    started_ = code == LZMA_OK;
+    if (!started_) fail(lzmaReason(code));
+}
+
+XzReader::~XzReader() {
+    if (started_) lzma_end(stream_.get());
+}
+
+DecodeStep XzReader::decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize,
+                            bool inputEnded) {
+    lzma_stream& s = *stream_;
+    s.next_in = in;
+    s.avail_in = inSize;
+    s.next_out = reinterpret_cast<std::uint8_t*>(out);
+    s.avail_out = outSize;
+    const lzma_ret code = lzma_code(&s, inputEnded ? LZMA_FINISH : LZMA_RUN);
+    DecodeStep step;
+    step.taken = inSize - s.avail_in;
+    step.produced = outSize - s.avail_out;
+    if (code == LZMA_STREAM_END) {
+        step.state = DecodeStep::State::StreamEnd;
+    } else if (code == LZMA_BUF_ERROR && !inputEnded) {
+        // No progress this time, which is no fault while more input may come.
+    } else if (code != LZMA_OK) {
+        step.state = DecodeStep::State::Failed;
+        step.reason = lzmaReason(code);
+    }
+    return step;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,61 @@
+#include "tests/reader/reader_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace tarnwick::readertest {
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    ASSERT_TRUE(support::writeFile(path, bytes)) << path;
+}
+
+void run(const std::string& command) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::string readAll(DumpReader& reader, std::size_t bufferSize) {
+    const auto buffer = std::make_unique<char[]>(bufferSize);
+    std::string all;
+    for (;;) {
+        const std::size_t got = reader.read(buffer.get(), bufferSize);
+        all.append(buffer.get(), got);
+        if (got < bufferSize) break;
+    }
+    EXPECT_EQ(reader.read(buffer.get(), bufferSize), 0u) << "data went on after a short read";
+    return all;
+}
+
+std::string dumpText(std::size_t bytes, unsigned seed) {
+    static const char* const kWords[] = {"Matrix", "1080p", "x264", "Alice", "Wonderland", "FLAC", "Ubuntu",
+                                         "amd64",  "Dune",  "EPUB", "Games", "Movies",     "TV",   "YIFY"};
+    std::string text;
+    text.reserve(bytes + 128);
+    std::uint64_t state = seed * 2654435761u + 1;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<unsigned>(state >> 33);
+    };
+    while (text.size() < bytes) {
+        for (int i = 0; i < 40; ++i) text += "0123456789ABCDEF"[next() % 16];
+        text += '|';
+        for (int w = 1 + next() % 6; w > 0; --w) {
+            text += kWords[next() % std::size(kWords)];
+            text += ' ';
+        }
+        text += '|' + std::to_string(next() % 100000) + '|' + std::to_string(next()) + '\n';
+    }
+    text.resize(bytes);
+    return text;
+}
+
+std::string compressed(const TempDir& dir, const Format& format, const std::string& name, const std::string& plain) {
+    const std::string source = dir.file(name + ".plain");
+    const std::string target = dir.file(name + "." + format.name);
+    writeFile(source, plain);
+    run(std::string(format.compress) + " < '" + source + "' > '" + target + "'");
+    return target;
+}
+
+}  // namespace tarnwick::readertest
