@@ -18,6 +18,8 @@ struct ScanError {
     };
     Kind kind = Kind::Failure;
     std::string text;
+
+    bool operator==(const ScanError&) const = default;
 };
 
 inline constexpr const char* kInvalidQueryText = "Invalid search query!";

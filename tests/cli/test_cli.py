@@ -655,6 +655,76 @@ class CliCrowdedDump(unittest.TestCase):
         self.assertLess(peak, self.LIMIT_KB)
 
 
+class CliCompressed(unittest.TestCase):
+    """A dump searched as it was downloaded gives the bytes of its unpacked copy."""
+
+    TERM = b"zebrafish"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("compressed")
+        cls.plain = os.path.join(cls.dir, "dump.txt")
+        subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
+                        "--format", "KAT", "--bytes", "12000000", "--every", "20", "--term", "Zebrafish"],
+                       check=True, timeout=120)
+        cls.copies = {}
+        packers = []
+        # Default settings; xz on two threads only writes its stream in blocks, which it reads alike.
+        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (["xz", "-T2"], "xz")):
+            cls.copies[ext] = cls.plain + "." + ext
+            with open(cls.copies[ext], "wb") as out:
+                packers.append(subprocess.Popen(tool + ["-c", cls.plain], stdout=out))
+        for packer in packers:
+            assert packer.wait(timeout=300) == 0
+        # Several gzip members and zstd frames: the halves packed one by one, then joined.
+        data = read(cls.plain)
+        half = data.index(b"\n", len(data) // 2) + 1
+        for tool, ext in (("gzip", "gz"), ("zstd", "zst")):
+            joined = b"".join(subprocess.run([tool, "-c"], input=part, capture_output=True, check=True).stdout
+                              for part in (data[:half], data[half:]))
+            path = os.path.join(cls.dir, "joined." + ext)
+            with open(path, "wb") as f:
+                f.write(joined)
+            cls.copies["joined " + ext] = path
+
+    def search(self, dump, options=(), stdin=subprocess.DEVNULL):
+        p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir,
+                           stdin=stdin, capture_output=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+    def test_every_kind_gives_the_plain_pages(self):
+        for options in (["--all"], ["--all", "--format", "jsonl"], ["--categories", "1", "--case-sensitive"]):
+            expected = self.search(self.plain, options)
+            self.assertEqual(expected[0], 0)
+            for kind, path in self.copies.items():
+                with self.subTest(kind=kind, options=options):
+                    self.assertTrue(self.search(path, options) == expected, "output differs")
+
+    def test_resume_in_a_new_process_and_through_a_pipe(self):
+        first = self.search(self.plain)
+        resume = first[2].split(b"resume: ")[1].split()[0].decode()
+        expected = self.search(self.plain, ["--resume", resume])
+        self.assertIn(b"Stopped: 1000 results", expected[2])
+        self.assertTrue(self.search(self.copies["gz"], ["--resume", resume]) == expected)
+        with open(self.copies["zst"], "rb") as dump:
+            self.assertTrue(self.search("/dev/stdin", ["--resume", resume], stdin=dump) == expected)
+
+    def test_damage_is_reported_after_the_hits_before_it(self):
+        data = read(self.copies["gz"])
+        cut = os.path.join(self.dir, "cut.gz")
+        with open(cut, "wb") as f:
+            f.write(data[: len(data) * 2 // 3])
+        rc, out, err = self.search(cut, ["--all", "--format", "jsonl"])
+        self.assertEqual(rc, 1)
+        self.assertTrue(err.endswith(b"\n") and b"The dump file is damaged: " in err.splitlines()[-1], err[-200:])
+        plain = self.search(self.plain, ["--all", "--format", "jsonl"])[1]
+        self.assertGreater(len(out), 0)
+        lines = out.splitlines()
+        # Each page is ranked on its own, so compare the hits as a set within what was read.
+        self.assertTrue(set(lines) <= set(plain.splitlines()))
+        self.assertGreater(len(lines), len(plain.splitlines()) // 3)
+
+
 class CliInterrupt(unittest.TestCase):
     """Ctrl-C, SIGTERM and SIGHUP stop the scan at the end of the chunk it is reading; a second one ends
     the tool at once."""

@@ -93,7 +93,9 @@ TEST_F(ScanSessionTest, MoreContinuesTheCompressedRunWithTheSamePages) {
     for (bool resume = false;; resume = true) {
         reset(*state, resume);
         pages.push_back(pageOf(session.nextPage("matrix", inputs, state), *state));
-        if (!resume) ASSERT_EQ(::unlink(inputs.dumpPath.c_str()), 0);
+        if (!resume) {
+            ASSERT_EQ(::unlink(inputs.dumpPath.c_str()), 0);
+        }
         if (!state->autoStopped) break;
     }
     EXPECT_EQ(pages, expected);
