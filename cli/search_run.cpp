@@ -48,6 +48,11 @@ public:
             closed_ = true;
             return false;
         }
+        // The last page's status waits for the run's end: damaged data is no clean finish.
+        if (end == PageEnd::EndOfData) {
+            lastPagePending_ = true;
+            return false;
+        }
         printStatus();
         const bool goOn = request_.all && end == PageEnd::Limit && !GLOBALS::stop_search.load(kRelaxed);
         if (goOn) showProgress();
@@ -68,6 +73,7 @@ public:
         std::fflush(err_);
     }
 
+    bool lastPagePending() const { return lastPagePending_; }
     bool writeFailed() const { return writeFailed_; }
     bool closed() const { return closed_; }
 
@@ -81,6 +87,7 @@ private:
     const std::optional<std::int64_t> fileSize_;
     bool writeFailed_ = false;
     bool closed_ = false;
+    bool lastPagePending_ = false;
 };
 
 }  // namespace
@@ -120,6 +127,9 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
         if (!pages.writeFailed()) return 0;
         std::fputs("tarnwick-search: the results could not be written\n", err);
         return 1;
+    }
+    if (!error || error->kind != ScanError::Kind::Damaged) {
+        if (pages.lastPagePending()) pages.printStatus();
     }
     if (!error) return 0;
     std::fprintf(err, "%s\n", error->text.c_str());

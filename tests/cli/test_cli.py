@@ -640,6 +640,7 @@ class CliCrowdedDump(unittest.TestCase):
         p.returncode = os.waitstatus_to_exitcode(status)
         return p.returncode, err, usage.ru_maxrss
 
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ, "the address sanitizer's own memory is no measure")
     def test_peak_memory(self):
         for threads in ("1", "16"):
             for fmt in ("html", "jsonl"):
@@ -717,6 +718,7 @@ class CliCompressed(unittest.TestCase):
         rc, out, err = self.search(cut, ["--all", "--format", "jsonl"])
         self.assertEqual(rc, 1)
         self.assertTrue(err.endswith(b"\n") and b"The dump file is damaged: " in err.splitlines()[-1], err[-200:])
+        self.assertNotIn(b"Finished", err, "a damaged dump is no clean finish")
         plain = self.search(self.plain, ["--all", "--format", "jsonl"])[1]
         self.assertGreater(len(out), 0)
         lines = out.splitlines()
