@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -56,7 +57,9 @@ struct UnitBuffer {
 
 // One unit in the pool: read and examined by a worker, then merged by the run in file order.
 struct UnitSlot {
-    enum class State { Free, Busy, Ready };
+    // Free, then Busy (read, or read and examined), for a stream Read (waiting to be examined)
+    // and Busy again, then Ready to merge.
+    enum class State { Free, Busy, Read, Ready };
     State state = State::Free;
     std::int64_t index = -1;
     UnitBuffer buffer;
@@ -112,10 +115,19 @@ private:
         return static_cast<std::size_t>(std::clamp<std::int64_t>(rel, 0, static_cast<std::int64_t>(unitLength(u))));
     }
 
+    // A worker on a positional reader: takes units in turn, reads and examines each.
     void work();
+    // The one thread that reads a stream (and so runs its decompressor) unit after unit.
+    void readStream();
+    // A worker on a stream: examines the units readStream has read.
+    void examineStream();
     void shutDown();
+    // Clears `slot` for unit `u` and gives it its buffer.
+    void prepare(UnitSlot& slot);
     // Reads unit `u` into `slot` and examines the lines it holds whole.
     void fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner);
+    // Examines the whole lines of a unit already read.
+    void examineUnit(UnitSlot& slot, std::int64_t u, LineExaminer& examiner);
     // Finds the line feeds among the bytes [begin, slot.got) just read and examines the lines
     // completed by them, unless the examination already stopped.
     void examineRead(UnitSlot& slot, std::size_t begin, std::size_t& cursor, std::int64_t offset, bool caseSen,
@@ -137,17 +149,19 @@ private:
     std::int64_t carryStart_ = 0;
     const std::atomic<bool> neverCancel_{false};
 
-    // The pool. Guarded by mutex_: slot states and indexes, next_, last_, readTurn_, quit_.
+    // The pool. Guarded by mutex_: slot states and indexes, next_, last_, read_, quit_.
     std::mutex mutex_;
     std::condition_variable workCv_;
     std::condition_variable readyCv_;
-    std::condition_variable turnCv_;
+    std::condition_variable examineCv_;
     std::vector<UnitSlot> slots_;
     std::int64_t next_ = 0;
     // Index of the first unit known to end the data; no worker reads past it.
     std::int64_t last_ = INT64_MAX;
-    // The unit whose turn it is to be read from a reader that is not positional.
-    std::int64_t readTurn_ = 0;
+    // Units of a stream read and waiting for an examiner, in file order.
+    std::deque<std::int64_t> read_;
+    // A thread reads the stream; without one the calling thread reads and examines every unit.
+    bool streamThread_ = false;
     bool quit_ = false;
     std::atomic<bool> cancel_{false};
     std::atomic<std::size_t> ahead_{0};
@@ -162,7 +176,7 @@ void FastRun::shutDown() {
     }
     cancel_.store(true, kRelaxed);
     workCv_.notify_all();
-    turnCv_.notify_all();
+    examineCv_.notify_all();
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
 }
@@ -190,6 +204,82 @@ void FastRun::work() {
     }
 }
 
+void FastRun::readStream() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto slotCount = static_cast<std::int64_t>(slots_.size());
+    for (;;) {
+        workCv_.wait(lock, [&] {
+            return quit_ || (next_ <= last_ &&
+                             slots_[static_cast<std::size_t>(next_ % slotCount)].state == UnitSlot::State::Free);
+        });
+        if (quit_) return;
+        const std::int64_t u = next_++;
+        UnitSlot& slot = slots_[static_cast<std::size_t>(u % slotCount)];
+        slot.state = UnitSlot::State::Busy;
+        slot.index = u;
+        lock.unlock();
+        prepare(slot);
+        try {
+            slot.got = plan_.reader.read(slot.buffer.get(), unitLength(u));
+        } catch (...) {
+            slot.error = std::current_exception();
+        }
+        lock.lock();
+        if (slot.error || slot.got < unitLength(u)) last_ = std::min(last_, u);
+        if (slot.error) {
+            slot.state = UnitSlot::State::Ready;
+            readyCv_.notify_one();
+        } else {
+            slot.state = UnitSlot::State::Read;
+            read_.push_back(u);
+            examineCv_.notify_one();
+        }
+    }
+}
+
+void FastRun::examineStream() {
+    LineExaminer examiner(context_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto slotCount = static_cast<std::int64_t>(slots_.size());
+    for (;;) {
+        examineCv_.wait(lock, [&] { return quit_ || !read_.empty(); });
+        if (quit_) return;
+        const std::int64_t u = read_.front();
+        read_.pop_front();
+        UnitSlot& slot = slots_[static_cast<std::size_t>(u % slotCount)];
+        slot.state = UnitSlot::State::Busy;
+        lock.unlock();
+        examineUnit(slot, u, examiner);
+        lock.lock();
+        slot.state = UnitSlot::State::Ready;
+        readyCv_.notify_one();
+    }
+}
+
+void FastRun::prepare(UnitSlot& slot) {
+    slot.hits.clear();
+    slot.error = nullptr;
+    slot.got = 0;
+    slot.firstLineFeed = kNoLineFeed;
+    slot.examinedTo = 0;
+    try {
+        // Not value-initialised: every byte used is read first.
+        if (!slot.buffer) slot.buffer.allocate(static_cast<std::size_t>(unitSize_));
+    } catch (...) {
+        slot.error = std::current_exception();
+    }
+}
+
+void FastRun::examineUnit(UnitSlot& slot, std::int64_t u, LineExaminer& examiner) {
+    try {
+        AheadHitOut out(context_.format, slot.hits, ahead_, kAheadBudget);
+        std::size_t cursor = 0;
+        examineRead(slot, unitFrom(u), cursor, unitOffset(u), plan_.caseSensitive(), examiner, out);
+    } catch (...) {
+        slot.error = std::current_exception();
+    }
+}
+
 void FastRun::examineRead(UnitSlot& slot, std::size_t begin, std::size_t& cursor, std::int64_t offset, bool caseSen,
                           LineExaminer& examiner, AheadHitOut& out) {
     const char* const data = slot.buffer.get();
@@ -214,15 +304,10 @@ void FastRun::examineRead(UnitSlot& slot, std::size_t begin, std::size_t& cursor
 }
 
 void FastRun::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner) {
-    slot.hits.clear();
-    slot.error = nullptr;
-    slot.got = 0;
-    slot.firstLineFeed = kNoLineFeed;
-    slot.examinedTo = 0;
+    prepare(slot);
+    if (slot.error) return;
     try {
         const std::size_t length = unitLength(u);
-        // Not value-initialised: every byte used is read first.
-        if (!slot.buffer) slot.buffer.allocate(static_cast<std::size_t>(unitSize_));
         char* const data = slot.buffer.get();
         const std::int64_t offset = unitOffset(u);
         const std::size_t from = unitFrom(u);
@@ -243,20 +328,7 @@ void FastRun::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner) {
             }
             return;
         }
-        if (!workers_.empty()) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            turnCv_.wait(lock, [&] { return quit_ || readTurn_ == u; });
-            if (quit_) return;
-        }
         slot.got = plan_.reader.read(data, length);
-        if (!workers_.empty()) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                readTurn_ = u + 1;
-                if (slot.got < length) last_ = std::min(last_, u);
-            }
-            turnCv_.notify_all();
-        }
         examineRead(slot, from, cursor, offset, caseSen, examiner, out);
     } catch (...) {
         slot.error = std::current_exception();
@@ -274,17 +346,29 @@ void FastRun::run() {
         return;
     }
     try {
-        for (unsigned i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { work(); });
+        if (positional_) {
+            for (unsigned i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { work(); });
+        } else if (workerCount_ > 0) {
+            // One thread runs the stream's decompressor, keeping its state in one core's cache;
+            // the others examine what it made.
+            for (unsigned i = 0; i + 1 < std::max(workerCount_, 2u); ++i) {
+                workers_.emplace_back([this] { examineStream(); });
+            }
+            workers_.emplace_back([this] { readStream(); });
+            streamThread_ = true;
+        }
     } catch (const std::system_error&) {
-        // Fewer threads (none: the calling thread alone) give the same results.
+        // Fewer threads give the same results; a stream without its reading thread is read by
+        // the calling thread, which then examines every unit itself.
     }
+    const bool mergeOnly = positional_ ? !workers_.empty() : streamThread_;
 
     const auto slotCount = static_cast<std::int64_t>(slots_.size());
     for (std::int64_t u = 0;; ++u) {
         const std::int64_t inChunk = u % unitsPerChunk_;
         if (inChunk == 0) ledger.chunkStarts(plan_.gridStart + u / unitsPerChunk_ * plan_.chunkSize);
         UnitSlot& slot = slots_[static_cast<std::size_t>(u % slotCount)];
-        if (workers_.empty()) {
+        if (!mergeOnly) {
             fill(slot, u, examiner_);
         } else {
             std::unique_lock<std::mutex> lock(mutex_);

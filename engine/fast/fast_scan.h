@@ -18,7 +18,7 @@ namespace tarnwick {
 
 // Most bytes one thread reads and examines at a time; a chunk is cut into equal units of at most
 // this size.
-inline constexpr std::int64_t kUnitSize = 2'500'000;
+inline constexpr std::int64_t kUnitSize = 2'000'000;
 // Most units the pool holds, whatever the thread count: its memory stays under 80 MB.
 inline constexpr std::size_t kMaxPoolUnits = 32;
 // Bytes of formatted hits that all threads together may hold ahead of the merge.
