@@ -116,6 +116,11 @@ private:
     }
 
     // A worker on a positional reader: takes units in turn, reads and examines each.
+    // Waits for the next unit to read and claims its slot (under `lock`); -1 once the run ends.
+    std::int64_t takeUnit(std::unique_lock<std::mutex>& lock);
+    UnitSlot& slotOf(std::int64_t u) {
+        return slots_[static_cast<std::size_t>(u % static_cast<std::int64_t>(slots_.size()))];
+    }
     void work();
     // The one thread that reads a stream (and so runs its decompressor) unit after unit.
     void readStream();
@@ -181,20 +186,22 @@ void FastRun::shutDown() {
     workers_.clear();
 }
 
+std::int64_t FastRun::takeUnit(std::unique_lock<std::mutex>& lock) {
+    workCv_.wait(lock, [&] { return quit_ || (next_ <= last_ && slotOf(next_).state == UnitSlot::State::Free); });
+    if (quit_) return -1;
+    const std::int64_t u = next_++;
+    slotOf(u).state = UnitSlot::State::Busy;
+    slotOf(u).index = u;
+    return u;
+}
+
 void FastRun::work() {
     LineExaminer examiner(context_);
     std::unique_lock<std::mutex> lock(mutex_);
-    const auto slotCount = static_cast<std::int64_t>(slots_.size());
     for (;;) {
-        workCv_.wait(lock, [&] {
-            return quit_ || (next_ <= last_ &&
-                             slots_[static_cast<std::size_t>(next_ % slotCount)].state == UnitSlot::State::Free);
-        });
-        if (quit_) return;
-        const std::int64_t u = next_++;
-        UnitSlot& slot = slots_[static_cast<std::size_t>(u % slotCount)];
-        slot.state = UnitSlot::State::Busy;
-        slot.index = u;
+        const std::int64_t u = takeUnit(lock);
+        if (u < 0) return;
+        UnitSlot& slot = slotOf(u);
         lock.unlock();
         fill(slot, u, examiner);
         lock.lock();
@@ -206,17 +213,10 @@ void FastRun::work() {
 
 void FastRun::readStream() {
     std::unique_lock<std::mutex> lock(mutex_);
-    const auto slotCount = static_cast<std::int64_t>(slots_.size());
     for (;;) {
-        workCv_.wait(lock, [&] {
-            return quit_ || (next_ <= last_ &&
-                             slots_[static_cast<std::size_t>(next_ % slotCount)].state == UnitSlot::State::Free);
-        });
-        if (quit_) return;
-        const std::int64_t u = next_++;
-        UnitSlot& slot = slots_[static_cast<std::size_t>(u % slotCount)];
-        slot.state = UnitSlot::State::Busy;
-        slot.index = u;
+        const std::int64_t u = takeUnit(lock);
+        if (u < 0) return;
+        UnitSlot& slot = slotOf(u);
         lock.unlock();
         prepare(slot);
         try {
@@ -240,13 +240,12 @@ void FastRun::readStream() {
 void FastRun::examineStream() {
     LineExaminer examiner(context_);
     std::unique_lock<std::mutex> lock(mutex_);
-    const auto slotCount = static_cast<std::int64_t>(slots_.size());
     for (;;) {
         examineCv_.wait(lock, [&] { return quit_ || !read_.empty(); });
         if (quit_) return;
         const std::int64_t u = read_.front();
         read_.pop_front();
-        UnitSlot& slot = slots_[static_cast<std::size_t>(u % slotCount)];
+        UnitSlot& slot = slotOf(u);
         slot.state = UnitSlot::State::Busy;
         lock.unlock();
         examineUnit(slot, u, examiner);
@@ -363,11 +362,10 @@ void FastRun::run() {
     }
     const bool mergeOnly = positional_ ? !workers_.empty() : streamThread_;
 
-    const auto slotCount = static_cast<std::int64_t>(slots_.size());
     for (std::int64_t u = 0;; ++u) {
         const std::int64_t inChunk = u % unitsPerChunk_;
         if (inChunk == 0) ledger.chunkStarts(plan_.gridStart + u / unitsPerChunk_ * plan_.chunkSize);
-        UnitSlot& slot = slots_[static_cast<std::size_t>(u % slotCount)];
+        UnitSlot& slot = slotOf(u);
         if (!mergeOnly) {
             fill(slot, u, examiner_);
         } else {
