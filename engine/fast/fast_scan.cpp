@@ -72,6 +72,16 @@ struct UnitSlot {
     std::size_t examinedTo = 0;
     ChunkHits hits;
     std::exception_ptr error;
+    // What the merge reads, set once the unit is examined: the first line, or every byte from the
+    // start index when there is no line feed; the whole lines left unexamined (from examinedTo);
+    // the line the unit's end cuts. They point into `buffer`, or into the copies below when the
+    // unit was read into a worker's own buffer.
+    std::string_view head;
+    std::string_view rest;
+    std::string_view tail;
+    std::string headCopy;
+    std::string restCopy;
+    std::string tailCopy;
 };
 
 // Equal units of at most kUnitSize bytes cover a chunk.
@@ -127,16 +137,19 @@ private:
     // A worker on a stream: examines the units readStream has read.
     void examineStream();
     void shutDown();
-    // Clears `slot` for unit `u` and gives it its buffer.
-    void prepare(UnitSlot& slot);
-    // Reads unit `u` into `slot` and examines the lines it holds whole.
-    void fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner);
+    // Clears `slot` for a unit; with `buffer` it also gets its buffer.
+    void prepare(UnitSlot& slot, bool buffer);
+    // Reads unit `u` into `data` and examines the lines it holds whole; the edges the merge needs
+    // are copied into the slot when `data` is not the slot's own buffer.
+    void fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, char* data);
+    // Points the slot's head, rest and tail into `data`, or copies them.
+    void settleEdges(UnitSlot& slot, const char* data, std::size_t from, bool copy);
     // Examines the whole lines of a unit already read.
     void examineUnit(UnitSlot& slot, std::int64_t u, LineExaminer& examiner);
     // Finds the line feeds among the bytes [begin, slot.got) just read and examines the lines
     // completed by them, unless the examination already stopped.
-    void examineRead(UnitSlot& slot, std::size_t begin, std::size_t& cursor, std::int64_t offset, bool caseSen,
-                     LineExaminer& examiner, AheadHitOut& out);
+    void examineRead(UnitSlot& slot, const char* data, std::size_t begin, std::size_t& cursor, std::int64_t offset,
+                     bool caseSen, LineExaminer& examiner, AheadHitOut& out);
     // Takes the unit's lines into the ledger in file order. False when the run has ended.
     bool merge(UnitSlot& slot, std::int64_t u);
 
@@ -197,13 +210,26 @@ std::int64_t FastRun::takeUnit(std::unique_lock<std::mutex>& lock) {
 
 void FastRun::work() {
     LineExaminer examiner(context_);
+    // Read into a buffer of its own, which stays in this core's cache, unlike a pool that cycles.
+    UnitBuffer own;
+    std::exception_ptr noBuffer;
+    try {
+        own.allocate(static_cast<std::size_t>(unitSize_));
+    } catch (...) {
+        noBuffer = std::current_exception();
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         const std::int64_t u = takeUnit(lock);
         if (u < 0) return;
         UnitSlot& slot = slotOf(u);
         lock.unlock();
-        fill(slot, u, examiner);
+        if (noBuffer) {
+            prepare(slot, false);
+            slot.error = noBuffer;
+        } else {
+            fill(slot, u, examiner, own.get());
+        }
         lock.lock();
         slot.state = UnitSlot::State::Ready;
         if (slot.error || slot.got < unitLength(u)) last_ = std::min(last_, u);
@@ -218,7 +244,7 @@ void FastRun::readStream() {
         if (u < 0) return;
         UnitSlot& slot = slotOf(u);
         lock.unlock();
-        prepare(slot);
+        prepare(slot, true);
         try {
             slot.got = plan_.reader.read(slot.buffer.get(), unitLength(u));
         } catch (...) {
@@ -255,15 +281,16 @@ void FastRun::examineStream() {
     }
 }
 
-void FastRun::prepare(UnitSlot& slot) {
+void FastRun::prepare(UnitSlot& slot, bool buffer) {
     slot.hits.clear();
     slot.error = nullptr;
     slot.got = 0;
     slot.firstLineFeed = kNoLineFeed;
     slot.examinedTo = 0;
+    slot.head = slot.rest = slot.tail = {};
     try {
         // Not value-initialised: every byte used is read first.
-        if (!slot.buffer) slot.buffer.allocate(static_cast<std::size_t>(unitSize_));
+        if (buffer && !slot.buffer) slot.buffer.allocate(static_cast<std::size_t>(unitSize_));
     } catch (...) {
         slot.error = std::current_exception();
     }
@@ -273,15 +300,32 @@ void FastRun::examineUnit(UnitSlot& slot, std::int64_t u, LineExaminer& examiner
     try {
         AheadHitOut out(context_.format, slot.hits, ahead_, kAheadBudget);
         std::size_t cursor = 0;
-        examineRead(slot, unitFrom(u), cursor, unitOffset(u), plan_.caseSensitive(), examiner, out);
+        examineRead(slot, slot.buffer.get(), unitFrom(u), cursor, unitOffset(u), plan_.caseSensitive(), examiner, out);
+        settleEdges(slot, slot.buffer.get(), unitFrom(u), false);
     } catch (...) {
         slot.error = std::current_exception();
     }
 }
 
-void FastRun::examineRead(UnitSlot& slot, std::size_t begin, std::size_t& cursor, std::int64_t offset, bool caseSen,
-                          LineExaminer& examiner, AheadHitOut& out) {
-    const char* const data = slot.buffer.get();
+void FastRun::settleEdges(UnitSlot& slot, const char* data, std::size_t from, bool copy) {
+    const auto keep = [&](std::string& store, std::size_t begin, std::size_t end) -> std::string_view {
+        if (begin >= end) return {};
+        if (!copy) return std::string_view(data + begin, end - begin);
+        store.assign(data + begin, end - begin);
+        return store;
+    };
+    if (slot.firstLineFeed == kNoLineFeed) {
+        slot.head = keep(slot.headCopy, from, slot.got);
+        return;
+    }
+    const std::size_t end = slot.lastLineFeed + 1;
+    slot.head = keep(slot.headCopy, from, slot.firstLineFeed);
+    slot.rest = keep(slot.restCopy, slot.examinedTo, end);
+    slot.tail = keep(slot.tailCopy, end, slot.got);
+}
+
+void FastRun::examineRead(UnitSlot& slot, const char* data, std::size_t begin, std::size_t& cursor, std::int64_t offset,
+                          bool caseSen, LineExaminer& examiner, AheadHitOut& out) {
     if (slot.firstLineFeed == kNoLineFeed && begin < slot.got) {
         const void* first = std::memchr(data + begin, '\n', slot.got - begin);
         if (first == nullptr) return;
@@ -302,12 +346,13 @@ void FastRun::examineRead(UnitSlot& slot, std::size_t begin, std::size_t& cursor
     cursor = end;
 }
 
-void FastRun::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner) {
-    prepare(slot);
+void FastRun::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, char* data) {
+    const bool own = data == nullptr;
+    prepare(slot, own);
     if (slot.error) return;
+    if (own) data = slot.buffer.get();
     try {
         const std::size_t length = unitLength(u);
-        char* const data = slot.buffer.get();
         const std::int64_t offset = unitOffset(u);
         const std::size_t from = unitFrom(u);
         const bool caseSen = plan_.caseSensitive();
@@ -322,13 +367,14 @@ void FastRun::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner) {
                     plan_.reader.readAt(data + slot.got, want, offset + static_cast<std::int64_t>(slot.got));
                 const std::size_t begin = std::max(from, slot.got);
                 slot.got += got;
-                examineRead(slot, begin, cursor, offset, caseSen, examiner, out);
+                examineRead(slot, data, begin, cursor, offset, caseSen, examiner, out);
                 if (got < want || cancel_.load(kRelaxed)) break;
             }
-            return;
+        } else {
+            slot.got = plan_.reader.read(data, length);
+            examineRead(slot, data, from, cursor, offset, caseSen, examiner, out);
         }
-        slot.got = plan_.reader.read(data, length);
-        examineRead(slot, from, cursor, offset, caseSen, examiner, out);
+        settleEdges(slot, data, from, !own);
     } catch (...) {
         slot.error = std::current_exception();
     }
@@ -367,7 +413,7 @@ void FastRun::run() {
         if (inChunk == 0) ledger.chunkStarts(plan_.gridStart + u / unitsPerChunk_ * plan_.chunkSize);
         UnitSlot& slot = slotOf(u);
         if (!mergeOnly) {
-            fill(slot, u, examiner_);
+            fill(slot, u, examiner_, nullptr);
         } else {
             std::unique_lock<std::mutex> lock(mutex_);
             readyCv_.wait(lock, [&] { return slot.state == UnitSlot::State::Ready && slot.index == u; });
@@ -377,6 +423,9 @@ void FastRun::run() {
         const std::size_t got = slot.got;
         ahead_.fetch_sub(slot.hits.bytes.size(), kRelaxed);
         if (slot.hits.bytes.capacity() > kKeptHitCapacity) slot.hits = ChunkHits();
+        for (std::string* copy : {&slot.headCopy, &slot.restCopy, &slot.tailCopy}) {
+            if (copy->capacity() > kKeptHitCapacity) std::string().swap(*copy);
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             slot.state = UnitSlot::State::Free;
@@ -406,23 +455,22 @@ void FastRun::run() {
 }
 
 bool FastRun::merge(UnitSlot& slot, std::int64_t u) {
-    const char* data = slot.buffer.get();
     const std::size_t from = unitFrom(u);
     const std::int64_t offset = unitOffset(u);
     const bool caseSen = plan_.caseSensitive();
     if (slot.firstLineFeed == kNoLineFeed) {
-        if (from < slot.got) {
+        if (!slot.head.empty()) {
             if (!carrying_) {
                 carrying_ = true;
                 carryStart_ = offset + static_cast<std::int64_t>(from);
                 splitter_.begin(record_);
             }
-            splitter_.feed(std::string_view(data + from, slot.got - from), record_);
+            splitter_.feed(slot.head, record_);
         }
         return true;
     }
     // The unit's first line, possibly begun in earlier units.
-    const std::string_view head(data + from, slot.firstLineFeed - from);
+    const std::string_view head = slot.head;
     std::int64_t lineStart = offset + static_cast<std::int64_t>(from);
     if (carrying_) {
         carrying_ = false;
@@ -438,17 +486,17 @@ bool FastRun::merge(UnitSlot& slot, std::int64_t u) {
         const std::string_view bytes(hits.bytes.data() + hit.begin, hit.end - hit.begin);
         if (!plan_.ledger.admit(hit.lineStart, hit.score, bytes)) return false;
     }
-    const std::size_t end = slot.lastLineFeed + 1;
-    if (slot.examinedTo < end) {
-        examiner_.examineLines(data, slot.examinedTo, end, offset, caseSen, own_, neverCancel_);
+    if (!slot.rest.empty()) {
+        examiner_.examineLines(slot.rest.data(), 0, slot.rest.size(),
+                               offset + static_cast<std::int64_t>(slot.examinedTo), caseSen, own_, neverCancel_);
         if (plan_.ledger.ended()) return false;
     }
     // The line that the unit's end cuts.
-    if (end < slot.got) {
+    if (!slot.tail.empty()) {
         carrying_ = true;
-        carryStart_ = offset + static_cast<std::int64_t>(end);
+        carryStart_ = offset + static_cast<std::int64_t>(slot.lastLineFeed + 1);
         splitter_.begin(record_);
-        splitter_.feed(std::string_view(data + end, slot.got - end), record_);
+        splitter_.feed(slot.tail, record_);
     }
     return true;
 }
