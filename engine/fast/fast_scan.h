@@ -6,20 +6,21 @@
 namespace tarnwick {
 
 // The fast examiner (examineFast, behind runScan): the run's chunks are cut into units of at most
-// kUnitSize bytes, read into a small pool of buffers and examined on several threads, their hits
-// merged in file order by the calling thread, which also handles the lines that unit ends cut.
-// A positional reader is read by every thread at once (pread, in pieces examined while still in
-// the cache); any other reader is read by one thread at a time in file order, so a decompressor
-// runs while other threads examine what it made. Only lines whose bytes hold a query term are
-// split. Memory stays bounded whatever the dump or the thread count: the pool holds
-// 2 * threads + 1 units (at most kMaxPoolUnits), and the hits held ahead of the merge at most kAheadBudget bytes (past
-// it, the merge examines the rest of a unit itself). `*csen_search` is read when a thread starts
-// examining a unit (and for each line a unit end cuts).
+// kUnitSize bytes, examined on several threads and merged in file order by the calling thread,
+// which also handles the lines that unit ends cut. A positional reader is read by every thread at
+// once, each into a buffer of its own (pread, in pieces examined while still in the cache), and
+// only a unit's edges and hits reach the merge; any other reader is read by one thread, unit after
+// unit into the pool's buffers, so a decompressor runs while other threads examine what it made.
+// Only lines whose bytes hold a query term are split. Memory stays bounded whatever the dump or the
+// thread count: the pool holds 2 * threads + 1 units (at most kMaxPoolUnits), and the hits held
+// ahead of the merge at most kAheadBudget bytes (past it, the merge examines the rest of a unit
+// itself). `*csen_search` is read when a thread starts examining a unit (and for each line a unit
+// end cuts).
 
 // Most bytes one thread reads and examines at a time; a chunk is cut into equal units of at most
 // this size.
 inline constexpr std::int64_t kUnitSize = 2'000'000;
-// Most units the pool holds, whatever the thread count: its memory stays under 80 MB.
+// Most units the pool holds, whatever the thread count: its buffers stay under 70 MB.
 inline constexpr std::size_t kMaxPoolUnits = 32;
 // Bytes of formatted hits that all threads together may hold ahead of the merge.
 inline constexpr std::size_t kAheadBudget = std::size_t{16} << 20;
