@@ -193,6 +193,8 @@ void FastRun::shutDown() {
         quit_ = true;
     }
     cancel_.store(true, kRelaxed);
+    // The stream's thread may wait on a pipe for a unit the run no longer needs.
+    if (streamThread_) plan_.reader.interrupt();
     workCv_.notify_all();
     examineCv_.notify_all();
     for (std::thread& worker : workers_) worker.join();

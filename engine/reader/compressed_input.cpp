@@ -29,13 +29,13 @@ bool CompressedInput::fill() {
     }
     if (end_ == kCapacity) return false;
     for (;;) {
-        const ssize_t got = ::read(fd_.get(), buffer_.get() + end_, kCapacity - end_);
+        const long got =
+            interrupt_.readSome(fd_.get(), reinterpret_cast<char*>(buffer_.get()) + end_, kCapacity - end_);
         if (got > 0) {
             end_ += static_cast<std::size_t>(got);
             return true;
         }
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) readError_ = std::strerror(errno);
+        if (got == -1) readError_ = std::strerror(errno);
         ended_ = true;
         return false;
     }

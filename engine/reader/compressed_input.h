@@ -25,6 +25,9 @@ public:
     // Reads more input behind what is buffered; false when nothing came (end of input or a failed
     // read). Blocks on a pipe until something comes.
     bool fill();
+    // Ends a fill() waiting on a pipe, and every later one; any thread may call it.
+    void interrupt() { interrupt_.interrupt(); }
+    bool interrupted() const { return interrupt_.interrupted(); }
     // The system's reason when a read failed, else empty.
     const std::string& readError() const { return readError_; }
 
@@ -35,6 +38,7 @@ public:
 
 private:
     FileDescriptor fd_;
+    ReadInterrupt interrupt_;
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;

@@ -10,7 +10,8 @@ constexpr std::size_t kMaxCall = std::size_t{1} << 30;
 }  // namespace
 
 void DecompressingReader::fail(std::string reason) {
-    damage_ = std::move(reason);
+    // Input cut off by interrupt() is the end the caller asked for, not damage.
+    if (!input_.interrupted()) damage_ = std::move(reason);
     ended_ = true;
 }
 

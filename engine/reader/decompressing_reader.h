@@ -32,6 +32,7 @@ public:
     std::size_t read(char* buffer, std::size_t size) final;
     std::int64_t consumed() const final { return input_.consumed(); }
     std::string damage() const final { return damage_; }
+    void interrupt() final { input_.interrupt(); }
     bool compressed() const final { return true; }
 
 protected:

@@ -38,6 +38,10 @@ public:
     // reason (shown after "The dump file is damaged: "). Read after the data ended.
     virtual std::string damage() const { return {}; }
 
+    // Makes a read that waits on a pipe return, and every later read return 0, so that a run that
+    // has ended never waits for input it no longer needs. Any thread may call it. Not damage.
+    virtual void interrupt() {}
+
     // True when the bytes are a decompressor's output.
     virtual bool compressed() const { return false; }
 

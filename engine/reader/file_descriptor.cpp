@@ -1,8 +1,12 @@
 #include "engine/reader/file_descriptor.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace tarnwick {
 
@@ -11,16 +15,43 @@ void FileDescriptor::reset() {
     fd_ = -1;
 }
 
-std::size_t readFully(int fd, char* buffer, std::size_t size, bool& failed) {
+ReadInterrupt::ReadInterrupt() : event_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+void ReadInterrupt::interrupt() {
+    set_.store(true, std::memory_order_relaxed);
+    if (event_.valid()) {
+        const std::uint64_t one = 1;
+        // A full counter still wakes every waiter; nothing to do on failure.
+        [[maybe_unused]] const ssize_t written = ::write(event_.get(), &one, sizeof one);
+    }
+}
+
+long ReadInterrupt::readSome(int fd, char* buffer, std::size_t size) const {
+    for (;;) {
+        if (interrupted()) return -2;
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0) return static_cast<long>(got);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        pollfd fds[2] = {{fd, POLLIN, 0}, {event_.valid() ? event_.get() : -1, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) return -1;
+    }
+}
+
+bool makeNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags != -1 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != -1;
+}
+
+std::size_t readFully(int fd, char* buffer, std::size_t size, bool& failed, const ReadInterrupt& interrupt) {
     std::size_t total = 0;
     while (total < size) {
-        const ssize_t got = ::read(fd, buffer + total, size - total);
+        const long got = interrupt.readSome(fd, buffer + total, size - total);
         if (got > 0) {
             total += static_cast<std::size_t>(got);
-        } else if (got < 0 && errno == EINTR) {
-            continue;
         } else {
-            failed = got < 0;
+            // -2: interrupted, which is no failure of the input.
+            failed = got == -1;
             break;
         }
     }

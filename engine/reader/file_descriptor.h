@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <utility>
 
@@ -30,9 +31,30 @@ private:
     int fd_ = -1;
 };
 
-// Reads from `fd` until `size` bytes are in `buffer`, the input ends or a read fails (EINTR is
-// retried); returns the count. `failed` is set when a read failed.
-std::size_t readFully(int fd, char* buffer, std::size_t size, bool& failed);
+// Lets another thread end a read that waits on a pipe: once interrupt() is called, a waiting read
+// returns at once and every later one reads nothing.
+class ReadInterrupt {
+public:
+    ReadInterrupt();
+    void interrupt();
+    bool interrupted() const { return set_.load(std::memory_order_relaxed); }
+    // One read(2) of at most `size` bytes from `fd`, which must be non-blocking: waits for input
+    // (or the end, or the interrupt) when none is there. Returns the count, 0 at the end of the
+    // input, -1 with errno on a failure, -2 for the interrupt.
+    long readSome(int fd, char* buffer, std::size_t size) const;
+
+private:
+    FileDescriptor event_;
+    std::atomic<bool> set_{false};
+};
+
+// Makes reads of `fd` return at once when no input is there (as ReadInterrupt::readSome needs);
+// false when the descriptor refuses.
+bool makeNonBlocking(int fd);
+
+// Reads from non-blocking `fd` until `size` bytes are in `buffer`, the input ends, a read fails
+// (EINTR is retried) or `interrupt` comes; returns the count. `failed` is set when a read failed.
+std::size_t readFully(int fd, char* buffer, std::size_t size, bool& failed, const ReadInterrupt& interrupt);
 
 // pread until `size` bytes are in `buffer` or the file ends or a read fails; returns the count.
 std::size_t preadFully(int fd, char* buffer, std::size_t size, long long offset);

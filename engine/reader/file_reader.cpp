@@ -35,7 +35,7 @@ std::size_t StreamReader::read(char* buffer, std::size_t size) {
     }
     if (!ended_ && total < size) {
         bool failed = false;
-        const std::size_t got = readFully(fd_.get(), buffer + total, size - total, failed);
+        const std::size_t got = readFully(fd_.get(), buffer + total, size - total, failed, interrupt_);
         consumed_.fetch_add(static_cast<std::int64_t>(got), std::memory_order_relaxed);
         total += got;
         // A failed read ends the dump, as the end of the file does.

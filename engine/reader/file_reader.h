@@ -34,9 +34,11 @@ public:
 
     std::size_t read(char* buffer, std::size_t size) override;
     std::int64_t consumed() const override { return consumed_.load(std::memory_order_relaxed); }
+    void interrupt() override { interrupt_.interrupt(); }
 
 private:
     FileDescriptor fd_;
+    ReadInterrupt interrupt_;
     std::string prefix_;
     std::size_t prefixUsed_ = 0;
     std::atomic<std::int64_t> consumed_{0};

@@ -13,7 +13,8 @@ namespace tarnwick {
 
 OpenedDump openDump(const std::string& path) {
     OpenedDump opened;
-    // O_NONBLOCK keeps the open of a FIFO without a writer from waiting forever; reads block again.
+    // O_NONBLOCK keeps the open of a FIFO without a writer from waiting forever; a stream stays
+    // non-blocking, its reads wait in poll, where the end of a run can interrupt them.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
         opened.error = std::strerror(errno);
@@ -28,18 +29,14 @@ OpenedDump openDump(const std::string& path) {
         opened.error = std::strerror(EISDIR);
         return opened;
     }
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags == -1 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        opened.error = std::strerror(errno);
-        return opened;
-    }
+
     // The first bytes tell the format. A file is peeked in place; a stream keeps what it gave up
     // as the prefix of its data.
     std::string head(kMagicBytes, '\0');
     const bool regular = S_ISREG(st.st_mode);
     bool failed = false;
     head.resize(regular ? preadFully(fd.get(), head.data(), head.size(), 0)
-                        : readFully(fd.get(), head.data(), head.size(), failed));
+                        : readFully(fd.get(), head.data(), head.size(), failed, ReadInterrupt()));
     const Compression format = compressionOf(head);
     if (format != Compression::None) {
         opened.reader = makeDecompressor(format, std::move(fd), regular ? std::string() : head);

@@ -15,6 +15,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -814,6 +815,86 @@ class CliInterrupt(unittest.TestCase):
                     self.assertNotIn(b"resume:", tool.seen)
         finally:
             os.close(fd)
+
+    def test_stop_during_all_loses_and_repeats_nothing(self):
+        # --all through a FIFO: the first page is out, the stop lands in the first chunk, and
+        # --resume gives exactly the hits after it.
+        def hit(i):
+            return b"%08X|Zebra %d|Movies|u|t|100|m|1|1|1|1262347200|1|\n" % (i, i)
+        head = b"".join(hit(i) for i in range(1500))
+        filler = b"F1LL|" + b"-" * (9_999_990 - len(head) - 6) + b"\n"
+        tail = b"".join(hit(i) for i in range(1500, 2000))
+        data = head + filler + tail
+        fifo = os.path.join(self.dir, "all.fifo")
+        os.mkfifo(fifo)
+        fd = os.open(fifo, os.O_RDWR)
+        go_on = threading.Event()
+
+        def write():
+            # More than a pipe holds (a first unit's worth, which the tool reads whole): written
+            # while the tool reads; the rest of the first chunk only after the stop.
+            split = 2_500_000
+            for part in (data[:split], None, data[split:]):
+                if part is None:
+                    go_on.wait(60)
+                    continue
+                view = memoryview(part)
+                while view:
+                    view = view[os.write(fd, view):]
+
+        writer = threading.Thread(target=write)
+        writer.start()
+        try:
+            tool = PtyRun(search_args("KAT", fifo, "zebra", ["--all", "--format", "jsonl"]), self.dir)
+            # The stop comes once the first page is out.
+            first = b"".join(tool.proc.stdout.readline() for _ in range(oracle.LIMIT))
+            tool.proc.send_signal(signal.SIGINT)
+            tool.wait_for(b"Stopping ...")
+            go_on.set()
+            # The rest of stdout is read alongside: a page larger than a pipe holds must not wait.
+            rest_of_out = []
+            reader = threading.Thread(target=lambda: rest_of_out.append(tool.proc.stdout.read()))
+            reader.start()
+            reader.join(60)
+            rc, _, status = tool.finish()
+        finally:
+            go_on.set()
+            # Whatever the tool left unread is drained, so the writer never waits on a full FIFO.
+            os.set_blocking(fd, False)
+            while writer.is_alive():
+                try:
+                    os.read(fd, 1 << 16)
+                except BlockingIOError:
+                    writer.join(0.05)
+            os.close(fd)
+        out = first + b"".join(rest_of_out)
+        self.assertEqual(rc, 0)
+        resume = status.split(b"resume: ")[-1].split()[0].decode()
+        self.assertEqual(resume, "0:9999990")
+        self.assertTrue(status.endswith(stopped(500, (0, 9_999_990))), status)
+        path = os.path.join(self.dir, "all.txt")
+        with open(path, "wb") as f:
+            f.write(data)
+        rc, rest, _ = run(search_args("KAT", path, "zebra", ["--all", "--format", "jsonl", "--resume", resume]),
+                          self.dir)
+        self.assertEqual(rc, 0)
+        hashes = [json.loads(line)["info_hash"] for line in (out + rest).decode().split("\n")[:-1]]
+        self.assertEqual(sorted(hashes), ["%08X" % i for i in range(2000)])
+
+    def test_closed_output_ends_quietly(self):
+        path = os.path.join(self.dir, "many.txt")
+        with open(path, "wb") as f:
+            f.write(b"".join(b"%08X|Zebra %d|Movies|u|t|100|m|1|1|1|1262347200|1|\n" % (i, i)
+                             for i in range(200_000)))
+        p = subprocess.Popen([BIN] + search_args("KAT", path, "zebra", ["--all"]), cwd=self.dir,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        p.stdout.read(1000)
+        p.stdout.close()
+        err = p.stderr.read()
+        p.stderr.close()
+        p.wait(timeout=60)
+        self.assertIn(p.returncode, (0, -signal.SIGPIPE))
+        self.assertNotIn(b"could not be written", err)
 
     def test_stop_in_a_pipe_and_resume(self):
         # The first chunk of a pipe is complete only after the stop request: the run ends with that
