@@ -846,8 +846,10 @@ class CliInterrupt(unittest.TestCase):
         writer.start()
         try:
             tool = PtyRun(search_args("KAT", fifo, "zebra", ["--all", "--format", "jsonl"]), self.dir)
-            # The stop comes once the first page is out.
+            # The stop comes once the first page and its status are out and the run went on.
             first = b"".join(tool.proc.stdout.readline() for _ in range(oracle.LIMIT))
+            tool.wait_for(b"resume: ")
+            time.sleep(0.3)
             tool.proc.send_signal(signal.SIGINT)
             tool.wait_for(b"Stopping ...")
             go_on.set()
@@ -860,12 +862,13 @@ class CliInterrupt(unittest.TestCase):
         finally:
             go_on.set()
             # Whatever the tool left unread is drained, so the writer never waits on a full FIFO.
-            os.set_blocking(fd, False)
+            drain = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
             while writer.is_alive():
                 try:
-                    os.read(fd, 1 << 16)
+                    os.read(drain, 1 << 16)
                 except BlockingIOError:
                     writer.join(0.05)
+            os.close(drain)
             os.close(fd)
         out = first + b"".join(rest_of_out)
         self.assertEqual(rc, 0)

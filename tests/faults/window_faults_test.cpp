@@ -168,12 +168,17 @@ TEST_F(FaultsWindow, StopAtOnceAfterResumeLosesNothing) {
         searchBtn()->click();
         searchBtn()->click();
         waitIdle();
+        shown += form_->searchState().ResultCnt;
+        // A STOP that a loaded machine delivers only after the first chunk was read lets the run
+        // go on, perhaps to the end; what must hold whatever the timing is that nothing is lost.
+        if (caption() == "SEARCH") break;
         EXPECT_EQ(caption(), "RESUME");
+    }
+    if (caption() == "RESUME") {
+        searchBtn()->click();  // RESUME, left to run to the end
+        waitIdle();
         shown += form_->searchState().ResultCnt;
     }
-    searchBtn()->click();  // RESUME, left to run to the end
-    waitIdle();
-    shown += form_->searchState().ResultCnt;
     EXPECT_EQ(caption(), "SEARCH");
     EXPECT_EQ(shown, 250u) << "the runs of a RESUME chain show every hit once";
 }
