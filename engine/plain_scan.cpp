@@ -41,11 +41,6 @@ void PlainExaminer::run() {
     RunLedger& ledger = plan_.ledger;
     const std::int64_t chunkSize = plan_.chunkSize;
     std::size_t from = plan_.from;
-    if (plan_.gridStart != 0 && plan_.reader.skip(plan_.gridStart, plan_.inputs.stop_search) < plan_.gridStart) {
-        // Stopped while moving to the resume point, which stays; or the data ends before it.
-        if (ledger.fullChunkEnd(plan_.gridStart + static_cast<std::int64_t>(from))) ledger.endOfData(plan_.gridStart);
-        return;
-    }
     buffer_ = std::make_unique<char[]>(static_cast<std::size_t>(chunkSize));
     for (std::int64_t chunkOffset = plan_.gridStart;; chunkOffset += chunkSize, from = 0) {
         ledger.chunkStarts(chunkOffset);

@@ -36,9 +36,6 @@ public:
     // The chunk at `chunkOffset` is next: publishes MagFilePos (and the compressed position).
     void chunkStarts(std::int64_t chunkOffset);
 
-    // True when the next admitted hit would end the page at the result limit.
-    bool pageFull() const { return state_.ResultCnt.load(std::memory_order_relaxed) >= kResultLimit; }
-
     // Takes a counted hit of score `score` (1..termCount) whose line starts at `lineStart`, with
     // its page bytes. A hit past the result limit first hands over the page with the resume point
     // at its line (autoStopped); when the sink goes on, the hit opens the next page. False when the
@@ -60,6 +57,8 @@ public:
     bool ended() const { return ended_; }
 
 private:
+    // The next admitted hit would end the page at the result limit.
+    bool pageFull() const { return state_.ResultCnt.load(std::memory_order_relaxed) >= kResultLimit; }
     void saveResume(std::int64_t lineStart, bool autoStopped);
     // MagFilePos, and for compressed data the bytes of the file read so far.
     void publishPosition();

@@ -35,7 +35,12 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
         if (reader.compressed()) ledger.setProgressSource(&reader);
         const ScanPlan plan{inputs, terms, format, reader, ledger, gridStart, from, chunkSize};
         try {
-            if (tuning.examiner == ScanTuning::Examiner::Plain) {
+            // The reader is moved to the grid's origin once, for either examiner: a stream is read
+            // forward to it, honouring a stop on the way.
+            if (gridStart != 0 && reader.skip(gridStart, inputs.stop_search) < gridStart) {
+                // Stopped on the way, the resume point stays; or the data ends before it.
+                if (ledger.fullChunkEnd(gridStart + static_cast<std::int64_t>(from))) ledger.endOfData(gridStart);
+            } else if (tuning.examiner == ScanTuning::Examiner::Plain) {
                 examinePlain(plan);
             } else {
                 examineFast(plan, tuning.threads);

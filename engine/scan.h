@@ -28,6 +28,8 @@ struct ScanInputs {
     // Threads that examine chunks at once: 0 picks one per core (bounded), 1 scans on the calling
     // thread. The results never depend on it.
     unsigned threads = 0;
+
+    bool operator==(const ScanInputs&) const = default;
 };
 
 // Runs one scan of `inputs.dumpPath` for `query`, handing its pages to `sink` (each hit's bytes

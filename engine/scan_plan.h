@@ -17,6 +17,7 @@ struct ScanPlan {
     const ScanInputs& inputs;
     const QueryTerms& terms;
     const HitFormat& format;
+    // Already at gridStart for sequential reads.
     DumpReader& reader;
     RunLedger& ledger;
     // Grid origin (LastMFP of a resumed run, else 0) and the index of the first byte to examine in

@@ -80,9 +80,7 @@ struct ScanSession::Run final : PageSink {
         std::lock_guard<std::mutex> lock(mutex);
         return paused && !done && s == state && s->resumeSearch.load(kRelaxed) &&
                s->LastMFP.load(kRelaxed) == pausedMFP && s->LastMCI.load(kRelaxed) == pausedMCI && q == query &&
-               in.source == inputs.source && in.dumpPath == inputs.dumpPath && in.cat_checked == inputs.cat_checked &&
-               in.stop_search == inputs.stop_search && in.csen_search == inputs.csen_search &&
-               in.cacheBase == inputs.cacheBase && in.threads == inputs.threads;
+               in == inputs;
     }
 
     void decide(bool next) {

@@ -384,14 +384,6 @@ void FastRun::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, char*
 
 void FastRun::run() {
     RunLedger& ledger = plan_.ledger;
-    if (!positional_ && plan_.gridStart != 0 &&
-        plan_.reader.skip(plan_.gridStart, plan_.inputs.stop_search) < plan_.gridStart) {
-        // Stopped while moving to the resume point, which stays; or the data ends before it.
-        if (ledger.fullChunkEnd(plan_.gridStart + static_cast<std::int64_t>(plan_.from))) {
-            ledger.endOfData(plan_.gridStart);
-        }
-        return;
-    }
     try {
         if (positional_) {
             for (unsigned i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { work(); });
