@@ -12,6 +12,7 @@
 #include "engine/dump_record.h"
 #include "engine/query.h"
 #include "engine/render.h"
+#include "engine/source_format.h"
 #include "engine/splitter.h"
 #include "fuzz/fuzz_checks.h"
 
@@ -26,7 +27,7 @@ constexpr std::string_view kCacheBase = "https://cache.example";
 
 DumpRecord modelSplit(Source source, std::string_view line) {
     DumpRecord r;
-    const std::size_t slots = tarnwick::slotCount(source);
+    const std::size_t slots = tarnwick::sourceFormat(source).slotCount;
     const char sep = source == Source::TPB ? ',' : '|';
     std::string field;
     std::size_t slot = 0;

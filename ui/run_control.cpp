@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/progress.h"
 #include "engine/search_start.h"
@@ -32,14 +33,12 @@ void RunControl::PerformSearch(bool resume) {
         GLOBALS::cat_checked[i] = view_.categoryTicked(i);
 
     Source source = Source::BIT;
-    const std::string* path = &GLOBALS::bit_source;
     if (view_.sourceChecked(Source::KAT)) {
         source = Source::KAT;
-        path = &GLOBALS::kat_source;
     } else if (view_.sourceChecked(Source::TPB)) {
         source = Source::TPB;
-        path = &GLOBALS::tpb_source;
     }
+    const std::string* path = &configuredDumpPath(source);
 
     if (checkDump(*path, [this](const std::string& p) { return view_.fileExists(p); })) {
         view_.showMessage(view_.pageText("FileNotFound"), "ERROR");
