@@ -11,9 +11,7 @@ namespace tarnwick {
 
 namespace {
 
-void appendTitle(std::string& out, const DumpRecord& record, const SourceFormat& format) {
-    const std::string_view title = format.text(record, Field::Title);
-    const MarkupMask& mask = record.titleMask;
+void appendTitle(std::string& out, std::string_view title, const MarkupMask& mask) {
     std::size_t i = 0;
     while (i < title.size()) {
         const bool markup = i < mask.size() && mask[i] != 0;
@@ -37,18 +35,30 @@ void appendCacheLink(std::string& out, const std::string& cacheBase, std::string
     out += ".torrent'>get .torrent</a></p><hr />";
 }
 
-// Reads the fields of one record through its source's layout.
+// Reads the fields of one record through its source's layout; the title is the highlighted one.
 struct Fields {
     const SourceFormat& format;
     const DumpRecord& record;
+    std::string_view title;
+    const MarkupMask& mask;
     std::string_view operator()(Field field) const { return format.text(record, field); }
 };
+
+// BIT's "Main Sub" category as shown: "Main - Sub".
+void appendWordsDashed(std::string& out, std::string_view words) {
+    for (std::size_t space = words.find(' '); space != std::string_view::npos; space = words.find(' ')) {
+        appendHtmlText(out, words.substr(0, space));
+        out += " - ";
+        words.remove_prefix(space + 1);
+    }
+    appendHtmlText(out, words);
+}
 
 void appendMagnetStart(std::string& out, const Fields& f) {
     out += "<p><a href='magnet:?xt=urn:btih:";
     appendHtmlText(out, f(Field::InfoHash));
     out += "'>";
-    appendTitle(out, f.record, f.format);
+    appendTitle(out, f.title, f.mask);
 }
 
 void renderKat(const Fields& f, const std::string& cacheBase, std::string& out) {
@@ -92,7 +102,7 @@ void renderTpb(const Fields& f, const std::string& cacheBase, std::string& out) 
 void renderBit(const Fields& f, const std::string& cacheBase, std::string& out) {
     appendMagnetStart(out, f);
     out += "</a><br />type: ";
-    appendHtmlText(out, f(Field::Category));
+    appendWordsDashed(out, f(Field::Category));
     out += " | <a href='";
     if (isWebAddress(f(Field::MoreInfo))) appendHtmlText(out, f(Field::MoreInfo));
     out += "' target='_blank'>more info</a> | ";
@@ -101,14 +111,10 @@ void renderBit(const Fields& f, const std::string& cacheBase, std::string& out) 
 
 }  // namespace
 
-void renderFragment(Source source, DumpRecord& record, const std::string& cacheBase, std::string& bucket) {
-    const SourceFormat& format = sourceFormat(source);
-    if (format.page == PageStyle::Bit) {
-        std::string& category = record.slots[static_cast<std::size_t>(format.slotOf(Field::Category))];
-        replaceSubstr(category, " ", " - ");
-    }
-    const Fields fields{format, record};
-    switch (format.page) {
+void renderFragment(Source source, const DumpRecord& record, std::string_view title, const MarkupMask& mask,
+                    const std::string& cacheBase, std::string& bucket) {
+    const Fields fields{sourceFormat(source), record, title, mask};
+    switch (fields.format.page) {
         case PageStyle::Kat: renderKat(fields, cacheBase, bucket); break;
         case PageStyle::Tpb: renderTpb(fields, cacheBase, bucket); break;
         case PageStyle::Bit: renderBit(fields, cacheBase, bucket); break;

@@ -37,7 +37,7 @@ ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_c
       foldedNeedles(titleTerms(terms), false),
       everyLine(sourceFormat(source_).quoted && anyHolds(titleTerms(terms), sourceFormat(source_).separator)) {}
 
-bool AheadHitOut::take(std::int64_t lineStart, FoundHit& hit) {
+bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
     const std::size_t before = hits_.bytes.size();
     format_.append(hit, hits_.bytes);
     const std::size_t size = hits_.bytes.size() - before;

@@ -59,7 +59,7 @@ class AheadHitOut final : public HitOut {
 public:
     AheadHitOut(const HitFormat& format, ChunkHits& hits, std::atomic<std::size_t>& ahead, std::size_t budget)
         : format_(format), hits_(hits), ahead_(ahead), budget_(budget) {}
-    bool take(std::int64_t lineStart, FoundHit& hit) override;
+    bool take(std::int64_t lineStart, const FoundHit& hit) override;
 
 private:
     const HitFormat& format_;
