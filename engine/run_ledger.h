@@ -88,7 +88,7 @@ namespace tarnwick {
 class LedgerHitOut final : public HitOut {
 public:
     LedgerHitOut(RunLedger& ledger, const HitFormat& format) : ledger_(ledger), format_(format) {}
-    bool take(std::int64_t lineStart, FoundHit& hit) override {
+    bool take(std::int64_t lineStart, const FoundHit& hit) override {
         bytes_.clear();
         format_.append(hit, bytes_);
         return ledger_.admit(lineStart, hit.score, bytes_);
