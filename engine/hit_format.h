@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/dump_record.h"
+#include "engine/hit_facts.h"
 #include "engine/source.h"
 #include "engine/text_utils.h"
 
@@ -18,6 +19,9 @@ struct FoundHit {
     const std::string& highlighted;
     const MarkupMask& mask;
 };
+
+// The facts a page keeps of the hit whose line starts at `lineStart`.
+HitFacts factsOf(std::int64_t lineStart, const FoundHit& hit);
 
 // Turns a counted hit into the bytes a page holds for it. The scan calls one format from several
 // threads at once, so append() keeps no state of its own.

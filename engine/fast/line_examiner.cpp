@@ -41,7 +41,7 @@ bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
     const std::size_t before = hits_.bytes.size();
     format_.append(hit, hits_.bytes);
     const std::size_t size = hits_.bytes.size() - before;
-    hits_.hits.push_back(ChunkHit{lineStart, hit.score, before, before + size});
+    hits_.hits.push_back(ChunkHit{factsOf(lineStart, hit), before, before + size});
     return ahead_.fetch_add(size, std::memory_order_relaxed) + size <= budget_;
 }
 

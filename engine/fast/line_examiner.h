@@ -17,8 +17,7 @@ namespace tarnwick {
 
 // A counted hit found ahead of the merge, its bytes held in the owning ChunkHits::bytes.
 struct ChunkHit {
-    std::int64_t lineStart = 0;
-    int score = 0;
+    HitFacts facts;
     std::size_t begin = 0;
     std::size_t end = 0;
 };
