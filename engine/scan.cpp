@@ -49,8 +49,10 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
             ledger.fail();
             throw;
         }
+        // Damage is reported by the run that reaches it, however far the decompressor has read
+        // ahead: a page that ends before it ends as any other, and its resume point leads there.
         const std::string damage = reader.damage();
-        if (!damage.empty()) {
+        if (!damage.empty() && state.endOfData.load(kRelaxed)) {
             state.damaged.store(true, kRelaxed);
             return ScanError{ScanError::Kind::Damaged, kDamagedPrefix + damage};
         }

@@ -124,6 +124,10 @@ void RunControl::workerCompleted(const std::optional<std::string>& result) {
     } else if (end == RunEnd::StoppedAtLimit) {
         view_.setStatusText("Stopped: " + count + " results");
         view_.setCaption(resumable ? kCaptionMore : kCaptionSearch);
+    } else if (end == RunEnd::Damaged) {
+        // The scan's message has said why; nothing lies beyond the damage to resume.
+        view_.setStatusText("Stopped at damage: " + count + " results");
+        view_.setCaption(kCaptionSearch);
     } else {
         view_.setProgress(0);
         view_.setStatusText("Finished: " + count + " results");
