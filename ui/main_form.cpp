@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+#include "engine/query.h"
 #include "ui/anchor_layout.h"
 #include "ui/background_worker.h"
 #include "ui/browser_page.h"
@@ -198,7 +199,8 @@ void MainForm::createSearchBar(AnchorLayout* layout, const DesignScale& scale) {
     SearchBox = new QLineEdit(client);
     SearchBox->setObjectName(QStringLiteral("SearchBox"));
     SearchBox->setFont(verdana(8.25));
-    SearchBox->setMaxLength(1024);
+    // QLineEdit counts UTF-16 code units, as queryLength does.
+    SearchBox->setMaxLength(static_cast<int>(tarnwick::kMaxQueryLength));
     QPalette boxPalette = SearchBox->palette();
     boxPalette.setColor(QPalette::Text, kSlateGray);
     SearchBox->setPalette(boxPalette);

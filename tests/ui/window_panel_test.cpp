@@ -23,6 +23,7 @@
 
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "engine/query.h"
 #include "ui/main_form.h"
 #include "window_main.h"
 #include "window_support.h"
@@ -337,10 +338,19 @@ private Q_SLOTS:
         QCOMPARE(visited, stops);
     }
 
+    // The box holds what the tool takes: as many characters as queryLength counts.
     void queryLength() {
         open();
         QTest::keyClicks(SearchBox(*form), QString(1030, QLatin1Char('q')));
         QCOMPARE(SearchBox(*form)->text().size(), 1024);
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xAC");
+        for (const QString& text : {QString(600, QChar(0xE9)) + QStringLiteral(" word"), emoji.repeated(600)}) {
+            SearchBox(*form)->setText(text);
+            const QByteArray typed = SearchBox(*form)->text().toUtf8();
+            const std::size_t length = tarnwick::queryLength(std::string_view(typed.data(), typed.size()));
+            QCOMPARE(length, std::min<std::size_t>(tarnwick::queryLength(text.toUtf8().toStdString()),
+                                                   tarnwick::kMaxQueryLength));
+        }
     }
 
     void controlsAsDesigned() {
