@@ -23,7 +23,8 @@ constexpr std::string_view kHelpOptions =
     "Searches an offline torrent-index dump the way the Tarnwick window does.\n"
     "\n"
     "QUERY             words of at least 3 bytes, \"quoted phrases\", ~excluded terms; several\n"
-    "                  arguments are joined by single spaces; leading/trailing spaces are removed\n"
+    "                  arguments are joined by single spaces; leading/trailing spaces are removed;\n"
+    "                  at most 1024 characters (UTF-16 code units, as the window's search box)\n"
     "--source CODE     KAT, TPB or BIT (default: search_source of the configuration file, else KAT)\n"
     "--dump PATH       the dump file (default: that source's path in the configuration file)\n"
     "--categories LIST comma list of category indexes 0..9 (0 = All, the default; \"\" = none)\n"
@@ -186,9 +187,10 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
         if (i > 0) options.query += ' ';
         options.query += words[i];
     }
-    if (options.query.size() > kMaxQueryLength) {
-        return UsageError{"QUERY is " + std::to_string(options.query.size()) + " bytes long, more than the " +
-                          std::to_string(kMaxQueryLength) + " a search takes"};
+    if (const std::size_t length = queryLength(options.query); length > kMaxQueryLength) {
+        return UsageError{"QUERY is " + std::to_string(length) + " characters long, more than the " +
+                          std::to_string(kMaxQueryLength) +
+                          " a search takes (counted as the window's search box counts them: UTF-16 code units)"};
     }
     return options;
 }
