@@ -776,6 +776,28 @@ class CliInterrupt(unittest.TestCase):
         finally:
             os.remove(path)
 
+    def test_a_stop_sent_while_the_tool_starts_is_a_stop(self):
+        # The signal waits, blocked, from before the program runs: it is taken once the tool handles
+        # it, which is before anything else, and the scan stops at its first chunk end.
+        path = os.path.join(self.dir, "sparse-early.txt")
+        with open(path, "wb") as f:
+            f.write(self.LINE)
+            f.truncate(20_000_000_000)
+
+        def pending(sig):
+            signal.pthread_sigmask(signal.SIG_BLOCK, {sig})
+            os.kill(os.getpid(), sig)
+
+        try:
+            for sig in self.SIGNALS:
+                with self.subTest(signal=sig.name):
+                    p = subprocess.run([BIN] + search_args("KAT", path, "zebra"), cwd=self.dir, capture_output=True,
+                                       timeout=60, preexec_fn=lambda: pending(sig))
+                    self.assertEqual((p.returncode, p.stdout, p.stderr),
+                                     (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
+        finally:
+            os.remove(path)
+
     def test_hangup_stays_ignored_under_nohup(self):
         path = os.path.join(self.dir, "sparse-nohup.txt")
         with open(path, "wb") as f:
