@@ -570,13 +570,13 @@ class CliMoreChain(unittest.TestCase):
 class PtyRun:
     """The tool with stderr on a terminal, so that it draws its progress bar."""
 
-    def __init__(self, args, cwd, preexec=None):
+    def __init__(self, args, cwd, preexec=None, stdin=subprocess.DEVNULL):
         try:
             master, slave = pty.openpty()
         except OSError as error:
             raise unittest.SkipTest("no terminal devices here: %s" % error)
         self.master = master
-        self.proc = subprocess.Popen([BIN] + args, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([BIN] + args, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
                                      stderr=slave, preexec_fn=preexec)
         os.close(slave)
         self.seen = b""
@@ -746,16 +746,16 @@ class CliInterrupt(unittest.TestCase):
         # A pipe cannot seek: reaching a far resume point means reading forward, which a stop ends.
         zeros = subprocess.Popen(["cat", "/dev/zero"], stdout=subprocess.PIPE)
         try:
-            tool = subprocess.Popen([BIN] + search_args("KAT", "/dev/stdin", "alpha",
-                                                        ["--resume", "9000000000000000000:0"]),
-                                    cwd=self.dir, stdin=zeros.stdout, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            time.sleep(0.5)
-            tool.send_signal(signal.SIGINT)
-            out, err = tool.communicate(timeout=20)
+            tool = PtyRun(search_args("KAT", "/dev/stdin", "alpha", ["--resume", "9000000000000000000:0"]), self.dir,
+                          stdin=zeros.stdout)
+            # The progress bar shows that the run, and with it the stop handling, is under way.
+            tool.wait_for(b"Searching: ")
+            tool.proc.send_signal(signal.SIGINT)
+            rc, out, status = tool.finish(timeout=20)
         finally:
             zeros.kill()
             zeros.wait()
-        self.assertEqual((tool.returncode, out, err), (0, b"", stopped(0, (9_000_000_000_000_000_000, 0))))
+        self.assertEqual((rc, out, status), (0, b"", stopped(0, (9_000_000_000_000_000_000, 0))))
 
     def test_stop_inside_a_long_line(self):
         # One hit, then 20 GB without a line feed (a sparse file): whichever chunk the stop lands in,
@@ -773,6 +773,28 @@ class CliInterrupt(unittest.TestCase):
                     rc, out, status = tool.finish()
                     self.assertIn(b"%  Searching: ", tool.seen)
                     self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
+        finally:
+            os.remove(path)
+
+    def test_a_stop_sent_while_the_tool_starts_is_a_stop(self):
+        # The signal waits, blocked, from before the program runs: it is taken once the tool handles
+        # it, which is before anything else, and the scan stops at its first chunk end.
+        path = os.path.join(self.dir, "sparse-early.txt")
+        with open(path, "wb") as f:
+            f.write(self.LINE)
+            f.truncate(20_000_000_000)
+
+        def pending(sig):
+            signal.pthread_sigmask(signal.SIG_BLOCK, {sig})
+            os.kill(os.getpid(), sig)
+
+        try:
+            for sig in self.SIGNALS:
+                with self.subTest(signal=sig.name):
+                    p = subprocess.run([BIN] + search_args("KAT", path, "zebra"), cwd=self.dir, capture_output=True,
+                                       timeout=60, preexec_fn=lambda: pending(sig))
+                    self.assertEqual((p.returncode, p.stdout, p.stderr),
+                                     (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
         finally:
             os.remove(path)
 
