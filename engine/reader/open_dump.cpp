@@ -3,13 +3,21 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "engine/reader/compression.h"
 #include "engine/reader/file_reader.h"
 
 namespace tarnwick {
+
+unsigned decodeThreadCount(unsigned threads) {
+    constexpr unsigned kMaxAutoThreads = 16;
+    if (threads != 0) return threads;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxAutoThreads);
+}
 
 OpenedDump openDump(const std::string& path, const DumpOpenOptions& options) {
     OpenedDump opened;

@@ -13,6 +13,10 @@ struct DumpOpenOptions {
     unsigned threads = 0;
 };
 
+// The threads a decompressor decodes on for `threads` requested: that many, or for 0 one per
+// core, at most 16.
+unsigned decodeThreadCount(unsigned threads);
+
 // A dump opened for the scan, or why it cannot be read.
 struct OpenedDump {
     std::unique_ptr<DumpReader> reader;

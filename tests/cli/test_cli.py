@@ -672,7 +672,9 @@ class CliCompressed(unittest.TestCase):
         cls.copies = {}
         packers = []
         # Default settings; xz on two threads only writes its stream in blocks, which it reads alike.
-        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (["xz", "-T2"], "xz")):
+        # Several xz blocks and pzstd's frames are decoded on several threads.
+        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (["xz", "-T2"], "xz"),
+                          (["xz", "-T4", "--block-size=1MiB"], "blocks.xz"), (["pzstd", "-q", "-p", "4"], "pzst")):
             cls.copies[ext] = cls.plain + "." + ext
             with open(cls.copies[ext], "wb") as out:
                 packers.append(subprocess.Popen(tool + ["-c", cls.plain], stdout=out))
@@ -695,7 +697,8 @@ class CliCompressed(unittest.TestCase):
         return p.returncode, p.stdout, p.stderr
 
     def test_every_kind_gives_the_plain_pages(self):
-        for options in (["--all"], ["--all", "--format", "jsonl"], ["--categories", "1", "--case-sensitive"]):
+        for options in (["--all"], ["--all", "--format", "jsonl"], ["--categories", "1", "--case-sensitive"],
+                        ["--all", "--threads", "1"], ["--all", "--threads", "3"]):
             expected = self.search(self.plain, options)
             self.assertEqual(expected[0], 0)
             for kind, path in self.copies.items():
@@ -708,24 +711,41 @@ class CliCompressed(unittest.TestCase):
         expected = self.search(self.plain, ["--resume", resume])
         self.assertIn(b"Stopped: 1000 results", expected[2])
         self.assertTrue(self.search(self.copies["gz"], ["--resume", resume]) == expected)
+        for kind in ("blocks.xz", "pzst"):
+            for threads in ("1", "4"):
+                with self.subTest(kind=kind, threads=threads):
+                    self.assertTrue(self.search(self.copies[kind], ["--resume", resume, "--threads", threads])
+                                    == self.search(self.plain, ["--resume", resume, "--threads", threads]))
         with open(self.copies["zst"], "rb") as dump:
             self.assertTrue(self.search("/dev/stdin", ["--resume", resume], stdin=dump) == expected)
 
     def test_damage_is_reported_after_the_hits_before_it(self):
-        data = read(self.copies["gz"])
-        cut = os.path.join(self.dir, "cut.gz")
-        with open(cut, "wb") as f:
-            f.write(data[: len(data) * 2 // 3])
-        rc, out, err = self.search(cut, ["--all", "--format", "jsonl"])
-        self.assertEqual(rc, 1)
-        self.assertTrue(err.endswith(b"\n") and b"The dump file is damaged: " in err.splitlines()[-1], err[-200:])
-        self.assertNotIn(b"Finished", err, "a damaged dump is no clean finish")
         plain = self.search(self.plain, ["--all", "--format", "jsonl"])[1]
-        self.assertGreater(len(out), 0)
-        lines = out.splitlines()
-        # Each page is ranked on its own, so compare the hits as a set within what was read.
-        self.assertTrue(set(lines) <= set(plain.splitlines()))
-        self.assertGreater(len(lines), len(plain.splitlines()) // 3)
+        for kind, damage in (("gz", "cut"), ("blocks.xz", "cut"), ("blocks.xz", "flip"), ("pzst", "flip")):
+            data = bytearray(read(self.copies[kind]))
+            if damage == "cut":
+                data = data[: len(data) * 2 // 3]
+            else:
+                data[len(data) * 2 // 3] ^= 0x55
+            path = os.path.join(self.dir, "damaged." + kind)
+            with open(path, "wb") as f:
+                f.write(data)
+            outcomes = set()
+            for threads in ("1", "4"):
+                with self.subTest(kind=kind, damage=damage, threads=threads):
+                    rc, out, err = self.search(path, ["--all", "--format", "jsonl", "--threads", threads])
+                    self.assertEqual(rc, 1)
+                    self.assertTrue(err.endswith(b"\n") and b"The dump file is damaged: " in err.splitlines()[-1],
+                                    err[-200:])
+                    self.assertNotIn(b"Finished", err, "a damaged dump is no clean finish")
+                    self.assertGreater(len(out), 0)
+                    lines = out.splitlines()
+                    # Each page is ranked on its own, so compare the hits as a set within what was read.
+                    self.assertTrue(set(lines) <= set(plain.splitlines()))
+                    self.assertGreater(len(lines), len(plain.splitlines()) // 3)
+                    outcomes.add((out, err.splitlines()[-1]))
+            # The same hits and reason on any number of threads.
+            self.assertEqual(len(outcomes), 1, kind)
 
 
 class CliInterrupt(unittest.TestCase):
