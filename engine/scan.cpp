@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "engine/fast/fast_scan.h"
 #include "engine/reader/open_dump.h"
 #include "engine/scan_plan.h"
 #include "engine/scan_tuning.h"
@@ -24,7 +25,8 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
         const std::size_t from = resume ? state.LastMCI.load(kRelaxed) : 0;
         state.MagFilePos.store(gridStart, kRelaxed);
 
-        OpenedDump dump = openDump(inputs.dumpPath);
+        // A decompressor decodes on as many threads as the scan examines on.
+        OpenedDump dump = openDump(inputs.dumpPath, DumpOpenOptions{scanThreadCount(tuning.threads)});
         if (!dump.reader) return ScanError{ScanError::Kind::Unreadable, kUnreadablePrefix + dump.error};
         DumpReader& reader = *dump.reader;
         state.CompressedPos.store(reader.compressed() ? 0 : -1, kRelaxed);
