@@ -3,7 +3,7 @@
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
-#include <memory>
+#include <algorithm>
 
 #include "engine/reader/file_descriptor.h"
 #include "engine/reader/gzip_reader.h"
@@ -13,11 +13,20 @@ namespace tarnwick {
 namespace {
 
 constexpr std::size_t kInput = 1 << 18;
+constexpr const char* kMisfit = "a checkpoint does not fit the data";
+constexpr const char* kShort = "unexpected end of data";
 
-// The compressed file read forward by pread from a byte offset, for one inflate state.
-class SpanInput {
+std::uint32_t littleEndian32(const unsigned char* bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
+
+}  // namespace
+
+// The compressed file read forward by pread from a byte offset.
+class GzipSpanInflater::Input {
 public:
-    SpanInput(int fd, std::int64_t offset)
+    Input(int fd, std::int64_t offset)
         : fd_(fd), next_(offset), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kInput)) {}
 
     // Gives `state` more input when it has none; false at the end of the file.
@@ -40,109 +49,114 @@ private:
     std::unique_ptr<std::uint8_t[]> buffer_;
 };
 
-std::uint32_t littleEndian32(const unsigned char* bytes) {
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
+GzipSpanInflater::GzipSpanInflater(int fd, const GzipCheckpoint& from, std::size_t length, bool endsMember)
+    : fd_(fd),
+      input_(std::make_unique<Input>(fd, static_cast<std::int64_t>(from.inputBit / 8))),
+      state_(std::make_unique<inflate_state>()),
+      left_(length),
+      endsMember_(endsMember) {
+    if (!start(from)) ended_ = true;
 }
 
-// Sets `state` up to inflate at `from`; false (with `damage`) when it cannot.
-bool start(inflate_state& state, SpanInput& input, const GzipCheckpoint& from, std::string& damage) {
-    isal_inflate_init(&state);
-    state.crc_flag = ISAL_DEFLATE;
+GzipSpanInflater::~GzipSpanInflater() = default;
+
+void GzipSpanInflater::fail(std::string reason) {
+    damage_ = std::move(reason);
+    ended_ = true;
+}
+
+bool GzipSpanInflater::start(const GzipCheckpoint& from) {
+    inflate_state& s = *state_;
+    isal_inflate_init(&s);
+    s.crc_flag = ISAL_DEFLATE;
     if (from.memberStart) {
         isal_gzip_header header;
         isal_gzip_header_init(&header);
         for (;;) {
-            if (!input.feed(state)) {
-                damage = "unexpected end of data";
+            if (!input_->feed(s)) {
+                fail(kShort);
                 return false;
             }
-            const int code = isal_read_gzip_header(&state, &header);
+            const int code = isal_read_gzip_header(&s, &header);
             if (code == ISAL_DECOMP_OK) return true;
             if (code != ISAL_END_INPUT) {
-                damage = gzipInflateReason(code, false);
+                fail(gzipInflateReason(code, false));
                 return false;
             }
         }
     }
     std::string window;
-    if (!unpackWindow(from.window, window)) {
-        damage = "a checkpoint does not fit the data";
+    if (!unpackWindow(from.window, window) ||
+        (!window.empty() && isal_inflate_set_dict(&s, reinterpret_cast<std::uint8_t*>(window.data()),
+                                                  static_cast<std::uint32_t>(window.size())) != COMP_OK)) {
+        fail(kMisfit);
         return false;
     }
-    if (!window.empty() && isal_inflate_set_dict(&state, reinterpret_cast<std::uint8_t*>(window.data()),
-                                                 static_cast<std::uint32_t>(window.size())) != COMP_OK) {
-        damage = "a checkpoint does not fit the data";
-        return false;
-    }
-    if (!input.feed(state)) {
-        damage = "unexpected end of data";
+    if (!input_->feed(s)) {
+        fail(kShort);
         return false;
     }
     // The bits of the first byte that belong to the block before are dropped.
     const unsigned used = from.inputBit % 8;
     if (used != 0) {
-        state.read_in = static_cast<std::uint64_t>(*state.next_in >> used);
-        state.read_in_length = static_cast<std::int32_t>(8 - used);
-        ++state.next_in;
-        --state.avail_in;
+        s.read_in = static_cast<std::uint64_t>(*s.next_in >> used);
+        s.read_in_length = static_cast<std::int32_t>(8 - used);
+        ++s.next_in;
+        --s.avail_in;
     }
     return true;
 }
 
-}  // namespace
-
-GzipSpan inflateSpan(int fd, const GzipCheckpoint& from, std::size_t length, bool endsMember, char* out) {
-    GzipSpan span;
-    SpanInput input(fd, static_cast<std::int64_t>(from.inputBit / 8));
-    auto state = std::make_unique<inflate_state>();
-    if (!start(*state, input, from, span.damage)) return span;
-    inflate_state& s = *state;
-    auto* next = reinterpret_cast<std::uint8_t*>(out);
-    // One byte beyond the piece: output there means the data goes on where it must end.
-    std::uint8_t beyond = 0;
-    for (;;) {
-        const std::size_t left = length - span.produced;
-        if (left == 0 && !endsMember) break;
-        if (s.block_state == ISAL_BLOCK_FINISH) break;
-        s.next_out = left > 0 ? next + span.produced : &beyond;
-        s.avail_out = left > 0 ? static_cast<std::uint32_t>(std::min<std::size_t>(left, 1u << 30)) : 1;
+std::size_t GzipSpanInflater::read(char* out, std::size_t size) {
+    inflate_state& s = *state_;
+    std::size_t total = 0;
+    while (!ended_ && total < size && left_ > 0) {
+        s.next_out = reinterpret_cast<std::uint8_t*>(out + total);
+        s.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>({size - total, left_, 1u << 30}));
         // At the end of the file ISA-L may still hold the last bits in its bit buffer.
-        input.feed(s);
+        const bool hadInput = input_->feed(s);
         const std::uint32_t room = s.avail_out;
-        const bool hadInput = s.avail_in > 0;
+        const std::uint32_t given = s.avail_in;
         const int code = isal_inflate(&s);
-        const std::uint32_t wrote = room - s.avail_out;
-        if (left == 0 && wrote > 0) {
-            span.damage = "a checkpoint does not fit the data";
-            break;
-        }
-        span.produced += wrote;
+        const std::size_t wrote = room - s.avail_out;
+        crc_ = crc32_gzip_refl(crc_, reinterpret_cast<const unsigned char*>(out + total), wrote);
+        total += wrote;
+        left_ -= wrote;
         if (code < 0 || code == ISAL_NEED_DICT) {
-            span.damage = gzipInflateReason(code, false);
-            break;
-        }
-        if (!hadInput && wrote == 0 && s.block_state != ISAL_BLOCK_FINISH) {
-            span.damage = "unexpected end of data";
-            break;
+            fail(gzipInflateReason(code, false));
+        } else if (wrote == 0 && (!hadInput || s.block_state == ISAL_BLOCK_FINISH || s.avail_in == given)) {
+            // Nothing moved: the data ended before the piece did.
+            fail(kShort);
         }
     }
-    span.crc = crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(out), span.produced);
-    if (!span.damage.empty() || !endsMember) return span;
-    if (span.produced < length) {
-        span.damage = "unexpected end of data";
-        return span;
+    if (!ended_ && left_ == 0) {
+        if (endsMember_) finishMember();
+        ended_ = true;
+    }
+    return total;
+}
+
+void GzipSpanInflater::finishMember() {
+    inflate_state& s = *state_;
+    // The data must end here: ISA-L reads on to the end of the last block, and one byte of room
+    // beyond the piece shows output where there must be none.
+    std::uint8_t beyond = 0;
+    while (s.block_state != ISAL_BLOCK_FINISH) {
+        s.next_out = &beyond;
+        s.avail_out = 1;
+        const bool hadInput = input_->feed(s);
+        const int code = isal_inflate(&s);
+        if (code < 0 || code == ISAL_NEED_DICT) return fail(gzipInflateReason(code, false));
+        if (s.avail_out == 0) return fail(kMisfit);
+        if (!hadInput && s.block_state != ISAL_BLOCK_FINISH) return fail(kShort);
     }
     // The trailer starts at the byte after the last bit of the deflate data.
-    const std::int64_t bit = input.offsetOf(s) * 8 - s.read_in_length;
+    const std::int64_t bit = input_->offsetOf(s) * 8 - s.read_in_length;
     unsigned char trailer[8];
-    if (preadFully(fd, reinterpret_cast<char*>(trailer), sizeof trailer, (bit + 7) / 8) != sizeof trailer) {
-        span.damage = "unexpected end of data";
-        return span;
-    }
-    span.trailerCrc = littleEndian32(trailer);
-    span.trailerSize = littleEndian32(trailer + 4);
-    return span;
+    if (preadFully(fd_, reinterpret_cast<char*>(trailer), sizeof trailer, (bit + 7) / 8) != sizeof trailer)
+        return fail(kShort);
+    trailerCrc_ = littleEndian32(trailer);
+    trailerSize_ = littleEndian32(trailer + 4);
 }
 
 }  // namespace tarnwick

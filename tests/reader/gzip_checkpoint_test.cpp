@@ -14,6 +14,8 @@
 
 #include "engine/reader/checkpoint_cache.h"
 #include "engine/reader/gzip_span.h"
+#include "engine/reader/open_dump.h"
+#include "engine/reader/parallel_decode_reader.h"
 #include "engine/reader/recording_gzip_reader.h"
 #include "tests/reader/reader_support.h"
 
@@ -51,10 +53,15 @@ std::string inflatePieces(const std::string& path, const GzipIndex& index) {
         const std::int64_t end = i + 1 < index.points.size() ? index.points[i + 1].output : index.dataEnd;
         const bool endsMember = i + 1 == index.points.size() || index.points[i + 1].memberStart;
         std::string piece(static_cast<std::size_t>(end - index.points[i].output), '\0');
-        const GzipSpan span = inflateSpan(fd.get(), index.points[i], piece.size(), endsMember, piece.data());
-        EXPECT_EQ(span.damage, "") << "piece " << i;
-        EXPECT_EQ(span.produced, piece.size()) << "piece " << i;
-        whole += piece.substr(0, span.produced);
+        GzipSpanInflater inflater(fd.get(), index.points[i], piece.size(), endsMember);
+        std::size_t produced = 0;
+        // Small reads, so that a piece is inflated across many calls.
+        while (!inflater.ended())
+            produced +=
+                inflater.read(piece.data() + produced, std::min<std::size_t>(piece.size() - produced + 1, 100'000));
+        EXPECT_EQ(inflater.damage(), "") << "piece " << i;
+        EXPECT_EQ(produced, piece.size()) << "piece " << i;
+        whole += piece.substr(0, produced);
     }
     return whole;
 }
@@ -201,6 +208,94 @@ TEST_F(GzipCheckpoints, TheFolderCapDropsTheLeastRecentlyUsedFirst) {
     EXPECT_TRUE(bounded.load(identify(dumps[0])));
     EXPECT_FALSE(bounded.load(identify(dumps[1])));
     EXPECT_TRUE(bounded.load(identify(dumps[2])));
+}
+
+// The reader openDump makes for a gzip file with a cache folder: the first one notes checkpoints,
+// later ones read from them on several threads, with the same bytes, skips and damage.
+class GzipCheckpointsOpened : public GzipCheckpoints {
+protected:
+    std::unique_ptr<DumpReader> open(const std::string& path, unsigned threads) {
+        DumpOpenOptions options;
+        options.threads = threads;
+        options.checkpointFolder = cacheFolder_;
+        options.checkpointSpacing = kSpacing;
+        options.checkpointCap = kCap;
+        OpenedDump opened = openDump(path, options);
+        EXPECT_TRUE(opened.reader) << opened.error;
+        return std::move(opened.reader);
+    }
+    static bool fromCheckpoints(const DumpReader& reader) {
+        return dynamic_cast<const ParallelDecodeReader*>(&reader) != nullptr;
+    }
+};
+
+TEST_F(GzipCheckpointsOpened, LaterReadsAndSkipsGiveThePlainBytesOnAnyThreadCount) {
+    const std::string a = dumpText(1'200'000, 30), b = dumpText(900'000, 31);
+    writeFile(dir_.file("a"), a);
+    writeFile(dir_.file("b"), b);
+    run("cd " + dir_.path() + " && gzip -c a > a.gz && gzip -c b > b.gz && cat a.gz b.gz > d.gz");
+    const std::string path = dir_.file("d.gz");
+    const std::string plain = a + b;
+    {
+        auto first = open(path, 4);
+        EXPECT_FALSE(fromCheckpoints(*first));
+        ASSERT_TRUE(readAll(*first, 1 << 20) == plain);
+    }
+    const GzipIndex index = *CheckpointCache(cacheFolder_).load(identify(path));
+    const std::int64_t size = static_cast<std::int64_t>(plain.size());
+    const std::int64_t atPoint = index.points[index.points.size() / 2].output;
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        for (const std::int64_t skip : {std::int64_t{0}, std::int64_t{1}, atPoint, atPoint - 1, std::int64_t{1'200'000},
+                                        size / 2, size - 10, size, size + 5}) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + " skip " + std::to_string(skip));
+            auto reader = open(path, threads);
+            ASSERT_TRUE(fromCheckpoints(*reader));
+            EXPECT_EQ(reader->skip(skip, nullptr), std::min(skip, size));
+            EXPECT_TRUE(readAll(*reader, skip % 2 == 0 ? 65'536 : 1'000'000) ==
+                        plain.substr(static_cast<std::size_t>(std::min(skip, size))));
+            EXPECT_EQ(reader->damage(), "");
+        }
+    }
+}
+
+TEST_F(GzipCheckpointsOpened, DamageBehindTrustedCheckpointsEndsTheDataAfterTheBytesBeforeIt) {
+    const std::string plain = dumpText(2'000'000, 32);
+    writeFile(dir_.file("dump"), plain);
+    run("cd " + dir_.path() + " && gzip -c dump > d.gz");
+    const std::string path = dir_.file("d.gz");
+    ASSERT_TRUE(readAll(*open(path, 2), 1 << 20) == plain);
+    const CheckpointCache cache(cacheFolder_);
+    const GzipIndex index = *cache.load(identify(path));
+    const std::string good = readFile(path);
+    // The entry stays trusted although the bytes changed: only the inflate and the CRC can tell.
+    struct Case {
+        const char* name;
+        std::size_t at;
+        char value;
+    };
+    for (const Case& c :
+         {Case{"inside a block", good.size() / 2, 0x55}, Case{"the trailer's CRC", good.size() - 6, 0x01},
+          Case{"the trailer's length", good.size() - 2, 0x01}}) {
+        SCOPED_TRACE(c.name);
+        std::string bad = good;
+        bad[c.at] = static_cast<char>(bad[c.at] ^ c.value);
+        writeFile(path, bad);
+        ASSERT_TRUE(cache.store(identify(path), index));
+        for (const unsigned threads : {1u, 4u}) {
+            auto reader = open(path, threads);
+            ASSERT_TRUE(fromCheckpoints(*reader));
+            const std::string got = readAll(*reader, 1 << 20);
+            EXPECT_NE(reader->damage(), "");
+            // Every piece before the damaged one is handed out as it is; the damaged one as far as
+            // it went (garbage, as a sequential read hands it out, until the CRC tells).
+            std::size_t intact = 0;
+            for (const GzipCheckpoint& point : index.points)
+                if (point.inputBit / 8 <= c.at) intact = static_cast<std::size_t>(point.output);
+            EXPECT_GT(intact, 0u);
+            EXPECT_GE(got.size(), intact);
+            EXPECT_TRUE(got.substr(0, intact) == plain.substr(0, intact));
+        }
+    }
 }
 
 }  // namespace
