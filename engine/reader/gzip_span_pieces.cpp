@@ -12,6 +12,10 @@ namespace tarnwick {
 
 namespace {
 
+// Pieces of several megabytes each: a few in flight keep every thread busy, and the memory of the
+// scan with them stays within its budget.
+constexpr std::size_t kSpanMemoryBudget = std::size_t{32} << 20;
+
 struct SpanPiece : Piece {
     GzipCheckpoint from;
     bool endsMember = false;
@@ -114,7 +118,8 @@ private:
 std::unique_ptr<DumpReader> makeCheckpointedGzipReader(FileDescriptor fd, GzipIndex index, unsigned threads) {
     auto shared = std::make_shared<const GzipIndex>(std::move(index));
     return std::make_unique<ParallelDecodeReader>(std::make_unique<SpanFinder>(std::move(shared)),
-                                                  std::make_unique<SpanDecoder>(std::move(fd)), threads);
+                                                  std::make_unique<SpanDecoder>(std::move(fd)), threads,
+                                                  kSpanMemoryBudget);
 }
 
 }  // namespace tarnwick

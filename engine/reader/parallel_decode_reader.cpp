@@ -12,6 +12,9 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr std::size_t kDecodeStep = std::size_t{1} << 20;
 constexpr unsigned kMaxAutoThreads = 16;
 constexpr const char* kStuck = "the compressed data cannot be decoded";
+// Output buffers are made in whole steps of this size, so that one fits the next piece of about
+// the same size.
+constexpr std::size_t kBufferStep = std::size_t{1} << 20;
 
 unsigned workerCount(unsigned threads, const PieceDecoder& decoder) {
     unsigned count = threads;
@@ -32,6 +35,7 @@ struct ParallelDecodeReader::Slot {
     std::size_t charge = 0;
     bool decoded = false;
     std::unique_ptr<char[]> output;
+    std::size_t capacity = 0;
     std::size_t produced = 0;
     // How the decoding went so far: `ended` unless it stopped at the reserve.
     PieceRead last;
@@ -153,11 +157,27 @@ void ParallelDecodeReader::decodePieces() {
     }
 }
 
-void ParallelDecodeReader::decodeSlot(Slot& slot) const {
+void ParallelDecodeReader::decodeSlot(Slot& slot) {
     try {
         std::unique_ptr<PieceStream> stream = decoder_->open(*slot.piece);
         const std::size_t reserve = slot.piece->outputReserve;
-        if (reserve > 0) slot.output = std::make_unique_for_overwrite<char[]>(reserve);
+        if (reserve > 0) {
+            {
+                const std::lock_guard lock(mutex_);
+                const auto fits = std::find_if(spares_.begin(), spares_.end(),
+                                               [&](const Spare& spare) { return spare.capacity >= reserve; });
+                if (fits != spares_.end()) {
+                    slot.output = std::move(fits->buffer);
+                    slot.capacity = fits->capacity;
+                    spareBytes_ -= fits->capacity;
+                    spares_.erase(fits);
+                }
+            }
+            if (slot.output == nullptr) {
+                slot.capacity = (reserve + kBufferStep - 1) / kBufferStep * kBufferStep;
+                slot.output = std::make_unique_for_overwrite<char[]>(slot.capacity);
+            }
+        }
         PieceRead step;
         while (slot.produced < reserve && !stopping_.load(kRelaxed)) {
             step = stream->read(slot.output.get() + slot.produced, std::min(reserve - slot.produced, kDecodeStep));
@@ -179,10 +199,14 @@ void ParallelDecodeReader::decodeSlot(Slot& slot) const {
     }
 }
 
-void ParallelDecodeReader::release(const Slot& slot) {
+void ParallelDecodeReader::release(Slot& slot) {
     {
         const std::lock_guard lock(mutex_);
         charged_ -= slot.charge;
+        if (slot.output != nullptr && spareBytes_ + slot.capacity <= budget_) {
+            spareBytes_ += slot.capacity;
+            spares_.push_back({std::move(slot.output), slot.capacity});
+        }
     }
     room_.notify_all();
 }
@@ -254,7 +278,7 @@ bool ParallelDecodeReader::joinHead(std::unique_lock<std::mutex>& lock) {
 }
 
 void ParallelDecodeReader::finishHead() {
-    const Slot& slot = *head_->slot;
+    Slot& slot = *head_->slot;
     std::string damage = slot.last.damage;
     if (damage.empty()) damage = decoder_->inOrder(*slot.piece);
     consumed_.store(slot.piece->inputEnd, kRelaxed);

@@ -59,11 +59,11 @@ private:
     void findPieces();
     void decodePieces();
     // Decodes `slot`'s piece into its buffer, up to the piece's reserve; parks the rest.
-    void decodeSlot(Slot& slot) const;
+    void decodeSlot(Slot& slot);
     bool takeHead();
     bool joinHead(std::unique_lock<std::mutex>& lock);
     void finishHead();
-    void release(const Slot& slot);
+    void release(Slot& slot);
     void end(std::string damage);
     // Stops the threads: the reader stops or its data ended.
     void halt();
@@ -86,6 +86,15 @@ private:
     // The slots no thread decodes yet, in file order.
     std::deque<std::shared_ptr<Slot>> queue_;
     std::size_t charged_ = 0;
+    // Output buffers of pieces already read, kept for the next pieces (at most budget_ bytes): a
+    // buffer freed on the reading thread would stay in the malloc arena of the thread that made it,
+    // one arena per decoding thread.
+    struct Spare {
+        std::unique_ptr<char[]> buffer;
+        std::size_t capacity;
+    };
+    std::vector<Spare> spares_;
+    std::size_t spareBytes_ = 0;
     bool finderEnded_ = false;
     std::atomic<bool> stopping_{false};
     // interrupt() was called: the end of the data is not damage.
