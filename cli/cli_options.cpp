@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: tarnwick-search [--source KAT|TPB|BIT] [--dump PATH] [--categories LIST] [--case-sensitive]\n"
     "                       [--resume MFP:MCI] [--all] [--format html|jsonl] [--cache-base URL]\n"
-    "                       [--threads N] QUERY\n"
+    "                       [--threads N] [--no-cache] QUERY\n"
     "       tarnwick-search --help | --version\n";
 
 constexpr std::string_view kHelpOptions =
@@ -40,6 +40,9 @@ constexpr std::string_view kHelpAfterCategories =
     "                  jsonl: one JSON object per hit, in page order\n"
     "--cache-base URL  torrent-cache address (default: torrent_cache in the configuration file)\n"
     "--threads N       scan threads (default 0: one per core, at most 16); results never differ\n"
+    "--no-cache        keep no gzip checkpoints (default: kept in $XDG_CACHE_HOME/tarnwick, with\n"
+    "                  $HOME/.cache, unless gzip_checkpoints=0 in the configuration file); a later\n"
+    "                  search of the same .gz inflates on every thread and a resume starts near it\n"
     "--help            this text\n"
     "--version         the program's name and version\n"
     "\n"
@@ -71,7 +74,7 @@ struct Flag {
 constexpr Flag kFlags[] = {
     {"--source", true}, {"--dump", true},    {"--categories", true}, {"--case-sensitive", false},
     {"--resume", true}, {"--all", false},    {"--format", true},     {"--cache-base", true},
-    {"--help", false},  {"--threads", true}, {"--version", false},
+    {"--help", false},  {"--threads", true}, {"--version", false},   {"--no-cache", false},
 };
 
 const Flag* findFlag(std::string_view name) {
@@ -128,6 +131,8 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
         options.caseSensitive = true;
     } else if (name == "--all") {
         options.all = true;
+    } else if (name == "--no-cache") {
+        options.noCache = true;
     } else if (name == "--help") {
         options.help = true;
     } else if (name == "--version") {

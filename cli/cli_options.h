@@ -31,6 +31,7 @@ struct CliOptions {
     OutputFormat format = OutputFormat::Html;
     std::optional<std::string> cacheBase;  // an http:// or https:// address, trailing "/" removed
     unsigned threads = 0;                  // scan threads; 0 = automatic
+    bool noCache = false;                  // keep no gzip checkpoints
     std::string query;                     // the words after the options, joined by one space
     bool help = false;
     bool version = false;

@@ -92,6 +92,7 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
     inputs.csen_search = &GLOBALS::csen_search;
     inputs.cacheBase = request.cacheBase;
     inputs.threads = request.threads;
+    inputs.checkpointFolder = request.checkpointFolder;
 
     if (request.resume) {
         state.LastMFP.store(request.resume->chunkOffset, kRelaxed);

@@ -26,7 +26,12 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
         state.MagFilePos.store(gridStart, kRelaxed);
 
         // A decompressor decodes on as many threads as the scan examines on.
-        OpenedDump dump = openDump(inputs.dumpPath, DumpOpenOptions{scanThreadCount(tuning.threads)});
+        DumpOpenOptions options;
+        options.threads = scanThreadCount(tuning.threads);
+        options.checkpointFolder = inputs.checkpointFolder;
+        options.checkpointSpacing = tuning.checkpointSpacing;
+        options.checkpointCap = tuning.checkpointCap;
+        OpenedDump dump = openDump(inputs.dumpPath, options);
         if (!dump.reader) return ScanError{ScanError::Kind::Unreadable, kUnreadablePrefix + dump.error};
         DumpReader& reader = *dump.reader;
         state.compressed.store(reader.compressed(), kRelaxed);

@@ -28,6 +28,10 @@ struct ScanInputs {
     // Threads that examine chunks at once: 0 picks one per core (bounded), 1 scans on the calling
     // thread. The results never depend on it.
     unsigned threads = 0;
+    // Folder where gzip checkpoints are kept, so that a later scan of the same gzip dump inflates
+    // on every thread and a resume starts near its point; empty keeps none. Results never depend
+    // on it.
+    std::string checkpointFolder;
 
     bool operator==(const ScanInputs&) const = default;
 };

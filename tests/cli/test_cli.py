@@ -14,6 +14,7 @@ import select
 import shutil
 import signal
 import subprocess
+import tempfile
 import sys
 import threading
 import time
@@ -746,6 +747,101 @@ class CliCompressed(unittest.TestCase):
                     outcomes.add((out, err.splitlines()[-1]))
             # The same hits and reason on any number of threads.
             self.assertEqual(len(outcomes), 1, kind)
+
+
+class CliCheckpoints(unittest.TestCase):
+    """A gzip dump searched again reads from the checkpoints its first search left in the cache folder,
+    with the plain dump's results; a cache entry that is broken or stale is rebuilt, never trusted."""
+
+    TERM = b"zebrafish"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("checkpoints")
+        cls.plain = os.path.join(cls.dir, "dump.txt")
+        subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
+                        "--format", "KAT", "--bytes", "12000000", "--every", "20", "--term", "Zebrafish"],
+                       check=True, timeout=120)
+        cls.gz = cls.plain + ".gz"
+        with open(cls.gz, "wb") as out:
+            subprocess.run(["gzip", "-c", cls.plain], stdout=out, check=True, timeout=120)
+
+    def setUp(self):
+        self.cache = tempfile.mkdtemp(dir=self.dir)
+        self.folder = os.path.join(self.cache, "tarnwick")
+
+    def search(self, dump, options=(), cache=None):
+        env = dict(os.environ, XDG_CACHE_HOME=cache or self.cache)
+        p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir, env=env,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+    def entries(self):
+        return sorted(os.listdir(self.folder)) if os.path.isdir(self.folder) else []
+
+    def test_later_searches_and_resumes_give_the_plain_results(self):
+        runs = (["--all"], ["--all", "--format", "jsonl", "--threads", "1"], ["--all", "--threads", "3"], [])
+        expected = [self.search(self.plain, options) for options in runs]
+        self.assertEqual(expected[0][0], 0)
+        self.assertTrue(self.search(self.gz, runs[0]) == expected[0], "first search differs")
+        self.assertEqual(len(self.entries()), 1)
+        entry = read(os.path.join(self.folder, self.entries()[0]))
+        for options, result in zip(runs, expected):
+            with self.subTest(options=options):
+                self.assertTrue(self.search(self.gz, options) == result, "search from checkpoints differs")
+        self.assertEqual(read(os.path.join(self.folder, self.entries()[0])), entry, "a trusted entry is kept")
+        resume = expected[3][2].split(b"resume: ")[1].split()[0].decode()
+        for point in (resume, "11000000:0", "11999999:1", "12000000:5"):
+            with self.subTest(resume=point):
+                self.assertTrue(self.search(self.gz, ["--resume", point, "--all"]) ==
+                                self.search(self.plain, ["--resume", point, "--all"]))
+
+    def test_a_broken_or_stale_entry_is_rebuilt(self):
+        expected = self.search(self.plain, ["--all"])
+        self.search(self.gz, ["--all"])
+        [name] = self.entries()
+        entry = os.path.join(self.folder, name)
+        good = read(entry)
+        broken = {"cut short": good[: len(good) // 2], "empty": b"", "a byte changed": good[:40] + b"X" + good[41:],
+                  "another version": good[:8] + bytes([good[8] ^ 0x7f]) + good[9:]}
+        for what, data in broken.items():
+            with self.subTest(entry=what):
+                with open(entry, "wb") as f:
+                    f.write(data)
+                self.assertTrue(self.search(self.gz, ["--all"]) == expected)
+                self.assertEqual(read(entry), good, "the entry is written anew")
+        # The dump rewritten in place, same size and time: another gzip header time, same data.
+        data = bytearray(read(self.gz))
+        data[4] ^= 0x01
+        rewritten = os.path.join(self.dir, "rewritten.gz")
+        shutil.copyfile(self.gz, rewritten)
+        self.search(rewritten, ["--all"])
+        stat = os.stat(rewritten)
+        with open(rewritten, "r+b") as f:
+            f.write(data)
+        os.utime(rewritten, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+        before = {n: read(os.path.join(self.folder, n)) for n in self.entries()}
+        self.assertTrue(self.search(rewritten, ["--all"]) == expected)
+        after = {n: read(os.path.join(self.folder, n)) for n in self.entries()}
+        self.assertEqual(len(after), 2)
+        self.assertEqual([n for n in after if after[n] != before[n]], [n for n in after if n != name])
+
+    def test_no_cache_a_settings_key_or_a_folder_that_cannot_be_written_keep_nothing(self):
+        expected = self.search(self.plain, ["--all"])
+        self.assertTrue(self.search(self.gz, ["--all", "--no-cache"]) == expected)
+        self.assertEqual(self.entries(), [])
+        config = os.path.join(self.dir, "config.ini")
+        try:
+            with open(config, "wb") as f:
+                f.write(b"[Search]\ngzip_checkpoints=off\n")
+            self.assertTrue(self.search(self.gz, ["--all"]) == expected)
+            self.assertEqual(self.entries(), [])
+        finally:
+            os.remove(config)
+        blocked = os.path.join(self.dir, "a-file")
+        with open(blocked, "wb") as f:
+            f.write(b"not a folder")
+        self.assertTrue(self.search(self.gz, ["--all"], cache=blocked) == expected)
 
 
 class CliInterrupt(unittest.TestCase):

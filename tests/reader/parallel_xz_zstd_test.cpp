@@ -20,7 +20,9 @@ struct Outcome {
 };
 
 Outcome readDump(const std::string& path, unsigned threads, std::size_t buffer, std::int64_t skip = 0) {
-    OpenedDump opened = openDump(path, DumpOpenOptions{threads});
+    DumpOpenOptions options;
+    options.threads = threads;
+    OpenedDump opened = openDump(path, options);
     EXPECT_TRUE(opened.reader) << opened.error;
     Outcome out;
     if (!opened.reader) return out;
