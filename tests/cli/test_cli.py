@@ -671,8 +671,11 @@ class CliCompressed(unittest.TestCase):
                        check=True, timeout=120)
         cls.copies = {}
         packers = []
-        # Default settings; xz on two threads only writes its stream in blocks, which it reads alike.
-        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (["xz", "-T2"], "xz")):
+        # Default settings, but for xz: its default level alone took longer than every other test of the
+        # tool. The fastest level in blocks of 2 MiB still gives a stream of several blocks, which the
+        # reader must go through one after the other (xz writes blocks only when threaded).
+        xz = ["xz", "-T2", "-0", "--block-size=2MiB"]
+        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (xz, "xz")):
             cls.copies[ext] = cls.plain + "." + ext
             with open(cls.copies[ext], "wb") as out:
                 packers.append(subprocess.Popen(tool + ["-c", cls.plain], stdout=out))
