@@ -311,6 +311,20 @@ class CliErrors(unittest.TestCase):
                 self.assertTrue(err.startswith(b"tarnwick-search: "), err)
                 self.assertIn(b"usage: tarnwick-search [--source KAT|TPB|BIT]", err)
 
+    def test_unknown_kernel_is_refused(self):
+        refusal = b"tarnwick-search: TARNWICK_KERNEL=%s names no kernel: use portable or avx2, or leave it unset\n"
+        for value, refused in (("avx3", True), ("Portable", True), ("best", True), ("portable", False),
+                               ("avx2", False), ("", False)):
+            with self.subTest(value=value):
+                p = subprocess.run([BIN] + search_args("KAT", SAMPLE["KAT"], "matrix"), cwd=self.cwd,
+                                   capture_output=True, timeout=90, stdin=subprocess.DEVNULL,
+                                   env=dict(os.environ, TARNWICK_KERNEL=value))
+                if refused:
+                    self.assertEqual((p.returncode, p.stdout, p.stderr), (2, b"", refusal % value.encode()))
+                else:
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    self.assertIn(b"Finished: ", p.stderr)
+
     def test_help(self):
         rc, out, err = run(["--help"], self.cwd)
         self.assertEqual((rc, err), (0, b""))
