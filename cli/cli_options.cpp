@@ -5,6 +5,7 @@
 
 #include "engine/query.h"
 #include "engine/scan.h"
+#include "engine/source_format.h"
 #include "engine/web_address.h"
 
 namespace tarnwick {
@@ -22,11 +23,15 @@ constexpr std::string_view kHelpOptions =
     "Searches an offline torrent-index dump the way the Tarnwick window does.\n"
     "\n"
     "QUERY             words of at least 3 bytes, \"quoted phrases\", ~excluded terms; several\n"
-    "                  arguments are joined by single spaces; leading/trailing spaces are removed\n"
+    "                  arguments are joined by single spaces; leading/trailing spaces are removed;\n"
+    "                  at most 1024 characters (UTF-16 code units, as the window's search box)\n"
     "--source CODE     KAT, TPB or BIT (default: search_source of the configuration file, else KAT)\n"
     "--dump PATH       the dump file (default: that source's path in the configuration file)\n"
     "--categories LIST comma list of category indexes 0..9 (0 = All, the default; \"\" = none)\n"
-    "                  1 Movies 2 TV 3 Anime 4 Applications 5 Games 6 Music 7 Books 8 Other 9 XXX\n"
+    "                 ";
+
+constexpr std::string_view kHelpAfterCategories =
+    "\n"
     "--case-sensitive  compare bytes exactly (default: ASCII letters fold to upper case)\n"
     "--resume MFP:MCI  continue from a resume point printed by an earlier stopped run\n"
     "--all             when a run stops at 1000 results, continue (MORE) until the end of the file;\n"
@@ -182,9 +187,10 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
         if (i > 0) options.query += ' ';
         options.query += words[i];
     }
-    if (options.query.size() > kMaxQueryLength) {
-        return UsageError{"QUERY is " + std::to_string(options.query.size()) + " bytes long, more than the " +
-                          std::to_string(kMaxQueryLength) + " a search takes"};
+    if (const std::size_t length = queryLength(options.query); length > kMaxQueryLength) {
+        return UsageError{"QUERY is " + std::to_string(length) + " characters long, more than the " +
+                          std::to_string(kMaxQueryLength) +
+                          " a search takes (counted as the window's search box counts them: UTF-16 code units)"};
     }
     return options;
 }
@@ -220,6 +226,13 @@ std::string_view usageText() {
 std::string helpText(std::string_view configFile) {
     std::string text(kUsage);
     text += kHelpOptions;
+    for (std::size_t index = 1; index < kCategoryNames.size(); ++index) {
+        text += ' ';
+        text += std::to_string(index);
+        text += ' ';
+        text += kCategoryNames[index];
+    }
+    text += kHelpAfterCategories;
     text += "  ";
     text += configFile;
     text += '\n';

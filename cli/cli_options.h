@@ -45,7 +45,8 @@ struct UsageError {
 // Reads `args` (without the program name). Options take their value as the next argument or after
 // "="; a repeated option keeps its last value; "--" ends the options. --help and --version win over
 // every error. No query word is an error, and so is a query (the words joined) longer than
-// kMaxQueryLength bytes; an empty query word is not (the caller reports it as an empty query).
+// kMaxQueryLength characters by queryLength; an empty query word is not (the caller reports it as an
+// empty query).
 std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::string>& args);
 
 // "1,3,9" sets those flags and no other; "" sets none. Nothing for an index outside 0..9, an empty

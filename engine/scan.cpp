@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "engine/fast/fast_scan.h"
 #include "engine/reader/open_dump.h"
 #include "engine/scan_plan.h"
 
@@ -14,7 +15,7 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 
 std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
                                  const HitFormat& format, const ScanTuning& tuning) {
-    state.ResultCnt.store(0, kRelaxed);
+    resetForRun(state);
     try {
         const QueryTerms terms = parseQueryTerms(query);
         if (!terms.valid()) return ScanError{ScanError::Kind::InvalidQuery, kInvalidQueryText};
@@ -23,10 +24,11 @@ std::optional<ScanError> runScan(std::string_view query, const ScanInputs& input
         const std::size_t from = resume ? state.LastMCI.load(kRelaxed) : 0;
         state.MagFilePos.store(gridStart, kRelaxed);
 
-        OpenedDump dump = openDump(inputs.dumpPath);
+        // A decompressor decodes on as many threads as the scan examines on.
+        OpenedDump dump = openDump(inputs.dumpPath, DumpOpenOptions{scanThreadCount(inputs.threads)});
         if (!dump.reader) return ScanError{ScanError::Kind::Unreadable, kUnreadablePrefix + dump.error};
         DumpReader& reader = *dump.reader;
-        state.CompressedPos.store(reader.compressed() ? 0 : -1, kRelaxed);
+        state.compressed.store(reader.compressed(), kRelaxed);
 
         const std::int64_t chunkSize = tuning.chunkSize < 1 ? 1 : tuning.chunkSize;
         RunLedger ledger(state, sink, terms.searchTerms.size(), gridStart, chunkSize, inputs.stop_search);
@@ -48,8 +50,13 @@ std::optional<ScanError> runScan(std::string_view query, const ScanInputs& input
             ledger.fail();
             throw;
         }
+        // Damage is reported by the run that reaches it, however far the decompressor has read
+        // ahead: a page that ends before it ends as any other, and its resume point leads there.
         const std::string damage = reader.damage();
-        if (!damage.empty()) return ScanError{ScanError::Kind::Damaged, kDamagedPrefix + damage};
+        if (!damage.empty() && state.endOfData.load(kRelaxed)) {
+            state.damaged.store(true, kRelaxed);
+            return ScanError{ScanError::Kind::Damaged, kDamagedPrefix + damage};
+        }
         return std::nullopt;
     } catch (const std::exception& error) {
         // The run's buffers are already released here.

@@ -47,8 +47,8 @@ struct ScanInputs {
 // A resume point is stored as LastMFP (the largest grid offset not past it) and LastMCI (the rest).
 // Each end hands the page to the sink first. Returns what went wrong, if anything: an invalid query
 // (nothing opened, resume point unchanged), an unreadable dump (nothing scanned), damaged compressed
-// data (the hits before it handed over as a finished run), a runtime failure such as exhausted
-// memory (the page dropped, ResultCnt 0).
+// data once the run has reached it (the hits before it handed over as the last page, `damaged`
+// set), a runtime failure such as exhausted memory (the page dropped, ResultCnt 0).
 std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
                                  const HitFormat& format, const ScanTuning& tuning = {});
 

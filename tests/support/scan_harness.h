@@ -46,6 +46,9 @@ struct ScanRequest {
 // Everything a run leaves behind that a caller can see.
 struct ScanResult {
     std::optional<std::string> page;
+    // What the page keeps of each hit besides its bytes, one line per hit in page order: line
+    // offset, score, byte count and key values.
+    std::string facts;
     std::uint32_t count = 0;
     bool autoStopped = false;
     std::int64_t lastMFP = 0;
