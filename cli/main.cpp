@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cli/stop_signal.h"
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "engine/fast/cpu_features.h"
 #include "engine/search_state.h"
 #include "tarnwick/version.h"
 
@@ -37,6 +39,11 @@ int main(int argc, char** argv) {
         const std::string help = helpText(GLOBALS::ini_file);
         std::fwrite(help.data(), 1, help.size(), stdout);
         return 0;
+    }
+
+    if (const auto refused = kernelSettingError(std::getenv("TARNWICK_KERNEL"))) {
+        std::fprintf(stderr, "tarnwick-search: %s\n", refused->c_str());
+        return 2;
     }
 
     loadSettings();

@@ -6,7 +6,6 @@
 #include "engine/fast/fast_scan.h"
 #include "engine/reader/open_dump.h"
 #include "engine/scan_plan.h"
-#include "engine/scan_tuning.h"
 
 namespace tarnwick {
 
@@ -14,8 +13,8 @@ namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 }
 
-std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& inputs, SearchState& state,
-                                      PageSink& sink, const HitFormat& format, const ScanTuning& tuning) {
+std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
+                                 const HitFormat& format, const ScanTuning& tuning) {
     resetForRun(state);
     try {
         const QueryTerms terms = parseQueryTerms(query);
@@ -27,7 +26,7 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
 
         // A decompressor decodes on as many threads as the scan examines on.
         DumpOpenOptions options;
-        options.threads = scanThreadCount(tuning.threads);
+        options.threads = scanThreadCount(inputs.threads);
         options.checkpointFolder = inputs.checkpointFolder;
         options.checkpointSpacing = tuning.checkpointSpacing;
         options.checkpointCap = tuning.checkpointCap;
@@ -50,7 +49,7 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
             } else if (tuning.examiner == ScanTuning::Examiner::Plain) {
                 examinePlain(plan);
             } else {
-                examineFast(plan, tuning.threads);
+                examineFast(plan, inputs.threads);
             }
         } catch (...) {
             ledger.fail();
@@ -71,32 +70,12 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
     }
 }
 
-std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
-                                 const HitFormat& format) {
-    ScanTuning tuning;
-    tuning.threads = inputs.threads;
-    return runScanTuned(query, inputs, state, sink, format, tuning);
-}
-
-PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state) {
-    SinglePage sink;
-    const HtmlFragmentFormat format(inputs.cacheBase);
-    PageOutcome outcome;
-    outcome.error = runScan(query, inputs, state, sink, format);
-    outcome.page = std::move(sink.text);
-    return outcome;
-}
-
-}  // namespace tarnwick
-
-namespace tarnwick {
-
-PageOutcome runPageTuned(std::string_view query, const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning,
-                         const HitFormat* format) {
+PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning,
+                        const HitFormat* format) {
     SinglePage sink;
     const HtmlFragmentFormat html(inputs.cacheBase);
     PageOutcome outcome;
-    outcome.error = runScanTuned(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
+    outcome.error = runScan(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
     outcome.page = std::move(sink.text);
     return outcome;
 }

@@ -312,6 +312,20 @@ class CliErrors(unittest.TestCase):
                 self.assertTrue(err.startswith(b"tarnwick-search: "), err)
                 self.assertIn(b"usage: tarnwick-search [--source KAT|TPB|BIT]", err)
 
+    def test_unknown_kernel_is_refused(self):
+        refusal = b"tarnwick-search: TARNWICK_KERNEL=%s names no kernel: use portable or avx2, or leave it unset\n"
+        for value, refused in (("avx3", True), ("Portable", True), ("best", True), ("portable", False),
+                               ("avx2", False), ("", False)):
+            with self.subTest(value=value):
+                p = subprocess.run([BIN] + search_args("KAT", SAMPLE["KAT"], "matrix"), cwd=self.cwd,
+                                   capture_output=True, timeout=90, stdin=subprocess.DEVNULL,
+                                   env=dict(os.environ, TARNWICK_KERNEL=value))
+                if refused:
+                    self.assertEqual((p.returncode, p.stdout, p.stderr), (2, b"", refusal % value.encode()))
+                else:
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    self.assertIn(b"Finished: ", p.stderr)
+
     def test_help(self):
         rc, out, err = run(["--help"], self.cwd)
         self.assertEqual((rc, err), (0, b""))
@@ -672,10 +686,12 @@ class CliCompressed(unittest.TestCase):
                        check=True, timeout=120)
         cls.copies = {}
         packers = []
-        # Default settings; xz on two threads only writes its stream in blocks, which it reads alike.
-        # Several xz blocks and pzstd's frames are decoded on several threads.
-        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (["xz", "-T2"], "xz"),
-                          (["xz", "-T4", "--block-size=1MiB"], "blocks.xz"), (["pzstd", "-q", "-p", "4"], "pzst")):
+        # Default settings, but for xz: its default level alone took longer than every other test of the
+        # tool. The fastest level in blocks still gives streams of several blocks; xz writes blocks only
+        # when threaded. Several xz blocks and pzstd's frames are decoded on several threads.
+        xz = ["xz", "-T2", "-0", "--block-size=2MiB"]
+        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (xz, "xz"),
+                          (["xz", "-T4", "-0", "--block-size=1MiB"], "blocks.xz"), (["pzstd", "-q", "-p", "4"], "pzst")):
             cls.copies[ext] = cls.plain + "." + ext
             with open(cls.copies[ext], "wb") as out:
                 packers.append(subprocess.Popen(tool + ["-c", cls.plain], stdout=out))
