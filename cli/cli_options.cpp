@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "engine/fast/fast_scan.h"
 #include "engine/query.h"
 #include "engine/scan.h"
 #include "engine/source_format.h"
@@ -38,7 +39,8 @@ constexpr std::string_view kHelpAfterCategories =
     "--format FORMAT   html (default): the result page exactly as the window gets it;\n"
     "                  jsonl: one JSON object per hit, in page order\n"
     "--cache-base URL  torrent-cache address (default: torrent_cache in the configuration file)\n"
-    "--threads N       scan threads (default 0: one per core, at most 16); results never differ\n"
+    "--threads N       scan threads, at most 64 (default 0: one per core, at most 16); results never\n"
+    "                  differ; a larger N is taken as 64, with a note on stderr\n"
     "--help            this text\n"
     "--version         the program's name and version\n"
     "\n"
@@ -189,6 +191,12 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
     if (options.query.size() > kMaxQueryLength) {
         return UsageError{"QUERY is " + std::to_string(options.query.size()) + " bytes long, more than the " +
                           std::to_string(kMaxQueryLength) + " a search takes"};
+    }
+    if (options.threads > kMaxRequestedThreads) {
+        options.notes.push_back("--threads " + std::to_string(options.threads) + " is more than the " +
+                                std::to_string(kMaxRequestedThreads) + " a scan uses; using " +
+                                std::to_string(kMaxRequestedThreads));
+        options.threads = kMaxRequestedThreads;
     }
     return options;
 }

@@ -18,11 +18,18 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr std::size_t kReadPiece = 256 * 1024;
 // A slot's hit storage grown past this is given back after the merge, so crowded units do not
 // leave every slot holding a crowded unit's worth.
-constexpr std::size_t kKeptHitCapacity = 1 << 20;
+constexpr std::size_t kKeptHitCapacity = 1 << 18;
 
-// Equal units of at most kUnitSize bytes cover a chunk.
-std::int64_t unitSizeFor(std::int64_t chunkSize) {
-    const std::int64_t units = (chunkSize + kUnitSize - 1) / kUnitSize;
+std::size_t poolUnits(unsigned workers) {
+    return std::min(2 * static_cast<std::size_t>(workers) + 1, kMaxPoolUnits);
+}
+
+// Equal units cover a chunk, each at most kUnitSize bytes and all the run's buffers (one per
+// worker, one per pool unit) within kUnitBufferBudget.
+std::int64_t unitSizeFor(std::int64_t chunkSize, unsigned workers) {
+    const auto buffers = static_cast<std::int64_t>(workers + poolUnits(workers));
+    const std::int64_t most = std::max<std::int64_t>(std::min(kUnitSize, kUnitBufferBudget / buffers), 1);
+    const std::int64_t units = (chunkSize + most - 1) / most;
     return (chunkSize + units - 1) / units;
 }
 
@@ -42,12 +49,12 @@ void UnitBuffer::allocate(std::size_t size) {
 UnitPool::UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned threads)
     : plan_(plan),
       context_(context),
-      unitSize_(unitSizeFor(plan.chunkSize)),
+      workerCount_(threads <= 1 ? 0 : threads),
+      unitSize_(unitSizeFor(plan.chunkSize, workerCount_)),
       unitsPerChunk_((plan.chunkSize + unitSize_ - 1) / unitSize_),
       positional_(plan.reader.positional()),
-      workerCount_(threads <= 1 ? 0 : threads),
       callerExaminer_(context),
-      slots_(std::min(2 * static_cast<std::size_t>(workerCount_) + 1, kMaxPoolUnits)) {}
+      slots_(poolUnits(workerCount_)) {}
 
 std::size_t UnitPool::unitFrom(std::int64_t u) const {
     if (u >= unitsPerChunk_) return 0;
@@ -89,9 +96,6 @@ UnitSlot& UnitPool::acquire(std::int64_t u) {
 void UnitPool::release(UnitSlot& slot) {
     ahead_.fetch_sub(slot.hits.bytes.size(), kRelaxed);
     if (slot.hits.bytes.capacity() > kKeptHitCapacity) slot.hits = ChunkHits();
-    for (std::string* copy : {&slot.headCopy, &slot.restCopy, &slot.tailCopy}) {
-        if (copy->capacity() > kKeptHitCapacity) std::string().swap(*copy);
-    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         slot.state = UnitSlot::State::Free;
@@ -224,20 +228,36 @@ void UnitPool::examineUnit(UnitSlot& slot, std::int64_t u, LineExaminer& examine
 }
 
 void UnitPool::settleEdges(UnitSlot& slot, const char* data, std::size_t from, bool copy) {
-    const auto keep = [&](std::string& store, std::size_t begin, std::size_t end) -> std::string_view {
-        if (begin >= end) return {};
-        if (!copy) return std::string_view(data + begin, end - begin);
-        store.assign(data + begin, end - begin);
-        return store;
-    };
-    if (slot.firstLineFeed == kNoLineFeed) {
-        slot.head = keep(slot.headCopy, from, slot.got);
-        return;
+    std::size_t headEnd = slot.got;
+    std::size_t restBegin = slot.got;
+    std::size_t restEnd = slot.got;
+    if (slot.firstLineFeed != kNoLineFeed) {
+        headEnd = slot.firstLineFeed;
+        restBegin = std::max(slot.examinedTo, headEnd);
+        restEnd = slot.lastLineFeed + 1;
     }
-    const std::size_t end = slot.lastLineFeed + 1;
-    slot.head = keep(slot.headCopy, from, slot.firstLineFeed);
-    slot.rest = keep(slot.restCopy, slot.examinedTo, end);
-    slot.tail = keep(slot.tailCopy, end, slot.got);
+    const auto length = [](std::size_t begin, std::size_t end) { return begin < end ? end - begin : 0; };
+    const char* base = data;
+    if (copy) {
+        // Reserved whole once, so the edges of every unit fit without the heap churn of regrowing.
+        if (slot.edges.capacity() < static_cast<std::size_t>(unitSize_)) slot.edges.reserve(unitSize_);
+        slot.edges.clear();
+        slot.edges.append(data + from, length(from, headEnd));
+        slot.edges.append(data + restBegin, length(restBegin, restEnd));
+        slot.edges.append(data + restEnd, length(restEnd, slot.got));
+        // The views below index `data`; in the copy each part follows the one before.
+        base = slot.edges.data();
+    }
+    std::size_t at = copy ? 0 : from;
+    const auto view = [&](std::size_t begin, std::size_t end) -> std::string_view {
+        const std::size_t n = length(begin, end);
+        const std::size_t start = copy ? at : begin;
+        at += n;
+        return n == 0 ? std::string_view() : std::string_view(base + start, n);
+    };
+    slot.head = view(from, headEnd);
+    slot.rest = view(restBegin, restEnd);
+    slot.tail = view(restEnd, slot.got);
 }
 
 void UnitPool::examineRead(UnitSlot& slot, const char* data, std::size_t begin, std::size_t& cursor,

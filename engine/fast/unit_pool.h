@@ -56,14 +56,13 @@ struct UnitSlot {
     std::exception_ptr error;
     // What the merge reads, set once the unit is examined: the first line, or every byte from the
     // start index when there is no line feed; the whole lines left unexamined (from examinedTo);
-    // the line the unit's end cuts. They point into `buffer`, or into the copies below when the
-    // unit was read into a worker's own buffer.
+    // the line the unit's end cuts. They point into `buffer`, or into `edges` when the unit was
+    // read into a worker's own buffer.
     std::string_view head;
     std::string_view rest;
     std::string_view tail;
-    std::string headCopy;
-    std::string restCopy;
-    std::string tailCopy;
+    // The copies of head, rest and tail, one after the other: at most one unit, allocated once.
+    std::string edges;
 };
 
 // The units of a run and the threads that read and examine them ahead of the merge (see
@@ -126,10 +125,10 @@ private:
 
     const ScanPlan& plan_;
     const ExamineContext& context_;
+    const unsigned workerCount_;
     const std::int64_t unitSize_;
     const std::int64_t unitsPerChunk_;
     const bool positional_;
-    const unsigned workerCount_;
     // Examines the units the calling thread fills itself.
     LineExaminer callerExaminer_;
 
