@@ -28,6 +28,10 @@ struct ScanInputs {
     // Threads that examine chunks at once: 0 picks one per core (bounded), 1 scans on the calling
     // thread. The results never depend on it.
     unsigned threads = 0;
+    // A FIFO that no program has opened for writing yet is waited for, a stop request ending the
+    // wait as a stop before the first byte (the tool, as `cat` waits); otherwise the run ends at
+    // once with ScanError::Kind::NoWriter (the window, which never blocks on it).
+    bool awaitWriter = false;
 
     bool operator==(const ScanInputs&) const = default;
 };

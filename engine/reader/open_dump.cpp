@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/reader/compression.h"
+#include "engine/reader/fifo_writer.h"
 #include "engine/reader/file_reader.h"
 
 namespace tarnwick {
@@ -37,6 +38,7 @@ OpenedDump openDump(const std::string& path) {
     bool failed = false;
     head.resize(regular ? preadFully(fd.get(), head.data(), head.size(), 0)
                         : readFully(fd.get(), head.data(), head.size(), failed, ReadInterrupt()));
+    opened.writerless = !regular && head.empty() && !failed && fifoNeverWritten(fd.get());
     const Compression format = compressionOf(head);
     if (format != Compression::None) {
         opened.reader = makeDecompressor(format, std::move(fd), regular ? std::string() : head);
