@@ -916,6 +916,45 @@ class CliInterrupt(unittest.TestCase):
         finally:
             os.remove(path)
 
+    def test_a_fifo_opened_before_its_writer_is_waited_for(self):
+        fifo = os.path.join(self.dir, "late.fifo")
+        os.mkfifo(fifo)
+        data = self.LINE * 500
+        tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
+        tool.wait_for(b"Searching: ")
+        time.sleep(0.3)
+        # Without a reader waiting this open fails at once (ENXIO) instead of blocking the test.
+        fd = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        os.set_blocking(fd, True)
+        out = []
+        reader = threading.Thread(target=lambda: out.append(tool.proc.stdout.read()))
+        reader.start()
+        try:
+            view = memoryview(data)
+            while view:
+                view = view[os.write(fd, view):]
+        finally:
+            os.close(fd)
+        rc, _, status = tool.finish()
+        reader.join(10)
+        self.assertEqual((rc, out, status), (0, [self.page(data)], finished(500)))
+
+    def test_a_stop_while_waiting_for_a_fifos_writer(self):
+        fifo = os.path.join(self.dir, "waiting.fifo")
+        os.mkfifo(fifo)
+        for sig in self.SIGNALS:
+            with self.subTest(signal=sig.name):
+                for resume, point in (([], (0, 0)), (["--resume", "10000000:17"], (10_000_000, 17))):
+                    tool = PtyRun(search_args("KAT", fifo, "zebra", resume), self.dir)
+                    tool.wait_for(b"Searching: ")
+                    time.sleep(0.2)
+                    self.assertIsNone(tool.proc.poll(), "the tool did not wait")
+                    sent = time.monotonic()
+                    tool.proc.send_signal(sig)
+                    rc, out, status = tool.finish(timeout=20)
+                    self.assertLess(time.monotonic() - sent, 2.0)
+                    self.assertEqual((rc, out, status), (0, b"", stopped(0, point)))
+
     def test_a_stop_sent_while_the_tool_starts_is_a_stop(self):
         # The signal waits, blocked, from before the program runs: it is taken once the tool handles
         # it, which is before anything else, and the scan stops at its first chunk end.
@@ -958,25 +997,24 @@ class CliInterrupt(unittest.TestCase):
         self.assertEqual((rc, status), (0, stopped(1, (0, len(self.LINE)))))
 
     def test_second_signal_ends_at_once(self):
-        # A pipe that never completes its chunk: the first signal leaves the tool waiting for it.
-        fifo = os.path.join(self.dir, "stalled.fifo")
-        os.mkfifo(fifo)
-        fd = os.open(fifo, os.O_RDWR)
-        try:
-            os.write(fd, self.LINE)
-            for first, second in ((signal.SIGTERM, signal.SIGHUP), (signal.SIGHUP, signal.SIGINT),
-                                  (signal.SIGINT, signal.SIGTERM)):
-                with self.subTest(first=first.name, second=second.name):
-                    tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
-                    tool.wait_for(b"Searching: ")
-                    tool.proc.send_signal(first)
-                    tool.wait_for(b"Stopping ...")
-                    tool.proc.send_signal(second)
-                    rc, out, status = tool.finish(timeout=20)
-                    self.assertEqual((rc, out), (-second, b""))
-                    self.assertNotIn(b"resume:", tool.seen)
-        finally:
-            os.close(fd)
+        # A page larger than the pipe its reader never empties: the first signal leaves the tool
+        # writing it, the second ends the tool there.
+        path = os.path.join(self.dir, "crowded.txt")
+        with open(path, "wb") as f:
+            f.write(self.LINE * 1000)
+        for first, second in ((signal.SIGTERM, signal.SIGHUP), (signal.SIGHUP, signal.SIGINT),
+                              (signal.SIGINT, signal.SIGTERM)):
+            with self.subTest(first=first.name, second=second.name):
+                tool = PtyRun(search_args("KAT", path, "zebra"), self.dir)
+                tool.wait_for(b"Searching: ")
+                tool.proc.send_signal(first)
+                tool.wait_for(b"Stopping ...")
+                tool.proc.send_signal(second)
+                rc, out, status = tool.finish(timeout=20)
+                self.assertEqual(rc, -second)
+                self.assertLess(len(out), len(self.page(self.LINE * 1000)))
+                self.assertNotIn(b"resume:", tool.seen)
+                self.assertNotIn(b"Finished", tool.seen)
 
     def test_stop_during_all_loses_and_repeats_nothing(self):
         # --all through a FIFO: the first page is out, the stop lands in the first chunk, and
