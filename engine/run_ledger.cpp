@@ -15,9 +15,7 @@ RunLedger::RunLedger(SearchState& state, PageSink& sink, std::size_t termCount, 
       gridStart_(gridStart),
       chunkSize_(chunkSize < 1 ? 1 : chunkSize),
       stop_(stop_search),
-      buckets_(termCount) {
-    state_.endOfData.store(false, kRelaxed);
-}
+      buckets_(termCount) {}
 
 void RunLedger::chunkStarts(std::int64_t chunkOffset) {
     chunk_ = chunkOffset;
@@ -64,7 +62,7 @@ void RunLedger::fail() {
 
 void RunLedger::publishPosition() {
     state_.MagFilePos.store(chunk_, kRelaxed);
-    state_.CompressedPos.store(progress_ != nullptr ? progress_->consumed() : -1, kRelaxed);
+    if (progress_ != nullptr) state_.CompressedPos.store(progress_->consumed(), kRelaxed);
 }
 
 void RunLedger::saveResume(std::int64_t lineStart, bool autoStopped) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <system_error>
 
 #include <QAction>
@@ -23,6 +22,7 @@
 #include "dialogs/help_form.h"
 #include "dialogs/settings_form.h"
 #include "engine/display_text.h"
+#include "engine/file_status.h"
 #include "ui/background_worker.h"
 #include "ui/browser_page.h"
 #include "ui/message_boxes.h"
@@ -76,6 +76,13 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched == SearchBox) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         textBox1_KeyDown(key == Qt::Key_Return || key == Qt::Key_Enter ? tarnwick::kEnterKey : key);
+    } else if (event->type() == QEvent::KeyPress && watched == sourceSelectButton) {
+        // Space opens the drop-down as a press does; Enter and Down do so too, as in a drop-down list.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+            sourceSelectButton->showMenu();
+            return true;
+        }
     } else if (event->type() == QEvent::FocusIn) {
         // Focus that comes back from a menu or with the window is not a control taking it.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -117,6 +124,7 @@ void MainForm::aboutToolStripMenuItem_Click() {
 
 void MainForm::magnetGrabberToolStripMenuItem_Click() {
     Browser->page()->runJavaScript(PageScript::writeDocument(resManager->text(QStringLiteral("MagGrabPage"))));
+    Browser->page()->runJavaScript(PageScript::refuseScriptLinks());
     SetDocColors();
 }
 
@@ -175,6 +183,7 @@ void MainForm::CatBtn_Click() {
 }
 
 void MainForm::Browser_DocumentCompleted() {
+    Browser->page()->runJavaScript(PageScript::refuseScriptLinks());
     SetDocColors();
     placePage(resManager->text(QStringLiteral("WelcomeHtml")));
 }
@@ -259,14 +268,11 @@ bool MainForm::sourceChecked(Source source) {
 }
 
 bool MainForm::fileExists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
+    return tarnwick::FileExists(path);
 }
 
 std::int64_t MainForm::fileSize(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? -1 : static_cast<std::int64_t>(size);
+    return tarnwick::FileSize(path);
 }
 
 void MainForm::hideCategoryPanel() {

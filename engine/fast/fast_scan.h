@@ -27,6 +27,12 @@ inline constexpr std::size_t kMaxPoolUnits = 32;
 // pool unit (a stream's buffer, or the edges a worker copies out of its own). Up to 16 threads the
 // units keep kUnitSize.
 inline constexpr std::int64_t kUnitBufferBudget = std::int64_t{96} << 20;
+// The size of the equal units that cover a chunk of `chunkSize` bytes for a run with `workers`
+// threads of its own (0: the calling thread alone): at most kUnitSize, all buffers within
+// kUnitBufferBudget.
+std::int64_t unitSizeFor(std::int64_t chunkSize, unsigned workers);
+// Bytes read at a time inside a unit: small enough to be examined while still in the cache.
+inline constexpr std::size_t kReadPiece = 256 * 1024;
 // Bytes of formatted hits that all threads together may hold ahead of the merge.
 inline constexpr std::size_t kAheadBudget = std::size_t{16} << 20;
 

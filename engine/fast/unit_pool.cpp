@@ -1,7 +1,6 @@
 #include "engine/fast/unit_pool.h"
 
 #include <string.h>
-#include <sys/mman.h>
 
 #include <cstring>
 #include <new>
@@ -14,8 +13,6 @@ namespace tarnwick {
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
-// Bytes read at a time inside a unit: small enough to be examined while still in the cache.
-constexpr std::size_t kReadPiece = 256 * 1024;
 // A slot's hit storage grown past this is given back after the merge, so crowded units do not
 // leave every slot holding a crowded unit's worth.
 constexpr std::size_t kKeptHitCapacity = 1 << 18;
@@ -24,6 +21,8 @@ std::size_t poolUnits(unsigned workers) {
     return std::min(2 * static_cast<std::size_t>(workers) + 1, kMaxPoolUnits);
 }
 
+}  // namespace
+
 // Equal units cover a chunk, each at most kUnitSize bytes and all the run's buffers (one per
 // worker, one per pool unit) within kUnitBufferBudget.
 std::int64_t unitSizeFor(std::int64_t chunkSize, unsigned workers) {
@@ -31,19 +30,6 @@ std::int64_t unitSizeFor(std::int64_t chunkSize, unsigned workers) {
     const std::int64_t most = std::max<std::int64_t>(std::min(kUnitSize, kUnitBufferBudget / buffers), 1);
     const std::int64_t units = (chunkSize + most - 1) / most;
     return (chunkSize + units - 1) / units;
-}
-
-}  // namespace
-
-void UnitBuffer::allocate(std::size_t size) {
-    if (size >= kHugePage) {
-        const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
-        bytes.reset(static_cast<char*>(std::aligned_alloc(kHugePage, rounded)));
-        if (bytes) ::madvise(bytes.get(), rounded, MADV_HUGEPAGE);
-    } else {
-        bytes.reset(static_cast<char*>(std::malloc(size)));
-    }
-    if (!bytes) throw std::bad_alloc();
 }
 
 UnitPool::UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned threads)

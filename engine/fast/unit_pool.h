@@ -16,26 +16,12 @@
 #include <vector>
 
 #include "engine/fast/line_examiner.h"
+#include "engine/fast/unit_buffer.h"
 #include "engine/scan_plan.h"
 
 namespace tarnwick {
 
 inline constexpr std::size_t kNoLineFeed = static_cast<std::size_t>(-1);
-
-// A unit's buffer. Large ones ask for huge pages: reading a fresh buffer would otherwise fault in
-// one small page every 4 KiB, a cost the size of the scan itself on a fast machine.
-struct UnitBuffer {
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    struct Free {
-        void operator()(char* p) const { std::free(p); }
-    };
-    std::unique_ptr<char, Free> bytes;
-
-    explicit operator bool() const { return bytes != nullptr; }
-    char* get() const { return bytes.get(); }
-    // Throws std::bad_alloc when there is no memory.
-    void allocate(std::size_t size);
-};
 
 // One unit in the pool: read and examined by a worker, then merged by the run in file order.
 struct UnitSlot {
