@@ -1,5 +1,8 @@
 #include "engine/reader/gzip_file.h"
 
+#include <sys/stat.h>
+
+#include "engine/reader/bgzf_pieces.h"
 #include "engine/reader/checkpoint_cache.h"
 #include "engine/reader/gzip_reader.h"
 #include "engine/reader/gzip_span_pieces.h"
@@ -8,6 +11,10 @@
 namespace tarnwick {
 
 std::unique_ptr<DumpReader> openGzipFile(FileDescriptor fd, const std::string& path, const DumpOpenOptions& options) {
+    // bgzip's members say where the next one starts: they need no checkpoints.
+    struct stat st {};
+    if (startsWithBgzf(fd.get()) && ::fstat(fd.get(), &st) == 0)
+        return makeBgzfReader(std::move(fd), st.st_size, options.threads);
     if (!options.checkpointFolder.empty()) {
         if (std::optional<DumpIdentity> dump = identifyDump(fd.get(), path)) {
             CheckpointCache cache(options.checkpointFolder);
