@@ -2,7 +2,9 @@
 # Compressed dumps: makes gzip -1, gzip (default level) and zstd -3 copies of the KAT dump in
 # bench/data/ when they are missing, then times, alternating pair by pair, tarnwick-search on each
 # copy against `rg -z` and against the decompressor alone (`igzip -dc`, `zstd -dc`, output thrown
-# away), and the dump reader alone (tarnwick-read-dump) against the same decompressor.
+# away), and the dump reader alone (tarnwick-read-dump) against the same decompressor. A gzip copy
+# is timed on its first search (checkpoints written), without checkpoints, from its checkpoints
+# and resumed near its end in a new process; the checkpoints go to bench/data/cache/.
 #   ROUNDS=5 SIZE=2000000000 BUILD=build-perf bash bench/compressed.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,6 +41,9 @@ python3 - "$build" "$plain" "$rounds" <<'PY'
 import os, statistics, subprocess, sys, time
 
 build, plain, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+# The gzip checkpoints of these runs stay with the benchmark's data, out of the user's ~/.cache.
+checkpoints = os.path.join(os.path.dirname(plain), "cache")
+os.environ["XDG_CACHE_HOME"] = checkpoints
 search = [os.path.join(build, "cli", "tarnwick-search"), "--source", "KAT", "--all"]
 reader = [os.path.join(build, "bench", "tarnwick-read-dump")]
 ABSENT = "zqxjvw"              # in no line: every byte is decompressed and examined
@@ -90,6 +95,23 @@ for ext, decompressor, rg_limit in ((".1.gz", "igzip", 0.25), (".gz", "igzip", 0
             f"{decompressor} -dc", None, size)
         continue
     tool = search + ["--dump", path, ABSENT]
-    row("no hit vs rg -z", tool, "tarnwick", ["rg", "-z", "-c", "-F", "-i", ABSENT, path], "rg -z", rg_limit, size)
-    row(f"no hit vs {decompressor} -dc", tool, "tarnwick", unpack, f"{decompressor} -dc", 1.15, size)
+    if decompressor != "igzip":
+        row("no hit vs rg -z", tool, "tarnwick", ["rg", "-z", "-c", "-F", "-i", ABSENT, path], "rg -z", rg_limit, size)
+        row(f"no hit vs {decompressor} -dc", tool, "tarnwick", unpack, f"{decompressor} -dc", 1.15, size)
+        continue
+    # gzip: the first search writes the checkpoints (into an emptied folder each time), later ones
+    # inflate from them on every thread, a resume in a new process starts at the one before it.
+    first = ["sh", "-c", 'rm -rf "$0/tarnwick" && exec "$@"', checkpoints] + tool
+    row("first search vs rg -z", first, "tarnwick", ["rg", "-z", "-c", "-F", "-i", ABSENT, path], "rg -z", rg_limit,
+        size)
+    row(f"first search vs {decompressor} -dc", first, "tarnwick", unpack, f"{decompressor} -dc", 1.15, size)
+    row(f"--no-cache vs {decompressor} -dc", search + ["--no-cache", "--dump", path, ABSENT], "tarnwick", unpack,
+        f"{decompressor} -dc", 1.15, size)
+    if output(search + ["--dump", path, RARE]) != expected:
+        print("  tarnwick-search from checkpoints: results differ from the plain dump's: skipped")
+        continue
+    row(f"checkpoints vs {decompressor} -dc", tool, "tarnwick", unpack, f"{decompressor} -dc", 0.25, size)
+    near_end = f"{size - size // 100}:0"
+    row(f"resume at 99 % vs {decompressor} -dc", search + ["--dump", path, "--resume", near_end, ABSENT], "tarnwick",
+        unpack, f"{decompressor} -dc", 0.1, size)
 PY

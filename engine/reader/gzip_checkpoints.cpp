@@ -70,6 +70,27 @@ CheckpointRecorder::CheckpointRecorder(std::int64_t spacing, std::size_t cap)
     index_.points.push_back({0, 0, true, {}});
 }
 
+void CheckpointRecorder::continueFrom(const GzipIndex& before, std::int64_t input, std::int64_t output) {
+    index_.points = before.points;
+    if (index_.points.back().output < output || !index_.points.back().memberStart)
+        index_.points.push_back({static_cast<std::uint64_t>(input) * 8, output, true, {}});
+    windowBytes_ = index_.storedSize();
+    endInput_ = input;
+    endOutput_ = output;
+    next_ = output + spacing_;
+    seekEnd_ = next_ + kSeekLimit;
+    if (windowBytes_ > cap_) thin();
+}
+
+GzipIndex CheckpointRecorder::partial() const {
+    GzipIndex index;
+    index.points = index_.points;
+    index.dataEnd = index.points.back().output;
+    index.compressedEnd = static_cast<std::int64_t>(index.points.back().inputBit / 8) + 1;
+    index.complete = false;
+    return index;
+}
+
 std::size_t CheckpointRecorder::inputFor(std::size_t available) const {
     return seeking_ && !overflowed_ ? std::min(available, kStep) : available;
 }

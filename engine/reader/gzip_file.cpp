@@ -18,10 +18,11 @@ std::unique_ptr<DumpReader> openGzipFile(FileDescriptor fd, const std::string& p
     if (!options.checkpointFolder.empty()) {
         if (std::optional<DumpIdentity> dump = identifyDump(fd.get(), path)) {
             CheckpointCache cache(options.checkpointFolder);
-            if (std::optional<GzipIndex> index = cache.load(*dump))
-                return makeCheckpointedGzipReader(std::move(fd), std::move(*index), options.threads);
             const std::size_t cap =
                 options.checkpointCap > 0 ? options.checkpointCap : CheckpointCache::capFor(dump->size);
+            if (std::optional<GzipIndex> index = cache.load(*dump))
+                return makeCheckpointedGzipReader(std::move(fd), std::move(*index), options.threads,
+                                                  CheckpointSink{*dump, cache, options.checkpointSpacing, cap});
             return std::make_unique<RecordingGzipReader>(std::move(fd), std::move(*dump), std::move(cache),
                                                          options.checkpointSpacing, cap);
         }

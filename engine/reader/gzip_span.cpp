@@ -54,7 +54,8 @@ GzipSpanInflater::GzipSpanInflater(int fd, const GzipCheckpoint& from, std::size
       input_(std::make_unique<Input>(fd, static_cast<std::int64_t>(from.inputBit / 8))),
       state_(std::make_unique<inflate_state>()),
       left_(length),
-      endsMember_(endsMember) {
+      endsMember_(endsMember || length == kToMemberEnd),
+      toMemberEnd_(length == kToMemberEnd) {
     if (!start(from)) ended_ = true;
 }
 
@@ -124,6 +125,9 @@ std::size_t GzipSpanInflater::read(char* out, std::size_t size) {
         left_ -= wrote;
         if (code < 0 || code == ISAL_NEED_DICT) {
             fail(gzipInflateReason(code, false));
+        } else if (toMemberEnd_ && s.block_state == ISAL_BLOCK_FINISH) {
+            finishMember();
+            ended_ = true;
         } else if (wrote == 0 && (!hadInput || s.block_state == ISAL_BLOCK_FINISH || s.avail_in == given)) {
             // Nothing moved: the data ended before the piece did.
             fail(kShort);
@@ -157,6 +161,7 @@ void GzipSpanInflater::finishMember() {
         return fail(kShort);
     trailerCrc_ = littleEndian32(trailer);
     trailerSize_ = littleEndian32(trailer + 4);
+    trailerEnd_ = (bit + 7) / 8 + static_cast<std::int64_t>(sizeof trailer);
 }
 
 }  // namespace tarnwick

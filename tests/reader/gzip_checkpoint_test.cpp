@@ -259,6 +259,52 @@ TEST_F(GzipCheckpointsOpened, LaterReadsAndSkipsGiveThePlainBytesOnAnyThreadCoun
     }
 }
 
+TEST_F(GzipCheckpointsOpened, AReadThatStopsEarlyLeavesCheckpointsTheNextOneGoesOnFrom) {
+    const std::string a = dumpText(900'000, 33), b = dumpText(700'000, 34);
+    writeFile(dir_.file("a"), a);
+    writeFile(dir_.file("b"), b);
+    run("cd " + dir_.path() + " && gzip -c a > a.gz && gzip -c b > b.gz && cat a.gz b.gz > d.gz");
+    const std::string path = dir_.file("d.gz");
+    const std::string plain = a + b;
+    const CheckpointCache cache(cacheFolder_);
+    const auto readUpTo = [&](std::size_t skip, std::size_t stop) {
+        auto reader = open(path, 3);
+        EXPECT_EQ(reader->skip(static_cast<std::int64_t>(skip), nullptr), static_cast<std::int64_t>(skip));
+        std::string got(stop - skip, '\0');
+        got.resize(reader->read(got.data(), got.size()));
+        EXPECT_TRUE(got == plain.substr(skip, stop - skip));
+        EXPECT_EQ(reader->damage(), "");
+    };
+    // Stopped inside the first member: what it noted is kept.
+    readUpTo(0, 300'000);
+    const GzipIndex first = *cache.load(identify(path));
+    EXPECT_FALSE(first.complete);
+    EXPECT_GE(first.points.size(), 3u);
+    EXPECT_LE(first.points.back().output, 300'000);
+    // The next read goes on after the last checkpoint, noting more, and stops inside the second.
+    readUpTo(0, 1'200'000);
+    const GzipIndex second = *cache.load(identify(path));
+    EXPECT_FALSE(second.complete);
+    EXPECT_GT(second.points.size(), first.points.size());
+    EXPECT_LE(second.points.back().output, 1'200'000);
+    EXPECT_TRUE(std::equal(first.points.begin(), first.points.end(), second.points.begin()));
+    // A resume in a new read starts from them and, read to the end, completes the index.
+    {
+        auto reader = open(path, 3);
+        EXPECT_EQ(reader->skip(1'100'000, nullptr), 1'100'000);
+        EXPECT_TRUE(readAll(*reader, 200'000) == plain.substr(1'100'000));
+    }
+    const GzipIndex whole = *cache.load(identify(path));
+    EXPECT_TRUE(whole.complete);
+    EXPECT_EQ(whole.dataEnd, static_cast<std::int64_t>(plain.size()));
+    for (const std::size_t skip : {std::size_t{0}, std::size_t{1'000'000}}) {
+        auto reader = open(path, 4);
+        reader->skip(static_cast<std::int64_t>(skip), nullptr);
+        EXPECT_TRUE(readAll(*reader, 250'000) == plain.substr(skip));
+        EXPECT_EQ(reader->damage(), "");
+    }
+}
+
 TEST_F(GzipCheckpointsOpened, DamageBehindTrustedCheckpointsEndsTheDataAfterTheBytesBeforeIt) {
     const std::string plain = dumpText(2'000'000, 32);
     writeFile(dir_.file("dump"), plain);
