@@ -22,15 +22,21 @@ struct DumpOpenOptions {
     std::size_t checkpointCap = 0;
 };
 
+// The threads a decompressor decodes on for `threads` requested: that many, or for 0 one per
+// core, at most 16.
+unsigned decodeThreadCount(unsigned threads);
+
 // A dump opened for the scan, or why it cannot be read.
 struct OpenedDump {
     std::unique_ptr<DumpReader> reader;
     // The system's reason ("Permission denied", "Is a directory") when `reader` is empty.
     std::string error;
+    // A FIFO that no program had opened for writing: its reader reads as empty.
+    bool writerless = false;
 };
 
 // Opens the dump at `path`: a regular file for positional reads, anything else (pipe, FIFO, device)
-// as a stream. A FIFO without a writer opens without waiting and reads as empty. Compressed data is
+// as a stream. A FIFO without a writer opens without waiting, reads as empty and is `writerless`. Compressed data is
 // recognised by its first bytes, never by the name, and read through its decompressor.
 OpenedDump openDump(const std::string& path, const DumpOpenOptions& options = {});
 

@@ -4,21 +4,18 @@
 #include <cstring>
 #include <new>
 
+#include "engine/reader/open_dump.h"
+
 namespace tarnwick {
 
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 // Output a worker decodes between two looks at the stop flag.
 constexpr std::size_t kDecodeStep = std::size_t{1} << 20;
-constexpr unsigned kMaxAutoThreads = 16;
 constexpr const char* kStuck = "the compressed data cannot be decoded";
-// Output buffers are made in whole steps of this size, so that one fits the next piece of about
-// the same size.
-constexpr std::size_t kBufferStep = std::size_t{1} << 20;
 
 unsigned workerCount(unsigned threads, const PieceDecoder& decoder) {
-    unsigned count = threads;
-    if (count == 0) count = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxAutoThreads);
+    unsigned count = decodeThreadCount(threads);
     const std::size_t memory = decoder.streamMemory();
     if (memory > 0)
         count =
@@ -55,7 +52,8 @@ ParallelDecodeReader::ParallelDecodeReader(std::unique_ptr<PieceFinder> finder, 
       decoder_(std::move(decoder)),
       workers_(workerCount(threads, *decoder_)),
       maxInFlight_(2 * std::size_t{workers_} + 2),
-      budget_(memoryBudget) {}
+      budget_(memoryBudget),
+      shelf_(memoryBudget) {}
 
 ParallelDecodeReader::~ParallelDecodeReader() {
     halt();
@@ -157,27 +155,11 @@ void ParallelDecodeReader::decodePieces() {
     }
 }
 
-void ParallelDecodeReader::decodeSlot(Slot& slot) {
+void ParallelDecodeReader::decodeSlot(Slot& slot) const {
     try {
         std::unique_ptr<PieceStream> stream = decoder_->open(*slot.piece);
         const std::size_t reserve = slot.piece->outputReserve;
-        if (reserve > 0) {
-            {
-                const std::lock_guard lock(mutex_);
-                const auto fits = std::find_if(spares_.begin(), spares_.end(),
-                                               [&](const Spare& spare) { return spare.capacity >= reserve; });
-                if (fits != spares_.end()) {
-                    slot.output = std::move(fits->buffer);
-                    slot.capacity = fits->capacity;
-                    spareBytes_ -= fits->capacity;
-                    spares_.erase(fits);
-                }
-            }
-            if (slot.output == nullptr) {
-                slot.capacity = (reserve + kBufferStep - 1) / kBufferStep * kBufferStep;
-                slot.output = std::make_unique_for_overwrite<char[]>(slot.capacity);
-            }
-        }
+        if (reserve > 0) slot.output = shelf_.take(reserve, slot.capacity);
         PieceRead step;
         while (slot.produced < reserve && !stopping_.load(kRelaxed)) {
             step = stream->read(slot.output.get() + slot.produced, std::min(reserve - slot.produced, kDecodeStep));
@@ -200,13 +182,10 @@ void ParallelDecodeReader::decodeSlot(Slot& slot) {
 }
 
 void ParallelDecodeReader::release(Slot& slot) {
+    shelf_.give(std::move(slot.output), slot.capacity);
     {
         const std::lock_guard lock(mutex_);
         charged_ -= slot.charge;
-        if (slot.output != nullptr && spareBytes_ + slot.capacity <= budget_) {
-            spareBytes_ += slot.capacity;
-            spares_.push_back({std::move(slot.output), slot.capacity});
-        }
     }
     room_.notify_all();
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/reader/buffer_shelf.h"
 #include "engine/reader/dump_reader.h"
 #include "engine/reader/piece_decoding.h"
 
@@ -59,7 +60,7 @@ private:
     void findPieces();
     void decodePieces();
     // Decodes `slot`'s piece into its buffer, up to the piece's reserve; parks the rest.
-    void decodeSlot(Slot& slot);
+    void decodeSlot(Slot& slot) const;
     bool takeHead();
     bool joinHead(std::unique_lock<std::mutex>& lock);
     void finishHead();
@@ -86,15 +87,6 @@ private:
     // The slots no thread decodes yet, in file order.
     std::deque<std::shared_ptr<Slot>> queue_;
     std::size_t charged_ = 0;
-    // Output buffers of pieces already read, kept for the next pieces (at most budget_ bytes): a
-    // buffer freed on the reading thread would stay in the malloc arena of the thread that made it,
-    // one arena per decoding thread.
-    struct Spare {
-        std::unique_ptr<char[]> buffer;
-        std::size_t capacity;
-    };
-    std::vector<Spare> spares_;
-    std::size_t spareBytes_ = 0;
     bool finderEnded_ = false;
     std::atomic<bool> stopping_{false};
     // interrupt() was called: the end of the data is not damage.
@@ -105,6 +97,9 @@ private:
     std::int64_t dropped_ = 0;
     bool dropping_ = false;
     const std::atomic<bool>* dropStop_ = nullptr;
+
+    // Output buffers of pieces read, for the next pieces.
+    mutable BufferShelf shelf_;
 
     std::vector<std::thread> threads_;
     bool started_ = false;
