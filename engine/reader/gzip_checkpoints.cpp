@@ -70,14 +70,11 @@ CheckpointRecorder::CheckpointRecorder(std::int64_t spacing, std::size_t cap)
     index_.points.push_back({0, 0, true, {}});
 }
 
-void CheckpointRecorder::continueFrom(const GzipIndex& before, std::int64_t input, std::int64_t output) {
+void CheckpointRecorder::continueFrom(const GzipIndex& before, const std::string& window) {
     index_.points = before.points;
-    if (index_.points.back().output < output || !index_.points.back().memberStart)
-        index_.points.push_back({static_cast<std::uint64_t>(input) * 8, output, true, {}});
     windowBytes_ = index_.storedSize();
-    endInput_ = input;
-    endOutput_ = output;
-    next_ = output + spacing_;
+    history_ = window;
+    next_ = index_.points.back().output + spacing_;
     seekEnd_ = next_ + kSeekLimit;
     if (windowBytes_ > cap_) thin();
 }

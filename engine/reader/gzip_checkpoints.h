@@ -52,9 +52,9 @@ bool unpackWindow(const std::string& packed, std::string& window);
 class CheckpointRecorder {
 public:
     CheckpointRecorder(std::int64_t spacing, std::size_t cap);
-    // Goes on from the checkpoints of `before` (a partial index) with a member that starts at
-    // compressed offset `input` and output offset `output`.
-    void continueFrom(const GzipIndex& before, std::int64_t input, std::int64_t output);
+    // Goes on from the checkpoints of `before` (a partial index), inflating from its last one,
+    // whose window `window` is (unpacked).
+    void continueFrom(const GzipIndex& before, const std::string& window);
 
     // Input bytes to hand to the next inflate call out of `available`: all of them, or a few while
     // a boundary is sought.

@@ -55,7 +55,8 @@ GzipSpanInflater::GzipSpanInflater(int fd, const GzipCheckpoint& from, std::size
       state_(std::make_unique<inflate_state>()),
       left_(length),
       endsMember_(endsMember || length == kToMemberEnd),
-      toMemberEnd_(length == kToMemberEnd) {
+      toMemberEnd_(length == kToMemberEnd),
+      output_(from.output) {
     if (!start(from)) ended_ = true;
 }
 
@@ -112,14 +113,22 @@ std::size_t GzipSpanInflater::read(char* out, std::size_t size) {
     inflate_state& s = *state_;
     std::size_t total = 0;
     while (!ended_ && total < size && left_ > 0) {
+        std::size_t room = std::min<std::size_t>({size - total, left_, 1u << 30});
+        if (recorder_ != nullptr) room = recorder_->outputFor(room, output_);
         s.next_out = reinterpret_cast<std::uint8_t*>(out + total);
-        s.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>({size - total, left_, 1u << 30}));
+        s.avail_out = static_cast<std::uint32_t>(room);
         // At the end of the file ISA-L may still hold the last bits in its bit buffer.
         const bool hadInput = input_->feed(s);
-        const std::uint32_t room = s.avail_out;
+        // While a boundary is sought only a few bytes go in; the rest waits for the next call.
+        const std::uint32_t held = recorder_ != nullptr ? s.avail_in - recorder_->inputFor(s.avail_in) : 0;
+        s.avail_in -= held;
         const std::uint32_t given = s.avail_in;
         const int code = isal_inflate(&s);
         const std::size_t wrote = room - s.avail_out;
+        if (recorder_ != nullptr)
+            recorder_->afterInflate(s, input_->offsetOf(s), output_, out + total, wrote, s.avail_out == 0);
+        s.avail_in += held;
+        output_ += static_cast<std::int64_t>(wrote);
         crc_ = crc32_gzip_refl(crc_, reinterpret_cast<const unsigned char*>(out + total), wrote);
         total += wrote;
         left_ -= wrote;

@@ -24,6 +24,9 @@ public:
     GzipSpanInflater(const GzipSpanInflater&) = delete;
     GzipSpanInflater& operator=(const GzipSpanInflater&) = delete;
 
+    // Notes checkpoints in `recorder` while inflating (for a piece read by one thread, in order).
+    void recordCheckpoints(CheckpointRecorder* recorder) { recorder_ = recorder; }
+
     // Writes up to `size` more bytes of the piece to `out`; 0 once it ended (or was damaged).
     std::size_t read(char* out, std::size_t size);
     bool ended() const { return ended_; }
@@ -50,6 +53,8 @@ private:
     std::size_t left_;
     bool endsMember_;
     bool toMemberEnd_;
+    CheckpointRecorder* recorder_ = nullptr;
+    std::int64_t output_;
     bool ended_ = false;
     std::string damage_;
     std::uint32_t crc_ = 0;

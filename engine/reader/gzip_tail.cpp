@@ -9,15 +9,20 @@ GzipTail::GzipTail(int fd, const GzipIndex& index, const CheckpointSink& sink)
     : fd_(fd), index_(index), sink_(sink), recorder_(sink.spacing, sink.cap) {
     const GzipCheckpoint& last = index.points.back();
     output_ = last.output;
+    std::string window;
+    unpackWindow(last.window, window);
+    recorder_.continueFrom(index, window);
     if (last.memberStart) {
-        startMembers(static_cast<std::int64_t>(last.inputBit / 8));
+        startMembers(static_cast<std::int64_t>(last.inputBit / 8), false);
     } else {
         member_ = std::make_unique<GzipSpanInflater>(fd, last, GzipSpanInflater::kToMemberEnd, true);
+        member_->recordCheckpoints(&recorder_);
     }
 }
 
 GzipTail::~GzipTail() {
-    if (!stored_ && damage_.empty() && !recorder_.overflowed() && members_ != nullptr)
+    if (!stored_ && damage_.empty() && !recorder_.overflowed() &&
+        recorder_.index().points.size() > index_.points.size())
         sink_.cache.store(sink_.dump, recorder_.partial());
 }
 
@@ -26,20 +31,19 @@ void GzipTail::end(std::string damage) {
     damage_ = std::move(damage);
 }
 
-// From `offset` on, members as a sequential read takes them; false when the data ended there.
-bool GzipTail::startMembers(std::int64_t offset) {
+// From `offset` on, members as a sequential read takes them, `afterMember` when the member of the
+// last checkpoint ended there; false when the data ended there.
+bool GzipTail::startMembers(std::int64_t offset, bool afterMember) {
+    if (afterMember) recorder_.memberEnd(offset, output_);
     if (offset >= static_cast<std::int64_t>(sink_.dump.size)) {
-        // The member of the last checkpoint was the last one: the index is complete as it is.
-        GzipIndex whole = index_;
-        whole.dataEnd = output_;
-        whole.compressedEnd = offset;
-        whole.complete = true;
-        sink_.cache.store(sink_.dump, whole);
+        // The member of the last checkpoint was the last one.
+        recorder_.finish();
+        if (!recorder_.overflowed()) sink_.cache.store(sink_.dump, recorder_.index());
         stored_ = true;
         end({});
         return false;
     }
-    recorder_.continueFrom(index_, offset, output_);
+    if (afterMember) recorder_.memberStart();
     // A descriptor of its own, read forward from the member's start.
     FileDescriptor own(::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDONLY | O_CLOEXEC));
     if (!own.valid() || ::lseek(own.get(), offset, SEEK_SET) != offset) {
@@ -66,7 +70,7 @@ std::size_t GzipTail::read(char* out, std::size_t size) {
                 end(member_->damage());
                 break;
             }
-            if (!startMembers(member_->trailerEnd())) break;
+            if (!startMembers(member_->trailerEnd(), true)) break;
             member_.reset();
             continue;
         }

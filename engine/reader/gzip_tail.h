@@ -36,7 +36,7 @@ public:
     const std::string& damage() const { return damage_; }
 
 private:
-    bool startMembers(std::int64_t offset);
+    bool startMembers(std::int64_t offset, bool afterMember);
     void end(std::string damage);
 
     int fd_;

@@ -285,7 +285,11 @@ TEST_F(GzipCheckpointsOpened, AReadThatStopsEarlyLeavesCheckpointsTheNextOneGoes
     readUpTo(0, 1'200'000);
     const GzipIndex second = *cache.load(identify(path));
     EXPECT_FALSE(second.complete);
-    EXPECT_GT(second.points.size(), first.points.size());
+    // Also inside the first member, after the first read's last checkpoint.
+    const auto inFirstMember = std::count_if(second.points.begin(), second.points.end(), [&](const GzipCheckpoint& p) {
+        return p.output > first.points.back().output && p.output < 900'000;
+    });
+    EXPECT_GE(inFirstMember, 4);
     EXPECT_LE(second.points.back().output, 1'200'000);
     EXPECT_TRUE(std::equal(first.points.begin(), first.points.end(), second.points.begin()));
     // A resume in a new read starts from them and, read to the end, completes the index.
