@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Kernel kernel = activeKernel();
-    const std::int64_t unitSize = unitSizeFor(kChunkSize);
+    // The scan gives a run of one thread no workers of its own.
+    const std::int64_t unitSize = unitSizeFor(kChunkSize, threads <= 1 ? 0 : threads);
     const std::int64_t unitsPerChunk = (kChunkSize + unitSize - 1) / unitSize;
 
     std::atomic<std::int64_t> next{0};

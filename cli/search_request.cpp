@@ -1,5 +1,6 @@
 #include "cli/search_request.h"
 
+#include "config/checkpoint_folder.h"
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/file_status.h"
@@ -28,6 +29,7 @@ std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& option
     request.format = options.format;
     request.threads = options.threads;
     request.cacheBase = options.cacheBase ? *options.cacheBase : readTorrentCache();
+    if (!options.noCache) request.checkpointFolder = readCheckpointFolder();
     return request;
 }
 

@@ -92,6 +92,8 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
     inputs.csen_search = &GLOBALS::csen_search;
     inputs.cacheBase = request.cacheBase;
     inputs.threads = request.threads;
+    inputs.checkpointFolder = request.checkpointFolder;
+    inputs.awaitWriter = true;
 
     if (request.resume) {
         state.LastMFP.store(request.resume->chunkOffset, kRelaxed);
@@ -123,7 +125,8 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
         case ScanError::Kind::InvalidQuery: return 2;
         case ScanError::Kind::Failure: pages.printStatus(); return 1;
         case ScanError::Kind::Unreadable:
-        case ScanError::Kind::Damaged: return 1;
+        case ScanError::Kind::Damaged:
+        case ScanError::Kind::NoWriter: return 1;
     }
     return 1;
 }

@@ -29,6 +29,14 @@ struct ScanInputs {
     // Threads that read and examine the units of the fast scan at once: 0 picks one per core
     // (scanThreadCount), 1 scans on the calling thread. The results never depend on it.
     unsigned threads = 0;
+    // Folder where gzip checkpoints are kept, so that a later scan of the same gzip dump inflates
+    // on every thread and a resume starts near its point; empty keeps none. Results never depend
+    // on it.
+    std::string checkpointFolder;
+    // A FIFO that no program has opened for writing yet is waited for, a stop request ending the
+    // wait as a stop before the first byte (the tool, as `cat` waits); otherwise the run ends at
+    // once with ScanError::Kind::NoWriter (the window, which never blocks on it).
+    bool awaitWriter = false;
 
     bool operator==(const ScanInputs&) const = default;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -20,6 +21,9 @@ struct ScanTuning {
     // ScanInputs::threads threads.
     enum class Examiner { Plain, Fast };
     Examiner examiner = Examiner::Fast;
+    // Output bytes between two gzip checkpoints before thinning, and their cap (0: the dump's own).
+    std::int64_t checkpointSpacing = std::int64_t{4} << 20;
+    std::size_t checkpointCap = 0;
 };
 
 }  // namespace tarnwick

@@ -124,6 +124,7 @@ void MainForm::aboutToolStripMenuItem_Click() {
 
 void MainForm::magnetGrabberToolStripMenuItem_Click() {
     Browser->page()->runJavaScript(PageScript::writeDocument(resManager->text(QStringLiteral("MagGrabPage"))));
+    Browser->page()->runJavaScript(PageScript::refuseScriptLinks());
     SetDocColors();
 }
 
@@ -182,6 +183,7 @@ void MainForm::CatBtn_Click() {
 }
 
 void MainForm::Browser_DocumentCompleted() {
+    Browser->page()->runJavaScript(PageScript::refuseScriptLinks());
     SetDocColors();
     placePage(resManager->text(QStringLiteral("WelcomeHtml")));
 }

@@ -1,5 +1,6 @@
 #include "ui/scan_work.h"
 
+#include "config/checkpoint_folder.h"
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/source_format.h"
@@ -17,6 +18,7 @@ std::optional<std::string> doWork(Source source, const std::string& query, const
     inputs.stop_search = settings.stop_search;
     inputs.csen_search = settings.csen_search;
     inputs.cacheBase = settings.cacheBase;
+    inputs.checkpointFolder = settings.checkpointFolder;
     PageOutcome outcome = settings.session && settings.stateOwner.get() == &state
                               ? settings.session->nextPage(query, inputs, settings.stateOwner)
                               : runScanPage(query, inputs, state);
@@ -34,6 +36,7 @@ WorkSettings snapshotGlobals() {
     settings.stop_search = &GLOBALS::stop_search;
     settings.csen_search = &GLOBALS::csen_search;
     settings.cacheBase = readTorrentCache();
+    settings.checkpointFolder = readCheckpointFolder();
     return settings;
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/reader/buffer_shelf.h"
 #include "engine/reader/dump_reader.h"
 #include "engine/reader/piece_decoding.h"
 
@@ -18,7 +19,7 @@ namespace tarnwick {
 
 // Bytes of pieces (their input and the output buffered for them) a reader holds at once, whatever
 // the thread count; a single piece larger than this is still taken, alone.
-inline constexpr std::size_t kPieceMemoryBudget = std::size_t{48} << 20;
+inline constexpr std::size_t kPieceMemoryBudget = std::size_t{32} << 20;
 // Memory all running decodings together may hold (PieceDecoder::streamMemory); it bounds the number
 // of decoding threads.
 inline constexpr std::size_t kStreamMemoryBudget = std::size_t{56} << 20;
@@ -63,7 +64,7 @@ private:
     bool takeHead();
     bool joinHead(std::unique_lock<std::mutex>& lock);
     void finishHead();
-    void release(const Slot& slot);
+    void release(Slot& slot);
     void end(std::string damage);
     // Stops the threads: the reader stops or its data ended.
     void halt();
@@ -96,6 +97,9 @@ private:
     std::int64_t dropped_ = 0;
     bool dropping_ = false;
     const std::atomic<bool>* dropStop_ = nullptr;
+
+    // Output buffers of pieces read, for the next pieces.
+    mutable BufferShelf shelf_;
 
     std::vector<std::thread> threads_;
     bool started_ = false;
