@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Compressed dumps: makes gzip -1, gzip (default level) and zstd -3 copies of the KAT dump in
-# bench/data/ when they are missing, then times, alternating pair by pair, tarnwick-search on each
-# copy against `rg -z` and against the decompressor alone (`igzip -dc`, `zstd -dc`, output thrown
-# away), and the dump reader alone (tarnwick-read-dump) against the same decompressor.
+# Compressed dumps: makes gzip -1, gzip (default level), zstd -3, xz -T0 (blocks) and pzstd (frames)
+# copies of the KAT dump in bench/data/ when they are missing, then times, alternating pair by pair,
+# tarnwick-search on each copy against `rg -z` and against the decompressor alone (`igzip -dc`,
+# `zstd -dc`; `xz -T N -dc`, `pzstd -p N -dc` on the tool's own N threads; output thrown away),
+# and the dump reader alone (tarnwick-read-dump) against the same decompressor.
 #   ROUNDS=5 SIZE=2000000000 BUILD=build-perf bash bench/compressed.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +12,7 @@ data=${DATA:-$root/bench/data}
 size=${SIZE:-2000000000}
 rounds=${ROUNDS:-5}
 
-for tool in rg gzip igzip zstd; do
+for tool in rg gzip igzip zstd xz pzstd; do
   command -v "$tool" >/dev/null || { echo "$tool is needed: bash scripts/install-deps.sh" >&2; exit 2; }
 done
 [ -f "$build/CMakeCache.txt" ] ||
@@ -24,8 +25,10 @@ if [ ! -s "$plain" ]; then
   echo "writing $plain"
   "$build/bench/tarnwick-gen-dump" KAT "$size" "$plain.part" && mv "$plain.part" "$plain"
 fi
+# The tool's threads: one per core, at most 16; the threaded decompressors get as many.
+threads=$(( $(nproc) < 16 ? $(nproc) : 16 ))
 # name=compressing command; each copy is written once and kept.
-copies=("gz1=gzip -1 -n -c" "gz=gzip -n -c" "zst=zstd -3 -q -c")
+copies=("gz1=gzip -1 -n -c" "gz=gzip -n -c" "zst=zstd -3 -q -c" "xz=xz -T0 -q -c" "p.zst=pzstd -q -p $threads -c")
 for copy in "${copies[@]}"; do
   ext=${copy%%=*} cmd=${copy#*=}
   path=$plain.${ext/gz1/1.gz}
@@ -35,10 +38,10 @@ for copy in "${copies[@]}"; do
   fi
 done
 
-python3 - "$build" "$plain" "$rounds" <<'PY'
+python3 - "$build" "$plain" "$rounds" "$threads" <<'PY'
 import os, statistics, subprocess, sys, time
 
-build, plain, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+build, plain, rounds, threads = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 search = [os.path.join(build, "cli", "tarnwick-search"), "--source", "KAT", "--all"]
 reader = [os.path.join(build, "bench", "tarnwick-read-dump")]
 ABSENT = "zqxjvw"              # in no line: every byte is decompressed and examined
@@ -78,11 +81,15 @@ size = os.path.getsize(plain)
 print(f"compressed KAT dumps of {plain} ({size / 1e9:.2f} GB), {rounds} rounds", flush=True)
 # The tool reads a compressed dump only where its results equal those of the plain dump.
 expected = output(search + ["--dump", plain, RARE])
-for ext, decompressor, rg_limit in ((".1.gz", "igzip", 0.25), (".gz", "igzip", 0.25), (".zst", "zstd", 0.9)):
+# ext, the decompressor alone, the goal against rg -z (None: no row), the goal against the decompressor.
+kinds = ((".1.gz", ["igzip"], 0.25, 1.15), (".gz", ["igzip"], 0.25, 1.15), (".zst", ["zstd"], 0.9, 1.15),
+         (".xz", ["xz", "-T", threads], None, 1.0), (".p.zst", ["pzstd", "-q", "-p", threads], None, 1.0))
+for ext, unpacker, rg_limit, unpack_limit in kinds:
     path = plain + ext
     subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)  # into the page cache
     print(f" {os.path.basename(path)}: {os.path.getsize(path) / 1e6:.0f} MB", flush=True)
-    unpack = [decompressor, "-dc", path]
+    unpack = unpacker + ["-dc", path]
+    decompressor = " ".join(unpacker)
     row("reader alone", reader + [path], "reader", unpack, f"{decompressor} -dc", None, size)
     if output(search + ["--dump", path, RARE]) != expected:
         print("  tarnwick-search: results differ from the plain dump's (compressed dumps not read): skipped")
@@ -90,6 +97,7 @@ for ext, decompressor, rg_limit in ((".1.gz", "igzip", 0.25), (".gz", "igzip", 0
             f"{decompressor} -dc", None, size)
         continue
     tool = search + ["--dump", path, ABSENT]
-    row("no hit vs rg -z", tool, "tarnwick", ["rg", "-z", "-c", "-F", "-i", ABSENT, path], "rg -z", rg_limit, size)
-    row(f"no hit vs {decompressor} -dc", tool, "tarnwick", unpack, f"{decompressor} -dc", 1.15, size)
+    if rg_limit is not None:
+        row("no hit vs rg -z", tool, "tarnwick", ["rg", "-z", "-c", "-F", "-i", ABSENT, path], "rg -z", rg_limit, size)
+    row(f"no hit vs {unpacker[0]} -dc", tool, "tarnwick", unpack, f"{decompressor} -dc", unpack_limit, size)
 PY
