@@ -6,7 +6,6 @@
 #include "engine/fast/fast_scan.h"
 #include "engine/reader/open_dump.h"
 #include "engine/scan_plan.h"
-#include "engine/scan_tuning.h"
 
 namespace tarnwick {
 
@@ -14,9 +13,9 @@ namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 }
 
-std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& inputs, SearchState& state,
-                                      PageSink& sink, const HitFormat& format, const ScanTuning& tuning) {
-    state.ResultCnt.store(0, kRelaxed);
+std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
+                                 const HitFormat& format, const ScanTuning& tuning) {
+    resetForRun(state);
     try {
         const QueryTerms terms = parseQueryTerms(query);
         if (!terms.valid()) return ScanError{ScanError::Kind::InvalidQuery, kInvalidQueryText};
@@ -26,10 +25,15 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
         state.MagFilePos.store(gridStart, kRelaxed);
 
         // A decompressor decodes on as many threads as the scan examines on.
-        OpenedDump dump = openDump(inputs.dumpPath, DumpOpenOptions{scanThreadCount(tuning.threads)});
+        DumpOpenOptions options;
+        options.threads = scanThreadCount(inputs.threads);
+        options.checkpointFolder = inputs.checkpointFolder;
+        options.checkpointSpacing = tuning.checkpointSpacing;
+        options.checkpointCap = tuning.checkpointCap;
+        OpenedDump dump = openDump(inputs.dumpPath, options);
         if (!dump.reader) return ScanError{ScanError::Kind::Unreadable, kUnreadablePrefix + dump.error};
         DumpReader& reader = *dump.reader;
-        state.CompressedPos.store(reader.compressed() ? 0 : -1, kRelaxed);
+        state.compressed.store(reader.compressed(), kRelaxed);
 
         const std::int64_t chunkSize = tuning.chunkSize < 1 ? 1 : tuning.chunkSize;
         RunLedger ledger(state, sink, terms.searchTerms.size(), gridStart, chunkSize, inputs.stop_search);
@@ -45,14 +49,19 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
             } else if (tuning.examiner == ScanTuning::Examiner::Plain) {
                 examinePlain(plan);
             } else {
-                examineFast(plan, tuning.threads);
+                examineFast(plan, inputs.threads);
             }
         } catch (...) {
             ledger.fail();
             throw;
         }
+        // Damage is reported by the run that reaches it, however far the decompressor has read
+        // ahead: a page that ends before it ends as any other, and its resume point leads there.
         const std::string damage = reader.damage();
-        if (!damage.empty()) return ScanError{ScanError::Kind::Damaged, kDamagedPrefix + damage};
+        if (!damage.empty() && state.endOfData.load(kRelaxed)) {
+            state.damaged.store(true, kRelaxed);
+            return ScanError{ScanError::Kind::Damaged, kDamagedPrefix + damage};
+        }
         return std::nullopt;
     } catch (const std::exception& error) {
         // The run's buffers are already released here.
@@ -61,32 +70,12 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
     }
 }
 
-std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
-                                 const HitFormat& format) {
-    ScanTuning tuning;
-    tuning.threads = inputs.threads;
-    return runScanTuned(query, inputs, state, sink, format, tuning);
-}
-
-PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state) {
-    SinglePage sink;
-    const HtmlFragmentFormat format(inputs.cacheBase);
-    PageOutcome outcome;
-    outcome.error = runScan(query, inputs, state, sink, format);
-    outcome.page = std::move(sink.text);
-    return outcome;
-}
-
-}  // namespace tarnwick
-
-namespace tarnwick {
-
-PageOutcome runPageTuned(std::string_view query, const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning,
-                         const HitFormat* format) {
+PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning,
+                        const HitFormat* format) {
     SinglePage sink;
     const HtmlFragmentFormat html(inputs.cacheBase);
     PageOutcome outcome;
-    outcome.error = runScanTuned(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
+    outcome.error = runScan(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
     outcome.page = std::move(sink.text);
     return outcome;
 }

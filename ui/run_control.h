@@ -59,8 +59,6 @@ private:
     bool resumable();
 
     bool anyWorkerBusy();
-    // A stop that the scan saw only after it had read to the end of the file: nothing to resume.
-    bool reachedEndOfFile() const;
 
     RunView& view_;
     SearchState& state_;

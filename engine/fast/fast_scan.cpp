@@ -1,22 +1,20 @@
 #include "engine/fast/fast_scan.h"
 
 #include <string.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "engine/fast/line_examiner.h"
+#include "engine/fast/unit_buffer.h"
 #include "engine/scan_plan.h"
 #include "engine/splitter.h"
 
@@ -26,34 +24,9 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr std::size_t kNoLineFeed = static_cast<std::size_t>(-1);
-// Bytes read at a time inside a unit: small enough to be examined while still in the cache.
-constexpr std::size_t kReadPiece = 256 * 1024;
 // A slot's hit storage grown past this is given back after the merge, so crowded units do not
 // leave every slot holding a crowded unit's worth.
 constexpr std::size_t kKeptHitCapacity = 1 << 20;
-
-// A unit's buffer. Large ones ask for huge pages: reading a fresh buffer would otherwise fault in
-// one small page every 4 KiB, a cost the size of the scan itself on a fast machine.
-struct UnitBuffer {
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    struct Free {
-        void operator()(char* p) const { std::free(p); }
-    };
-    std::unique_ptr<char, Free> bytes;
-
-    explicit operator bool() const { return bytes != nullptr; }
-    char* get() const { return bytes.get(); }
-    void allocate(std::size_t size) {
-        if (size >= kHugePage) {
-            const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
-            bytes.reset(static_cast<char*>(std::aligned_alloc(kHugePage, rounded)));
-            if (bytes) ::madvise(bytes.get(), rounded, MADV_HUGEPAGE);
-        } else {
-            bytes.reset(static_cast<char*>(std::malloc(size)));
-        }
-        if (!bytes) throw std::bad_alloc();
-    }
-};
 
 // One unit in the pool: read and examined by a worker, then merged by the run in file order.
 struct UnitSlot {
@@ -83,12 +56,6 @@ struct UnitSlot {
     std::string restCopy;
     std::string tailCopy;
 };
-
-// Equal units of at most kUnitSize bytes cover a chunk.
-std::int64_t unitSizeFor(std::int64_t chunkSize) {
-    const std::int64_t units = (chunkSize + kUnitSize - 1) / kUnitSize;
-    return (chunkSize + units - 1) / units;
-}
 
 class FastRun {
 public:
@@ -478,7 +445,7 @@ bool FastRun::merge(UnitSlot& slot, std::int64_t u) {
     const ChunkHits& hits = slot.hits;
     for (const ChunkHit& hit : hits.hits) {
         const std::string_view bytes(hits.bytes.data() + hit.begin, hit.end - hit.begin);
-        if (!plan_.ledger.admit(hit.lineStart, hit.score, bytes)) return false;
+        if (!plan_.ledger.admit(hit.facts, bytes)) return false;
     }
     if (!slot.rest.empty()) {
         examiner_.examineLines(slot.rest.data(), 0, slot.rest.size(),
@@ -496,6 +463,11 @@ bool FastRun::merge(UnitSlot& slot, std::int64_t u) {
 }
 
 }  // namespace
+
+std::int64_t unitSizeFor(std::int64_t chunkSize) {
+    const std::int64_t units = (chunkSize + kUnitSize - 1) / kUnitSize;
+    return (chunkSize + units - 1) / units;
+}
 
 unsigned scanThreadCount(unsigned threads) {
     if (threads != 0) return std::min(threads, kMaxRequestedThreads);

@@ -20,6 +20,10 @@ namespace tarnwick {
 // Most bytes one thread reads and examines at a time; a chunk is cut into equal units of at most
 // this size.
 inline constexpr std::int64_t kUnitSize = 2'000'000;
+// The size of the equal units, of at most kUnitSize bytes, that cover a chunk of `chunkSize` bytes.
+std::int64_t unitSizeFor(std::int64_t chunkSize);
+// Bytes read at a time inside a unit: small enough to be examined while still in the cache.
+inline constexpr std::size_t kReadPiece = 256 * 1024;
 // Most units the pool holds, whatever the thread count: its buffers stay under 70 MB.
 inline constexpr std::size_t kMaxPoolUnits = 32;
 // Bytes of formatted hits that all threads together may hold ahead of the merge.

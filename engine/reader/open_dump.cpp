@@ -10,6 +10,7 @@
 
 #include "engine/reader/compression.h"
 #include "engine/reader/file_reader.h"
+#include "engine/reader/gzip_file.h"
 
 namespace tarnwick {
 
@@ -46,7 +47,9 @@ OpenedDump openDump(const std::string& path, const DumpOpenOptions& options) {
     head.resize(regular ? preadFully(fd.get(), head.data(), head.size(), 0)
                         : readFully(fd.get(), head.data(), head.size(), failed, ReadInterrupt()));
     const Compression format = compressionOf(head);
-    if (format != Compression::None) {
+    if (format == Compression::Gzip && regular) {
+        opened.reader = openGzipFile(std::move(fd), path, options);
+    } else if (format != Compression::None) {
         opened.reader = makeDecompressor(format, std::move(fd), regular ? std::string() : head, options);
     } else if (regular) {
         opened.reader = std::make_unique<FileReader>(std::move(fd));

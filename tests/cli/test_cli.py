@@ -14,6 +14,7 @@ import select
 import shutil
 import signal
 import subprocess
+import tempfile
 import sys
 import threading
 import time
@@ -311,6 +312,20 @@ class CliErrors(unittest.TestCase):
                 self.assertTrue(err.startswith(b"tarnwick-search: "), err)
                 self.assertIn(b"usage: tarnwick-search [--source KAT|TPB|BIT]", err)
 
+    def test_unknown_kernel_is_refused(self):
+        refusal = b"tarnwick-search: TARNWICK_KERNEL=%s names no kernel: use portable or avx2, or leave it unset\n"
+        for value, refused in (("avx3", True), ("Portable", True), ("best", True), ("portable", False),
+                               ("avx2", False), ("", False)):
+            with self.subTest(value=value):
+                p = subprocess.run([BIN] + search_args("KAT", SAMPLE["KAT"], "matrix"), cwd=self.cwd,
+                                   capture_output=True, timeout=90, stdin=subprocess.DEVNULL,
+                                   env=dict(os.environ, TARNWICK_KERNEL=value))
+                if refused:
+                    self.assertEqual((p.returncode, p.stdout, p.stderr), (2, b"", refusal % value.encode()))
+                else:
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    self.assertIn(b"Finished: ", p.stderr)
+
     def test_help(self):
         rc, out, err = run(["--help"], self.cwd)
         self.assertEqual((rc, err), (0, b""))
@@ -570,13 +585,13 @@ class CliMoreChain(unittest.TestCase):
 class PtyRun:
     """The tool with stderr on a terminal, so that it draws its progress bar."""
 
-    def __init__(self, args, cwd, preexec=None):
+    def __init__(self, args, cwd, preexec=None, stdin=subprocess.DEVNULL):
         try:
             master, slave = pty.openpty()
         except OSError as error:
             raise unittest.SkipTest("no terminal devices here: %s" % error)
         self.master = master
-        self.proc = subprocess.Popen([BIN] + args, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([BIN] + args, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
                                      stderr=slave, preexec_fn=preexec)
         os.close(slave)
         self.seen = b""
@@ -671,10 +686,12 @@ class CliCompressed(unittest.TestCase):
                        check=True, timeout=120)
         cls.copies = {}
         packers = []
-        # Default settings; xz on two threads only writes its stream in blocks, which it reads alike.
-        # Several xz blocks and pzstd's frames are decoded on several threads.
-        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (["xz", "-T2"], "xz"),
-                          (["xz", "-T4", "--block-size=1MiB"], "blocks.xz"), (["pzstd", "-q", "-p", "4"], "pzst")):
+        # Default settings, but for xz: its default level alone took longer than every other test of the
+        # tool. The fastest level in blocks still gives streams of several blocks; xz writes blocks only
+        # when threaded. Several xz blocks and pzstd's frames are decoded on several threads.
+        xz = ["xz", "-T2", "-0", "--block-size=2MiB"]
+        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (xz, "xz"),
+                          (["xz", "-T4", "-0", "--block-size=1MiB"], "blocks.xz"), (["pzstd", "-q", "-p", "4"], "pzst")):
             cls.copies[ext] = cls.plain + "." + ext
             with open(cls.copies[ext], "wb") as out:
                 packers.append(subprocess.Popen(tool + ["-c", cls.plain], stdout=out))
@@ -748,6 +765,101 @@ class CliCompressed(unittest.TestCase):
             self.assertEqual(len(outcomes), 1, kind)
 
 
+class CliCheckpoints(unittest.TestCase):
+    """A gzip dump searched again reads from the checkpoints its first search left in the cache folder,
+    with the plain dump's results; a cache entry that is broken or stale is rebuilt, never trusted."""
+
+    TERM = b"zebrafish"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("checkpoints")
+        cls.plain = os.path.join(cls.dir, "dump.txt")
+        subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
+                        "--format", "KAT", "--bytes", "12000000", "--every", "20", "--term", "Zebrafish"],
+                       check=True, timeout=120)
+        cls.gz = cls.plain + ".gz"
+        with open(cls.gz, "wb") as out:
+            subprocess.run(["gzip", "-c", cls.plain], stdout=out, check=True, timeout=120)
+
+    def setUp(self):
+        self.cache = tempfile.mkdtemp(dir=self.dir)
+        self.folder = os.path.join(self.cache, "tarnwick")
+
+    def search(self, dump, options=(), cache=None):
+        env = dict(os.environ, XDG_CACHE_HOME=cache or self.cache)
+        p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir, env=env,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+    def entries(self):
+        return sorted(os.listdir(self.folder)) if os.path.isdir(self.folder) else []
+
+    def test_later_searches_and_resumes_give_the_plain_results(self):
+        runs = (["--all"], ["--all", "--format", "jsonl", "--threads", "1"], ["--all", "--threads", "3"], [])
+        expected = [self.search(self.plain, options) for options in runs]
+        self.assertEqual(expected[0][0], 0)
+        self.assertTrue(self.search(self.gz, runs[0]) == expected[0], "first search differs")
+        self.assertEqual(len(self.entries()), 1)
+        entry = read(os.path.join(self.folder, self.entries()[0]))
+        for options, result in zip(runs, expected):
+            with self.subTest(options=options):
+                self.assertTrue(self.search(self.gz, options) == result, "search from checkpoints differs")
+        self.assertEqual(read(os.path.join(self.folder, self.entries()[0])), entry, "a trusted entry is kept")
+        resume = expected[3][2].split(b"resume: ")[1].split()[0].decode()
+        for point in (resume, "11000000:0", "11999999:1", "12000000:5"):
+            with self.subTest(resume=point):
+                self.assertTrue(self.search(self.gz, ["--resume", point, "--all"]) ==
+                                self.search(self.plain, ["--resume", point, "--all"]))
+
+    def test_a_broken_or_stale_entry_is_rebuilt(self):
+        expected = self.search(self.plain, ["--all"])
+        self.search(self.gz, ["--all"])
+        [name] = self.entries()
+        entry = os.path.join(self.folder, name)
+        good = read(entry)
+        broken = {"cut short": good[: len(good) // 2], "empty": b"", "a byte changed": good[:40] + b"X" + good[41:],
+                  "another version": good[:8] + bytes([good[8] ^ 0x7f]) + good[9:]}
+        for what, data in broken.items():
+            with self.subTest(entry=what):
+                with open(entry, "wb") as f:
+                    f.write(data)
+                self.assertTrue(self.search(self.gz, ["--all"]) == expected)
+                self.assertEqual(read(entry), good, "the entry is written anew")
+        # The dump rewritten in place, same size and time: another gzip header time, same data.
+        data = bytearray(read(self.gz))
+        data[4] ^= 0x01
+        rewritten = os.path.join(self.dir, "rewritten.gz")
+        shutil.copyfile(self.gz, rewritten)
+        self.search(rewritten, ["--all"])
+        stat = os.stat(rewritten)
+        with open(rewritten, "r+b") as f:
+            f.write(data)
+        os.utime(rewritten, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+        before = {n: read(os.path.join(self.folder, n)) for n in self.entries()}
+        self.assertTrue(self.search(rewritten, ["--all"]) == expected)
+        after = {n: read(os.path.join(self.folder, n)) for n in self.entries()}
+        self.assertEqual(len(after), 2)
+        self.assertEqual([n for n in after if after[n] != before[n]], [n for n in after if n != name])
+
+    def test_no_cache_a_settings_key_or_a_folder_that_cannot_be_written_keep_nothing(self):
+        expected = self.search(self.plain, ["--all"])
+        self.assertTrue(self.search(self.gz, ["--all", "--no-cache"]) == expected)
+        self.assertEqual(self.entries(), [])
+        config = os.path.join(self.dir, "config.ini")
+        try:
+            with open(config, "wb") as f:
+                f.write(b"[Search]\ngzip_checkpoints=off\n")
+            self.assertTrue(self.search(self.gz, ["--all"]) == expected)
+            self.assertEqual(self.entries(), [])
+        finally:
+            os.remove(config)
+        blocked = os.path.join(self.dir, "a-file")
+        with open(blocked, "wb") as f:
+            f.write(b"not a folder")
+        self.assertTrue(self.search(self.gz, ["--all"], cache=blocked) == expected)
+
+
 class CliInterrupt(unittest.TestCase):
     """Ctrl-C, SIGTERM and SIGHUP stop the scan at the end of the chunk it is reading; a second one ends
     the tool at once."""
@@ -766,16 +878,16 @@ class CliInterrupt(unittest.TestCase):
         # A pipe cannot seek: reaching a far resume point means reading forward, which a stop ends.
         zeros = subprocess.Popen(["cat", "/dev/zero"], stdout=subprocess.PIPE)
         try:
-            tool = subprocess.Popen([BIN] + search_args("KAT", "/dev/stdin", "alpha",
-                                                        ["--resume", "9000000000000000000:0"]),
-                                    cwd=self.dir, stdin=zeros.stdout, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            time.sleep(0.5)
-            tool.send_signal(signal.SIGINT)
-            out, err = tool.communicate(timeout=20)
+            tool = PtyRun(search_args("KAT", "/dev/stdin", "alpha", ["--resume", "9000000000000000000:0"]), self.dir,
+                          stdin=zeros.stdout)
+            # The progress bar shows that the run, and with it the stop handling, is under way.
+            tool.wait_for(b"Searching: ")
+            tool.proc.send_signal(signal.SIGINT)
+            rc, out, status = tool.finish(timeout=20)
         finally:
             zeros.kill()
             zeros.wait()
-        self.assertEqual((tool.returncode, out, err), (0, b"", stopped(0, (9_000_000_000_000_000_000, 0))))
+        self.assertEqual((rc, out, status), (0, b"", stopped(0, (9_000_000_000_000_000_000, 0))))
 
     def test_stop_inside_a_long_line(self):
         # One hit, then 20 GB without a line feed (a sparse file): whichever chunk the stop lands in,
@@ -793,6 +905,28 @@ class CliInterrupt(unittest.TestCase):
                     rc, out, status = tool.finish()
                     self.assertIn(b"%  Searching: ", tool.seen)
                     self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
+        finally:
+            os.remove(path)
+
+    def test_a_stop_sent_while_the_tool_starts_is_a_stop(self):
+        # The signal waits, blocked, from before the program runs: it is taken once the tool handles
+        # it, which is before anything else, and the scan stops at its first chunk end.
+        path = os.path.join(self.dir, "sparse-early.txt")
+        with open(path, "wb") as f:
+            f.write(self.LINE)
+            f.truncate(20_000_000_000)
+
+        def pending(sig):
+            signal.pthread_sigmask(signal.SIG_BLOCK, {sig})
+            os.kill(os.getpid(), sig)
+
+        try:
+            for sig in self.SIGNALS:
+                with self.subTest(signal=sig.name):
+                    p = subprocess.run([BIN] + search_args("KAT", path, "zebra"), cwd=self.dir, capture_output=True,
+                                       timeout=60, preexec_fn=lambda: pending(sig))
+                    self.assertEqual((p.returncode, p.stdout, p.stderr),
+                                     (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
         finally:
             os.remove(path)
 

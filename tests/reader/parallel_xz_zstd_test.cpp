@@ -23,7 +23,9 @@ struct Outcome {
 };
 
 Outcome readDump(const std::string& path, unsigned threads, std::size_t buffer, std::int64_t skip = 0) {
-    OpenedDump opened = openDump(path, DumpOpenOptions{threads});
+    DumpOpenOptions options;
+    options.threads = threads;
+    OpenedDump opened = openDump(path, options);
     EXPECT_TRUE(opened.reader) << opened.error;
     Outcome out;
     if (!opened.reader) return out;
@@ -89,7 +91,9 @@ Outcome readPiped(const std::string& bytes, unsigned threads) {
     });
     Outcome out;
     {
-        OpenedDump opened = openDump("/proc/self/fd/" + std::to_string(fds[0]), DumpOpenOptions{threads});
+        DumpOpenOptions options;
+        options.threads = threads;
+        OpenedDump opened = openDump("/proc/self/fd/" + std::to_string(fds[0]), options);
         EXPECT_TRUE(opened.reader) << opened.error;
         if (opened.reader) {
             out.bytes = readAll(*opened.reader, 65'536);
