@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     }
     const DumpReader& reader = *dump.reader;
     const unsigned threads = scanThreadCount(argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 0);
-    const std::int64_t unitSize = unitSizeFor(kChunkSize);
+    // The scan gives a run of one thread no workers of its own.
+    const std::int64_t unitSize = unitSizeFor(kChunkSize, threads <= 1 ? 0 : threads);
     const std::int64_t unitsPerChunk = (kChunkSize + unitSize - 1) / unitSize;
 
     std::atomic<std::int64_t> next{0};

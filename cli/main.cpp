@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    for (const std::string& note : options.notes) std::fprintf(stderr, "tarnwick-search: %s\n", note.c_str());
     loadSettings();
     const auto prepared = prepareSearch(options);
     if (const auto* refusal = std::get_if<StartRefusal>(&prepared)) {

@@ -326,6 +326,13 @@ class CliErrors(unittest.TestCase):
                     self.assertEqual(p.returncode, 0, p.stderr)
                     self.assertIn(b"Finished: ", p.stderr)
 
+    def test_threads_above_the_cap_run_with_a_note(self):
+        rc, out, err = run(search_args("KAT", SAMPLE["KAT"], "matrix", ["--threads", "1000000"]), self.cwd)
+        self.assertEqual(rc, 0)
+        self.assertEqual(out, run(search_args("KAT", SAMPLE["KAT"], "matrix"), self.cwd)[1])
+        self.assertTrue(err.startswith(b"tarnwick-search: --threads 1000000 is more than the 64 a scan uses; "
+                                       b"using 64\n"), err)
+
     def test_help(self):
         rc, out, err = run(["--help"], self.cwd)
         self.assertEqual((rc, err), (0, b""))
@@ -631,7 +638,8 @@ class PtyRun:
 
 
 class CliCrowdedDump(unittest.TestCase):
-    """Hits whose every field renders six times its size: memory stays bounded by design."""
+    """Hits whose every field renders six times its size: memory stays bounded by design, also with
+    as many threads as a scan takes (a dump large enough that every one of them holds a unit)."""
 
     LIMIT_KB = 200 * 1024
 
@@ -642,7 +650,7 @@ class CliCrowdedDump(unittest.TestCase):
         quotes = b'"' * 1020
         with open(cls.path, "wb") as f:
             n = 0
-            while f.tell() < 60_000_000:
+            while f.tell() < 130_000_000:
                 fields = [b"H%d" % n, b"zebra" + b'"' * 1015] + [quotes] * 10
                 f.write(b"|".join(fields) + b"|\n")
                 n += 1
@@ -658,7 +666,7 @@ class CliCrowdedDump(unittest.TestCase):
 
     @unittest.skipIf("ASAN_OPTIONS" in os.environ, "the address sanitizer's own memory is no measure")
     def test_peak_memory(self):
-        for threads in ("1", "16"):
+        for threads in ("1", "16", "64"):
             for fmt in ("html", "jsonl"):
                 with self.subTest(threads=threads, fmt=fmt):
                     rc, err, peak = self.peak_kb(search_args("KAT", self.path, "zebra",

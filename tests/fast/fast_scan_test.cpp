@@ -281,6 +281,10 @@ TEST(FastScan, RealChunksMatchThePlainScan) {
     s.query = "gamma ray";
     s.threads = 4;
     EXPECT_GE(compareChain(s, "limit"), 3);
+    // As many threads as a scan takes: units shrink to keep the buffers in their budget.
+    s.threads = kMaxRequestedThreads;
+    EXPECT_GE(compareChain(s, "limit, most threads"), 3);
+    s.threads = 4;
     s.stopAtChunk = 1;
     s.query = "\"ray 7\"";
     EXPECT_GE(compareChain(s, "stop"), 2);
