@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Compressed dumps: makes gzip -1, gzip (default level), zstd -3, xz -T0 (blocks) and pzstd (frames)
-# copies of the KAT dump in bench/data/ when they are missing, then times, alternating pair by pair,
-# tarnwick-search on each copy against `rg -z` and against the decompressor alone (`igzip -dc`,
-# `zstd -dc`; `xz -T N -dc`, `pzstd -p N -dc` on the tool's own N threads; output thrown away),
-# and the dump reader alone (tarnwick-read-dump) against the same decompressor.
-#   ROUNDS=5 SIZE=2000000000 BUILD=build-perf bash bench/compressed.sh
+# Compressed dumps: makes gzip -1, gzip (default level), zstd -3, bzip2 (by lbzip2 and by bzip2), xz
+# (by xz -T0, in blocks) and pzstd copies of the KAT dump in bench/data/ when they are missing, then
+# times, alternating pair by pair, tarnwick-search on each copy against `rg -z` and against the
+# decompressor alone (`igzip -dc`, `zstd -dc`, `lbzip2 -d -n THREADS`, `xz -T THREADS -dc`,
+# `pzstd -p THREADS -dc`, output thrown away), and the dump reader alone (tarnwick-read-dump)
+# against the same decompressor. bzip2, xz and pzstd rows use THREADS threads on both sides.
+#   ROUNDS=5 SIZE=2000000000 THREADS=8 BUILD=build-perf bash bench/compressed.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build-perf}
 data=${DATA:-$root/bench/data}
 size=${SIZE:-2000000000}
 rounds=${ROUNDS:-5}
+cores=$(nproc)
+threads=${THREADS:-$((cores < 16 ? cores : 16))}
 
-for tool in rg gzip igzip zstd xz pzstd; do
+for tool in rg gzip igzip zstd bzip2 lbzip2 xz pzstd; do
   command -v "$tool" >/dev/null || { echo "$tool is needed: bash scripts/install-deps.sh" >&2; exit 2; }
 done
 [ -f "$build/CMakeCache.txt" ] ||
@@ -25,10 +28,9 @@ if [ ! -s "$plain" ]; then
   echo "writing $plain"
   "$build/bench/tarnwick-gen-dump" KAT "$size" "$plain.part" && mv "$plain.part" "$plain"
 fi
-# The tool's threads: one per core, at most 16; the threaded decompressors get as many.
-threads=$(( $(nproc) < 16 ? $(nproc) : 16 ))
 # name=compressing command; each copy is written once and kept.
-copies=("gz1=gzip -1 -n -c" "gz=gzip -n -c" "zst=zstd -3 -q -c" "xz=xz -T0 -q -c" "p.zst=pzstd -q -p $threads -c")
+copies=("gz1=gzip -1 -n -c" "gz=gzip -n -c" "zst=zstd -3 -q -c" "lbz.bz2=lbzip2 -n $cores -c" "bz2=bzip2 -9 -c"
+        "xz=xz -T0 -q -c" "p.zst=pzstd -q -p $cores -c")
 for copy in "${copies[@]}"; do
   ext=${copy%%=*} cmd=${copy#*=}
   path=$plain.${ext/gz1/1.gz}
@@ -59,15 +61,11 @@ size = os.path.getsize(plain)
 print(f"compressed KAT dumps of {plain} ({size / 1e9:.2f} GB), {rounds} rounds", flush=True)
 # The tool reads a compressed dump only where its results equal those of the plain dump.
 expected = output(search + ["--dump", plain, RARE])
-# ext, the decompressor alone, the goal against rg -z (None: no row), the goal against the decompressor.
-kinds = ((".1.gz", ["igzip"], 0.25, 1.15), (".gz", ["igzip"], 0.25, 1.15), (".zst", ["zstd"], 0.9, 1.15),
-         (".xz", ["xz", "-T", threads], None, 1.0), (".p.zst", ["pzstd", "-q", "-p", threads], None, 1.0))
-for ext, unpacker, rg_limit, unpack_limit in kinds:
+for ext, decompressor, rg_limit in ((".1.gz", "igzip", 0.25), (".gz", "igzip", 0.25), (".zst", "zstd", 0.9)):
     path = plain + ext
     subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)  # into the page cache
     print(f" {os.path.basename(path)}: {os.path.getsize(path) / 1e6:.0f} MB", flush=True)
-    unpack = unpacker + ["-dc", path]
-    decompressor = " ".join(unpacker)
+    unpack = [decompressor, "-dc", path]
     ratio_line("reader alone", reader + [path], unpack, size, rounds, None, ("reader", f"{decompressor} -dc"))
     if output(search + ["--dump", path, RARE]) != expected:
         print("  tarnwick-search: results differ from the plain dump's (compressed dumps not read): skipped")
@@ -75,9 +73,25 @@ for ext, unpacker, rg_limit, unpack_limit in kinds:
                    None, ("rg -z", f"{decompressor} -dc"))
         continue
     tool = search + ["--dump", path, ABSENT]
-    if rg_limit is not None:
-        ratio_line("no hit vs rg -z", tool, ["rg", "-z", "-c", "-F", "-i", ABSENT, path], size, rounds, rg_limit,
-                   ("tarnwick", "rg -z"))
-    ratio_line(f"no hit vs {unpacker[0]} -dc", tool, unpack, size, rounds, unpack_limit,
-               ("tarnwick", f"{decompressor} -dc"))
+    ratio_line("no hit vs rg -z", tool, ["rg", "-z", "-c", "-F", "-i", ABSENT, path], size, rounds, rg_limit,
+               ("tarnwick", "rg -z"))
+    ratio_line(f"no hit vs {decompressor} -dc", tool, unpack, size, rounds, 1.15, ("tarnwick", f"{decompressor} -dc"))
+# Decoded on the scan's threads: bzip2 block by block, xz of several blocks, pzstd's frames; against
+# lbzip2, xz and pzstd on as many.
+lbzip2 = (["lbzip2", "-d", "-n", threads, "-c"], f"lbzip2 -d -n {threads}")
+threaded = ((".lbz.bz2", "lbzip2") + lbzip2, (".bz2", "bzip2") + lbzip2,
+            (".xz", "xz -T0", ["xz", "-T", threads, "-dc"], f"xz -T {threads} -dc"),
+            (".p.zst", "pzstd", ["pzstd", "-q", "-p", threads, "-dc"], f"pzstd -p {threads} -dc"))
+for ext, maker, unpacker, label in threaded:
+    path = plain + ext
+    subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)
+    print(f" {os.path.basename(path)}: {os.path.getsize(path) / 1e6:.0f} MB, made by {maker}, {threads} threads",
+          flush=True)
+    unpack = unpacker + [path]
+    ratio_line("reader alone", reader + ["--threads", threads, path], unpack, size, rounds, None, ("reader", label))
+    on = search + ["--threads", threads, "--dump", path]
+    if output(on + [RARE]) != expected:
+        print("  tarnwick-search: results differ from the plain dump's: skipped")
+        continue
+    ratio_line(f"no hit vs {label}", on + [ABSENT], unpack, size, rounds, 1.0, ("tarnwick", label))
 PY

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/fast/fast_scan.h"
+#include "engine/reader/fifo_writer.h"
 #include "engine/reader/open_dump.h"
 #include "engine/scan_plan.h"
 
@@ -23,7 +24,17 @@ std::optional<ScanError> runScan(std::string_view query, const ScanInputs& input
         const std::int64_t gridStart = resume ? state.LastMFP.load(kRelaxed) : 0;
         const std::size_t from = resume ? state.LastMCI.load(kRelaxed) : 0;
         state.MagFilePos.store(gridStart, kRelaxed);
+        const std::int64_t chunkSize = tuning.chunkSize < 1 ? 1 : tuning.chunkSize;
 
+        // Held open until the scan's own reader is, so that a waited-for writer always has a reader.
+        FileDescriptor heldFifo;
+        if (inputs.awaitWriter &&
+            awaitFifoWriter(inputs.dumpPath, inputs.stop_search, heldFifo) == WriterWait::Stopped) {
+            // Stopped before a byte came: the run ends where it would have begun.
+            RunLedger ledger(state, sink, terms.searchTerms.size(), gridStart, chunkSize, inputs.stop_search);
+            if (ledger.fullChunkEnd(gridStart + static_cast<std::int64_t>(from))) ledger.endOfData(gridStart);
+            return std::nullopt;
+        }
         // A decompressor decodes on as many threads as the scan examines on.
         DumpOpenOptions options;
         options.threads = scanThreadCount(inputs.threads);
@@ -31,11 +42,16 @@ std::optional<ScanError> runScan(std::string_view query, const ScanInputs& input
         options.checkpointSpacing = tuning.checkpointSpacing;
         options.checkpointCap = tuning.checkpointCap;
         OpenedDump dump = openDump(inputs.dumpPath, options);
+        heldFifo.reset();
         if (!dump.reader) return ScanError{ScanError::Kind::Unreadable, kUnreadablePrefix + dump.error};
+        // Waited for, a writer that left without writing gave an empty dump.
+        if (dump.writerless && !inputs.awaitWriter) {
+            state.writerless.store(true, kRelaxed);
+            return ScanError{ScanError::Kind::NoWriter, kNoWriterText};
+        }
         DumpReader& reader = *dump.reader;
         state.compressed.store(reader.compressed(), kRelaxed);
 
-        const std::int64_t chunkSize = tuning.chunkSize < 1 ? 1 : tuning.chunkSize;
         RunLedger ledger(state, sink, terms.searchTerms.size(), gridStart, chunkSize, inputs.stop_search);
         ledger.setChunkHook(tuning.onChunk);
         if (reader.compressed()) ledger.setProgressSource(&reader);

@@ -33,6 +33,10 @@ struct ScanInputs {
     // on every thread and a resume starts near its point; empty keeps none. Results never depend
     // on it.
     std::string checkpointFolder;
+    // A FIFO that no program has opened for writing yet is waited for, a stop request ending the
+    // wait as a stop before the first byte (the tool, as `cat` waits); otherwise the run ends at
+    // once with ScanError::Kind::NoWriter (the window, which never blocks on it).
+    bool awaitWriter = false;
 
     bool operator==(const ScanInputs&) const = default;
 };
