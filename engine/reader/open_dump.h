@@ -11,6 +11,9 @@ namespace tarnwick {
 
 // How a dump is opened for a scan.
 struct DumpOpenOptions {
+    DumpOpenOptions() = default;
+    explicit DumpOpenOptions(unsigned decodeThreads) : threads(decodeThreads) {}
+
     // Threads a decompressor that decodes in parallel may use (0: one per core, bounded).
     unsigned threads = 0;
     // Folder of the gzip checkpoints a read of a gzip file notes and later reads start from; empty

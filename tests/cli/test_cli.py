@@ -875,6 +875,79 @@ class CliCheckpoints(unittest.TestCase):
         self.assertTrue(self.search(self.gz, ["--all"], cache=blocked) == expected)
 
 
+class CliBzip2(unittest.TestCase):
+    """bzip2 dumps of every maker, decoded block by block on the scan's threads, give the plain dump's
+    pages, resume points and damage on any number of threads."""
+
+    TERM = b"zebrafish"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("bzip2")
+        cls.plain = os.path.join(cls.dir, "dump.txt")
+        subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
+                        "--format", "KAT", "--bytes", "6000000", "--every", "20", "--term", "Zebrafish"],
+                       check=True, timeout=120)
+        cls.copies = {}
+        # Blocks of 100 kB; lbzip2 cuts its own, pbzip2 writes a stream per 200 kB.
+        for name, tool in (("bzip2", ["bzip2", "-1"]), ("lbzip2", ["lbzip2", "-1", "-n", "2"]),
+                           ("pbzip2", ["pbzip2", "-1", "-b2", "-p2"])):
+            cls.copies[name] = os.path.join(cls.dir, name + ".bz2")
+            with open(cls.copies[name], "wb") as out:
+                subprocess.run(tool + ["-c", cls.plain], stdout=out, check=True, timeout=120)
+        # Streams joined, an empty one between them.
+        data = read(cls.plain)
+        half = data.index(b"\n", len(data) // 2) + 1
+        cls.copies["joined"] = os.path.join(cls.dir, "joined.bz2")
+        with open(cls.copies["joined"], "wb") as f:
+            for part in (data[:half], b"", data[half:]):
+                f.write(subprocess.run(["bzip2", "-9", "-c"], input=part, capture_output=True, check=True).stdout)
+
+    def search(self, dump, options=(), stdin=subprocess.DEVNULL):
+        p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir,
+                           stdin=stdin, capture_output=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+    def test_every_maker_and_thread_count_gives_the_plain_pages(self):
+        for options in (["--all", "--format", "jsonl"], ["--categories", "1", "--case-sensitive"]):
+            expected = self.search(self.plain, options)
+            self.assertEqual(expected[0], 0)
+            for kind, path in self.copies.items():
+                for threads in ("1", "2", "5"):
+                    with self.subTest(kind=kind, options=options, threads=threads):
+                        self.assertTrue(self.search(path, options + ["--threads", threads]) == expected,
+                                        "output differs")
+
+    def test_resume_in_a_new_process_and_through_a_pipe(self):
+        first = self.search(self.plain)
+        resume = first[2].split(b"resume: ")[1].split()[0].decode()
+        expected = self.search(self.plain, ["--resume", resume])
+        self.assertEqual(expected[0], 0)
+        for threads in ("1", "3"):
+            with self.subTest(threads=threads):
+                options = ["--resume", resume, "--threads", threads]
+                self.assertTrue(self.search(self.copies["lbzip2"], options) == expected)
+                with open(self.copies["joined"], "rb") as dump:
+                    self.assertTrue(self.search("/dev/stdin", options, stdin=dump) == expected)
+
+    def test_damage_gives_the_hits_before_it_on_any_number_of_threads(self):
+        data = bytearray(read(self.copies["bzip2"]))
+        data[len(data) // 2] ^= 0x10
+        damaged = os.path.join(self.dir, "damaged.bz2")
+        with open(damaged, "wb") as f:
+            f.write(data)
+        options = ["--all", "--format", "jsonl"]
+        one = self.search(damaged, options + ["--threads", "1"])
+        self.assertEqual(one[0], 1)
+        self.assertIn(b"The dump file is damaged: ", one[2].splitlines()[-1])
+        plain = self.search(self.plain, options)[1]
+        self.assertGreater(len(one[1]), 0)
+        self.assertTrue(set(one[1].splitlines()) <= set(plain.splitlines()))
+        for threads in ("2", "6"):
+            with self.subTest(threads=threads):
+                self.assertTrue(self.search(damaged, options + ["--threads", threads]) == one, "output differs")
+
+
 class CliInterrupt(unittest.TestCase):
     """Ctrl-C, SIGTERM and SIGHUP stop the scan at the end of the chunk it is reading; a second one ends
     the tool at once."""
