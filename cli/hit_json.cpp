@@ -35,7 +35,12 @@ void appendHitJson(std::string& out, int score, Source source, const DumpRecord&
                 .text("files", slot[7])
                 .boolean("verified", slot[11] == "1")
                 .text("date_raw", slot[10])
-                .text("date", convertDate(slot[10]).value_or(slot[10]));
+                .text("date", convertDate(slot[10]).value_or(slot[10]))
+                .number("seeds_n", leadingInteger(slot[8]))
+                .number("peers_n", leadingInteger(slot[9]))
+                .decimal("size_n", leadingDecimal(slot[5]))
+                .number("files_n", leadingInteger(slot[7]))
+                .number("date_n", leadingInteger(slot[10]));
             break;
         case Source::TPB:
             json.text("size_raw", slot[2])
@@ -44,7 +49,9 @@ void appendHitJson(std::string& out, int score, Source source, const DumpRecord&
                 .text("subcategory", slot[5])
                 .text("files", slot[3])
                 .text("uploader", slot[6])
-                .text("date", slot[8]);
+                .text("date", slot[8])
+                .decimal("size_n", leadingDecimal(slot[2]))
+                .number("files_n", leadingInteger(slot[3]));
             break;
         case Source::BIT: json.text("type", slot[2]).text("more_info", webAddress(slot[3])); break;
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/cli_options.h"
 
@@ -23,5 +24,7 @@ std::optional<std::int64_t> regularFileSize(const std::string& path);
 // The lines for stderr: "Finished: N results", or "Stopped: N results" followed by
 // "resume: MFP:MCI"; each ends with a line feed.
 std::string statusLines(RunEnd end, std::uint32_t results, const ResumePoint& resume);
+// The same with the resume point as printed: a sorted order's cursor.
+std::string statusLines(RunEnd end, std::uint32_t results, std::string_view resume);
 
 }  // namespace tarnwick

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/sort_cursor.h"
+
 namespace tarnwick {
 
 // The bytes of one ranking bucket, kept in segments of bounded size so that a large page never
@@ -29,7 +31,8 @@ private:
 // page. All buckets are empty when the run found no hit since the page before.
 class PageParts {
 public:
-    explicit PageParts(std::vector<PageBucket>& buckets) : buckets_(buckets) {}
+    explicit PageParts(std::vector<PageBucket>& buckets, const SortCursor* resume = nullptr)
+        : buckets_(buckets), resume_(resume) {}
 
     bool empty() const;
     // Calls `write` with each piece of the page in order.
@@ -41,9 +44,13 @@ public:
     }
     // The page as one text; the buckets are emptied on the way, so memory does not double.
     std::string join();
+    // A page of an order other than relevance: where the next page starts (after a Limit page) or
+    // where this one started (after a Stop page). Null for relevance pages and a finished order.
+    const SortCursor* sortResume() const { return resume_; }
 
 private:
     std::vector<PageBucket>& buckets_;
+    const SortCursor* resume_;
 };
 
 // Why a page ended.

@@ -38,7 +38,7 @@ private:
 };
 
 void PlainExaminer::run() {
-    RunLedger& ledger = plan_.ledger;
+    HitLedger& ledger = plan_.ledger;
     const std::int64_t chunkSize = plan_.chunkSize;
     std::size_t from = plan_.from;
     buffer_ = std::make_unique<char[]>(static_cast<std::size_t>(chunkSize));
@@ -90,8 +90,8 @@ bool PlainExaminer::scanChunk(std::int64_t chunkOffset, std::size_t from, std::s
 }
 
 bool PlainExaminer::examine(std::int64_t lineStart) {
-    const int score = scoreRecord(source_, record_, plan_.inputs.cat_checked, plan_.terms, plan_.caseSensitive(),
-                                  highlighted_, mask_);
+    const int score = scoreRecord(source_, record_, plan_.inputs.cat_checked, plan_.inputs.filter, plan_.terms,
+                                  plan_.caseSensitive(), highlighted_, mask_);
     if (score <= 0) return true;
     FoundHit hit{source_, score, record_, highlighted_, mask_};
     return out_.take(lineStart, hit);

@@ -6,11 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/hit_filter.h"
 #include "engine/hit_format.h"
+#include "engine/hit_order.h"
 #include "engine/page_sink.h"
 #include "engine/scan_error.h"
 #include "engine/scan_limits.h"
 #include "engine/search_state.h"
+#include "engine/sort_cursor.h"
 #include "engine/source.h"
 
 namespace tarnwick {
@@ -28,6 +31,12 @@ struct ScanInputs {
     // Threads that examine chunks at once: 0 picks one per core (bounded), 1 scans on the calling
     // thread. The results never depend on it.
     unsigned threads = 0;
+    // Records that fail these limits are no hits, as records outside the checked categories.
+    HitFilter filter;
+    // Relevance gives the plain pages. Any other order gives one page over the whole dump: the best
+    // kResultLimit hits after `after` (the order's start when nothing), see SortedLedger.
+    SortOrder order;
+    std::optional<SortCursor> after;
 
     bool operator==(const ScanInputs&) const = default;
 };
@@ -43,12 +52,21 @@ struct ScanInputs {
 // - when a hit would be the (kResultLimit + 1)-th of a page and the sink does not go on: it is not
 //   emitted, autoStopped true, the resume point is that hit's line start.
 // A resume point is stored as LastMFP (the largest grid offset not past it) and LastMCI (the rest).
-// Each end hands the page to the sink first. Returns what went wrong, if anything: an invalid query
-// (nothing opened, resume point unchanged), an unreadable dump (nothing scanned), damaged compressed
-// data (the hits before it handed over as a finished run), a runtime failure such as exhausted
+// Each end hands the page to the sink first. An order other than relevance reads the whole dump
+// from its start whatever `resumeSearch` says, and a source lacking its key, a filter the source
+// cannot apply, or a cursor whose order or check (runCheck) is not this run's fail as BadRequest. Returns what went
+// wrong, if anything: an invalid query (nothing opened, resume point unchanged), an unreadable dump (nothing scanned),
+// damaged compressed data (the hits before it handed over as a finished run), a runtime failure such as exhausted
 // memory (the page dropped, ResultCnt 0).
 std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
                                  const HitFormat& format);
+
+// Counts the hits of the whole dump into MatchCnt in one scan, keeping none (see CountLedger).
+std::optional<ScanError> runCount(std::string_view query, const ScanInputs& inputs, SearchState& state);
+
+// What a cursor is checked against: the query as given, the source, the categories, the case mode,
+// the filter, the order and the dump (its path and size now).
+std::uint64_t runCheck(std::string_view query, const ScanInputs& inputs);
 
 // The window's run: one page of HTML fragments, with the cache address of `inputs`.
 struct PageOutcome {

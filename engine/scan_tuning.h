@@ -35,6 +35,10 @@ namespace tarnwick {
 std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& inputs, SearchState& state,
                                       PageSink& sink, const HitFormat& format, const ScanTuning& tuning);
 
+// runCount with the knobs above.
+std::optional<ScanError> runCountTuned(std::string_view query, const ScanInputs& inputs, SearchState& state,
+                                       const ScanTuning& tuning);
+
 }  // namespace tarnwick
 
 namespace tarnwick {

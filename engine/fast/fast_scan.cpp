@@ -300,7 +300,7 @@ void FastRun::prepare(UnitSlot& slot, bool buffer) {
 
 void FastRun::examineUnit(UnitSlot& slot, std::int64_t u, LineExaminer& examiner) {
     try {
-        AheadHitOut out(context_.format, slot.hits, ahead_, kAheadBudget);
+        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, kAheadBudget);
         std::size_t cursor = 0;
         examineRead(slot, slot.buffer.get(), unitFrom(u), cursor, unitOffset(u), plan_.caseSensitive(), examiner, out);
         settleEdges(slot, slot.buffer.get(), unitFrom(u), false);
@@ -358,7 +358,7 @@ void FastRun::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, char*
         const std::int64_t offset = unitOffset(u);
         const std::size_t from = unitFrom(u);
         const bool caseSen = plan_.caseSensitive();
-        AheadHitOut out(context_.format, slot.hits, ahead_, kAheadBudget);
+        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, kAheadBudget);
         // The whole lines read so far but not yet examined start here.
         std::size_t cursor = 0;
         if (positional_) {
@@ -383,7 +383,7 @@ void FastRun::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, char*
 }
 
 void FastRun::run() {
-    RunLedger& ledger = plan_.ledger;
+    HitLedger& ledger = plan_.ledger;
     try {
         if (positional_) {
             for (unsigned i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { work(); });
@@ -478,7 +478,7 @@ bool FastRun::merge(UnitSlot& slot, std::int64_t u) {
     const ChunkHits& hits = slot.hits;
     for (const ChunkHit& hit : hits.hits) {
         const std::string_view bytes(hits.bytes.data() + hit.begin, hit.end - hit.begin);
-        if (!plan_.ledger.admit(hit.lineStart, hit.score, bytes)) return false;
+        if (!plan_.ledger.admit(HitRank{hit.key, hit.score, hit.lineStart}, bytes, hit.formatted)) return false;
     }
     if (!slot.rest.empty()) {
         examiner_.examineLines(slot.rest.data(), 0, slot.rest.size(),
@@ -504,7 +504,8 @@ unsigned scanThreadCount(unsigned threads) {
 }
 
 void examineFast(const ScanPlan& plan, unsigned threads) {
-    const ExamineContext context(plan.inputs.source, plan.inputs.cat_checked, plan.terms, plan.format);
+    const ExamineContext context(plan.inputs.source, plan.inputs.cat_checked, plan.inputs.filter, plan.terms,
+                                 plan.format);
     FastRun run(plan, context, scanThreadCount(threads));
     run.run();
 }

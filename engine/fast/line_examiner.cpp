@@ -27,10 +27,11 @@ bool anyComma(const std::vector<std::string>& terms) {
 
 }  // namespace
 
-ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_checked_, const QueryTerms& terms_,
-                               const HitFormat& format_)
+ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_checked_, const HitFilter& filter_,
+                               const QueryTerms& terms_, const HitFormat& format_)
     : source(source_),
       cat_checked(cat_checked_),
+      filter(filter_),
       terms(terms_),
       format(format_),
       exactNeedles(titleTerms(terms), true),
@@ -38,16 +39,18 @@ ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_c
       everyLine(source_ == Source::TPB && anyComma(titleTerms(terms))) {}
 
 bool AheadHitOut::take(std::int64_t lineStart, FoundHit& hit) {
+    const HitKey key = gate_.keyOf(hit.record);
     const std::size_t before = hits_.bytes.size();
-    format_.append(hit, hits_.bytes);
+    const bool formatted = gate_.wantsBytes(HitRank{key, hit.score, lineStart});
+    if (formatted) format_.append(hit, hits_.bytes);
     const std::size_t size = hits_.bytes.size() - before;
-    hits_.hits.push_back(ChunkHit{lineStart, hit.score, before, before + size});
+    hits_.hits.push_back(ChunkHit{lineStart, hit.score, before, before + size, key, formatted});
     return ahead_.fetch_add(size, std::memory_order_relaxed) + size <= budget_;
 }
 
 bool LineExaminer::examineRecord(DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out) {
-    const int score =
-        scoreRecord(context_.source, record, context_.cat_checked, context_.terms, caseSen, highlighted_, mask_);
+    const int score = scoreRecord(context_.source, record, context_.cat_checked, context_.filter, context_.terms,
+                                  caseSen, highlighted_, mask_);
     if (score <= 0) return true;
     FoundHit hit{context_.source, score, record, highlighted_, mask_};
     return out.take(lineStart, hit);

@@ -9,7 +9,9 @@
 
 #include "engine/dump_record.h"
 #include "engine/fast/needle_search.h"
+#include "engine/hit_filter.h"
 #include "engine/hit_format.h"
+#include "engine/hit_gate.h"
 #include "engine/query.h"
 #include "engine/source.h"
 
@@ -21,6 +23,9 @@ struct ChunkHit {
     int score = 0;
     std::size_t begin = 0;
     std::size_t end = 0;
+    HitKey key;
+    // The gate wanted its bytes.
+    bool formatted = false;
 };
 
 // The counted hits of one stretch of a dump, in file order.
@@ -38,6 +43,7 @@ struct ChunkHits {
 struct ExamineContext {
     Source source = Source::KAT;
     std::array<bool, 10> cat_checked{};
+    HitFilter filter;
     const QueryTerms& terms;
     const HitFormat& format;
 
@@ -47,8 +53,8 @@ struct ExamineContext {
     // TPB: some term holds a comma, so quote bytes dropped around it hide it from the needles.
     bool everyLine = false;
 
-    ExamineContext(Source source, const std::array<bool, 10>& cat_checked, const QueryTerms& terms,
-                   const HitFormat& format);
+    ExamineContext(Source source, const std::array<bool, 10>& cat_checked, const HitFilter& filter,
+                   const QueryTerms& terms, const HitFormat& format);
 };
 
 // Collects hits ahead of the merge into `hits`, each formatted at once. All such collectors of a
@@ -56,11 +62,13 @@ struct ExamineContext {
 // the examination after the hit it took, and the merge examines the rest itself.
 class AheadHitOut final : public HitOut {
 public:
-    AheadHitOut(const HitFormat& format, ChunkHits& hits, std::atomic<std::size_t>& ahead, std::size_t budget)
-        : format_(format), hits_(hits), ahead_(ahead), budget_(budget) {}
+    AheadHitOut(const HitGate& gate, const HitFormat& format, ChunkHits& hits, std::atomic<std::size_t>& ahead,
+                std::size_t budget)
+        : gate_(gate), format_(format), hits_(hits), ahead_(ahead), budget_(budget) {}
     bool take(std::int64_t lineStart, FoundHit& hit) override;
 
 private:
+    const HitGate& gate_;
     const HitFormat& format_;
     ChunkHits& hits_;
     std::atomic<std::size_t>& ahead_;

@@ -192,6 +192,24 @@ def date_value(field):
         return None
 
 
+def number_value(field):
+    """The leading decimal number the orders read, None when the field holds none."""
+    m = DOUBLE.match(field)
+    if not m:
+        return None
+    v = float(m.group(1))
+    return None if math.isinf(v) else v
+
+
+def integer_value(field):
+    """The leading 64-bit integer the orders read, None when the field holds none."""
+    m = INTEGER.match(field)
+    if not m:
+        return None
+    n = int(m.group(1))
+    return n if -2 ** 63 <= n < 2 ** 63 else None
+
+
 def size_text(field):
     v = size_value(field)
     return esc(field) if v is None else v
@@ -264,11 +282,14 @@ def facts(fmt, s, score):
         size, date = size_value(s[5]), date_value(s[10])
         obj.update(seeds=text(s[8]), peers=text(s[9]), size_raw=text(s[5]),
                    size=text(s[5] if size is None else size), type=text(s[2]), files=text(s[7]),
-                   verified=s[11] == b"1", date_raw=text(s[10]), date=text(s[10] if date is None else date))
+                   verified=s[11] == b"1", date_raw=text(s[10]), date=text(s[10] if date is None else date),
+                   seeds_n=integer_value(s[8]), peers_n=integer_value(s[9]), size_n=number_value(s[5]),
+                   files_n=integer_value(s[7]), date_n=integer_value(s[10]))
     elif fmt == "TPB":
         size = size_value(s[2])
         obj.update(size_raw=text(s[2]), size=text(s[2] if size is None else size), type=text(s[4]),
-                   subcategory=text(s[5]), files=text(s[3]), uploader=text(s[6]), date=text(s[8]))
+                   subcategory=text(s[5]), files=text(s[3]), uploader=text(s[6]), date=text(s[8]),
+                   size_n=number_value(s[2]), files_n=integer_value(s[3]))
     else:
         obj.update(type=text(s[2]), more_info=text(web_address(s[3])))
     return obj

@@ -264,7 +264,8 @@ class CliGolden(unittest.TestCase):
         self.assertEqual(out, b'{"score":1,"source":"KAT","title":"Jer\\u0000ry jerry","info_hash":"N1",'
                               b'"magnet":"magnet:?xt=urn:btih:N1","seeds":"0","peers":"0","size_raw":"2359296",'
                               b'"size":"2.2MB","type":"Music","files":"1","verified":true,"date_raw":"1262347200",'
-                              b'"date":"2010-01-01"}\n')
+                              b'"date":"2010-01-01","seeds_n":0,"peers_n":0,"size_n":2359296,"files_n":1,'
+                              b'"date_n":1262347200}\n')
 
 
 class CliErrors(unittest.TestCase):

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "engine/dump_record.h"
+#include "engine/hit_key.h"
+#include "engine/sort_cursor.h"
+#include "engine/source.h"
+
+namespace tarnwick {
+
+// What the examiners of a run, on whatever thread, ask of each counted hit before its bytes are
+// made: its key, and whether the ledger can still keep it. Making a hit's bytes costs more than
+// finding it; in an order over the whole dump most hits can be known to fall off the page first.
+class HitGate {
+public:
+    enum class Bytes { All, Ranked, None };
+
+    // Every hit's bytes: the relevance pages.
+    HitGate() = default;
+    // The hits after `after` that rank above the kept hits: a page of `order`.
+    HitGate(Source source, const SortOrder& order, std::optional<HitRank> after)
+        : source_(source), order_(order), after_(after), bytes_(Bytes::Ranked) {}
+    // Bytes::None: no hit's bytes, for a count.
+    explicit HitGate(Bytes bytes) : bytes_(bytes) {}
+
+    // The hit's key in the run's order; no key for relevance. Read before the bytes are made (a
+    // format may take the record apart).
+    HitKey keyOf(const DumpRecord& record) const {
+        return bytes_ == Bytes::Ranked ? readHitKey(source_, order_.key, record) : HitKey{};
+    }
+
+    // Whether the hit may still enter the ledger's page. A hit refused here is counted, never kept.
+    bool wantsBytes(const HitRank& rank) const {
+        switch (bytes_) {
+            case Bytes::All: return true;
+            case Bytes::None: return false;
+            case Bytes::Ranked: break;
+        }
+        if (after_ && !ranksBefore(*after_, rank, order_.ascending)) return false;
+        return keyMeasure(rank.key, order_.ascending) >= bar_.load(std::memory_order_relaxed);
+    }
+
+    // The ledger's kept hits now all measure at least `measure` (keyMeasure): it only ever rises.
+    void raiseBar(double measure) { bar_.store(measure, std::memory_order_relaxed); }
+
+private:
+    Source source_ = Source::KAT;
+    SortOrder order_;
+    std::optional<HitRank> after_;
+    Bytes bytes_ = Bytes::All;
+    std::atomic<double> bar_{-std::numeric_limits<double>::infinity()};
+};
+
+}  // namespace tarnwick
