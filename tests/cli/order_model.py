@@ -1,0 +1,111 @@
+"""A separate model of the orders and filters, working only from a hit's own JSON fields.
+
+It reads the raw fields (seeds, size_raw, date_raw, ...) with its own number rules, never the
+tool's typed *_n fields, and orders and pages the hits itself.
+"""
+
+import re
+import time
+
+LIMIT = 1000
+SPACE = r"[ \t\n\v\f\r]*"
+DECIMAL = re.compile(SPACE + r"([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)")
+INTEGER = re.compile(SPACE + r"([+-]?[0-9]+)")
+DAY = re.compile(r"[0-9]{4}-[0-9]{2}-[0-9]{2}")
+UNITS = {"": 1, "K": 1024, "M": 1024 ** 2, "G": 1024 ** 3, "T": 1024 ** 4}
+
+
+def decimal(text):
+    m = DECIMAL.match(text)
+    if not m:
+        return None
+    v = float(m.group(1))
+    return None if v in (float("inf"), float("-inf")) else v + 0.0
+
+
+def integer(text):
+    m = INTEGER.match(text)
+    if not m:
+        return None
+    n = int(m.group(1))
+    return n if -2 ** 63 <= n < 2 ** 63 else None
+
+
+def shown_day(hit):
+    """The day the page shows, or None."""
+    if hit["source"] == "TPB":
+        return hit["date"][:10] if DAY.match(hit["date"]) else None
+    n = integer(hit["date_raw"])
+    if n is None:
+        return None
+    try:
+        day = time.strftime("%Y-%m-%d", time.localtime(n))
+    except (OverflowError, OSError, ValueError):
+        return None
+    return day if len(day) == 10 and DAY.match(day) else None
+
+
+def key(hit, name):
+    """The hit's sort key, or None when its field holds none."""
+    if name == "seeds":
+        return integer(hit["seeds"])
+    if name == "peers":
+        return integer(hit["peers"])
+    if name == "files":
+        return integer(hit["files"])
+    if name == "size":
+        return decimal(hit["size_raw"])
+    if name == "date":
+        if hit["source"] == "TPB":
+            # Text order of its first 32 bytes (the generated dates are ASCII).
+            return hit["date"][:32] if DAY.match(hit["date"]) else None
+        return integer(hit["date_raw"])
+    raise ValueError(name)
+
+
+def size_limit(text):
+    m = re.fullmatch(r"([0-9]+\.?[0-9]*)([KMGT]?)B?", text, re.I)
+    return float(m.group(1)) * UNITS[m.group(2).upper()]
+
+
+def passes(hit, limits):
+    """`limits`: dict of min_size, max_size, min_seeds, since, until, verified."""
+    if limits.get("verified") and not hit["verified"]:
+        return False
+    if "min_seeds" in limits:
+        n = integer(hit["seeds"])
+        if n is None or n < limits["min_seeds"]:
+            return False
+    if "min_size" in limits or "max_size" in limits:
+        v = decimal(hit["size_raw"])
+        if v is None or v < limits.get("min_size", v) or v > limits.get("max_size", v):
+            return False
+    if "since" in limits or "until" in limits:
+        day = shown_day(hit)
+        if day is None or day < limits.get("since", day) or day > limits.get("until", day):
+            return False
+    return True
+
+
+def ordered(hits, name, ascending):
+    """`hits`: (file index, hit) pairs. Hits with a key first, by key, then higher score, then file order."""
+    with_key = [(key(h, name), i, h) for i, h in hits]
+    present = [t for t in with_key if t[0] is not None]
+    missing = [t for t in with_key if t[0] is None]
+    present.sort(key=lambda t: (-t[2]["score"], t[1]))
+    present.sort(key=lambda t: t[0], reverse=not ascending)  # stable: ties keep score, then file order
+    missing.sort(key=lambda t: (-t[2]["score"], t[1]))
+    return [h for _, _, h in present + missing]
+
+
+def relevance_pages(hits):
+    """Today's pages: file order cut every LIMIT hits, each ranked by score."""
+    out = []
+    for i in range(0, len(hits), LIMIT):
+        page = [h for _, h in hits[i:i + LIMIT]]
+        out.append(sorted(page, key=lambda h: -h["score"]))
+    return out
+
+
+def pages(flat):
+    return [flat[i:i + LIMIT] for i in range(0, len(flat), LIMIT)] or [[]]
