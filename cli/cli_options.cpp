@@ -5,6 +5,7 @@
 
 #include "engine/query.h"
 #include "engine/scan.h"
+#include "engine/source_format.h"
 #include "engine/web_address.h"
 
 namespace tarnwick {
@@ -28,7 +29,10 @@ constexpr std::string_view kHelpOptions =
     "--source CODE     KAT, TPB or BIT (default: search_source of the configuration file, else KAT)\n"
     "--dump PATH       the dump file (default: that source's path in the configuration file)\n"
     "--categories LIST comma list of category indexes 0..9 (0 = All, the default; \"\" = none)\n"
-    "                  1 Movies 2 TV 3 Anime 4 Applications 5 Games 6 Music 7 Books 8 Other 9 XXX\n"
+    "                 ";
+
+constexpr std::string_view kHelpAfterCategories =
+    "\n"
     "--case-sensitive  compare bytes exactly (default: ASCII letters fold to upper case)\n"
     "--resume POINT    continue from a resume point printed by an earlier stopped run: MFP:MCI for\n"
     "                  relevance, the printed cursor for another order\n"
@@ -295,6 +299,13 @@ std::string_view usageText() {
 std::string helpText(std::string_view configFile) {
     std::string text(kUsage);
     text += kHelpOptions;
+    for (std::size_t index = 1; index < kCategoryNames.size(); ++index) {
+        text += ' ';
+        text += std::to_string(index);
+        text += ' ';
+        text += kCategoryNames[index];
+    }
+    text += kHelpAfterCategories;
     text += "  ";
     text += configFile;
     text += '\n';

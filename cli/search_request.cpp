@@ -8,19 +8,6 @@
 
 namespace tarnwick {
 
-namespace {
-
-const std::string& storedPath(Source source) {
-    switch (source) {
-        case Source::TPB: return GLOBALS::tpb_source;
-        case Source::BIT: return GLOBALS::bit_source;
-        case Source::KAT: break;
-    }
-    return GLOBALS::kat_source;
-}
-
-}  // namespace
-
 std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& options) {
     SearchRequest request;
     request.query = std::string(trimSpaces(options.query));
@@ -31,7 +18,7 @@ std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& option
     if (!source) return StartRefusal{refusalText(RefusedStart::NoSource)};
     request.source = *source;
 
-    request.dumpPath = options.dump.value_or(storedPath(*source));
+    request.dumpPath = options.dump.value_or(configuredDumpPath(*source));
     if (const auto refused = checkDump(request.dumpPath, FileExists)) return StartRefusal{refusalText(*refused)};
 
     request.order = effectiveOrder(options);

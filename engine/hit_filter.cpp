@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/hit_key.h"
-#include "engine/record_fields.h"
+#include "engine/source_format.h"
 #include "engine/value_format.h"
 
 namespace tarnwick {
@@ -28,8 +28,9 @@ int number(std::string_view digits) {
 
 // The date the page shows for `record`, as "YYYY-MM-DD"; false when it shows no such date.
 bool shownDay(Source source, const DumpRecord& record, std::string& day) {
-    const std::string_view field = factField(source, record, RecordFact::Date);
-    if (source == Source::TPB) {
+    const SourceFormat& format = sourceFormat(source);
+    const std::string_view field = format.text(record, Field::Date);
+    if (format.page == PageStyle::Tpb) {
         if (!startsWithDayShape(field)) return false;
         day.assign(field.substr(0, 10));
         return true;
@@ -99,13 +100,12 @@ std::optional<std::string> parseDayLimit(std::string_view text) {
 }
 
 std::optional<std::string> filterProblem(Source source, const HitFilter& filter) {
-    const std::string code(sourceCode(source));
-    if ((filter.minSize || filter.maxSize) && !factSlot(source, RecordFact::Size))
-        return code + " records hold no size to limit";
-    if (filter.minSeeds && !factSlot(source, RecordFact::Seeds)) return code + " records hold no seeds to limit";
-    if ((filter.since || filter.until) && !factSlot(source, RecordFact::Date))
-        return code + " records hold no date to limit";
-    if (filter.verifiedOnly && !factSlot(source, RecordFact::Verified)) return code + " records hold no verified flag";
+    const SourceFormat& format = sourceFormat(source);
+    const std::string code(format.code);
+    if ((filter.minSize || filter.maxSize) && !format.has(Field::Size)) return code + " records hold no size to limit";
+    if (filter.minSeeds && !format.has(Field::Seeds)) return code + " records hold no seeds to limit";
+    if ((filter.since || filter.until) && !format.has(Field::Date)) return code + " records hold no date to limit";
+    if (filter.verifiedOnly && !format.has(Field::Verified)) return code + " records hold no verified flag";
     if (filter.minSize && filter.maxSize && *filter.minSize > *filter.maxSize)
         return "the least size is above the greatest";
     if (filter.since && filter.until && *filter.since > *filter.until) return "the first day is after the last";
@@ -113,13 +113,14 @@ std::optional<std::string> filterProblem(Source source, const HitFilter& filter)
 }
 
 bool passesFilter(Source source, const HitFilter& filter, const DumpRecord& record) {
-    if (filter.verifiedOnly && factField(source, record, RecordFact::Verified) != "1") return false;
+    const SourceFormat& format = sourceFormat(source);
+    if (filter.verifiedOnly && format.text(record, Field::Verified) != "1") return false;
     if (filter.minSeeds) {
-        const std::optional<std::int64_t> seeds = leadingInteger(factField(source, record, RecordFact::Seeds));
+        const std::optional<std::int64_t> seeds = leadingInteger(format.text(record, Field::Seeds));
         if (!seeds || *seeds < *filter.minSeeds) return false;
     }
     if (filter.minSize || filter.maxSize) {
-        const std::optional<double> size = leadingDecimal(factField(source, record, RecordFact::Size));
+        const std::optional<double> size = leadingDecimal(format.text(record, Field::Size));
         if (!size) return false;
         if (filter.minSize && *size < *filter.minSize) return false;
         if (filter.maxSize && *size > *filter.maxSize) return false;

@@ -9,15 +9,14 @@
 
 namespace tarnwick {
 
-// A counted hit as an examiner found it. `record` holds the line's slots as split (slot 1 the plain
-// title); `highlighted` and `mask` the title with its "<b>"/"</b>" markers. A format may take the
-// three apart: nothing reads them after it.
+// A counted hit as an examiner found it. `record` holds the line's fields as split (the plain title
+// among them); `highlighted` and `mask` the title with its "<b>"/"</b>" markers.
 struct FoundHit {
     Source source = Source::KAT;
     int score = 0;
-    DumpRecord& record;
-    std::string& highlighted;
-    MarkupMask& mask;
+    const DumpRecord& record;
+    const std::string& highlighted;
+    const MarkupMask& mask;
 };
 
 // Turns a counted hit into the bytes a page holds for it. The scan calls one format from several
@@ -25,14 +24,14 @@ struct FoundHit {
 class HitFormat {
 public:
     virtual ~HitFormat() = default;
-    virtual void append(FoundHit& hit, std::string& out) const = 0;
+    virtual void append(const FoundHit& hit, std::string& out) const = 0;
 };
 
 // The window's page: each hit's HTML fragment, with the torrent-cache address `cacheBase`.
 class HtmlFragmentFormat final : public HitFormat {
 public:
     explicit HtmlFragmentFormat(std::string cacheBase) : cacheBase_(std::move(cacheBase)) {}
-    void append(FoundHit& hit, std::string& out) const override;
+    void append(const FoundHit& hit, std::string& out) const override;
 
 private:
     std::string cacheBase_;
@@ -47,7 +46,7 @@ namespace tarnwick {
 class HitOut {
 public:
     virtual ~HitOut() = default;
-    virtual bool take(std::int64_t lineStart, FoundHit& hit) = 0;
+    virtual bool take(std::int64_t lineStart, const FoundHit& hit) = 0;
 };
 
 }  // namespace tarnwick

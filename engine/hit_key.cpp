@@ -4,24 +4,12 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/record_fields.h"
+#include "engine/source_format.h"
 #include "engine/value_format.h"
 
 namespace tarnwick {
 
 namespace {
-
-std::optional<RecordFact> factOf(SortKey key) {
-    switch (key) {
-        case SortKey::Relevance: return std::nullopt;
-        case SortKey::Seeds: return RecordFact::Seeds;
-        case SortKey::Peers: return RecordFact::Peers;
-        case SortKey::Size: return RecordFact::Size;
-        case SortKey::Date: return RecordFact::Date;
-        case SortKey::Files: return RecordFact::Files;
-    }
-    return std::nullopt;
-}
 
 template <typename T>
 int compareValues(T a, T b) {
@@ -58,18 +46,17 @@ bool startsWithDayShape(std::string_view text) {
 
 HitKey readHitKey(Source source, SortKey key, const DumpRecord& record) {
     HitKey out;
-    const std::optional<RecordFact> fact = factOf(key);
-    if (!fact) return out;
-    const std::optional<std::size_t> slot = factSlot(source, *fact);
-    if (!slot) return out;
-    const std::string_view field = record.slots[*slot];
-    if (*fact == RecordFact::Size) {
+    const std::optional<Field> fact = sortKeyField(key);
+    const SourceFormat& format = sourceFormat(source);
+    if (!fact || !format.has(*fact)) return out;
+    const std::string_view field = format.text(record, *fact);
+    if (*fact == Field::Size) {
         if (const std::optional<double> value = leadingDecimal(field)) {
             out.kind = HitKey::Kind::Decimal;
             // -0 and 0 are one value.
             out.decimal = *value == 0 ? 0.0 : *value;
         }
-    } else if (*fact == RecordFact::Date && source == Source::TPB) {
+    } else if (*fact == Field::Date && format.page == PageStyle::Tpb) {
         if (startsWithDayShape(field)) {
             out.kind = HitKey::Kind::Text;
             out.textLength = static_cast<std::uint8_t>(std::min(field.size(), HitKey::kTextBytes));

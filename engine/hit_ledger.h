@@ -82,7 +82,7 @@ namespace tarnwick {
 class LedgerHitOut final : public HitOut {
 public:
     LedgerHitOut(HitLedger& ledger, const HitFormat& format) : ledger_(ledger), format_(format) {}
-    bool take(std::int64_t lineStart, FoundHit& hit) override {
+    bool take(std::int64_t lineStart, const FoundHit& hit) override {
         const HitRank rank{ledger_.gate().keyOf(hit.record), hit.score, lineStart};
         if (!ledger_.gate().wantsBytes(rank)) return ledger_.admit(rank, {}, false);
         bytes_.clear();

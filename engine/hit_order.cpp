@@ -61,14 +61,25 @@ std::string sortOrderText(const SortOrder& order) {
     return text;
 }
 
-std::vector<SortKey> sortKeysOf(Source source) {
-    switch (source) {
-        case Source::KAT:
-            return {SortKey::Relevance, SortKey::Seeds, SortKey::Peers, SortKey::Size, SortKey::Date, SortKey::Files};
-        case Source::TPB: return {SortKey::Relevance, SortKey::Size, SortKey::Date, SortKey::Files};
-        case Source::BIT: return {SortKey::Relevance};
+std::optional<Field> sortKeyField(SortKey key) {
+    switch (key) {
+        case SortKey::Relevance: return std::nullopt;
+        case SortKey::Seeds: return Field::Seeds;
+        case SortKey::Peers: return Field::Peers;
+        case SortKey::Size: return Field::Size;
+        case SortKey::Date: return Field::Date;
+        case SortKey::Files: return Field::Files;
     }
-    return {SortKey::Relevance};
+    return std::nullopt;
+}
+
+std::vector<SortKey> sortKeysOf(Source source) {
+    std::vector<SortKey> keys;
+    for (const KeyName& key : kKeys) {
+        const std::optional<Field> field = sortKeyField(key.key);
+        if (!field || sourceFormat(source).has(*field)) keys.push_back(key.key);
+    }
+    return keys;
 }
 
 bool sourceHasKey(Source source, SortKey key) {

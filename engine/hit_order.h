@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/source.h"
+#include "engine/source_format.h"
 
 namespace tarnwick {
 
@@ -32,8 +33,11 @@ std::optional<SortOrder> parseSortOrder(std::string_view text);
 // The form parseSortOrder reads: "relevance", "seeds:desc", "size:asc".
 std::string sortOrderText(const SortOrder& order);
 
-// The keys a source's records hold, relevance first: KAT every key, TPB size, date and files, BIT
-// relevance only.
+// The record field a key reads; nothing for relevance.
+std::optional<Field> sortKeyField(SortKey key);
+
+// The keys a source's records hold (its layout), relevance first: KAT every key, TPB size, date
+// and files, BIT relevance only.
 std::vector<SortKey> sortKeysOf(Source source);
 bool sourceHasKey(Source source, SortKey key);
 

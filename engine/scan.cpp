@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "engine/count_ledger.h"
+#include "engine/fast/fast_scan.h"
 #include "engine/reader/open_dump.h"
 #include "engine/run_ledger.h"
 #include "engine/scan_plan.h"
@@ -65,7 +66,8 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
         state.MagFilePos.store(gridStart, kRelaxed);
         const std::uint64_t check = whole ? runCheck(query, inputs) : 0;
 
-        OpenedDump dump = openDump(inputs.dumpPath);
+        // A decompressor decodes on as many threads as the scan examines on.
+        OpenedDump dump = openDump(inputs.dumpPath, DumpOpenOptions{scanThreadCount(tuning.threads)});
         if (!dump.reader) return ScanError{ScanError::Kind::Unreadable, kUnreadablePrefix + dump.error};
         DumpReader& reader = *dump.reader;
         state.CompressedPos.store(reader.compressed() ? 0 : -1, kRelaxed);

@@ -23,9 +23,8 @@ public:
 // What a run reads from GLOBALS and the configuration file, copied on the user-interface thread
 // when the worker starts, so the worker never reads a string the window may be changing.
 struct WorkSettings {
-    std::string kat_source;
-    std::string tpb_source;
-    std::string bit_source;
+    // Indexed by Source.
+    std::array<std::string, 3> dumpPaths;
     std::array<bool, 10> cat_checked{};
     // The process-wide flags themselves: they are read while the run goes on.
     const std::atomic<bool>* stop_search = nullptr;

@@ -50,7 +50,8 @@ struct ExamineContext {
     // The search terms that can occur in a title (no line feed), for each case mode.
     NeedleSet exactNeedles{{}, true};
     NeedleSet foldedNeedles{{}, false};
-    // TPB: some term holds a comma, so quote bytes dropped around it hide it from the needles.
+    // A quoted source: some term holds a separator, so quote bytes dropped around it hide it from
+    // the needles.
     bool everyLine = false;
 
     ExamineContext(Source source, const std::array<bool, 10>& cat_checked, const HitFilter& filter,
@@ -65,7 +66,7 @@ public:
     AheadHitOut(const HitGate& gate, const HitFormat& format, ChunkHits& hits, std::atomic<std::size_t>& ahead,
                 std::size_t budget)
         : gate_(gate), format_(format), hits_(hits), ahead_(ahead), budget_(budget) {}
-    bool take(std::int64_t lineStart, FoundHit& hit) override;
+    bool take(std::int64_t lineStart, const FoundHit& hit) override;
 
 private:
     const HitGate& gate_;

@@ -20,7 +20,8 @@ Compression compressionOf(std::string_view head) {
     return Compression::None;
 }
 
-std::unique_ptr<DumpReader> makeDecompressor(Compression format, FileDescriptor fd, std::string prefix) {
+std::unique_ptr<DumpReader> makeDecompressor(Compression format, FileDescriptor fd, std::string prefix,
+                                             [[maybe_unused]] const DumpOpenOptions& options) {
     switch (format) {
         case Compression::Gzip: return std::make_unique<GzipReader>(std::move(fd), std::move(prefix));
         case Compression::Zstd: return std::make_unique<ZstdReader>(std::move(fd), std::move(prefix));

@@ -11,7 +11,7 @@
 
 namespace tarnwick {
 
-OpenedDump openDump(const std::string& path) {
+OpenedDump openDump(const std::string& path, const DumpOpenOptions& options) {
     OpenedDump opened;
     // O_NONBLOCK keeps the open of a FIFO without a writer from waiting forever; a stream stays
     // non-blocking, its reads wait in poll, where the end of a run can interrupt them.
@@ -39,7 +39,7 @@ OpenedDump openDump(const std::string& path) {
                         : readFully(fd.get(), head.data(), head.size(), failed, ReadInterrupt()));
     const Compression format = compressionOf(head);
     if (format != Compression::None) {
-        opened.reader = makeDecompressor(format, std::move(fd), regular ? std::string() : head);
+        opened.reader = makeDecompressor(format, std::move(fd), regular ? std::string() : head, options);
     } else if (regular) {
         opened.reader = std::make_unique<FileReader>(std::move(fd));
     } else {

@@ -7,6 +7,12 @@
 
 namespace tarnwick {
 
+// How a dump is opened for a scan.
+struct DumpOpenOptions {
+    // Threads a decompressor that decodes in parallel may use (0: one per core, bounded).
+    unsigned threads = 0;
+};
+
 // A dump opened for the scan, or why it cannot be read.
 struct OpenedDump {
     std::unique_ptr<DumpReader> reader;
@@ -17,6 +23,6 @@ struct OpenedDump {
 // Opens the dump at `path`: a regular file for positional reads, anything else (pipe, FIFO, device)
 // as a stream. A FIFO without a writer opens without waiting and reads as empty. Compressed data is
 // recognised by its first bytes, never by the name, and read through its decompressor.
-OpenedDump openDump(const std::string& path);
+OpenedDump openDump(const std::string& path, const DumpOpenOptions& options = {});
 
 }  // namespace tarnwick

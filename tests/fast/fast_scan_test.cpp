@@ -21,7 +21,7 @@ namespace {
 // slots as split, the plain title and the HTML fragment.
 class FactsFormat final : public HitFormat {
 public:
-    void append(FoundHit& hit, std::string& out) const override {
+    void append(const FoundHit& hit, std::string& out) const override {
         out += std::to_string(hit.score);
         for (const std::string& slot : hit.record.slots) out += '|' + slot;
         out += '|';
