@@ -56,6 +56,10 @@ RunControl::RunKey RunControl::currentKey() {
                  : view_.sourceChecked(Source::TPB) ? Source::TPB
                                                     : Source::BIT;
     key.dumpPath = configuredDumpPath(key.source);
+    if (choice_ != nullptr) {
+        key.order = choice_->effectiveOrder(key.source);
+        key.filter = choice_->effectiveFilter(key.source);
+    }
     return key;
 }
 
@@ -108,30 +112,37 @@ void RunControl::StatusTimer_Tick() {
         return;
     }
     view_.setProgress(progressPercent(progressPosition(state_), state_.MagFileSize));
-    view_.setStatusText("Searching: " + std::to_string(state_.ResultCnt.load()) + " hits");
+    // An order over the whole dump keeps at most a page, so its count is of the hits found.
+    const bool sorted = lastRun_ && !lastRun_->order.relevance();
+    view_.setStatusText("Searching: " + std::to_string(sorted ? state_.MatchCnt.load() : state_.ResultCnt.load()) +
+                        " hits");
 }
 
 bool RunControl::reachedEndOfFile() const {
-    // A compressed dump's size on disk says nothing of where its data ends; the scan says it.
-    if (state_.CompressedPos >= 0) return state_.endOfData;
+    // A compressed dump's size on disk says nothing of where its data ends, and an order over the
+    // whole dump keeps no resume offset; the scan says it.
+    if (state_.CompressedPos >= 0 || (lastRun_ && !lastRun_->order.relevance())) return state_.endOfData;
     const std::int64_t size = state_.MagFileSize;
     return size >= 0 && state_.LastMFP + static_cast<std::int64_t>(state_.LastMCI) >= size;
 }
 
 void RunControl::workerCompleted(const std::optional<std::string>& result) {
     view_.stopStatusTimer();
-    const std::string count = std::to_string(state_.ResultCnt.load());
+    const bool sorted = lastRun_ && !lastRun_->order.relevance();
+    const std::string suffix = lastRun_ ? choiceSuffix(lastRun_->source) : std::string();
+    const std::string count = std::to_string(state_.ResultCnt.load()) +
+                              (sorted ? " of " + groupedCount(state_.MatchCnt.load()) : std::string());
     // What changed while the run went on (the query edited, a box ticked) leaves nothing to resume.
     const bool resumable = this->resumable();
     if (GLOBALS::stop_search && !reachedEndOfFile()) {
-        view_.setStatusText("Stopped: " + count + " results");
+        view_.setStatusText("Stopped: " + count + " results" + suffix);
         view_.setCaption(resumable ? kCaptionResume : kCaptionSearch);
     } else if (state_.autoStopped) {
-        view_.setStatusText("Stopped: " + count + " results");
+        view_.setStatusText("Stopped: " + count + " results" + suffix);
         view_.setCaption(resumable ? kCaptionMore : kCaptionSearch);
     } else {
         view_.setProgress(0);
-        view_.setStatusText("Finished: " + count + " results");
+        view_.setStatusText("Finished: " + count + " results" + suffix);
         view_.setCaption(kCaptionSearch);
     }
     if (state_.ResultCnt == 0)

@@ -30,6 +30,9 @@ struct WorkSettings {
     const std::atomic<bool>* stop_search = nullptr;
     const std::atomic<bool>* csen_search = nullptr;
     std::string cacheBase;
+    // The window's order and filters for the source that runs.
+    SortOrder order;
+    HitFilter filter;
     // The window's session, which continues a paused run for RESUME and MORE, and the owner of the
     // state it runs on; without them every run is a fresh one.
     std::shared_ptr<ScanSession> session;
