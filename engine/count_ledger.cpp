@@ -16,6 +16,10 @@ bool CountLedger::admit(const HitRank&, std::string_view, bool) {
     return true;
 }
 
+void CountLedger::admitRefused(std::uint64_t hits, std::uint64_t) {
+    if (!ended_) state_.MatchCnt.fetch_add(hits, std::memory_order_relaxed);
+}
+
 bool CountLedger::fullChunkEnd(std::int64_t) {
     if (ended_) return false;
     if (!stopRequested()) return true;

@@ -40,9 +40,15 @@ public:
             case Bytes::None: return false;
             case Bytes::Ranked: break;
         }
-        if (after_ && !ranksBefore(*after_, rank, order_.ascending)) return false;
+        if (!follows(rank)) return false;
         return keyMeasure(rank.key, order_.ascending) >= bar_.load(std::memory_order_relaxed);
     }
+
+    // Every hit's bytes are wanted: the relevance pages.
+    bool keepsEveryHit() const { return bytes_ == Bytes::All; }
+
+    // Whether the hit lies after the page's cursor (every hit does on a page without one).
+    bool follows(const HitRank& rank) const { return !after_ || ranksBefore(*after_, rank, order_.ascending); }
 
     // The ledger's kept hits now all measure at least `measure` (keyMeasure): it only ever rises.
     void raiseBar(double measure) { bar_.store(measure, std::memory_order_relaxed); }

@@ -41,6 +41,10 @@ public:
     // then not taken.
     virtual bool admit(const HitRank& rank, std::string_view bytes, bool formatted) = 0;
 
+    // Takes `hits` counted hits that the gate refused, `candidates` of them after the page's
+    // cursor, in one call: refused hits are never kept, so only their number counts.
+    virtual void admitRefused(std::uint64_t hits, std::uint64_t candidates) = 0;
+
     // A full chunk was examined up to `nextLine`, the first byte of the first line not yet
     // examined: the place to act on a stop request. False when the run ends with it.
     virtual bool fullChunkEnd(std::int64_t nextLine) = 0;
@@ -85,6 +89,7 @@ public:
     bool take(std::int64_t lineStart, const FoundHit& hit) override {
         const HitRank rank{ledger_.gate().keyOf(hit.record), hit.score, lineStart};
         if (!ledger_.gate().wantsBytes(rank)) return ledger_.admit(rank, {}, false);
+        completeTitle(hit);
         bytes_.clear();
         format_.append(hit, bytes_);
         return ledger_.admit(rank, bytes_, true);

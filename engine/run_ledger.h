@@ -33,6 +33,8 @@ public:
     bool admit(const HitRank& rank, std::string_view bytes, bool formatted) override;
 
     // On a stop request the page is handed over with the resume point at `nextLine`.
+    // The relevance gate refuses nothing.
+    void admitRefused(std::uint64_t, std::uint64_t) override {}
     bool fullChunkEnd(std::int64_t nextLine) override;
 
     // The resume point becomes `end`, so resuming shows nothing again.

@@ -47,6 +47,12 @@ bool SortedLedger::admit(const HitRank& rank, std::string_view bytes, bool forma
     return true;
 }
 
+void SortedLedger::admitRefused(std::uint64_t hits, std::uint64_t candidates) {
+    if (ended_) return;
+    state_.MatchCnt.fetch_add(hits, kRelaxed);
+    candidates_ += candidates;
+}
+
 bool SortedLedger::fullChunkEnd(std::int64_t) {
     if (ended_) return false;
     if (!stopRequested()) return true;

@@ -26,6 +26,7 @@ public:
 
     const HitGate& gate() const override { return gate_; }
     bool admit(const HitRank& rank, std::string_view bytes, bool formatted) override;
+    void admitRefused(std::uint64_t hits, std::uint64_t candidates) override;
     bool fullChunkEnd(std::int64_t nextLine) override;
     void endOfData(std::int64_t end) override;
     void fail() override;

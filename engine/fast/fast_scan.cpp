@@ -478,8 +478,9 @@ bool FastRun::merge(UnitSlot& slot, std::int64_t u) {
     const ChunkHits& hits = slot.hits;
     for (const ChunkHit& hit : hits.hits) {
         const std::string_view bytes(hits.bytes.data() + hit.begin, hit.end - hit.begin);
-        if (!plan_.ledger.admit(HitRank{hit.key, hit.score, hit.lineStart}, bytes, hit.formatted)) return false;
+        if (!plan_.ledger.admit(HitRank{hit.key, hit.score, hit.lineStart}, bytes, true)) return false;
     }
+    if (hits.refused != 0) plan_.ledger.admitRefused(hits.refused, hits.refusedCandidates);
     if (!slot.rest.empty()) {
         examiner_.examineLines(slot.rest.data(), 0, slot.rest.size(),
                                offset + static_cast<std::int64_t>(slot.examinedTo), caseSen, own_, neverCancel_);
@@ -504,8 +505,8 @@ unsigned scanThreadCount(unsigned threads) {
 }
 
 void examineFast(const ScanPlan& plan, unsigned threads) {
-    const ExamineContext context(plan.inputs.source, plan.inputs.cat_checked, plan.inputs.filter, plan.terms,
-                                 plan.format);
+    ExamineContext context(plan.inputs.source, plan.inputs.cat_checked, plan.inputs.filter, plan.terms, plan.format);
+    context.deferTitles = !plan.ledger.gate().keepsEveryHit();
     FastRun run(plan, context, scanThreadCount(threads));
     run.run();
 }

@@ -39,20 +39,28 @@ ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_c
       everyLine(sourceFormat(source_).quoted && anyHolds(titleTerms(terms), sourceFormat(source_).separator)) {}
 
 bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
-    const HitKey key = gate_.keyOf(hit.record);
+    const HitRank rank{gate_.keyOf(hit.record), hit.score, lineStart};
+    if (!gate_.wantsBytes(rank)) {
+        ++hits_.refused;
+        if (gate_.follows(rank)) ++hits_.refusedCandidates;
+        return true;
+    }
+    completeTitle(hit);
     const std::size_t before = hits_.bytes.size();
-    const bool formatted = gate_.wantsBytes(HitRank{key, hit.score, lineStart});
-    if (formatted) format_.append(hit, hits_.bytes);
+    format_.append(hit, hits_.bytes);
     const std::size_t size = hits_.bytes.size() - before;
-    hits_.hits.push_back(ChunkHit{lineStart, hit.score, before, before + size, key, formatted});
+    hits_.hits.push_back(ChunkHit{lineStart, hit.score, before, before + size, rank.key});
     return ahead_.fetch_add(size, std::memory_order_relaxed) + size <= budget_;
 }
 
 bool LineExaminer::examineRecord(DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out) {
+    bool deferred = false;
     const int score = scoreRecord(context_.source, record, context_.cat_checked, context_.filter, context_.terms,
-                                  caseSen, highlighted_, mask_);
+                                  caseSen, highlighted_, mask_, context_.deferTitles ? &deferred : nullptr);
     if (score <= 0) return true;
-    FoundHit hit{context_.source, score, record, highlighted_, mask_};
+    const FoundHit::PendingTitle pending{sourceFormat(context_.source).text(record, Field::Title), context_.terms,
+                                         caseSen, highlighted_, mask_};
+    FoundHit hit{context_.source, score, record, highlighted_, mask_, deferred ? &pending : nullptr};
     return out.take(lineStart, hit);
 }
 

@@ -24,18 +24,22 @@ struct ChunkHit {
     std::size_t begin = 0;
     std::size_t end = 0;
     HitKey key;
-    // The gate wanted its bytes.
-    bool formatted = false;
 };
 
 // The counted hits of one stretch of a dump, in file order.
 struct ChunkHits {
     std::vector<ChunkHit> hits;
     std::string bytes;
+    // Hits the gate refused, only counted: the ledger never keeps them, so their place in file
+    // order does not matter. `refusedCandidates` of them lie after the page's cursor.
+    std::uint64_t refused = 0;
+    std::uint64_t refusedCandidates = 0;
 
     void clear() {
         hits.clear();
         bytes.clear();
+        refused = 0;
+        refusedCandidates = 0;
     }
 };
 
@@ -53,6 +57,9 @@ struct ExamineContext {
     // A quoted source: some term holds a separator, so quote bytes dropped around it hide it from
     // the needles.
     bool everyLine = false;
+    // Most hits of the run are never made into bytes (an order over the whole dump, a count): titles
+    // are highlighted only for hits that are.
+    bool deferTitles = false;
 
     ExamineContext(Source source, const std::array<bool, 10>& cat_checked, const HitFilter& filter,
                    const QueryTerms& terms, const HitFormat& format);

@@ -204,7 +204,8 @@ std::string orderDump(int lines) {
 }
 
 // The pages of an order from its start to its end, each one run from the cursor of the page before.
-std::vector<std::string> chain(const std::string& path, ScanTuning tuning, std::uint64_t& matches) {
+std::vector<std::string> chain(const std::string& path, ScanTuning tuning, std::uint64_t& matches,
+                               const char* query = "alpha beta") {
     ScanInputs inputs;
     inputs.source = Source::KAT;
     inputs.dumpPath = path;
@@ -214,7 +215,7 @@ std::vector<std::string> chain(const std::string& path, ScanTuning tuning, std::
     for (;;) {
         SearchState state;
         SortedPages sink;
-        EXPECT_EQ(runScanTuned("alpha beta", inputs, state, sink, HtmlFragmentFormat("c"), tuning), std::nullopt);
+        EXPECT_EQ(runScanTuned(query, inputs, state, sink, HtmlFragmentFormat("c"), tuning), std::nullopt);
         EXPECT_EQ(sink.texts.size(), 1u);
         pages.push_back(sink.texts.front());
         matches = state.MatchCnt.load();
@@ -247,6 +248,9 @@ TEST(EngineSortedScan, PagesCoverEveryHitOnceWhateverTheExaminer) {
     // Best first: the most seeds (49) of score 2 opens the order; the records without seeds close it.
     EXPECT_EQ(all.front(), "H27");
     EXPECT_EQ(all.back(), "H2597");
+    // One term repeated is scored without highlighting by the fast examiner: the same pages.
+    std::uint64_t repeatedMatches = 0;
+    const std::vector<std::string> repeated = chain(path, plain, repeatedMatches, "alpha alpha");
     for (const unsigned threads : {1u, 4u}) {
         ScanTuning fast;
         fast.threads = threads;
@@ -254,6 +258,8 @@ TEST(EngineSortedScan, PagesCoverEveryHitOnceWhateverTheExaminer) {
         std::uint64_t fastMatches = 0;
         EXPECT_EQ(chain(path, fast, fastMatches), reference) << threads;
         EXPECT_EQ(fastMatches, matches);
+        EXPECT_EQ(chain(path, fast, fastMatches, "alpha alpha"), repeated) << threads;
+        EXPECT_EQ(fastMatches, repeatedMatches);
     }
 }
 
