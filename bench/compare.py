@@ -20,7 +20,13 @@ RARE = ["quokka", "xylograph", "zeppelinx"]
 ADDRESS = {"KAT": "torcache", "TPB": "thepiratebay", "BIT": "bitsnoop"}
 FREQUENT = "1080p"
 GOALS = {"no hit": 0.45, "3 rare terms": 1.0, "address word": 1.5, "every page": 1.5, "every page, jsonl": 1.0,
-         "no hit vs read limit": 1.15}
+         "no hit vs read limit": 1.15, "sorted page": 1.5, "count": 1.2}
+# An order and the filters each source can give, for the rows against the no-hit scan.
+SORT_KEY = {"KAT": "seeds", "TPB": "size"}
+FILTERS = {"KAT": ["--min-size", "1G", "--min-seeds", "5", "--since", "2010-01-01"],
+           "TPB": ["--min-size", "1G", "--since", "2010-01-01"]}
+# Peak memory of every order, filter and page.
+SORTED_MEMORY_MB = 200
 # One thread against ripgrep on one thread: TPB's quote handling is allowed a little more.
 ONE_THREAD_GOAL = {"KAT": 1.0, "TPB": 1.2, "BIT": 1.0}
 THREAD_STEPS = [1, 2, 4, 8]
@@ -40,7 +46,7 @@ def timed(cmd):
     return elapsed, usage.ru_maxrss / 1024.0
 
 
-def ratio_line(name, ours, theirs, size, rounds, limit, other="rg", noise=0.0):
+def ratio_line(name, ours, theirs, size, rounds, limit, other="rg", noise=0.0, memory=None):
     pairs = [timed(ours) + timed(theirs) for _ in range(rounds)]
     ratios = sorted(p[0] / p[2] for p in pairs)
     t_ours = statistics.median(p[0] for p in pairs)
@@ -48,6 +54,8 @@ def ratio_line(name, ours, theirs, size, rounds, limit, other="rg", noise=0.0):
     rss = max(p[1] for p in pairs)
     ratio = statistics.median(ratios)
     verdict = "ok" if limit is None or ratio <= limit else "noise" if ratio <= limit + noise else "MISSED"
+    if memory is not None and rss > memory:
+        verdict = "MEMORY"
     goal = f"<= {limit:.2f}" if limit is not None else ""
     print(f"  {name:<26} ratio {ratio:5.2f} [{ratios[0]:.2f}-{ratios[-1]:.2f}] {goal:<7} {verdict:<6}"
           f" tarnwick {t_ours:6.3f} s ({size / t_ours / 1e9:5.2f} GB/s, {rss:5.0f} MB)"
@@ -103,6 +111,26 @@ def main():
         one = ["--threads", "1"]
         ratio_line("case-sensitive, 1 thread", tool + one + ["--case-sensitive", ABSENT], tool + one + [ABSENT],
                    size, args.rounds, 1.0, "case-insensitive", NOISE)
+        if source in SORT_KEY:
+            # Orders over the whole dump and the count, against the no-hit scan with the same threads.
+            nohit = tool + [ABSENT]
+            sort = ["--sort", SORT_KEY[source]]
+            ratio_line("sorted page 1", tool + sort + [FREQUENT], nohit, size, args.rounds, GOALS["sorted page"],
+                       "no hit", memory=SORTED_MEMORY_MB)
+            ratio_line("sorted page 1, ascending", tool + ["--sort", SORT_KEY[source] + ":asc", FREQUENT], nohit,
+                       size, args.rounds, GOALS["sorted page"], "no hit", memory=SORTED_MEMORY_MB)
+            ratio_line("sorted page 1, filtered", tool + ["--sort", "date"] + FILTERS[source] + [FREQUENT], nohit,
+                       size, args.rounds, GOALS["sorted page"], "no hit", memory=SORTED_MEMORY_MB)
+            first = subprocess.run(tool + sort + [FREQUENT], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   text=True, check=True)
+            cursor = [line[len("resume: "):] for line in first.stderr.splitlines() if line.startswith("resume: ")]
+            if cursor:
+                ratio_line("sorted page 2 (cursor)", tool + sort + ["--resume", cursor[0], FREQUENT], nohit, size,
+                           args.rounds, GOALS["sorted page"], "no hit", memory=SORTED_MEMORY_MB)
+            ratio_line("count", tool + ["--count", FREQUENT], nohit, size, args.rounds, GOALS["count"], "no hit",
+                       memory=SORTED_MEMORY_MB)
+            ratio_line("count, filtered", tool + ["--count"] + FILTERS[source] + [FREQUENT], nohit, size, args.rounds,
+                       GOALS["count"], "no hit", memory=SORTED_MEMORY_MB)
         steps = THREAD_STEPS + ([os.cpu_count()] if os.cpu_count() not in THREAD_STEPS else [])
         scaling = []
         for threads in steps:
