@@ -35,39 +35,17 @@ for copy in "${copies[@]}"; do
   fi
 done
 
-python3 - "$build" "$plain" "$rounds" <<'PY'
-import os, statistics, subprocess, sys, time
+python3 - "$root" "$build" "$plain" "$rounds" <<'PY'
+import os, subprocess, sys
 
-build, plain, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+root, build, plain, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+sys.path.insert(0, os.path.join(root, "bench"))
+from timing import ratio_line  # noqa: E402
+
 search = [os.path.join(build, "cli", "tarnwick-search"), "--source", "KAT", "--all"]
 reader = [os.path.join(build, "bench", "tarnwick-read-dump")]
 ABSENT = "zqxjvw"              # in no line: every byte is decompressed and examined
 RARE = "quokka xylograph zeppelinx"  # in a few titles
-
-
-def timed(cmd):
-    """Wall seconds and peak resident MB of one run, stdout thrown away."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    elapsed = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) not in (0, 1):
-        sys.exit("failed: " + " ".join(cmd))
-    return elapsed, usage.ru_maxrss / 1024.0
-
-
-def row(name, first, first_label, second, second_label, limit, size):
-    """Times `first` and `second` in turn; the ratio is first / second, the rate in dump bytes."""
-    pairs = [timed(first) + timed(second) for _ in range(rounds)]
-    ratios = sorted(p[0] / p[2] for p in pairs)
-    ratio = statistics.median(ratios)
-    t_first, t_second = statistics.median(p[0] for p in pairs), statistics.median(p[2] for p in pairs)
-    rss = max(p[1] for p in pairs)
-    verdict = "" if limit is None else "ok" if ratio <= limit else "MISSED"
-    goal = "" if limit is None else f"<= {limit:.2f}"
-    print(f"  {name:<28} ratio {ratio:5.2f} [{ratios[0]:.2f}-{ratios[-1]:.2f}] {goal:<7} {verdict:<6}"
-          f" {first_label} {t_first:6.3f} s ({size / t_first / 1e9:4.2f} GB/s, {rss:4.0f} MB)"
-          f"  {second_label} {t_second:6.3f} s", flush=True)
 
 
 def output(cmd):
@@ -83,13 +61,14 @@ for ext, decompressor, rg_limit in ((".1.gz", "igzip", 0.25), (".gz", "igzip", 0
     subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)  # into the page cache
     print(f" {os.path.basename(path)}: {os.path.getsize(path) / 1e6:.0f} MB", flush=True)
     unpack = [decompressor, "-dc", path]
-    row("reader alone", reader + [path], "reader", unpack, f"{decompressor} -dc", None, size)
+    ratio_line("reader alone", reader + [path], unpack, size, rounds, None, ("reader", f"{decompressor} -dc"))
     if output(search + ["--dump", path, RARE]) != expected:
         print("  tarnwick-search: results differ from the plain dump's (compressed dumps not read): skipped")
-        row("rg -z vs the decompressor", ["rg", "-z", "-c", "-F", "-i", ABSENT, path], "rg -z", unpack,
-            f"{decompressor} -dc", None, size)
+        ratio_line("rg -z vs the decompressor", ["rg", "-z", "-c", "-F", "-i", ABSENT, path], unpack, size, rounds,
+                   None, ("rg -z", f"{decompressor} -dc"))
         continue
     tool = search + ["--dump", path, ABSENT]
-    row("no hit vs rg -z", tool, "tarnwick", ["rg", "-z", "-c", "-F", "-i", ABSENT, path], "rg -z", rg_limit, size)
-    row(f"no hit vs {decompressor} -dc", tool, "tarnwick", unpack, f"{decompressor} -dc", 1.15, size)
+    ratio_line("no hit vs rg -z", tool, ["rg", "-z", "-c", "-F", "-i", ABSENT, path], size, rounds, rg_limit,
+               ("tarnwick", "rg -z"))
+    ratio_line(f"no hit vs {decompressor} -dc", tool, unpack, size, rounds, 1.15, ("tarnwick", f"{decompressor} -dc"))
 PY

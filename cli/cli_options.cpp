@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "engine/fast/fast_scan.h"
 #include "engine/query.h"
 #include "engine/scan.h"
 #include "engine/source_format.h"
@@ -15,9 +16,9 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: tarnwick-search [--source KAT|TPB|BIT] [--dump PATH] [--categories LIST] [--case-sensitive]\n"
     "                       [--resume MFP:MCI|CURSOR] [--all] [--format html|jsonl] [--cache-base URL]\n"
-    "                       [--threads N] [--sort KEY[:asc|:desc]] [--min-size SIZE] [--max-size SIZE]\n"
-    "                       [--min-seeds N] [--since YYYY-MM-DD] [--until YYYY-MM-DD] [--verified]\n"
-    "                       [--count] QUERY\n"
+    "                       [--threads N] [--no-cache] [--sort KEY[:asc|:desc]] [--min-size SIZE]\n"
+    "                       [--max-size SIZE] [--min-seeds N] [--since YYYY-MM-DD] [--until YYYY-MM-DD]\n"
+    "                       [--verified] [--count] QUERY\n"
     "       tarnwick-search --help | --version\n";
 
 constexpr std::string_view kHelpOptions =
@@ -25,7 +26,8 @@ constexpr std::string_view kHelpOptions =
     "Searches an offline torrent-index dump the way the Tarnwick window does.\n"
     "\n"
     "QUERY             words of at least 3 bytes, \"quoted phrases\", ~excluded terms; several\n"
-    "                  arguments are joined by single spaces; leading/trailing spaces are removed\n"
+    "                  arguments are joined by single spaces; leading/trailing spaces are removed;\n"
+    "                  at most 1024 characters (UTF-16 code units, as the window's search box)\n"
     "--source CODE     KAT, TPB or BIT (default: search_source of the configuration file, else KAT)\n"
     "--dump PATH       the dump file (default: that source's path in the configuration file)\n"
     "--categories LIST comma list of category indexes 0..9 (0 = All, the default; \"\" = none)\n"
@@ -53,7 +55,11 @@ constexpr std::string_view kHelpAfterCategories =
     "--format FORMAT   html (default): the result page exactly as the window gets it;\n"
     "                  jsonl: one JSON object per hit, in page order\n"
     "--cache-base URL  torrent-cache address (default: torrent_cache in the configuration file)\n"
-    "--threads N       scan threads (default 0: one per core, at most 16); results never differ\n"
+    "--threads N       scan threads, at most 64 (default 0: one per core, at most 16); results never\n"
+    "                  differ; a larger N is taken as 64, with a note on stderr\n"
+    "--no-cache        keep no gzip checkpoints (default: kept in $XDG_CACHE_HOME/tarnwick, with\n"
+    "                  $HOME/.cache, unless gzip_checkpoints=0 in the configuration file); a later\n"
+    "                  search of the same .gz inflates on every thread and a resume starts near it\n"
     "--help            this text\n"
     "--version         the program's name and version\n"
     "\n"
@@ -86,11 +92,11 @@ struct Flag {
 };
 
 constexpr Flag kFlags[] = {
-    {"--source", true},   {"--dump", true},      {"--categories", true}, {"--case-sensitive", false},
-    {"--resume", true},   {"--all", false},      {"--format", true},     {"--cache-base", true},
-    {"--help", false},    {"--threads", true},   {"--version", false},   {"--sort", true},
-    {"--min-size", true}, {"--max-size", true},  {"--min-seeds", true},  {"--since", true},
-    {"--until", true},    {"--verified", false}, {"--count", false},
+    {"--source", true}, {"--dump", true},     {"--categories", true}, {"--case-sensitive", false},
+    {"--resume", true}, {"--all", false},     {"--format", true},     {"--cache-base", true},
+    {"--help", false},  {"--threads", true},  {"--version", false},   {"--no-cache", false},
+    {"--sort", true},   {"--min-size", true}, {"--max-size", true},   {"--min-seeds", true},
+    {"--since", true},  {"--until", true},    {"--verified", false},  {"--count", false},
 };
 
 const Flag* findFlag(std::string_view name) {
@@ -181,6 +187,8 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
         options.caseSensitive = true;
     } else if (name == "--all") {
         options.all = true;
+    } else if (name == "--no-cache") {
+        options.noCache = true;
     } else if (name == "--help") {
         options.help = true;
     } else if (name == "--version") {
@@ -255,9 +263,16 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
         if (i > 0) options.query += ' ';
         options.query += words[i];
     }
-    if (options.query.size() > kMaxQueryLength) {
-        return UsageError{"QUERY is " + std::to_string(options.query.size()) + " bytes long, more than the " +
-                          std::to_string(kMaxQueryLength) + " a search takes"};
+    if (const std::size_t length = queryLength(options.query); length > kMaxQueryLength) {
+        return UsageError{"QUERY is " + std::to_string(length) + " characters long, more than the " +
+                          std::to_string(kMaxQueryLength) +
+                          " a search takes (counted as the window's search box counts them: UTF-16 code units)"};
+    }
+    if (options.threads > kMaxRequestedThreads) {
+        options.notes.push_back("--threads " + std::to_string(options.threads) + " is more than the " +
+                                std::to_string(kMaxRequestedThreads) + " a scan uses; using " +
+                                std::to_string(kMaxRequestedThreads));
+        options.threads = kMaxRequestedThreads;
     }
     return options;
 }

@@ -1,6 +1,7 @@
 #include "cli/search_request.h"
 
 #include "cli/run_status.h"
+#include "config/checkpoint_folder.h"
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/search_start.h"
@@ -46,6 +47,7 @@ std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& option
     request.format = options.format;
     request.threads = options.threads;
     request.cacheBase = options.cacheBase ? *options.cacheBase : readTorrentCache();
+    if (!options.noCache) request.checkpointFolder = readCheckpointFolder();
     return request;
 }
 

@@ -12,7 +12,7 @@ public:
     CountLedger(SearchState& state, PageSink& sink, const std::atomic<bool>* stop_search);
 
     const HitGate& gate() const override { return gate_; }
-    bool admit(const HitRank& rank, std::string_view bytes, bool formatted) override;
+    bool admit(const HitFacts& facts, std::string_view bytes) override;
     void admitRefused(std::uint64_t hits, std::uint64_t candidates) override;
     bool fullChunkEnd(std::int64_t nextLine) override;
     void endOfData(std::int64_t end) override;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/hit_facts.h"
 #include "engine/hit_key.h"
 #include "engine/source_format.h"
 #include "engine/value_format.h"
@@ -115,15 +116,12 @@ std::optional<std::string> filterProblem(Source source, const HitFilter& filter)
 bool passesFilter(Source source, const HitFilter& filter, const DumpRecord& record) {
     const SourceFormat& format = sourceFormat(source);
     if (filter.verifiedOnly && format.text(record, Field::Verified) != "1") return false;
-    if (filter.minSeeds) {
-        const std::optional<std::int64_t> seeds = leadingInteger(format.text(record, Field::Seeds));
-        if (!seeds || *seeds < *filter.minSeeds) return false;
-    }
-    if (filter.minSize || filter.maxSize) {
-        const std::optional<double> size = leadingDecimal(format.text(record, Field::Size));
-        if (!size) return false;
-        if (filter.minSize && *size < *filter.minSize) return false;
-        if (filter.maxSize && *size > *filter.maxSize) return false;
+    if (filter.minSeeds || filter.minSize || filter.maxSize) {
+        // The values the orders read, by the same rules.
+        const HitKeys keys = readHitKeys(format, record);
+        if (filter.minSeeds && !(keys[HitKey::Seeds] >= static_cast<double>(*filter.minSeeds))) return false;
+        if (filter.minSize && !(keys[HitKey::Size] >= *filter.minSize)) return false;
+        if (filter.maxSize && !(keys[HitKey::Size] <= *filter.maxSize)) return false;
     }
     if (filter.since || filter.until) {
         // Ten bytes: held without allocating.

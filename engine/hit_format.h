@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/dump_record.h"
+#include "engine/hit_facts.h"
 #include "engine/query.h"
 #include "engine/source.h"
 #include "engine/text_utils.h"
@@ -38,6 +39,9 @@ inline void completeTitle(const FoundHit& hit) {
     const FoundHit::PendingTitle& p = *hit.pending;
     scoreTitle(p.title, p.terms, p.caseSen, p.highlighted, p.mask);
 }
+
+// The facts a page keeps of the hit whose line starts at `lineStart`.
+HitFacts factsOf(std::int64_t lineStart, const FoundHit& hit);
 
 // Turns a counted hit into the bytes a page holds for it. The scan calls one format from several
 // threads at once, so append() keeps no state of its own.

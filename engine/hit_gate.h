@@ -5,10 +5,8 @@
 #include <limits>
 #include <optional>
 
-#include "engine/dump_record.h"
 #include "engine/hit_key.h"
 #include "engine/sort_cursor.h"
-#include "engine/source.h"
 
 namespace tarnwick {
 
@@ -22,16 +20,13 @@ public:
     // Every hit's bytes: the relevance pages.
     HitGate() = default;
     // The hits after `after` that rank above the kept hits: a page of `order`.
-    HitGate(Source source, const SortOrder& order, std::optional<HitRank> after)
-        : source_(source), order_(order), after_(after), bytes_(Bytes::Ranked) {}
+    HitGate(const SortOrder& order, std::optional<HitRank> after)
+        : order_(order), after_(after), bytes_(Bytes::Ranked) {}
     // Bytes::None: no hit's bytes, for a count.
     explicit HitGate(Bytes bytes) : bytes_(bytes) {}
 
-    // The hit's key in the run's order; no key for relevance. Read before the bytes are made (a
-    // format may take the record apart).
-    HitKey keyOf(const DumpRecord& record) const {
-        return bytes_ == Bytes::Ranked ? readHitKey(source_, order_.key, record) : HitKey{};
-    }
+    // The hit's rank in the run's order.
+    HitRank rankOf(const HitFacts& facts) const { return tarnwick::rankOf(facts, order_.key); }
 
     // Whether the hit may still enter the ledger's page. A hit refused here is counted, never kept.
     bool wantsBytes(const HitRank& rank) const {
@@ -41,7 +36,7 @@ public:
             case Bytes::Ranked: break;
         }
         if (!follows(rank)) return false;
-        return keyMeasure(rank.key, order_.ascending) >= bar_.load(std::memory_order_relaxed);
+        return keyMeasure(rank, order_.ascending) >= bar_.load(std::memory_order_relaxed);
     }
 
     // Every hit's bytes are wanted: the relevance pages.
@@ -54,7 +49,6 @@ public:
     void raiseBar(double measure) { bar_.store(measure, std::memory_order_relaxed); }
 
 private:
-    Source source_ = Source::KAT;
     SortOrder order_;
     std::optional<HitRank> after_;
     Bytes bytes_ = Bytes::All;

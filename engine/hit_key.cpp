@@ -1,102 +1,50 @@
 #include "engine/hit_key.h"
 
-#include <algorithm>
-#include <cstring>
-#include <limits>
-
-#include "engine/source_format.h"
-#include "engine/value_format.h"
-
 namespace tarnwick {
 
-namespace {
-
-template <typename T>
-int compareValues(T a, T b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-int compareKeys(const HitKey& a, const HitKey& b) {
-    switch (a.kind) {
-        case HitKey::Kind::None: return 0;
-        case HitKey::Kind::Integer: return compareValues(a.integer, b.integer);
-        case HitKey::Kind::Decimal: return compareValues(a.decimal, b.decimal);
-        case HitKey::Kind::Text: {
-            const int c = a.textView().compare(b.textView());
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
-        }
+std::optional<HitKey> hitKeyOf(SortKey key) {
+    switch (key) {
+        case SortKey::Relevance: return std::nullopt;
+        case SortKey::Seeds: return HitKey::Seeds;
+        case SortKey::Peers: return HitKey::Peers;
+        case SortKey::Size: return HitKey::Size;
+        case SortKey::Date: return HitKey::Date;
+        case SortKey::Files: return HitKey::Files;
     }
-    return 0;
+    return std::nullopt;
 }
 
-constexpr bool isDigit(char c) {
-    return c >= '0' && c <= '9';
+HitRank rankOf(const HitFacts& facts, SortKey key) {
+    HitRank rank;
+    if (const std::optional<HitKey> hitKey = hitKeyOf(key)) {
+        // -0 and 0 are one value.
+        rank.value = facts.keys[*hitKey] == 0 ? 0.0 : facts.keys[*hitKey];
+    }
+    rank.score = facts.score;
+    rank.offset = facts.lineStart;
+    return rank;
 }
-
-}  // namespace
 
 bool startsWithDayShape(std::string_view text) {
     if (text.size() < 10) return false;
     for (std::size_t i = 0; i < 10; ++i) {
         const bool dash = i == 4 || i == 7;
-        if (dash ? text[i] != '-' : !isDigit(text[i])) return false;
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (dash ? text[i] != '-' : !digit) return false;
     }
     return true;
 }
 
-HitKey readHitKey(Source source, SortKey key, const DumpRecord& record) {
-    HitKey out;
-    const std::optional<Field> fact = sortKeyField(key);
-    const SourceFormat& format = sourceFormat(source);
-    if (!fact || !format.has(*fact)) return out;
-    const std::string_view field = format.text(record, *fact);
-    if (*fact == Field::Size) {
-        if (const std::optional<double> value = leadingDecimal(field)) {
-            out.kind = HitKey::Kind::Decimal;
-            // -0 and 0 are one value.
-            out.decimal = *value == 0 ? 0.0 : *value;
-        }
-    } else if (*fact == Field::Date && format.page == PageStyle::Tpb) {
-        if (startsWithDayShape(field)) {
-            out.kind = HitKey::Kind::Text;
-            out.textLength = static_cast<std::uint8_t>(std::min(field.size(), HitKey::kTextBytes));
-            std::memcpy(out.text.data(), field.data(), out.textLength);
-        }
-    } else if (const std::optional<std::int64_t> value = leadingInteger(field)) {
-        out.kind = HitKey::Kind::Integer;
-        out.integer = *value;
-    }
-    return out;
-}
-
 bool ranksBefore(const HitRank& a, const HitRank& b, bool ascending) {
-    if (a.key.present() != b.key.present()) return a.key.present();
-    if (a.key.present()) {
-        const int c = compareKeys(a.key, b.key);
-        if (c != 0) return ascending ? c < 0 : c > 0;
-    }
+    if (a.present() != b.present()) return a.present();
+    if (a.present() && a.value != b.value) return ascending ? a.value < b.value : a.value > b.value;
     if (a.score != b.score) return a.score > b.score;
     return a.offset < b.offset;
 }
 
-double keyMeasure(const HitKey& key, bool ascending) {
-    double value = 0;
-    switch (key.kind) {
-        case HitKey::Kind::None: return -std::numeric_limits<double>::infinity();
-        case HitKey::Kind::Integer: value = static_cast<double>(key.integer); break;
-        case HitKey::Kind::Decimal: value = key.decimal; break;
-        case HitKey::Kind::Text: {
-            // The first eight bytes, big-endian: text order never goes against it.
-            std::uint64_t prefix = 0;
-            for (std::size_t i = 0; i < 8; ++i) {
-                const unsigned char byte = i < key.textLength ? static_cast<unsigned char>(key.text[i]) : 0;
-                prefix = prefix << 8 | byte;
-            }
-            value = static_cast<double>(prefix);
-            break;
-        }
-    }
-    return ascending ? -value : value;
+double keyMeasure(const HitRank& rank, bool ascending) {
+    if (!rank.present()) return -std::numeric_limits<double>::infinity();
+    return ascending ? -rank.value : rank.value;
 }
 
 }  // namespace tarnwick

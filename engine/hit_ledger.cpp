@@ -12,7 +12,7 @@ void HitLedger::chunkStarts(std::int64_t chunkOffset) {
 
 void HitLedger::publishPosition() {
     state_.MagFilePos.store(chunk_, std::memory_order_relaxed);
-    state_.CompressedPos.store(progress_ != nullptr ? progress_->consumed() : -1, std::memory_order_relaxed);
+    if (progress_ != nullptr) state_.CompressedPos.store(progress_->consumed(), std::memory_order_relaxed);
 }
 
 }  // namespace tarnwick

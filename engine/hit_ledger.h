@@ -5,6 +5,7 @@
 #include <functional>
 #include <string_view>
 
+#include "engine/hit_facts.h"
 #include "engine/hit_gate.h"
 #include "engine/hit_key.h"
 #include "engine/page_sink.h"
@@ -36,10 +37,9 @@ public:
     // Asked before a hit's bytes are made.
     virtual const HitGate& gate() const = 0;
 
-    // Takes a counted hit: its rank (score 1..termCount, `rank.offset` its line start) and, when
-    // the gate wanted them (`formatted`), its page bytes. False when the run has ended: the hit is
-    // then not taken.
-    virtual bool admit(const HitRank& rank, std::string_view bytes, bool formatted) = 0;
+    // Takes a counted hit (score 1..termCount) that the gate wanted, with its page bytes; the page
+    // keeps its facts with them. False when the run has ended: the hit is then not taken.
+    virtual bool admit(const HitFacts& facts, std::string_view bytes) = 0;
 
     // Takes `hits` counted hits that the gate refused, `candidates` of them after the page's
     // cursor, in one call: refused hits are never kept, so only their number counts.
@@ -87,12 +87,17 @@ class LedgerHitOut final : public HitOut {
 public:
     LedgerHitOut(HitLedger& ledger, const HitFormat& format) : ledger_(ledger), format_(format) {}
     bool take(std::int64_t lineStart, const FoundHit& hit) override {
-        const HitRank rank{ledger_.gate().keyOf(hit.record), hit.score, lineStart};
-        if (!ledger_.gate().wantsBytes(rank)) return ledger_.admit(rank, {}, false);
+        const HitFacts facts = factsOf(lineStart, hit);
+        const HitGate& gate = ledger_.gate();
+        const HitRank rank = gate.rankOf(facts);
+        if (!gate.wantsBytes(rank)) {
+            ledger_.admitRefused(1, gate.follows(rank) ? 1 : 0);
+            return !ledger_.ended();
+        }
         completeTitle(hit);
         bytes_.clear();
         format_.append(hit, bytes_);
-        return ledger_.admit(rank, bytes_, true);
+        return ledger_.admit(facts, bytes_);
     }
 
 private:

@@ -11,18 +11,16 @@ RunLedger::RunLedger(SearchState& state, PageSink& sink, std::size_t termCount, 
     : HitLedger(state, sink, stop_search),
       gridStart_(gridStart),
       chunkSize_(chunkSize < 1 ? 1 : chunkSize),
-      buckets_(termCount) {
-    state_.endOfData.store(false, kRelaxed);
-}
+      buckets_(termCount) {}
 
-bool RunLedger::admit(const HitRank& rank, std::string_view bytes, bool) {
+bool RunLedger::admit(const HitFacts& facts, std::string_view bytes) {
     if (ended_) return false;
     if (pageFull()) {
-        saveResume(rank.offset, true);
+        saveResume(facts.lineStart, true);
         if (!handOver(PageEnd::Limit)) return false;
     }
     state_.ResultCnt.fetch_add(1, kRelaxed);
-    buckets_[buckets_.size() - static_cast<std::size_t>(rank.score)].append(bytes);
+    buckets_[buckets_.size() - static_cast<std::size_t>(facts.score)].append(facts, bytes);
     return true;
 }
 

@@ -30,7 +30,7 @@ public:
 
     // A hit past the result limit first hands over the page with the resume point at its line
     // (autoStopped); when the sink goes on, the hit opens the next page.
-    bool admit(const HitRank& rank, std::string_view bytes, bool formatted) override;
+    bool admit(const HitFacts& facts, std::string_view bytes) override;
 
     // On a stop request the page is handed over with the resume point at `nextLine`.
     // The relevance gate refuses nothing.

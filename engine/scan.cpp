@@ -10,16 +10,13 @@
 #include "engine/reader/open_dump.h"
 #include "engine/run_ledger.h"
 #include "engine/scan_plan.h"
-#include "engine/scan_tuning.h"
 #include "engine/sorted_ledger.h"
 
 namespace tarnwick {
 
 namespace {
-constexpr auto kRelaxed = std::memory_order_relaxed;
-}
 
-namespace {
+constexpr auto kRelaxed = std::memory_order_relaxed;
 
 // Which ledger a run keeps its hits in.
 enum class Keeping { Pages, Count };
@@ -45,13 +42,13 @@ std::unique_ptr<HitLedger> makeLedger(Keeping keeping, const ScanInputs& inputs,
         return std::make_unique<RunLedger>(state, sink, termCount, gridStart, chunkSize, inputs.stop_search);
     }
     const SortCursor start = inputs.after.value_or(SortCursor{inputs.order, check, std::nullopt});
-    return std::make_unique<SortedLedger>(state, sink, inputs.source, start, inputs.stop_search);
+    return std::make_unique<SortedLedger>(state, sink, start, inputs.stop_search);
 }
 
 std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, const ScanInputs& inputs,
                                     SearchState& state, PageSink& sink, const HitFormat& format,
                                     const ScanTuning& tuning) {
-    state.ResultCnt.store(0, kRelaxed);
+    resetForRun(state);
     try {
         const QueryTerms terms = parseQueryTerms(query);
         if (!terms.valid()) return ScanError{ScanError::Kind::InvalidQuery, kInvalidQueryText};
@@ -60,17 +57,22 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
         }
         // An order over the whole dump, and a count, always read all of it.
         const bool whole = keeping == Keeping::Count || !inputs.order.relevance();
+        const std::uint64_t check = whole ? runCheck(query, inputs) : 0;
         const bool resume = !whole && state.resumeSearch.load(kRelaxed);
         const std::int64_t gridStart = resume ? state.LastMFP.load(kRelaxed) : 0;
         const std::size_t from = resume ? state.LastMCI.load(kRelaxed) : 0;
         state.MagFilePos.store(gridStart, kRelaxed);
-        const std::uint64_t check = whole ? runCheck(query, inputs) : 0;
 
         // A decompressor decodes on as many threads as the scan examines on.
-        OpenedDump dump = openDump(inputs.dumpPath, DumpOpenOptions{scanThreadCount(tuning.threads)});
+        DumpOpenOptions options;
+        options.threads = scanThreadCount(inputs.threads);
+        options.checkpointFolder = inputs.checkpointFolder;
+        options.checkpointSpacing = tuning.checkpointSpacing;
+        options.checkpointCap = tuning.checkpointCap;
+        OpenedDump dump = openDump(inputs.dumpPath, options);
         if (!dump.reader) return ScanError{ScanError::Kind::Unreadable, kUnreadablePrefix + dump.error};
         DumpReader& reader = *dump.reader;
-        state.CompressedPos.store(reader.compressed() ? 0 : -1, kRelaxed);
+        state.compressed.store(reader.compressed(), kRelaxed);
 
         const std::int64_t chunkSize = tuning.chunkSize < 1 ? 1 : tuning.chunkSize;
         const std::unique_ptr<HitLedger> owned =
@@ -88,14 +90,19 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
             } else if (tuning.examiner == ScanTuning::Examiner::Plain) {
                 examinePlain(plan);
             } else {
-                examineFast(plan, tuning.threads);
+                examineFast(plan, inputs.threads);
             }
         } catch (...) {
             ledger.fail();
             throw;
         }
+        // Damage is reported by the run that reaches it, however far the decompressor has read
+        // ahead: a page that ends before it ends as any other, and its resume point leads there.
         const std::string damage = reader.damage();
-        if (!damage.empty()) return ScanError{ScanError::Kind::Damaged, kDamagedPrefix + damage};
+        if (!damage.empty() && state.endOfData.load(kRelaxed)) {
+            state.damaged.store(true, kRelaxed);
+            return ScanError{ScanError::Kind::Damaged, kDamagedPrefix + damage};
+        }
         return std::nullopt;
     } catch (const std::exception& error) {
         // The run's buffers are already released here.
@@ -112,22 +119,16 @@ public:
 
 }  // namespace
 
-std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& inputs, SearchState& state,
-                                      PageSink& sink, const HitFormat& format, const ScanTuning& tuning) {
+std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
+                                 const HitFormat& format, const ScanTuning& tuning) {
     return runKeeping(Keeping::Pages, query, inputs, state, sink, format, tuning);
 }
 
-std::optional<ScanError> runCountTuned(std::string_view query, const ScanInputs& inputs, SearchState& state,
-                                       const ScanTuning& tuning) {
+std::optional<ScanError> runCount(std::string_view query, const ScanInputs& inputs, SearchState& state,
+                                  const ScanTuning& tuning) {
     NoPages sink;
     const HtmlFragmentFormat unused(inputs.cacheBase);
     return runKeeping(Keeping::Count, query, inputs, state, sink, unused, tuning);
-}
-
-std::optional<ScanError> runCount(std::string_view query, const ScanInputs& inputs, SearchState& state) {
-    ScanTuning tuning;
-    tuning.threads = inputs.threads;
-    return runCountTuned(query, inputs, state, tuning);
 }
 
 std::uint64_t runCheck(std::string_view query, const ScanInputs& inputs) {
@@ -158,32 +159,12 @@ std::uint64_t runCheck(std::string_view query, const ScanInputs& inputs) {
     return hash;
 }
 
-std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
-                                 const HitFormat& format) {
-    ScanTuning tuning;
-    tuning.threads = inputs.threads;
-    return runScanTuned(query, inputs, state, sink, format, tuning);
-}
-
-PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state) {
-    SinglePage sink;
-    const HtmlFragmentFormat format(inputs.cacheBase);
-    PageOutcome outcome;
-    outcome.error = runScan(query, inputs, state, sink, format);
-    outcome.page = std::move(sink.text);
-    return outcome;
-}
-
-}  // namespace tarnwick
-
-namespace tarnwick {
-
-PageOutcome runPageTuned(std::string_view query, const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning,
-                         const HitFormat* format) {
+PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning,
+                        const HitFormat* format) {
     SinglePage sink;
     const HtmlFragmentFormat html(inputs.cacheBase);
     PageOutcome outcome;
-    outcome.error = runScanTuned(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
+    outcome.error = runScan(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
     outcome.page = std::move(sink.text);
     return outcome;
 }

@@ -41,7 +41,7 @@ struct ScanSession::Run final : PageSink {
         ++pages;
         // Only a decompressor is worth keeping: a file read as it is resumes anywhere at no cost,
         // exactly as a fresh run. A sorted page is one whole scan of its own.
-        if (end == PageEnd::EndOfData || state->CompressedPos.load(kRelaxed) < 0 || !inputs.order.relevance()) {
+        if (end == PageEnd::EndOfData || !state->compressed.load(kRelaxed) || !inputs.order.relevance()) {
             changed.notify_all();
             return false;
         }

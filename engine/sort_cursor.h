@@ -21,9 +21,8 @@ struct SortCursor {
     bool operator==(const SortCursor&) const;
 };
 
-// The printed form: "seeds:desc:<16 hex digits>:VALUE:SCORE:OFFSET", VALUE being "-" for no key,
-// "i" and an integer, "d" and a decimal (shortest exact form) or "t" and the text's bytes in hex;
-// "seeds:desc:<check>:start" for the order's start.
+// The printed form: "seeds:desc:<16 hex digits>:VALUE:SCORE:OFFSET", VALUE being "-" for no value
+// or "d" and the value in its shortest exact form; "seeds:desc:<check>:start" for the order's start.
 std::string cursorText(const SortCursor& cursor);
 
 // The cursor cursorText wrote; nothing for any other text. Relevance has no cursors.

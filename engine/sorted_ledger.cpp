@@ -8,9 +8,9 @@ namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 }
 
-SortedLedger::SortedLedger(SearchState& state, PageSink& sink, Source source, const SortCursor& start,
+SortedLedger::SortedLedger(SearchState& state, PageSink& sink, const SortCursor& start,
                            const std::atomic<bool>* stop_search, std::size_t keep)
-    : HitLedger(state, sink, stop_search), gate_(source, start.order, start.last), start_(start), keep_(keep) {
+    : HitLedger(state, sink, stop_search), gate_(start.order, start.last), start_(start), keep_(keep) {
     state_.endOfData.store(false, kRelaxed);
     state_.autoStopped.store(false, kRelaxed);
     state_.MatchCnt.store(0, kRelaxed);
@@ -22,27 +22,28 @@ bool SortedLedger::better(std::uint32_t a, std::uint32_t b) const {
     return ranksBefore(kept_[a].rank, kept_[b].rank, start_.order.ascending);
 }
 
-bool SortedLedger::admit(const HitRank& rank, std::string_view bytes, bool formatted) {
+bool SortedLedger::admit(const HitFacts& facts, std::string_view bytes) {
     if (ended_) return false;
     state_.MatchCnt.fetch_add(1, kRelaxed);
-    if (start_.last && !ranksBefore(*start_.last, rank, start_.order.ascending)) return true;
+    const HitRank rank = gate_.rankOf(facts);
+    if (!gate_.follows(rank)) return true;
     ++candidates_;
-    // The gate refuses only hits below the kept ones.
-    if (!formatted || keep_ == 0) return true;
+    if (keep_ == 0) return true;
     const auto worstOnTop = [this](std::uint32_t a, std::uint32_t b) { return better(a, b); };
     if (heap_.size() < keep_) {
         heap_.push_back(static_cast<std::uint32_t>(kept_.size()));
-        kept_.push_back(Kept{rank, std::string(bytes)});
+        kept_.push_back(Kept{facts, rank, std::string(bytes)});
         std::push_heap(heap_.begin(), heap_.end(), worstOnTop);
     } else {
         if (!ranksBefore(rank, kept_[heap_.front()].rank, start_.order.ascending)) return true;
         std::pop_heap(heap_.begin(), heap_.end(), worstOnTop);
         Kept& slot = kept_[heap_.back()];
+        slot.facts = facts;
         slot.rank = rank;
         slot.bytes.assign(bytes);
         std::push_heap(heap_.begin(), heap_.end(), worstOnTop);
     }
-    if (heap_.size() == keep_) gate_.raiseBar(keyMeasure(kept_[heap_.front()].rank.key, start_.order.ascending));
+    if (heap_.size() == keep_) gate_.raiseBar(keyMeasure(kept_[heap_.front()].rank, start_.order.ascending));
     state_.ResultCnt.store(static_cast<std::uint32_t>(heap_.size()), kRelaxed);
     return true;
 }
@@ -53,17 +54,23 @@ void SortedLedger::admitRefused(std::uint64_t hits, std::uint64_t candidates) {
     candidates_ += candidates;
 }
 
-bool SortedLedger::fullChunkEnd(std::int64_t) {
+bool SortedLedger::fullChunkEnd(std::int64_t nextLine) {
     if (ended_) return false;
     if (!stopRequested()) return true;
+    // Where the reading stopped: the run did not reach the end of the data.
+    state_.LastMFP.store(nextLine, kRelaxed);
+    state_.LastMCI.store(0, kRelaxed);
     handOver(PageEnd::Stop);
     return false;
 }
 
-void SortedLedger::endOfData(std::int64_t) {
+void SortedLedger::endOfData(std::int64_t end) {
     if (ended_) return;
     const bool more = candidates_ > heap_.size();
-    if (!more) state_.endOfData.store(true, kRelaxed);
+    // The whole dump was read, whether or not more pages follow: the end of the run says so.
+    state_.LastMFP.store(end, kRelaxed);
+    state_.LastMCI.store(0, kRelaxed);
+    state_.endOfData.store(true, kRelaxed);
     handOver(more ? PageEnd::Limit : PageEnd::EndOfData);
 }
 
@@ -81,7 +88,7 @@ void SortedLedger::handOver(PageEnd end) {
     resume_ = start_;
     if (end == PageEnd::Limit && !order.empty()) resume_.last = kept_[order.back()].rank;
     page_.assign(1, PageBucket());
-    for (const std::uint32_t index : order) page_.front().append(kept_[index].bytes);
+    for (const std::uint32_t index : order) page_.front().append(kept_[index].facts, kept_[index].bytes);
     std::vector<Kept>().swap(kept_);
     heap_.clear();
     state_.ResultCnt.store(static_cast<std::uint32_t>(order.size()), kRelaxed);

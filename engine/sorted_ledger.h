@@ -21,11 +21,11 @@ namespace tarnwick {
 // MatchCnt counts every hit, ResultCnt the hits kept.
 class SortedLedger final : public HitLedger {
 public:
-    SortedLedger(SearchState& state, PageSink& sink, Source source, const SortCursor& start,
-                 const std::atomic<bool>* stop_search, std::size_t keep = kResultLimit);
+    SortedLedger(SearchState& state, PageSink& sink, const SortCursor& start, const std::atomic<bool>* stop_search,
+                 std::size_t keep = kResultLimit);
 
     const HitGate& gate() const override { return gate_; }
-    bool admit(const HitRank& rank, std::string_view bytes, bool formatted) override;
+    bool admit(const HitFacts& facts, std::string_view bytes) override;
     void admitRefused(std::uint64_t hits, std::uint64_t candidates) override;
     bool fullChunkEnd(std::int64_t nextLine) override;
     void endOfData(std::int64_t end) override;
@@ -34,6 +34,7 @@ public:
 
 private:
     struct Kept {
+        HitFacts facts;
         HitRank rank;
         std::string bytes;
     };

@@ -59,6 +59,8 @@ struct SourceFormat {
     std::array<std::int8_t, kFieldCount> slots;
     // A record without an info hash is never a result.
     bool needsInfoHash;
+    // The date field holds a "YYYY-MM-DD hh:mm:ss" text rather than seconds since 1970.
+    bool calendarDate;
     PageStyle page;
     CategoryRule categoryRule;
     // The labels of the window's category boxes, flag 0 first.

@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+#include "engine/query.h"
 #include "ui/anchor_layout.h"
 #include "ui/background_worker.h"
 #include "ui/browser_page.h"
@@ -173,7 +174,8 @@ void MainForm::createStatusStrip(const DesignScale& scale) {
     sourceSelectButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     sourceSelectButton->setPopupMode(QToolButton::InstantPopup);
     sourceSelectButton->setAutoRaise(true);
-    sourceSelectButton->setFocusPolicy(Qt::NoFocus);
+    // A tab stop, so that the source can be chosen without a mouse (Space, Enter or Down opens it).
+    sourceSelectButton->setFocusPolicy(Qt::TabFocus);
     sourceSelectButton->setIcon(QIcon(QStringLiteral(":/Tarnwick.Icons/icon.ico")));
     sourceSelectButton->setIconSize(QSize(16, 16));
     auto* sourceMenu = new QMenu(sourceSelectButton);
@@ -204,7 +206,8 @@ void MainForm::createSearchBar(AnchorLayout* layout, const DesignScale& scale) {
     SearchBox = new QLineEdit(client);
     SearchBox->setObjectName(QStringLiteral("SearchBox"));
     SearchBox->setFont(verdana(8.25));
-    SearchBox->setMaxLength(1024);
+    // QLineEdit counts UTF-16 code units, as queryLength does.
+    SearchBox->setMaxLength(static_cast<int>(tarnwick::kMaxQueryLength));
     QPalette boxPalette = SearchBox->palette();
     boxPalette.setColor(QPalette::Text, kSlateGray);
     SearchBox->setPalette(boxPalette);
@@ -287,9 +290,9 @@ void MainForm::createSourcePanel(AnchorLayout* layout, const DesignScale& scale)
 QList<QWidget*> MainForm::tabStops() const {
     // Tab index order; the view's focus widget exists only once it shows a page, and the panel's
     // boxes count only while the panel is shown.
-    const QList<QWidget*> order = {SearchBox, SearchBtn,  Browser,   checkBox1,  checkBox2,
-                                   checkBox3, checkBox4,  checkBox5, checkBox6,  checkBox7,
-                                   checkBox8, checkBox10, checkBox9, checkBox11, CatBtn};
+    const QList<QWidget*> order = {
+        SearchBox, SearchBtn, Browser,   sourceSelectButton, checkBox1,  checkBox2, checkBox3,  checkBox4,
+        checkBox5, checkBox6, checkBox7, checkBox8,          checkBox10, checkBox9, checkBox11, CatBtn};
     QList<QWidget*> stops;
     for (QWidget* widget : order) {
         QWidget* target = widget->focusProxy() ? widget->focusProxy() : widget;
@@ -334,6 +337,7 @@ void MainForm::attachHandlers() {
     connect(SearchBox, &QLineEdit::textChanged, this, &MainForm::SearchBox_TextChanged);
     SearchBox->installEventFilter(this);
     SearchBtn->installEventFilter(this);
+    sourceSelectButton->installEventFilter(this);
     connect(Browser->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
         // A refused navigation (a link handed to the system) also reports a load, a failed one.
         if (ok) Browser_DocumentCompleted();

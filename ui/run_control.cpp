@@ -5,6 +5,7 @@
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/progress.h"
+#include "engine/run_end.h"
 #include "engine/search_start.h"
 #include "engine/text_utils.h"
 
@@ -23,11 +24,8 @@ void RunControl::PerformSearch(bool resume) {
     view_.replaceBody(view_.pageText("SearchingHtml"));
     view_.setCaption(kCaptionStop);
 
-    state_.ResultCnt = 0;
-    state_.MagFilePos = 0;
-    state_.CompressedPos = -1;
+    resetForRun(state_);
     GLOBALS::stop_search = false;
-    state_.autoStopped = false;
 
     RunKey key = currentKey();
     GLOBALS::cat_checked = key.categories;
@@ -118,14 +116,6 @@ void RunControl::StatusTimer_Tick() {
                         " hits");
 }
 
-bool RunControl::reachedEndOfFile() const {
-    // A compressed dump's size on disk says nothing of where its data ends, and an order over the
-    // whole dump keeps no resume offset; the scan says it.
-    if (state_.CompressedPos >= 0 || (lastRun_ && !lastRun_->order.relevance())) return state_.endOfData;
-    const std::int64_t size = state_.MagFileSize;
-    return size >= 0 && state_.LastMFP + static_cast<std::int64_t>(state_.LastMCI) >= size;
-}
-
 void RunControl::workerCompleted(const std::optional<std::string>& result) {
     view_.stopStatusTimer();
     const bool sorted = lastRun_ && !lastRun_->order.relevance();
@@ -134,12 +124,17 @@ void RunControl::workerCompleted(const std::optional<std::string>& result) {
                               (sorted ? " of " + groupedCount(state_.MatchCnt.load()) : std::string());
     // What changed while the run went on (the query edited, a box ticked) leaves nothing to resume.
     const bool resumable = this->resumable();
-    if (GLOBALS::stop_search && !reachedEndOfFile()) {
+    const RunEnd end = runEnd(state_, GLOBALS::stop_search);
+    if (end == RunEnd::Stopped) {
         view_.setStatusText("Stopped: " + count + " results" + suffix);
         view_.setCaption(resumable ? kCaptionResume : kCaptionSearch);
-    } else if (state_.autoStopped) {
+    } else if (end == RunEnd::StoppedAtLimit) {
         view_.setStatusText("Stopped: " + count + " results" + suffix);
         view_.setCaption(resumable ? kCaptionMore : kCaptionSearch);
+    } else if (end == RunEnd::Damaged) {
+        // The scan's message has said why; nothing lies beyond the damage to resume.
+        view_.setStatusText("Stopped at damage: " + count + " results");
+        view_.setCaption(kCaptionSearch);
     } else {
         view_.setProgress(0);
         view_.setStatusText("Finished: " + count + " results" + suffix);

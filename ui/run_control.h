@@ -65,8 +65,6 @@ private:
     bool resumable();
 
     bool anyWorkerBusy();
-    // A stop that the scan saw only after it had read to the end of the file: nothing to resume.
-    bool reachedEndOfFile() const;
 
     // ", most seeds first; verified" after the status line's count; empty for the default choice.
     std::string choiceSuffix(Source source) const { return choice_ != nullptr ? choice_->statusSuffix(source) : ""; }

@@ -1,5 +1,6 @@
 #include "ui/scan_work.h"
 
+#include "config/checkpoint_folder.h"
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/source_format.h"
@@ -19,6 +20,7 @@ std::optional<std::string> doWork(Source source, const std::string& query, const
     inputs.cacheBase = settings.cacheBase;
     inputs.order = settings.order;
     inputs.filter = settings.filter;
+    inputs.checkpointFolder = settings.checkpointFolder;
     PageOutcome outcome = settings.session && settings.stateOwner.get() == &state
                               ? settings.session->nextPage(query, inputs, settings.stateOwner)
                               : runScanPage(query, inputs, state);
@@ -36,6 +38,7 @@ WorkSettings snapshotGlobals() {
     settings.stop_search = &GLOBALS::stop_search;
     settings.csen_search = &GLOBALS::csen_search;
     settings.cacheBase = readTorrentCache();
+    settings.checkpointFolder = readCheckpointFolder();
     return settings;
 }
 

@@ -33,6 +33,8 @@ struct WorkSettings {
     // The window's order and filters for the source that runs.
     SortOrder order;
     HitFilter filter;
+    // Where gzip checkpoints are kept (readCheckpointFolder); empty keeps none.
+    std::string checkpointFolder;
     // The window's session, which continues a paused run for RESUME and MORE, and the owner of the
     // state it runs on; without them every run is a fresh one.
     std::shared_ptr<ScanSession> session;

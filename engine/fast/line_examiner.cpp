@@ -4,7 +4,6 @@
 
 #include "engine/fast/candidate_lines.h"
 #include "engine/fast/title_field.h"
-#include "engine/record_score.h"
 #include "engine/splitter.h"
 
 namespace tarnwick {
@@ -28,7 +27,7 @@ bool anyHolds(const std::vector<std::string>& terms, char separator) {
 }  // namespace
 
 ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_checked_, const HitFilter& filter_,
-                               const QueryTerms& terms_, const HitFormat& format_)
+                               const QueryTerms& terms_, const HitFormat& format_, bool deferTitles_)
     : source(source_),
       cat_checked(cat_checked_),
       filter(filter_),
@@ -36,10 +35,12 @@ ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_c
       format(format_),
       exactNeedles(titleTerms(terms), true),
       foldedNeedles(titleTerms(terms), false),
-      everyLine(sourceFormat(source_).quoted && anyHolds(titleTerms(terms), sourceFormat(source_).separator)) {}
+      everyLine(sourceFormat(source_).quoted && anyHolds(titleTerms(terms), sourceFormat(source_).separator)),
+      deferTitles(deferTitles_) {}
 
 bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
-    const HitRank rank{gate_.keyOf(hit.record), hit.score, lineStart};
+    const HitFacts facts = factsOf(lineStart, hit);
+    const HitRank rank = gate_.rankOf(facts);
     if (!gate_.wantsBytes(rank)) {
         ++hits_.refused;
         if (gate_.follows(rank)) ++hits_.refusedCandidates;
@@ -49,19 +50,8 @@ bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
     const std::size_t before = hits_.bytes.size();
     format_.append(hit, hits_.bytes);
     const std::size_t size = hits_.bytes.size() - before;
-    hits_.hits.push_back(ChunkHit{lineStart, hit.score, before, before + size, rank.key});
+    hits_.hits.push_back(ChunkHit{facts, before, before + size});
     return ahead_.fetch_add(size, std::memory_order_relaxed) + size <= budget_;
-}
-
-bool LineExaminer::examineRecord(DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out) {
-    bool deferred = false;
-    const int score = scoreRecord(context_.source, record, context_.cat_checked, context_.filter, context_.terms,
-                                  caseSen, highlighted_, mask_, context_.deferTitles ? &deferred : nullptr);
-    if (score <= 0) return true;
-    const FoundHit::PendingTitle pending{sourceFormat(context_.source).text(record, Field::Title), context_.terms,
-                                         caseSen, highlighted_, mask_};
-    FoundHit hit{context_.source, score, record, highlighted_, mask_, deferred ? &pending : nullptr};
-    return out.take(lineStart, hit);
 }
 
 std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std::size_t end, std::int64_t base,
@@ -76,7 +66,7 @@ std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std:
         // Cheap first: only a title holding some term can score.
         if (!needles.containsAny(titleField(sourceFormat(context_.source), line, titleScratch_))) continue;
         splitLine(context_.source, line, record_);
-        if (!examineRecord(record_, base + static_cast<std::int64_t>(start), caseSen, out)) return lineFeed + 1;
+        if (!taker_.take(record_, base + static_cast<std::int64_t>(start), caseSen, out)) return lineFeed + 1;
     }
     return end;
 }

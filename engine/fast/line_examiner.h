@@ -13,17 +13,16 @@
 #include "engine/hit_format.h"
 #include "engine/hit_gate.h"
 #include "engine/query.h"
+#include "engine/record_take.h"
 #include "engine/source.h"
 
 namespace tarnwick {
 
 // A counted hit found ahead of the merge, its bytes held in the owning ChunkHits::bytes.
 struct ChunkHit {
-    std::int64_t lineStart = 0;
-    int score = 0;
+    HitFacts facts;
     std::size_t begin = 0;
     std::size_t end = 0;
-    HitKey key;
 };
 
 // The counted hits of one stretch of a dump, in file order.
@@ -62,7 +61,7 @@ struct ExamineContext {
     bool deferTitles = false;
 
     ExamineContext(Source source, const std::array<bool, 10>& cat_checked, const HitFilter& filter,
-                   const QueryTerms& terms, const HitFormat& format);
+                   const QueryTerms& terms, const HitFormat& format, bool deferTitles);
 };
 
 // Collects hits ahead of the merge into `hits`, each formatted at once. All such collectors of a
@@ -86,11 +85,9 @@ private:
 // Tests lines the way the plain examiner does, finding them faster. One per thread.
 class LineExaminer {
 public:
-    explicit LineExaminer(const ExamineContext& context) : context_(context) {}
-
-    // Tests the split `record` (a line the caller put together) and hands a counted hit to `out`.
-    // False when `out` stopped.
-    bool examineRecord(DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out);
+    explicit LineExaminer(const ExamineContext& context)
+        : context_(context),
+          taker_(context.source, context.cat_checked, context.filter, context.terms, context.deferTitles) {}
 
     // Examines the whole lines of data[begin, end) (data[end - 1] is a line feed) whose offset is
     // `base` + index, handing their counted hits to `out`. Only lines that can hold a term in their
@@ -101,10 +98,9 @@ public:
 
 private:
     const ExamineContext& context_;
+    RecordTaker taker_;
     DumpRecord record_;
     std::string titleScratch_;
-    std::string highlighted_;
-    MarkupMask mask_;
 };
 
 }  // namespace tarnwick

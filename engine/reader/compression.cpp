@@ -3,7 +3,7 @@
 #include "engine/reader/bzip2_reader.h"
 #include "engine/reader/gzip_reader.h"
 #include "engine/reader/xz_reader.h"
-#include "engine/reader/zstd_reader.h"
+#include "engine/reader/zstd_frame_pieces.h"
 
 namespace tarnwick {
 
@@ -21,12 +21,13 @@ Compression compressionOf(std::string_view head) {
 }
 
 std::unique_ptr<DumpReader> makeDecompressor(Compression format, FileDescriptor fd, std::string prefix,
-                                             [[maybe_unused]] const DumpOpenOptions& options) {
+                                             const DumpOpenOptions& options) {
     switch (format) {
         case Compression::Gzip: return std::make_unique<GzipReader>(std::move(fd), std::move(prefix));
-        case Compression::Zstd: return std::make_unique<ZstdReader>(std::move(fd), std::move(prefix));
+        case Compression::Zstd: return makeZstdReader(std::move(fd), std::move(prefix), options.threads);
         case Compression::Bzip2: return std::make_unique<Bzip2Reader>(std::move(fd), std::move(prefix));
-        case Compression::Xz: return std::make_unique<XzReader>(std::move(fd), std::move(prefix));
+        case Compression::Xz:
+            return std::make_unique<XzReader>(std::move(fd), std::move(prefix), decodeThreadCount(options.threads));
         case Compression::None: break;
     }
     return nullptr;

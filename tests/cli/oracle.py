@@ -192,9 +192,14 @@ def date_value(field):
         return None
 
 
+# The orders read a number after white space and one optional "+"; it may then be negative.
+KEY_DOUBLE = re.compile(SPACE + rb"\+?(-?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)")
+KEY_INTEGER = re.compile(SPACE + rb"\+?(-?[0-9]+)")
+
+
 def number_value(field):
     """The leading decimal number the orders read, None when the field holds none."""
-    m = DOUBLE.match(field)
+    m = KEY_DOUBLE.match(field)
     if not m:
         return None
     v = float(m.group(1))
@@ -203,11 +208,11 @@ def number_value(field):
 
 def integer_value(field):
     """The leading 64-bit integer the orders read, None when the field holds none."""
-    m = INTEGER.match(field)
+    m = KEY_INTEGER.match(field)
     if not m:
         return None
     n = int(m.group(1))
-    return n if -2 ** 63 <= n < 2 ** 63 else None
+    return float(n) if -2 ** 63 <= n < 2 ** 63 else None
 
 
 def size_text(field):

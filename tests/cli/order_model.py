@@ -9,8 +9,9 @@ import time
 
 LIMIT = 1000
 SPACE = r"[ \t\n\v\f\r]*"
-DECIMAL = re.compile(SPACE + r"([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)")
-INTEGER = re.compile(SPACE + r"([+-]?[0-9]+)")
+# As the orders read a field: white space, one optional "+", then a number that may be negative.
+DECIMAL = re.compile(SPACE + r"\+?(-?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)")
+INTEGER = re.compile(SPACE + r"\+?(-?[0-9]+)")
 DAY = re.compile(r"[0-9]{4}-[0-9]{2}-[0-9]{2}")
 UNITS = {"": 1, "K": 1024, "M": 1024 ** 2, "G": 1024 ** 3, "T": 1024 ** 4}
 
@@ -28,7 +29,30 @@ def integer(text):
     if not m:
         return None
     n = int(m.group(1))
-    return n if -2 ** 63 <= n < 2 ** 63 else None
+    return float(n) if -2 ** 63 <= n < 2 ** 63 else None
+
+
+def days_from_civil(y, m, d):
+    y -= m <= 2
+    era = (y if y >= 0 else y - 399) // 400
+    yoe = y - era * 400
+    doy = (153 * (m + (-3 if m > 2 else 9)) + 2) // 5 + d - 1
+    doe = yoe * 365 + yoe // 4 - yoe // 100 + doy
+    return era * 146097 + doe - 719468
+
+
+def calendar_seconds(text):
+    """TPB's date: seconds of the UTC day YYYY-MM-DD, and of hh:mm:ss where " hh:mm:ss" follows."""
+    if not re.match(r"[0-9]{4}-[0-9]{2}-[0-9]{2}", text):
+        return None
+    y, m, d = int(text[0:4]), int(text[5:7]), int(text[8:10])
+    if not (1 <= m <= 12 and 1 <= d <= 31):
+        return None
+    seconds = days_from_civil(y, m, d) * 86400
+    t = re.match(r" ([0-9]{2}):([0-9]{2}):([0-9]{2})", text[10:19])
+    if len(text) >= 19 and t:
+        seconds += int(t.group(1)) * 3600 + int(t.group(2)) * 60 + int(t.group(3))
+    return float(seconds)
 
 
 def shown_day(hit):
@@ -57,8 +81,7 @@ def key(hit, name):
         return decimal(hit["size_raw"])
     if name == "date":
         if hit["source"] == "TPB":
-            # Text order of its first 32 bytes (the generated dates are ASCII).
-            return hit["date"][:32] if DAY.match(hit["date"]) else None
+            return calendar_seconds(hit["date"])
         return integer(hit["date_raw"])
     raise ValueError(name)
 

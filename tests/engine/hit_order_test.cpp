@@ -7,6 +7,7 @@
 #include "engine/hit_filter.h"
 #include "engine/hit_key.h"
 #include "engine/hit_order.h"
+#include "engine/scan.h"
 #include "engine/scan_tuning.h"
 #include "engine/sort_cursor.h"
 #include "scan_support.h"
@@ -52,49 +53,9 @@ DumpRecord katRecord(const std::string& size, const std::string& seeds, const st
     return record;
 }
 
-TEST(EngineOrderValues, ReadsKeysAsThePageDoes) {
-    const struct {
-        SortKey key;
-        DumpRecord record;
-        HitKey::Kind kind;
-        double value;
-    } cases[] = {
-        {SortKey::Seeds, katRecord("", " 12x", ""), HitKey::Kind::Integer, 12},
-        {SortKey::Seeds, katRecord("", "-3", ""), HitKey::Kind::Integer, -3},
-        {SortKey::Seeds, katRecord("", "abc", ""), HitKey::Kind::None, 0},
-        {SortKey::Seeds, katRecord("", "99999999999999999999", ""), HitKey::Kind::None, 0},
-        {SortKey::Size, katRecord("1.5e3MB", "", ""), HitKey::Kind::Decimal, 1500},
-        {SortKey::Size, katRecord("1e400", "", ""), HitKey::Kind::None, 0},
-        {SortKey::Size, katRecord("-0", "", ""), HitKey::Kind::Decimal, 0},
-        {SortKey::Date, katRecord("", "", "1262304000.7"), HitKey::Kind::Integer, 1262304000},
-        {SortKey::Relevance, katRecord("1", "1", "1"), HitKey::Kind::None, 0},
-    };
-    for (const auto& c : cases) {
-        const HitKey key = readHitKey(Source::KAT, c.key, c.record);
-        EXPECT_EQ(key.kind, c.kind) << c.record.slots[5] << c.record.slots[8] << c.record.slots[10];
-        if (key.kind == HitKey::Kind::Integer) {
-            EXPECT_EQ(static_cast<double>(key.integer), c.value);
-        }
-        if (key.kind == HitKey::Kind::Decimal) {
-            EXPECT_EQ(key.decimal, c.value);
-        }
-    }
-    DumpRecord tpb;
-    tpb.slots[8] = "2014-01-19 19:01:10 and a tail well past thirty-two bytes";
-    const HitKey date = readHitKey(Source::TPB, SortKey::Date, tpb);
-    EXPECT_EQ(date.textView(), std::string_view(tpb.slots[8]).substr(0, HitKey::kTextBytes));
-    tpb.slots[8] = "2014-1-19";
-    EXPECT_FALSE(readHitKey(Source::TPB, SortKey::Date, tpb).present());
-    tpb.slots[9] = "50";  // TPB's seeders are not shown, so they are no key
-    EXPECT_FALSE(readHitKey(Source::TPB, SortKey::Seeds, tpb).present());
-}
-
-HitRank rank(std::optional<std::int64_t> value, int score, std::int64_t offset) {
+HitRank rank(std::optional<double> value, int score, std::int64_t offset) {
     HitRank r;
-    if (value) {
-        r.key.kind = HitKey::Kind::Integer;
-        r.key.integer = *value;
-    }
+    if (value) r.value = *value;
     r.score = score;
     r.offset = offset;
     return r;
@@ -108,7 +69,7 @@ TEST(EngineOrderValues, RanksMissingLastThenScoreThenFileOrder) {
         EXPECT_TRUE(ranksBefore(rank(5, 1, 0), rank(5, 1, 9), ascending));
         EXPECT_TRUE(ranksBefore(rank(std::nullopt, 2, 9), rank(std::nullopt, 1, 0), ascending));
         // The measure the gate prunes by never goes against the order.
-        EXPECT_GE(keyMeasure(rank(5, 1, 0).key, ascending), keyMeasure(rank(std::nullopt, 1, 0).key, ascending));
+        EXPECT_GE(keyMeasure(rank(5, 1, 0), ascending), keyMeasure(rank(std::nullopt, 1, 0), ascending));
     }
     EXPECT_TRUE(ranksBefore(rank(7, 1, 5), rank(5, 3, 0), false));
     EXPECT_TRUE(ranksBefore(rank(5, 1, 5), rank(7, 3, 0), true));
@@ -121,23 +82,18 @@ TEST(EngineOrderValues, CursorTextRoundTripsAndRefusesDamage) {
     HitRank last = rank(-42, 3, 123456789);
     cursor.last = last;
     EXPECT_EQ(parseCursor(cursorText(cursor)), cursor);
-    last.key.kind = HitKey::Kind::Decimal;
-    last.key.decimal = 0.1 + 0.2;
+    last.value = 0.1 + 0.2;
     cursor.last = last;
-    EXPECT_EQ(parseCursor(cursorText(cursor))->last->key.decimal, 0.1 + 0.2);
-    last.key = HitKey{};
-    last.key.kind = HitKey::Kind::Text;
-    last.key.textLength = 3;
-    last.key.text[0] = ':';
-    last.key.text[1] = '\xff';
-    last.key.text[2] = '\0';
+    EXPECT_EQ(parseCursor(cursorText(cursor))->last->value, 0.1 + 0.2);
+    last.value = std::nan("");
     cursor.last = last;
+    EXPECT_EQ(cursorText(cursor), "size:asc:0123456789abcdef:-:3:123456789");
     EXPECT_EQ(parseCursor(cursorText(cursor)), cursor);
     for (const char* bad : {"", "0:0", "relevance:desc:0123456789abcdef:start", "seeds:desc:0123:start",
-                            "seeds:desc:0123456789abcdef:i5:1", "seeds:desc:0123456789abcdef:i5:0:7",
-                            "seeds:desc:0123456789abcdef:i5:1:-7", "seeds:desc:0123456789abcdef:x5:1:7",
-                            "seeds:desc:0123456789abcdef:dinf:1:7", "seeds:desc:0123456789abcdef:t4:1:7",
-                            "seeds:desc:0123456789abcdef:i5:1:7:8", "seeds:desc:0123456789abcdeg:start"})
+                            "seeds:desc:0123456789abcdef:d5:1", "seeds:desc:0123456789abcdef:d5:0:7",
+                            "seeds:desc:0123456789abcdef:d5:1:-7", "seeds:desc:0123456789abcdef:x5:1:7",
+                            "seeds:desc:0123456789abcdef:dinf:1:7", "seeds:desc:0123456789abcdef:d:1:7",
+                            "seeds:desc:0123456789abcdef:d5:1:7:8", "seeds:desc:0123456789abcdeg:start"})
         EXPECT_EQ(parseCursor(bad), std::nullopt) << bad;
 }
 
@@ -205,8 +161,9 @@ std::string orderDump(int lines) {
 
 // The pages of an order from its start to its end, each one run from the cursor of the page before.
 std::vector<std::string> chain(const std::string& path, ScanTuning tuning, std::uint64_t& matches,
-                               const char* query = "alpha beta") {
+                               const char* query = "alpha beta", unsigned threads = 1) {
     ScanInputs inputs;
+    inputs.threads = threads;
     inputs.source = Source::KAT;
     inputs.dumpPath = path;
     inputs.cat_checked[0] = true;
@@ -215,7 +172,7 @@ std::vector<std::string> chain(const std::string& path, ScanTuning tuning, std::
     for (;;) {
         SearchState state;
         SortedPages sink;
-        EXPECT_EQ(runScanTuned(query, inputs, state, sink, HtmlFragmentFormat("c"), tuning), std::nullopt);
+        EXPECT_EQ(runScan(query, inputs, state, sink, HtmlFragmentFormat("c"), tuning), std::nullopt);
         EXPECT_EQ(sink.texts.size(), 1u);
         pages.push_back(sink.texts.front());
         matches = state.MatchCnt.load();
@@ -253,12 +210,11 @@ TEST(EngineSortedScan, PagesCoverEveryHitOnceWhateverTheExaminer) {
     const std::vector<std::string> repeated = chain(path, plain, repeatedMatches, "alpha alpha");
     for (const unsigned threads : {1u, 4u}) {
         ScanTuning fast;
-        fast.threads = threads;
         fast.chunkSize = 4096;
         std::uint64_t fastMatches = 0;
-        EXPECT_EQ(chain(path, fast, fastMatches), reference) << threads;
+        EXPECT_EQ(chain(path, fast, fastMatches, "alpha beta", threads), reference) << threads;
         EXPECT_EQ(fastMatches, matches);
-        EXPECT_EQ(chain(path, fast, fastMatches, "alpha alpha"), repeated) << threads;
+        EXPECT_EQ(chain(path, fast, fastMatches, "alpha alpha", threads), repeated) << threads;
         EXPECT_EQ(fastMatches, repeatedMatches);
     }
 }
@@ -281,7 +237,7 @@ TEST(EngineSortedScan, StopShowsTheBestReadAndResumesAtThePageStart) {
     };
     SearchState state;
     SortedPages sink;
-    EXPECT_EQ(runScanTuned("alpha", inputs, state, sink, HtmlFragmentFormat("c"), tuning), std::nullopt);
+    EXPECT_EQ(runScan("alpha", inputs, state, sink, HtmlFragmentFormat("c"), tuning), std::nullopt);
     ASSERT_EQ(sink.ends, std::vector<PageEnd>{PageEnd::Stop});
     ASSERT_TRUE(sink.resume.has_value());
     EXPECT_FALSE(sink.resume->last.has_value());
@@ -295,7 +251,7 @@ TEST(EngineSortedScan, StopShowsTheBestReadAndResumesAtThePageStart) {
     // A cursor of another query is refused before anything is read.
     inputs.after = sink.resume;
     SortedPages other;
-    const auto error = runScanTuned("beta alpha", inputs, state, other, HtmlFragmentFormat("c"), tuning);
+    const auto error = runScan("beta alpha", inputs, state, other, HtmlFragmentFormat("c"), tuning);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind, ScanError::Kind::BadRequest);
     EXPECT_TRUE(other.texts.empty());

@@ -395,6 +395,24 @@ TEST_F(UiRunControl, CompletionReportsTheOutcome) {
     }
 }
 
+// Damage ends a run for good, with the hits before it, whatever was asked: never "Finished".
+TEST_F(UiRunControl, CompletionAfterDamageSaysSo) {
+    for (const bool stop : {false, true}) {
+        view.captionText = "STOP";
+        view.progress = 37;
+        GLOBALS::stop_search = stop;
+        state.compressed = true;
+        state.endOfData = true;
+        state.damaged = true;
+        state.ResultCnt = 101;
+        control.workerCompleted(std::string("<p>page</p>"));
+        EXPECT_EQ(view.status, "Stopped at damage: 101 results");
+        EXPECT_EQ(view.captionText, "SEARCH");
+        EXPECT_EQ(view.progress, 37);
+        EXPECT_EQ(view.body, "<p>page</p>");
+    }
+}
+
 // A whole STOP / RESUME round through the state table.
 TEST_F(UiRunControl, StopThenResumeAsksNothingAndCountsAfresh) {
     control.SearchBtn_Click();
@@ -510,6 +528,8 @@ TEST_F(UiRunControl, SortedPagesReportTheirOrderAndFilters) {
     state.ResultCnt = 210;
     state.autoStopped = false;
     state.endOfData = true;
+    state.LastMFP = 80'000'000;  // the sorted ledger's mark of a dump read to its end
+    state.LastMCI = 0;
     GLOBALS::stop_search = true;
     control.workerCompleted(std::string("<p>page</p>"));
     EXPECT_EQ(view.status, "Finished: 210 of 1,194,210 results, most seeds first; verified");
