@@ -201,6 +201,23 @@ void ResultChoiceControls::applyFilters() {
         since_->setText(QString::fromStdString(texts.since));
         until_->setText(QString::fromStdString(texts.until));
         verified_->setChecked(texts.verifiedOnly);
+        // Back to the field that was refused, its text selected for retyping.
+        QLineEdit* wrong = maxSize_;
+        if (!texts.minSize.empty() && !tarnwick::parseSizeLimit(texts.minSize)) {
+            wrong = minSize_;
+        } else if (!texts.maxSize.empty() && !tarnwick::parseSizeLimit(texts.maxSize)) {
+            wrong = maxSize_;
+        } else if (!texts.minSeeds.empty() && !tarnwick::parseSeedsLimit(texts.minSeeds)) {
+            wrong = minSeeds_;
+        } else if (!texts.since.empty() && !tarnwick::parseDayLimit(texts.since)) {
+            wrong = since_;
+        } else if (!texts.until.empty() && !tarnwick::parseDayLimit(texts.until)) {
+            wrong = until_;
+        } else if (!texts.since.empty() && !texts.until.empty() && texts.since > texts.until) {
+            wrong = until_;
+        }
+        wrong->setFocus(Qt::PopupFocusReason);
+        wrong->selectAll();
         return;
     }
     choice_.save();
@@ -219,7 +236,10 @@ void ResultChoiceControls::clearFilters() {
 
 void ResultChoiceControls::showChoice() {
     const SortOrder order = source_ ? choice_.effectiveOrder(*source_) : SortOrder{};
-    orderButton_->setText(text("Order: " + tarnwick::orderLabel(order)));
+    // "Order: Most seeds": the status line says the rest, and the strip keeps room for the source.
+    std::string label = tarnwick::orderLabel(order);
+    if (const std::size_t first = label.rfind(" first"); first != std::string::npos) label.erase(first);
+    orderButton_->setText(text("Order: " + label));
     const std::string limits = source_ ? tarnwick::filterSummary(choice_.effectiveFilter(*source_)) : std::string();
     // The status line names the limits in force; the strip keeps room for the source button.
     filterButton_->setText(text(limits.empty() ? "Filter: none" : "Filter: on"));
