@@ -134,7 +134,12 @@ void MainForm::magnetGrabberToolStripMenuItem_Click() {
 
 void MainForm::sourceSelectButton_TextChanged() {
     sourcePanel_.sourceSelectButton_TextChanged();
-    if (choiceControls_ != nullptr) choiceControls_->sourceChanged(tarnwick::sourceFromCode(GLOBALS::search_source));
+    if (choiceControls_ == nullptr) return;
+    // The entries' marks are set before the button's text, the stored code only after it.
+    std::optional<Source> active;
+    for (const Source source : {Source::BIT, Source::TPB, Source::KAT})
+        if (sourceEntry(source)->isChecked()) active = source;
+    choiceControls_->sourceChanged(active);
 }
 void MainForm::bitsnoopToolStripMenuItem_Click() {
     sourcePanel_.bitsnoopToolStripMenuItem_Click();
