@@ -41,6 +41,8 @@ public:
 
     // Every hit's bytes are wanted: the relevance pages.
     bool keepsEveryHit() const { return bytes_ == Bytes::All; }
+    // No hit is kept, nor its facts read: a count.
+    bool keepsNone() const { return bytes_ == Bytes::None; }
 
     // Whether the hit lies after the page's cursor (every hit does on a page without one).
     bool follows(const HitRank& rank) const { return !after_ || ranksBefore(*after_, rank, order_.ascending); }

@@ -87,8 +87,12 @@ class LedgerHitOut final : public HitOut {
 public:
     LedgerHitOut(HitLedger& ledger, const HitFormat& format) : ledger_(ledger), format_(format) {}
     bool take(std::int64_t lineStart, const FoundHit& hit) override {
-        const HitFacts facts = factsOf(lineStart, hit);
         const HitGate& gate = ledger_.gate();
+        if (gate.keepsNone()) {
+            ledger_.admitRefused(1, 0);
+            return !ledger_.ended();
+        }
+        const HitFacts facts = factsOf(lineStart, hit);
         const HitRank rank = gate.rankOf(facts);
         if (!gate.wantsBytes(rank)) {
             ledger_.admitRefused(1, gate.follows(rank) ? 1 : 0);

@@ -39,6 +39,10 @@ ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_c
       deferTitles(deferTitles_) {}
 
 bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
+    if (gate_.keepsNone()) {
+        ++hits_.refused;
+        return true;
+    }
     const HitFacts facts = factsOf(lineStart, hit);
     const HitRank rank = gate_.rankOf(facts);
     if (!gate_.wantsBytes(rank)) {
