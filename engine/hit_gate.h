@@ -5,8 +5,10 @@
 #include <limits>
 #include <optional>
 
+#include "engine/hit_format.h"
 #include "engine/hit_key.h"
 #include "engine/sort_cursor.h"
+#include "engine/source_format.h"
 
 namespace tarnwick {
 
@@ -27,6 +29,14 @@ public:
 
     // The hit's rank in the run's order.
     HitRank rankOf(const HitFacts& facts) const { return tarnwick::rankOf(facts, order_.key); }
+    // The same read from the hit itself, only the order's key: enough to refuse it.
+    HitRank rankOf(std::int64_t lineStart, const FoundHit& hit) const {
+        HitFacts facts{lineStart, hit.score, {}};
+        if (const std::optional<HitKey> key = hitKeyOf(order_.key)) {
+            facts.keys.values[static_cast<std::size_t>(*key)] = readHitKey(sourceFormat(hit.source), hit.record, *key);
+        }
+        return rankOf(facts);
+    }
 
     // Whether the hit may still enter the ledger's page. A hit refused here is counted, never kept.
     bool wantsBytes(const HitRank& rank) const {

@@ -92,12 +92,12 @@ public:
             ledger_.admitRefused(1, 0);
             return !ledger_.ended();
         }
-        const HitFacts facts = factsOf(lineStart, hit);
-        const HitRank rank = gate.rankOf(facts);
+        const HitRank rank = gate.rankOf(lineStart, hit);
         if (!gate.wantsBytes(rank)) {
             ledger_.admitRefused(1, gate.follows(rank) ? 1 : 0);
             return !ledger_.ended();
         }
+        const HitFacts facts = factsOf(lineStart, hit);
         completeTitle(hit);
         bytes_.clear();
         format_.append(hit, bytes_);

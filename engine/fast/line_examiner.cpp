@@ -43,13 +43,13 @@ bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
         ++hits_.refused;
         return true;
     }
-    const HitFacts facts = factsOf(lineStart, hit);
-    const HitRank rank = gate_.rankOf(facts);
+    const HitRank rank = gate_.rankOf(lineStart, hit);
     if (!gate_.wantsBytes(rank)) {
         ++hits_.refused;
         if (gate_.follows(rank)) ++hits_.refusedCandidates;
         return true;
     }
+    const HitFacts facts = factsOf(lineStart, hit);
     completeTitle(hit);
     const std::size_t before = hits_.bytes.size();
     format_.append(hit, hits_.bytes);
