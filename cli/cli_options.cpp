@@ -72,7 +72,7 @@ constexpr std::string_view kHelpOutput =
     "jsonl objects hold score, source, title (plain), info_hash, magnet and the record's facts:\n"
     "  KAT: seeds, peers, size_raw, size, type, files, verified (true/false), date_raw, date,\n"
     "       seeds_n, peers_n, size_n (bytes), files_n, date_n (seconds)\n"
-    "  TPB: size_raw, size, type, subcategory, files, uploader, date, size_n, files_n\n"
+    "  TPB: size_raw, size, type, subcategory, files, uploader, date, size_n, files_n, date_n\n"
     "  BIT: type, more_info (empty unless it starts with http:// or https://)\n"
     "size and date are formatted as on the page; a value that cannot be converted is given as is.\n"
     "The *_n fields are the values the orders and filters read, null when the field holds none.\n"

@@ -58,7 +58,8 @@ void appendHitJson(std::string& out, int score, Source source, const DumpRecord&
                 .text("uploader", field(Field::Uploader))
                 .text("date", field(Field::Date))
                 .decimal("size_n", key(HitKey::Size))
-                .decimal("files_n", key(HitKey::Files));
+                .decimal("files_n", key(HitKey::Files))
+                .decimal("date_n", key(HitKey::Date));
             break;
         case PageStyle::Bit:
             json.text("type", field(Field::Category)).text("more_info", webAddress(field(Field::MoreInfo)));

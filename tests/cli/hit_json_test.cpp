@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"score":1,"source":"TPB","title":"Hello, World","info_hash":"abcdef",)"
             R"("magnet":"magnet:?xt=urn:btih:abcdef","size_raw":"1048576","size":"1024KB","type":"Other",)"
             R"("subcategory":"E-books","files":"3","uploader":"O'Neil","date":"2012-01-01 10:00:00",)"
-            R"("size_n":1048576,"files_n":3})"
+            R"("size_n":1048576,"files_n":3,"date_n":1325412000})"
             "\n"},
         HitCase{Source::BIT,
                 3,

@@ -215,6 +215,26 @@ def integer_value(field):
     return float(n) if -2 ** 63 <= n < 2 ** 63 else None
 
 
+def calendar_value(field):
+    """TPB's date as the orders read it: seconds of the UTC day YYYY-MM-DD its text starts with, and
+    of hh:mm:ss where " hh:mm:ss" follows."""
+    m = re.match(rb"([0-9]{4})-([0-9]{2})-([0-9]{2})", field)
+    if not m:
+        return None
+    y, mo, d = (int(g) for g in m.groups())
+    if not (1 <= mo <= 12 and 1 <= d <= 31):
+        return None
+    y -= mo <= 2
+    era = (y if y >= 0 else y - 399) // 400
+    yoe = y - era * 400
+    doy = (153 * (mo + (-3 if mo > 2 else 9)) + 2) // 5 + d - 1
+    seconds = (era * 146097 + yoe * 365 + yoe // 4 - yoe // 100 + doy - 719468) * 86400
+    t = re.match(rb" ([0-9]{2}):([0-9]{2}):([0-9]{2})", field[10:19])
+    if len(field) >= 19 and t:
+        seconds += int(t.group(1)) * 3600 + int(t.group(2)) * 60 + int(t.group(3))
+    return float(seconds)
+
+
 def size_text(field):
     v = size_value(field)
     return esc(field) if v is None else v
@@ -294,7 +314,7 @@ def facts(fmt, s, score):
         size = size_value(s[2])
         obj.update(size_raw=text(s[2]), size=text(s[2] if size is None else size), type=text(s[4]),
                    subcategory=text(s[5]), files=text(s[3]), uploader=text(s[6]), date=text(s[8]),
-                   size_n=number_value(s[2]), files_n=integer_value(s[3]))
+                   size_n=number_value(s[2]), files_n=integer_value(s[3]), date_n=calendar_value(s[8]))
     else:
         obj.update(type=text(s[2]), more_info=text(web_address(s[3])))
     return obj
