@@ -4,6 +4,7 @@
 #include "config/checkpoint_folder.h"
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "engine/file_status.h"
 #include "engine/search_start.h"
 #include "engine/text_utils.h"
 
@@ -33,7 +34,7 @@ std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& option
     if (const auto problem = filterProblem(*source, options.filter)) {
         return StartRefusal{"tarnwick-search: " + *problem};
     }
-    if (options.all && !request.order.relevance() && !options.count && !regularFileSize(request.dumpPath)) {
+    if (options.all && !request.order.relevance() && !options.count && FileSize(request.dumpPath) < 0) {
         return StartRefusal{"tarnwick-search: --all with --sort reads the dump once per page; " + request.dumpPath +
                             " is not a file that can be read again"};
     }

@@ -8,8 +8,8 @@
 #include "cli/progress_bar.h"
 #include "cli/run_status.h"
 #include "config/globals.h"
+#include "engine/file_status.h"
 #include "engine/scan.h"
-#include "engine/text_utils.h"
 
 namespace tarnwick {
 
@@ -103,7 +103,8 @@ int failureStatus(const ScanError& error, std::FILE* err, ConsolePages* pages) {
             if (pages != nullptr) pages->printStatus();
             return 1;
         case ScanError::Kind::Unreadable:
-        case ScanError::Kind::Damaged: return 1;
+        case ScanError::Kind::Damaged:
+        case ScanError::Kind::NoWriter: return 1;
     }
     return 1;
 }
@@ -144,6 +145,7 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
     inputs.filter = request.filter;
     inputs.order = request.order;
     inputs.checkpointFolder = request.checkpointFolder;
+    inputs.awaitWriter = true;
 
     if (request.resume) {
         state.LastMFP.store(request.resume->chunkOffset, kRelaxed);
@@ -152,7 +154,7 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
     state.resumeSearch.store(request.resume.has_value(), kRelaxed);
     resetForRun(state);
     // Only a regular file's size tells where its data ends; a pipe has none.
-    state.MagFileSize.store(regularFileSize(request.dumpPath).value_or(-1), kRelaxed);
+    state.MagFileSize.store(FileSize(request.dumpPath), kRelaxed);
     if (request.count) return runCounting(request, inputs, state, out, err, progressFd);
     // An order over the whole dump: each page is one run from the cursor the page before it left.
     std::optional<SortCursor> after = request.cursor;

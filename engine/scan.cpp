@@ -7,6 +7,7 @@
 
 #include "engine/count_ledger.h"
 #include "engine/fast/fast_scan.h"
+#include "engine/reader/fifo_writer.h"
 #include "engine/reader/open_dump.h"
 #include "engine/run_ledger.h"
 #include "engine/scan_plan.h"
@@ -62,7 +63,18 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
         const std::int64_t gridStart = resume ? state.LastMFP.load(kRelaxed) : 0;
         const std::size_t from = resume ? state.LastMCI.load(kRelaxed) : 0;
         state.MagFilePos.store(gridStart, kRelaxed);
+        const std::int64_t chunkSize = tuning.chunkSize < 1 ? 1 : tuning.chunkSize;
 
+        // Held open until the scan's own reader is, so that a waited-for writer always has a reader.
+        FileDescriptor heldFifo;
+        if (inputs.awaitWriter &&
+            awaitFifoWriter(inputs.dumpPath, inputs.stop_search, heldFifo) == WriterWait::Stopped) {
+            // Stopped before a byte came: the run ends where it would have begun.
+            const std::unique_ptr<HitLedger> waited =
+                makeLedger(keeping, inputs, state, sink, terms.searchTerms.size(), gridStart, chunkSize, check);
+            if (waited->fullChunkEnd(gridStart + static_cast<std::int64_t>(from))) waited->endOfData(gridStart);
+            return std::nullopt;
+        }
         // A decompressor decodes on as many threads as the scan examines on.
         DumpOpenOptions options;
         options.threads = scanThreadCount(inputs.threads);
@@ -70,11 +82,16 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
         options.checkpointSpacing = tuning.checkpointSpacing;
         options.checkpointCap = tuning.checkpointCap;
         OpenedDump dump = openDump(inputs.dumpPath, options);
+        heldFifo.reset();
         if (!dump.reader) return ScanError{ScanError::Kind::Unreadable, kUnreadablePrefix + dump.error};
+        // Waited for, a writer that left without writing gave an empty dump.
+        if (dump.writerless && !inputs.awaitWriter) {
+            state.writerless.store(true, kRelaxed);
+            return ScanError{ScanError::Kind::NoWriter, kNoWriterText};
+        }
         DumpReader& reader = *dump.reader;
         state.compressed.store(reader.compressed(), kRelaxed);
 
-        const std::int64_t chunkSize = tuning.chunkSize < 1 ? 1 : tuning.chunkSize;
         const std::unique_ptr<HitLedger> owned =
             makeLedger(keeping, inputs, state, sink, terms.searchTerms.size(), gridStart, chunkSize, check);
         HitLedger& ledger = *owned;

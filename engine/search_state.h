@@ -28,6 +28,8 @@ struct SearchState {
     std::atomic<bool> endOfData{false};
     // The data ended at damaged compressed data, which the run reached.
     std::atomic<bool> damaged{false};
+    // The dump is a FIFO that no program had opened for writing: nothing was searched.
+    std::atomic<bool> writerless{false};
     // The run reads a decompressor's output: its progress is CompressedPos, the bytes of the file on
     // disk read so far, against MagFileSize.
     std::atomic<bool> compressed{false};
@@ -46,6 +48,7 @@ inline void resetForRun(SearchState& state) {
     state.autoStopped.store(false, relaxed);
     state.endOfData.store(false, relaxed);
     state.damaged.store(false, relaxed);
+    state.writerless.store(false, relaxed);
     state.compressed.store(false, relaxed);
     state.CompressedPos.store(0, relaxed);
 }

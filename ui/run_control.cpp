@@ -118,6 +118,14 @@ void RunControl::StatusTimer_Tick() {
 
 void RunControl::workerCompleted(const std::optional<std::string>& result) {
     view_.stopStatusTimer();
+    if (state_.writerless) {
+        // Nothing was searched, as for a missing dump: the scan's message has said why.
+        view_.setProgress(0);
+        view_.setStatusText("Idle");
+        view_.setCaption(kCaptionSearch);
+        view_.replaceBody(view_.pageText("WelcomeHtml"));
+        return;
+    }
     const bool sorted = lastRun_ && !lastRun_->order.relevance();
     const std::string suffix = lastRun_ ? choiceSuffix(lastRun_->source) : std::string();
     const std::string count = std::to_string(state_.ResultCnt.load()) +

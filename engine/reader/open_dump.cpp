@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/reader/compression.h"
+#include "engine/reader/fifo_writer.h"
 #include "engine/reader/file_reader.h"
 #include "engine/reader/gzip_file.h"
 
@@ -46,6 +47,7 @@ OpenedDump openDump(const std::string& path, const DumpOpenOptions& options) {
     bool failed = false;
     head.resize(regular ? preadFully(fd.get(), head.data(), head.size(), 0)
                         : readFully(fd.get(), head.data(), head.size(), failed, ReadInterrupt()));
+    opened.writerless = !regular && head.empty() && !failed && fifoNeverWritten(fd.get());
     const Compression format = compressionOf(head);
     if (format == Compression::Gzip && regular) {
         opened.reader = openGzipFile(std::move(fd), path, options);

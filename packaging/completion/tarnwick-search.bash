@@ -37,8 +37,8 @@ _tarnwick_search() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--source --dump --categories --case-sensitive --resume --all --format
-            --cache-base --threads --sort --min-size --max-size --min-seeds --since --until --verified --count
-            --help --version' -- "$cur"))
+            --cache-base --threads --no-cache --sort --min-size --max-size --min-seeds --since --until --verified
+            --count --help --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     fi
 } &&

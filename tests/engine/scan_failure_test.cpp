@@ -47,7 +47,8 @@ TEST(EngineScanFailure, EndsWithoutResult) {
          tarnwick::kChunkSize,
          {"The dump file could not be read: Is a directory"},
          true},
-        {"fifo without writer", fifo, "matrix", tarnwick::kChunkSize, {}, false},
+        // Not waited for: said so, nothing searched.
+        {"fifo without writer", fifo, "matrix", tarnwick::kChunkSize, {tarnwick::kNoWriterText}, true},
     };
 #ifndef __SANITIZE_ADDRESS__
     // The address sanitizer ends the process on a failed allocation instead of throwing.

@@ -157,7 +157,7 @@ TEST(FaultsDumpPath, FifoWithoutWriterDoesNotWait) {
     ScanRun run;
     bounded("scan of a FIFO without writer", [&] { run = scan(fifo); });
     EXPECT_EQ(run.page, std::nullopt);
-    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(run.messages, std::vector<std::string>{kNoWriterText});
 }
 
 TEST(FaultsDumpPath, FifoIsReadToItsEnd) {
