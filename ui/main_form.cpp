@@ -290,9 +290,10 @@ void MainForm::createSourcePanel(AnchorLayout* layout, const DesignScale& scale)
 QList<QWidget*> MainForm::tabStops() const {
     // Tab index order; the view's focus widget exists only once it shows a page, and the panel's
     // boxes count only while the panel is shown.
-    const QList<QWidget*> order = {
-        SearchBox, SearchBtn, Browser,   sourceSelectButton, checkBox1,  checkBox2, checkBox3,  checkBox4,
-        checkBox5, checkBox6, checkBox7, checkBox8,          checkBox10, checkBox9, checkBox11, CatBtn};
+    QList<QWidget*> order = {SearchBox, SearchBtn, Browser};
+    if (choiceControls_ != nullptr) order += {choiceControls_->orderButton(), choiceControls_->filterButton()};
+    order += {sourceSelectButton, checkBox1, checkBox2,  checkBox3, checkBox4,  checkBox5, checkBox6,
+              checkBox7,          checkBox8, checkBox10, checkBox9, checkBox11, CatBtn};
     QList<QWidget*> stops;
     for (QWidget* widget : order) {
         QWidget* target = widget->focusProxy() ? widget->focusProxy() : widget;
