@@ -405,6 +405,9 @@ private Q_SLOTS:
         };
         QToolButton* button = sourceSelectButton(*form);
         for (const auto& c : cases) {
+            // A closed menu gives the activation back in its own time, and focus waits for it.
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
             button->setFocus(Qt::TabFocusReason);
             QVERIFY(waitFor([&] { return button->hasFocus(); }, 2000));
             bool shown = false;
@@ -429,6 +432,8 @@ private Q_SLOTS:
         kickAssTorrentsToolStripMenuItem(*form)->trigger();
         auto* order = form->findChild<QToolButton*>(QStringLiteral("orderSelectButton"));
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Space}) {
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
             order->setFocus(Qt::TabFocusReason);
             QVERIFY(waitFor([&] { return order->hasFocus(); }, 2000));
             bool shown = false;
@@ -442,6 +447,8 @@ private Q_SLOTS:
         auto* filter = form->findChild<QToolButton*>(QStringLiteral("filterSelectButton"));
         auto* panel = form->findChild<QFrame*>(QStringLiteral("FilterPanel"));
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Down}) {
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
             filter->setFocus(Qt::TabFocusReason);
             QVERIFY(waitFor([&] { return filter->hasFocus(); }, 2000));
             QTest::keyClick(filter, key);
