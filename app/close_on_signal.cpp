@@ -37,8 +37,7 @@ void closeWindowsOnSignal() {
     auto* notifier = new QSocketNotifier(wakeFds[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
         char byte = 0;
-        while (read(wakeFds[0], &byte, 1) > 0) {
-        }
+        while (read(wakeFds[0], &byte, 1) > 0) {}
         notifier->setEnabled(false);
         QApplication::closeAllWindows();
     });

@@ -3,8 +3,10 @@
 #include <charconv>
 #include <limits>
 
+#include "engine/fast/fast_scan.h"
 #include "engine/query.h"
 #include "engine/scan.h"
+#include "engine/source_format.h"
 #include "engine/web_address.h"
 
 namespace tarnwick {
@@ -14,7 +16,7 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: tarnwick-search [--source KAT|TPB|BIT] [--dump PATH] [--categories LIST] [--case-sensitive]\n"
     "                       [--resume MFP:MCI] [--all] [--format html|jsonl] [--cache-base URL]\n"
-    "                       [--threads N] QUERY\n"
+    "                       [--threads N] [--no-cache] QUERY\n"
     "       tarnwick-search --help | --version\n";
 
 constexpr std::string_view kHelpOptions =
@@ -27,7 +29,10 @@ constexpr std::string_view kHelpOptions =
     "--source CODE     KAT, TPB or BIT (default: search_source of the configuration file, else KAT)\n"
     "--dump PATH       the dump file (default: that source's path in the configuration file)\n"
     "--categories LIST comma list of category indexes 0..9 (0 = All, the default; \"\" = none)\n"
-    "                  1 Movies 2 TV 3 Anime 4 Applications 5 Games 6 Music 7 Books 8 Other 9 XXX\n"
+    "                 ";
+
+constexpr std::string_view kHelpAfterCategories =
+    "\n"
     "--case-sensitive  compare bytes exactly (default: ASCII letters fold to upper case)\n"
     "--resume MFP:MCI  continue from a resume point printed by an earlier stopped run\n"
     "--all             when a run stops at 1000 results, continue (MORE) until the end of the file;\n"
@@ -35,7 +40,11 @@ constexpr std::string_view kHelpOptions =
     "--format FORMAT   html (default): the result page exactly as the window gets it;\n"
     "                  jsonl: one JSON object per hit, in page order\n"
     "--cache-base URL  torrent-cache address (default: torrent_cache in the configuration file)\n"
-    "--threads N       scan threads (default 0: one per core, at most 16); results never differ\n"
+    "--threads N       scan threads, at most 64 (default 0: one per core, at most 16); results never\n"
+    "                  differ; a larger N is taken as 64, with a note on stderr\n"
+    "--no-cache        keep no gzip checkpoints (default: kept in $XDG_CACHE_HOME/tarnwick, with\n"
+    "                  $HOME/.cache, unless gzip_checkpoints=0 in the configuration file); a later\n"
+    "                  search of the same .gz inflates on every thread and a resume starts near it\n"
     "--help            this text\n"
     "--version         the program's name and version\n"
     "\n"
@@ -67,7 +76,7 @@ struct Flag {
 constexpr Flag kFlags[] = {
     {"--source", true}, {"--dump", true},    {"--categories", true}, {"--case-sensitive", false},
     {"--resume", true}, {"--all", false},    {"--format", true},     {"--cache-base", true},
-    {"--help", false},  {"--threads", true}, {"--version", false},
+    {"--help", false},  {"--threads", true}, {"--version", false},   {"--no-cache", false},
 };
 
 const Flag* findFlag(std::string_view name) {
@@ -124,12 +133,23 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
         options.caseSensitive = true;
     } else if (name == "--all") {
         options.all = true;
+    } else if (name == "--no-cache") {
+        options.noCache = true;
     } else if (name == "--help") {
         options.help = true;
     } else if (name == "--version") {
         options.version = true;
     }
     return std::nullopt;
+}
+
+// More threads than a scan uses run as many as it uses, with a note.
+void capThreads(CliOptions& options) {
+    if (options.threads <= kMaxRequestedThreads) return;
+    options.notes.push_back("--threads " + std::to_string(options.threads) + " is more than the " +
+                            std::to_string(kMaxRequestedThreads) + " a scan uses; using " +
+                            std::to_string(kMaxRequestedThreads));
+    options.threads = kMaxRequestedThreads;
 }
 
 }  // namespace
@@ -188,6 +208,7 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
                           std::to_string(kMaxQueryLength) +
                           " a search takes (counted as the window's search box counts them: UTF-16 code units)"};
     }
+    capThreads(options);
     return options;
 }
 
@@ -222,6 +243,13 @@ std::string_view usageText() {
 std::string helpText(std::string_view configFile) {
     std::string text(kUsage);
     text += kHelpOptions;
+    for (std::size_t index = 1; index < kCategoryNames.size(); ++index) {
+        text += ' ';
+        text += std::to_string(index);
+        text += ' ';
+        text += kCategoryNames[index];
+    }
+    text += kHelpAfterCategories;
     text += "  ";
     text += configFile;
     text += '\n';

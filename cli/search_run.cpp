@@ -8,8 +8,8 @@
 #include "cli/progress_bar.h"
 #include "cli/run_status.h"
 #include "config/globals.h"
+#include "engine/file_status.h"
 #include "engine/scan.h"
-#include "engine/text_utils.h"
 
 namespace tarnwick {
 
@@ -92,6 +92,7 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
     inputs.csen_search = &GLOBALS::csen_search;
     inputs.cacheBase = request.cacheBase;
     inputs.threads = request.threads;
+    inputs.checkpointFolder = request.checkpointFolder;
     inputs.awaitWriter = true;
 
     if (request.resume) {
@@ -101,7 +102,7 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
     state.resumeSearch.store(request.resume.has_value(), kRelaxed);
     resetForRun(state);
     // Only a regular file's size tells where its data ends; a pipe has none.
-    state.MagFileSize.store(regularFileSize(request.dumpPath).value_or(-1), kRelaxed);
+    state.MagFileSize.store(FileSize(request.dumpPath), kRelaxed);
 
     ConsolePages pages(request, state, out, err, progressFd);
     std::optional<ScanError> error;

@@ -23,14 +23,14 @@ void RunLedger::chunkStarts(std::int64_t chunkOffset) {
     if (onChunk_) onChunk_(chunkOffset);
 }
 
-bool RunLedger::admit(std::int64_t lineStart, int score, std::string_view bytes) {
+bool RunLedger::admit(const HitFacts& facts, std::string_view bytes) {
     if (ended_) return false;
     if (pageFull()) {
-        saveResume(lineStart, true);
+        saveResume(facts.lineStart, true);
         if (!handOver(PageEnd::Limit)) return false;
     }
     state_.ResultCnt.fetch_add(1, kRelaxed);
-    buckets_[buckets_.size() - static_cast<std::size_t>(score)].append(bytes);
+    buckets_[buckets_.size() - static_cast<std::size_t>(facts.score)].append(facts, bytes);
     return true;
 }
 

@@ -3,10 +3,10 @@
 #include <exception>
 #include <memory>
 
+#include "engine/fast/fast_scan.h"
 #include "engine/reader/fifo_writer.h"
 #include "engine/reader/open_dump.h"
 #include "engine/scan_plan.h"
-#include "engine/scan_tuning.h"
 
 namespace tarnwick {
 
@@ -14,8 +14,8 @@ namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 }
 
-std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& inputs, SearchState& state,
-                                      PageSink& sink, const HitFormat& format, const ScanTuning& tuning) {
+std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
+                                 const HitFormat& format, const ScanTuning& tuning) {
     resetForRun(state);
     try {
         const QueryTerms terms = parseQueryTerms(query);
@@ -35,7 +35,13 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
             if (ledger.fullChunkEnd(gridStart + static_cast<std::int64_t>(from))) ledger.endOfData(gridStart);
             return std::nullopt;
         }
-        OpenedDump dump = openDump(inputs.dumpPath);
+        // A decompressor decodes on as many threads as the scan examines on.
+        DumpOpenOptions options;
+        options.threads = scanThreadCount(inputs.threads);
+        options.checkpointFolder = inputs.checkpointFolder;
+        options.checkpointSpacing = tuning.checkpointSpacing;
+        options.checkpointCap = tuning.checkpointCap;
+        OpenedDump dump = openDump(inputs.dumpPath, options);
         heldFifo.reset();
         if (!dump.reader) return ScanError{ScanError::Kind::Unreadable, kUnreadablePrefix + dump.error};
         // Waited for, a writer that left without writing gave an empty dump.
@@ -61,7 +67,7 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
             } else if (tuning.examiner == ScanTuning::Examiner::Plain) {
                 examinePlain(plan);
             } else {
-                examineFast(plan, tuning.threads);
+                examineFast(plan, inputs.threads);
             }
         } catch (...) {
             ledger.fail();
@@ -82,32 +88,12 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
     }
 }
 
-std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
-                                 const HitFormat& format) {
-    ScanTuning tuning;
-    tuning.threads = inputs.threads;
-    return runScanTuned(query, inputs, state, sink, format, tuning);
-}
-
-PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state) {
-    SinglePage sink;
-    const HtmlFragmentFormat format(inputs.cacheBase);
-    PageOutcome outcome;
-    outcome.error = runScan(query, inputs, state, sink, format);
-    outcome.page = std::move(sink.text);
-    return outcome;
-}
-
-}  // namespace tarnwick
-
-namespace tarnwick {
-
-PageOutcome runPageTuned(std::string_view query, const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning,
-                         const HitFormat* format) {
+PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning,
+                        const HitFormat* format) {
     SinglePage sink;
     const HtmlFragmentFormat html(inputs.cacheBase);
     PageOutcome outcome;
-    outcome.error = runScanTuned(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
+    outcome.error = runScan(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
     outcome.page = std::move(sink.text);
     return outcome;
 }

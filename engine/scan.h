@@ -10,6 +10,7 @@
 #include "engine/page_sink.h"
 #include "engine/scan_error.h"
 #include "engine/scan_limits.h"
+#include "engine/scan_tuning.h"
 #include "engine/search_state.h"
 #include "engine/source.h"
 
@@ -26,9 +27,13 @@ struct ScanInputs {
     const std::atomic<bool>* csen_search = nullptr;
     // Scheme and host of the torrent-cache service, without a trailing "/".
     std::string cacheBase;
-    // Threads that examine chunks at once: 0 picks one per core (bounded), 1 scans on the calling
-    // thread. The results never depend on it.
+    // Threads that read and examine the units of the fast scan at once: 0 picks one per core
+    // (scanThreadCount), 1 scans on the calling thread. The results never depend on it.
     unsigned threads = 0;
+    // Folder where gzip checkpoints are kept, so that a later scan of the same gzip dump inflates
+    // on every thread and a resume starts near its point; empty keeps none. Results never depend
+    // on it.
+    std::string checkpointFolder;
     // A FIFO that no program has opened for writing yet is waited for, a stop request ending the
     // wait as a stop before the first byte (the tool, as `cat` waits); otherwise the run ends at
     // once with ScanError::Kind::NoWriter (the window, which never blocks on it).
@@ -40,12 +45,14 @@ struct ScanInputs {
 // Runs one scan of `inputs.dumpPath` for `query`, handing its pages to `sink` (each hit's bytes
 // made by `format`). Callable from any thread; never touches a window or a terminal.
 // ResultCnt starts at 0. The run starts at offset 0, or at LastMFP + LastMCI when `resumeSearch`;
-// its chunks lie on the grid G + k * kChunkSize, G being 0 or LastMFP. It ends
+// its chunks lie on the grid G + k * chunkSize (kChunkSize unless `tuning` says otherwise), G being
+// 0 or LastMFP. It ends
 // - at the end of the data (a read failure counts as one; the last line is examined without its
 //   line feed): the resume point becomes the end of the data read;
-// - at the end of a full chunk when `*stop_search` is set (on a pipe or FIFO also inside a chunk,
-//   where the examination of what has arrived stands): the resume point names the first line not
-//   yet examined (also when it began in an earlier chunk), autoStopped false;
+// - at the end of a full chunk when `*stop_search` is set and the sink does not go on (on a pipe or
+//   FIFO also inside a chunk, where the examination of what has arrived stands): the resume point
+//   names the first line not yet examined (also when it began in an earlier chunk), autoStopped
+//   false;
 // - when a hit would be the (kResultLimit + 1)-th of a page and the sink does not go on: it is not
 //   emitted, autoStopped true, the resume point is that hit's line start.
 // A resume point is stored as LastMFP (the largest grid offset not past it) and LastMCI (the rest).
@@ -54,14 +61,16 @@ struct ScanInputs {
 // data once the run has reached it (the hits before it handed over as the last page, `damaged`
 // set), a runtime failure such as exhausted memory (the page dropped, ResultCnt 0).
 std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
-                                 const HitFormat& format);
+                                 const HitFormat& format, const ScanTuning& tuning = {});
 
-// The window's run: one page of HTML fragments, with the cache address of `inputs`.
+// The window's run, ended at its first page: the page's hits made by `format`, or as HTML fragments
+// with the cache address of `inputs` when it is null.
 struct PageOutcome {
     // The page; nothing when no hit was emitted.
     std::optional<std::string> page;
     std::optional<ScanError> error;
 };
-PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state);
+PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state,
+                        const ScanTuning& tuning = {}, const HitFormat* format = nullptr);
 
 }  // namespace tarnwick

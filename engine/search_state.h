@@ -16,7 +16,8 @@ struct SearchState {
     // of the first line not yet examined.
     std::atomic<std::int64_t> LastMFP{0};
     std::atomic<std::uint32_t> LastMCI{0};
-    // Hits emitted by the current run, at most 1000.
+    // Hits on the run's current page, at most kResultLimit; a run that goes on past a page counts
+    // from 0 again.
     std::atomic<std::uint32_t> ResultCnt{0};
     // The run stopped itself at the result limit.
     std::atomic<bool> autoStopped{false};

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/progress.h"
 #include "engine/run_end.h"
@@ -52,11 +53,7 @@ RunControl::RunKey RunControl::currentKey() {
     key.source = view_.sourceChecked(Source::KAT)   ? Source::KAT
                  : view_.sourceChecked(Source::TPB) ? Source::TPB
                                                     : Source::BIT;
-    switch (key.source) {
-        case Source::KAT: key.dumpPath = GLOBALS::kat_source; break;
-        case Source::TPB: key.dumpPath = GLOBALS::tpb_source; break;
-        case Source::BIT: key.dumpPath = GLOBALS::bit_source; break;
-    }
+    key.dumpPath = configuredDumpPath(key.source);
     return key;
 }
 

@@ -11,14 +11,14 @@
 #include "engine/fast/needle_search.h"
 #include "engine/hit_format.h"
 #include "engine/query.h"
+#include "engine/record_take.h"
 #include "engine/source.h"
 
 namespace tarnwick {
 
 // A counted hit found ahead of the merge, its bytes held in the owning ChunkHits::bytes.
 struct ChunkHit {
-    std::int64_t lineStart = 0;
-    int score = 0;
+    HitFacts facts;
     std::size_t begin = 0;
     std::size_t end = 0;
 };
@@ -44,7 +44,8 @@ struct ExamineContext {
     // The search terms that can occur in a title (no line feed), for each case mode.
     NeedleSet exactNeedles{{}, true};
     NeedleSet foldedNeedles{{}, false};
-    // TPB: some term holds a comma, so quote bytes dropped around it hide it from the needles.
+    // A quoted source: some term holds a separator, so quote bytes dropped around it hide it from
+    // the needles.
     bool everyLine = false;
 
     ExamineContext(Source source, const std::array<bool, 10>& cat_checked, const QueryTerms& terms,
@@ -58,7 +59,7 @@ class AheadHitOut final : public HitOut {
 public:
     AheadHitOut(const HitFormat& format, ChunkHits& hits, std::atomic<std::size_t>& ahead, std::size_t budget)
         : format_(format), hits_(hits), ahead_(ahead), budget_(budget) {}
-    bool take(std::int64_t lineStart, FoundHit& hit) override;
+    bool take(std::int64_t lineStart, const FoundHit& hit) override;
 
 private:
     const HitFormat& format_;
@@ -70,11 +71,8 @@ private:
 // Tests lines the way the plain examiner does, finding them faster. One per thread.
 class LineExaminer {
 public:
-    explicit LineExaminer(const ExamineContext& context) : context_(context) {}
-
-    // Tests the split `record` (a line the caller put together) and hands a counted hit to `out`.
-    // False when `out` stopped.
-    bool examineRecord(DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out);
+    explicit LineExaminer(const ExamineContext& context)
+        : context_(context), taker_(context.source, context.cat_checked, context.terms) {}
 
     // Examines the whole lines of data[begin, end) (data[end - 1] is a line feed) whose offset is
     // `base` + index, handing their counted hits to `out`. Only lines that can hold a term in their
@@ -85,10 +83,9 @@ public:
 
 private:
     const ExamineContext& context_;
+    RecordTaker taker_;
     DumpRecord record_;
     std::string titleScratch_;
-    std::string highlighted_;
-    MarkupMask mask_;
 };
 
 }  // namespace tarnwick

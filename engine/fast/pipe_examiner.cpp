@@ -6,8 +6,9 @@
 #include <memory>
 
 #include "engine/fast/line_examiner.h"
+#include "engine/line_carry.h"
+#include "engine/record_take.h"
 #include "engine/scan_plan.h"
-#include "engine/splitter.h"
 
 namespace tarnwick {
 
@@ -25,7 +26,8 @@ public:
           context_(plan.inputs.source, plan.inputs.cat_checked, plan.terms, plan.format),
           examiner_(context_),
           out_(plan.ledger, plan.format),
-          splitter_(plan.inputs.source) {}
+          taker_(plan.inputs.source, plan.inputs.cat_checked, plan.terms),
+          carry_(plan.inputs.source) {}
 
     void run();
 
@@ -33,17 +35,18 @@ private:
     // Examines data[begin, end), whose index 0 lies at offset `base`: the lines it completes, and
     // the line its end cuts is carried on. False when the run has ended.
     bool examine(const char* data, std::size_t begin, std::size_t end, std::int64_t base);
-    // The first byte of the first line not yet examined, `reached` being where the bytes read end.
-    std::int64_t nextLine(std::int64_t reached) const { return carrying_ ? carryStart_ : reached; }
+    // Ends the line with `rest` and takes its record. False when the run has ended.
+    bool complete(std::int64_t lineStart, std::string_view rest) {
+        const DumpRecord& record = carry_.complete(lineStart, rest);
+        return taker_.take(record, lineStart, plan_.caseSensitive(), out_);
+    }
 
     const ScanPlan& plan_;
     const ExamineContext context_;
     LineExaminer examiner_;
     LedgerHitOut out_;
-    LineSplitter splitter_;
-    DumpRecord record_;
-    bool carrying_ = false;
-    std::int64_t carryStart_ = 0;
+    RecordTaker taker_;
+    LineCarry carry_;
     const std::atomic<bool> neverCancel_{false};
 };
 
@@ -61,11 +64,8 @@ void PipeExaminer::run() {
             bool stalled = false;
             const std::size_t got = plan_.reader.readArrived(buffer.get(), want, kStopLookMs, stalled);
             if (got == 0 && !stalled) {
-                if (carrying_) {
-                    carrying_ = false;
-                    splitter_.finish(record_);
-                    if (!examiner_.examineRecord(record_, carryStart_, plan_.caseSensitive(), out_)) return;
-                }
+                // The last line of the data counts without its line feed.
+                if (carry_.carrying() && !complete(0, {})) return;
                 ledger.endOfData(chunkOffset + filled);
                 return;
             }
@@ -78,49 +78,31 @@ void PipeExaminer::run() {
             }
             // Inside the chunk a stop ends the page where the examination stands; the chunk's end
             // looks at it as for any other input.
-            if (filled < chunkSize && !ledger.fullChunkEnd(nextLine(chunkOffset + std::max(filled, from)))) return;
+            if (filled < chunkSize && !ledger.fullChunkEnd(carry_.nextLine(chunkOffset + std::max(filled, from))))
+                return;
         }
-        if (!ledger.fullChunkEnd(nextLine(chunkOffset + chunkSize))) return;
+        if (!ledger.fullChunkEnd(carry_.nextLine(chunkOffset + chunkSize))) return;
     }
 }
 
 bool PipeExaminer::examine(const char* data, std::size_t begin, std::size_t end, std::int64_t base) {
-    const bool caseSen = plan_.caseSensitive();
+    const std::int64_t lineStart = base + static_cast<std::int64_t>(begin);
     const void* first = std::memchr(data + begin, '\n', end - begin);
     if (first == nullptr) {
-        if (!carrying_) {
-            carrying_ = true;
-            carryStart_ = base + static_cast<std::int64_t>(begin);
-            splitter_.begin(record_);
-        }
-        splitter_.feed(std::string_view(data + begin, end - begin), record_);
+        carry_.feed(lineStart, std::string_view(data + begin, end - begin));
         return true;
     }
     const auto firstLineFeed = static_cast<std::size_t>(static_cast<const char*>(first) - data);
-    const std::string_view head(data + begin, firstLineFeed - begin);
-    std::int64_t lineStart = base + static_cast<std::int64_t>(begin);
-    if (carrying_) {
-        carrying_ = false;
-        lineStart = carryStart_;
-        splitter_.feed(head, record_);
-        splitter_.finish(record_);
-    } else {
-        splitLine(plan_.inputs.source, head, record_);
-    }
-    if (!examiner_.examineRecord(record_, lineStart, caseSen, out_)) return false;
+    if (!complete(lineStart, std::string_view(data + begin, firstLineFeed - begin))) return false;
     const std::size_t wholeFrom = firstLineFeed + 1;
     const void* last = ::memrchr(data + wholeFrom, '\n', end - wholeFrom);
     const std::size_t wholeTo = last == nullptr ? wholeFrom : static_cast<const char*>(last) - data + 1;
     if (wholeTo > wholeFrom) {
-        examiner_.examineLines(data, wholeFrom, wholeTo, base, caseSen, out_, neverCancel_);
+        examiner_.examineLines(data, wholeFrom, wholeTo, base, plan_.caseSensitive(), out_, neverCancel_);
         if (plan_.ledger.ended()) return false;
     }
-    if (wholeTo < end) {
-        carrying_ = true;
-        carryStart_ = base + static_cast<std::int64_t>(wholeTo);
-        splitter_.begin(record_);
-        splitter_.feed(std::string_view(data + wholeTo, end - wholeTo), record_);
-    }
+    if (wholeTo < end)
+        carry_.feed(base + static_cast<std::int64_t>(wholeTo), std::string_view(data + wholeTo, end - wholeTo));
     return true;
 }
 

@@ -14,6 +14,7 @@ import select
 import shutil
 import signal
 import subprocess
+import tempfile
 import sys
 import threading
 import time
@@ -310,6 +311,27 @@ class CliErrors(unittest.TestCase):
                 self.assertEqual((rc, out), (2, b""))
                 self.assertTrue(err.startswith(b"tarnwick-search: "), err)
                 self.assertIn(b"usage: tarnwick-search [--source KAT|TPB|BIT]", err)
+
+    def test_unknown_kernel_is_refused(self):
+        refusal = b"tarnwick-search: TARNWICK_KERNEL=%s names no kernel: use portable or avx2, or leave it unset\n"
+        for value, refused in (("avx3", True), ("Portable", True), ("best", True), ("portable", False),
+                               ("avx2", False), ("", False)):
+            with self.subTest(value=value):
+                p = subprocess.run([BIN] + search_args("KAT", SAMPLE["KAT"], "matrix"), cwd=self.cwd,
+                                   capture_output=True, timeout=90, stdin=subprocess.DEVNULL,
+                                   env=dict(os.environ, TARNWICK_KERNEL=value))
+                if refused:
+                    self.assertEqual((p.returncode, p.stdout, p.stderr), (2, b"", refusal % value.encode()))
+                else:
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    self.assertIn(b"Finished: ", p.stderr)
+
+    def test_threads_above_the_cap_run_with_a_note(self):
+        rc, out, err = run(search_args("KAT", SAMPLE["KAT"], "matrix", ["--threads", "1000000"]), self.cwd)
+        self.assertEqual(rc, 0)
+        self.assertEqual(out, run(search_args("KAT", SAMPLE["KAT"], "matrix"), self.cwd)[1])
+        self.assertTrue(err.startswith(b"tarnwick-search: --threads 1000000 is more than the 64 a scan uses; "
+                                       b"using 64\n"), err)
 
     def test_help(self):
         rc, out, err = run(["--help"], self.cwd)
@@ -616,7 +638,8 @@ class PtyRun:
 
 
 class CliCrowdedDump(unittest.TestCase):
-    """Hits whose every field renders six times its size: memory stays bounded by design."""
+    """Hits whose every field renders six times its size: memory stays bounded by design, also with
+    as many threads as a scan takes (a dump large enough that every one of them holds a unit)."""
 
     LIMIT_KB = 200 * 1024
 
@@ -627,7 +650,7 @@ class CliCrowdedDump(unittest.TestCase):
         quotes = b'"' * 1020
         with open(cls.path, "wb") as f:
             n = 0
-            while f.tell() < 60_000_000:
+            while f.tell() < 130_000_000:
                 fields = [b"H%d" % n, b"zebra" + b'"' * 1015] + [quotes] * 10
                 f.write(b"|".join(fields) + b"|\n")
                 n += 1
@@ -643,7 +666,7 @@ class CliCrowdedDump(unittest.TestCase):
 
     @unittest.skipIf("ASAN_OPTIONS" in os.environ, "the address sanitizer's own memory is no measure")
     def test_peak_memory(self):
-        for threads in ("1", "16"):
+        for threads in ("1", "16", "64"):
             for fmt in ("html", "jsonl"):
                 with self.subTest(threads=threads, fmt=fmt):
                     rc, err, peak = self.peak_kb(search_args("KAT", self.path, "zebra",
@@ -671,8 +694,12 @@ class CliCompressed(unittest.TestCase):
                        check=True, timeout=120)
         cls.copies = {}
         packers = []
-        # Default settings; xz on two threads only writes its stream in blocks, which it reads alike.
-        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (["xz", "-T2"], "xz")):
+        # Default settings, but for xz: its default level alone took longer than every other test of the
+        # tool. The fastest level in blocks still gives streams of several blocks; xz writes blocks only
+        # when threaded. Several xz blocks and pzstd's frames are decoded on several threads.
+        xz = ["xz", "-T2", "-0", "--block-size=2MiB"]
+        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (xz, "xz"),
+                          (["xz", "-T4", "-0", "--block-size=1MiB"], "blocks.xz"), (["pzstd", "-q", "-p", "4"], "pzst")):
             cls.copies[ext] = cls.plain + "." + ext
             with open(cls.copies[ext], "wb") as out:
                 packers.append(subprocess.Popen(tool + ["-c", cls.plain], stdout=out))
@@ -695,7 +722,8 @@ class CliCompressed(unittest.TestCase):
         return p.returncode, p.stdout, p.stderr
 
     def test_every_kind_gives_the_plain_pages(self):
-        for options in (["--all"], ["--all", "--format", "jsonl"], ["--categories", "1", "--case-sensitive"]):
+        for options in (["--all"], ["--all", "--format", "jsonl"], ["--categories", "1", "--case-sensitive"],
+                        ["--all", "--threads", "1"], ["--all", "--threads", "3"]):
             expected = self.search(self.plain, options)
             self.assertEqual(expected[0], 0)
             for kind, path in self.copies.items():
@@ -708,24 +736,216 @@ class CliCompressed(unittest.TestCase):
         expected = self.search(self.plain, ["--resume", resume])
         self.assertIn(b"Stopped: 1000 results", expected[2])
         self.assertTrue(self.search(self.copies["gz"], ["--resume", resume]) == expected)
+        for kind in ("blocks.xz", "pzst"):
+            for threads in ("1", "4"):
+                with self.subTest(kind=kind, threads=threads):
+                    self.assertTrue(self.search(self.copies[kind], ["--resume", resume, "--threads", threads])
+                                    == self.search(self.plain, ["--resume", resume, "--threads", threads]))
         with open(self.copies["zst"], "rb") as dump:
             self.assertTrue(self.search("/dev/stdin", ["--resume", resume], stdin=dump) == expected)
 
     def test_damage_is_reported_after_the_hits_before_it(self):
-        data = read(self.copies["gz"])
-        cut = os.path.join(self.dir, "cut.gz")
-        with open(cut, "wb") as f:
-            f.write(data[: len(data) * 2 // 3])
-        rc, out, err = self.search(cut, ["--all", "--format", "jsonl"])
-        self.assertEqual(rc, 1)
-        self.assertTrue(err.endswith(b"\n") and b"The dump file is damaged: " in err.splitlines()[-1], err[-200:])
-        self.assertNotIn(b"Finished", err, "a damaged dump is no clean finish")
         plain = self.search(self.plain, ["--all", "--format", "jsonl"])[1]
-        self.assertGreater(len(out), 0)
-        lines = out.splitlines()
-        # Each page is ranked on its own, so compare the hits as a set within what was read.
-        self.assertTrue(set(lines) <= set(plain.splitlines()))
-        self.assertGreater(len(lines), len(plain.splitlines()) // 3)
+        for kind, damage in (("gz", "cut"), ("blocks.xz", "cut"), ("blocks.xz", "flip"), ("pzst", "flip")):
+            data = bytearray(read(self.copies[kind]))
+            if damage == "cut":
+                data = data[: len(data) * 2 // 3]
+            else:
+                data[len(data) * 2 // 3] ^= 0x55
+            path = os.path.join(self.dir, "damaged." + kind)
+            with open(path, "wb") as f:
+                f.write(data)
+            outcomes = set()
+            for threads in ("1", "4"):
+                with self.subTest(kind=kind, damage=damage, threads=threads):
+                    rc, out, err = self.search(path, ["--all", "--format", "jsonl", "--threads", threads])
+                    self.assertEqual(rc, 1)
+                    self.assertTrue(err.endswith(b"\n") and b"The dump file is damaged: " in err.splitlines()[-1],
+                                    err[-200:])
+                    self.assertNotIn(b"Finished", err, "a damaged dump is no clean finish")
+                    self.assertGreater(len(out), 0)
+                    lines = out.splitlines()
+                    # Each page is ranked on its own, so compare the hits as a set within what was read.
+                    self.assertTrue(set(lines) <= set(plain.splitlines()))
+                    self.assertGreater(len(lines), len(plain.splitlines()) // 3)
+                    outcomes.add((out, err.splitlines()[-1]))
+            # The same hits and reason on any number of threads.
+            self.assertEqual(len(outcomes), 1, kind)
+
+
+class CliCheckpoints(unittest.TestCase):
+    """A gzip dump searched again reads from the checkpoints its first search left in the cache folder,
+    with the plain dump's results; a cache entry that is broken or stale is rebuilt, never trusted."""
+
+    TERM = b"zebrafish"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("checkpoints")
+        cls.plain = os.path.join(cls.dir, "dump.txt")
+        subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
+                        "--format", "KAT", "--bytes", "12000000", "--every", "20", "--term", "Zebrafish"],
+                       check=True, timeout=120)
+        cls.gz = cls.plain + ".gz"
+        with open(cls.gz, "wb") as out:
+            subprocess.run(["gzip", "-c", cls.plain], stdout=out, check=True, timeout=120)
+
+    def setUp(self):
+        self.cache = tempfile.mkdtemp(dir=self.dir)
+        self.folder = os.path.join(self.cache, "tarnwick")
+
+    def search(self, dump, options=(), cache=None):
+        env = dict(os.environ, XDG_CACHE_HOME=cache or self.cache)
+        p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir, env=env,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+    def entries(self):
+        return sorted(os.listdir(self.folder)) if os.path.isdir(self.folder) else []
+
+    def test_later_searches_and_resumes_give_the_plain_results(self):
+        runs = (["--all"], ["--all", "--format", "jsonl", "--threads", "1"], ["--all", "--threads", "3"], [])
+        expected = [self.search(self.plain, options) for options in runs]
+        self.assertEqual(expected[0][0], 0)
+        self.assertTrue(self.search(self.gz, runs[0]) == expected[0], "first search differs")
+        self.assertEqual(len(self.entries()), 1)
+        entry = read(os.path.join(self.folder, self.entries()[0]))
+        for options, result in zip(runs, expected):
+            with self.subTest(options=options):
+                self.assertTrue(self.search(self.gz, options) == result, "search from checkpoints differs")
+        self.assertEqual(read(os.path.join(self.folder, self.entries()[0])), entry, "a trusted entry is kept")
+        resume = expected[3][2].split(b"resume: ")[1].split()[0].decode()
+        for point in (resume, "11000000:0", "11999999:1", "12000000:5"):
+            with self.subTest(resume=point):
+                self.assertTrue(self.search(self.gz, ["--resume", point, "--all"]) ==
+                                self.search(self.plain, ["--resume", point, "--all"]))
+
+    def test_a_search_that_stops_leaves_checkpoints_for_its_resume(self):
+        expected = self.search(self.plain)
+        self.assertTrue(self.search(self.gz) == expected)
+        resume = expected[2].split(b"resume: ")[1].split()[0].decode()
+        for _ in range(2):
+            self.assertTrue(self.search(self.gz, ["--resume", resume]) == self.search(self.plain, ["--resume", resume]))
+
+    def test_a_broken_or_stale_entry_is_rebuilt(self):
+        expected = self.search(self.plain, ["--all"])
+        self.search(self.gz, ["--all"])
+        [name] = self.entries()
+        entry = os.path.join(self.folder, name)
+        good = read(entry)
+        broken = {"cut short": good[: len(good) // 2], "empty": b"", "a byte changed": good[:40] + b"X" + good[41:],
+                  "another version": good[:8] + bytes([good[8] ^ 0x7f]) + good[9:]}
+        for what, data in broken.items():
+            with self.subTest(entry=what):
+                with open(entry, "wb") as f:
+                    f.write(data)
+                self.assertTrue(self.search(self.gz, ["--all"]) == expected)
+                self.assertEqual(read(entry), good, "the entry is written anew")
+        # The dump rewritten in place, same size and time: another gzip header time, same data.
+        data = bytearray(read(self.gz))
+        data[4] ^= 0x01
+        rewritten = os.path.join(self.dir, "rewritten.gz")
+        shutil.copyfile(self.gz, rewritten)
+        self.search(rewritten, ["--all"])
+        stat = os.stat(rewritten)
+        with open(rewritten, "r+b") as f:
+            f.write(data)
+        os.utime(rewritten, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+        before = {n: read(os.path.join(self.folder, n)) for n in self.entries()}
+        self.assertTrue(self.search(rewritten, ["--all"]) == expected)
+        after = {n: read(os.path.join(self.folder, n)) for n in self.entries()}
+        self.assertEqual(len(after), 2)
+        self.assertEqual([n for n in after if after[n] != before[n]], [n for n in after if n != name])
+
+    def test_no_cache_a_settings_key_or_a_folder_that_cannot_be_written_keep_nothing(self):
+        expected = self.search(self.plain, ["--all"])
+        self.assertTrue(self.search(self.gz, ["--all", "--no-cache"]) == expected)
+        self.assertEqual(self.entries(), [])
+        config = os.path.join(self.dir, "config.ini")
+        try:
+            with open(config, "wb") as f:
+                f.write(b"[Search]\ngzip_checkpoints=off\n")
+            self.assertTrue(self.search(self.gz, ["--all"]) == expected)
+            self.assertEqual(self.entries(), [])
+        finally:
+            os.remove(config)
+        blocked = os.path.join(self.dir, "a-file")
+        with open(blocked, "wb") as f:
+            f.write(b"not a folder")
+        self.assertTrue(self.search(self.gz, ["--all"], cache=blocked) == expected)
+
+
+class CliBzip2(unittest.TestCase):
+    """bzip2 dumps of every maker, decoded block by block on the scan's threads, give the plain dump's
+    pages, resume points and damage on any number of threads."""
+
+    TERM = b"zebrafish"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("bzip2")
+        cls.plain = os.path.join(cls.dir, "dump.txt")
+        subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
+                        "--format", "KAT", "--bytes", "6000000", "--every", "20", "--term", "Zebrafish"],
+                       check=True, timeout=120)
+        cls.copies = {}
+        # Blocks of 100 kB; lbzip2 cuts its own, pbzip2 writes a stream per 200 kB.
+        for name, tool in (("bzip2", ["bzip2", "-1"]), ("lbzip2", ["lbzip2", "-1", "-n", "2"]),
+                           ("pbzip2", ["pbzip2", "-1", "-b2", "-p2"])):
+            cls.copies[name] = os.path.join(cls.dir, name + ".bz2")
+            with open(cls.copies[name], "wb") as out:
+                subprocess.run(tool + ["-c", cls.plain], stdout=out, check=True, timeout=120)
+        # Streams joined, an empty one between them.
+        data = read(cls.plain)
+        half = data.index(b"\n", len(data) // 2) + 1
+        cls.copies["joined"] = os.path.join(cls.dir, "joined.bz2")
+        with open(cls.copies["joined"], "wb") as f:
+            for part in (data[:half], b"", data[half:]):
+                f.write(subprocess.run(["bzip2", "-9", "-c"], input=part, capture_output=True, check=True).stdout)
+
+    def search(self, dump, options=(), stdin=subprocess.DEVNULL):
+        p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir,
+                           stdin=stdin, capture_output=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+    def test_every_maker_and_thread_count_gives_the_plain_pages(self):
+        for options in (["--all", "--format", "jsonl"], ["--categories", "1", "--case-sensitive"]):
+            expected = self.search(self.plain, options)
+            self.assertEqual(expected[0], 0)
+            for kind, path in self.copies.items():
+                for threads in ("1", "2", "5"):
+                    with self.subTest(kind=kind, options=options, threads=threads):
+                        self.assertTrue(self.search(path, options + ["--threads", threads]) == expected,
+                                        "output differs")
+
+    def test_resume_in_a_new_process_and_through_a_pipe(self):
+        first = self.search(self.plain)
+        resume = first[2].split(b"resume: ")[1].split()[0].decode()
+        expected = self.search(self.plain, ["--resume", resume])
+        self.assertEqual(expected[0], 0)
+        for threads in ("1", "3"):
+            with self.subTest(threads=threads):
+                options = ["--resume", resume, "--threads", threads]
+                self.assertTrue(self.search(self.copies["lbzip2"], options) == expected)
+                with open(self.copies["joined"], "rb") as dump:
+                    self.assertTrue(self.search("/dev/stdin", options, stdin=dump) == expected)
+
+    def test_damage_gives_the_hits_before_it_on_any_number_of_threads(self):
+        data = bytearray(read(self.copies["bzip2"]))
+        data[len(data) // 2] ^= 0x10
+        damaged = os.path.join(self.dir, "damaged.bz2")
+        with open(damaged, "wb") as f:
+            f.write(data)
+        options = ["--all", "--format", "jsonl"]
+        one = self.search(damaged, options + ["--threads", "1"])
+        self.assertEqual(one[0], 1)
+        self.assertIn(b"The dump file is damaged: ", one[2].splitlines()[-1])
+        plain = self.search(self.plain, options)[1]
+        self.assertGreater(len(one[1]), 0)
+        self.assertTrue(set(one[1].splitlines()) <= set(plain.splitlines()))
+        for threads in ("2", "6"):
+            with self.subTest(threads=threads):
+                self.assertTrue(self.search(damaged, options + ["--threads", threads]) == one, "output differs")
 
 
 class CliInterrupt(unittest.TestCase):

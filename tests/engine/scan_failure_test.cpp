@@ -106,7 +106,7 @@ TEST(EngineScanFailure, ResumeOnAFifoReadsForwardToTheResumePoint) {
     ASSERT_LT(content.size(), 65536u);  // what a pipe holds
     ASSERT_EQ(::write(writer, content.data(), content.size()), static_cast<ssize_t>(content.size()));
     request.path = fifo;
-    request.onChunk = [&](std::int64_t) {
+    request.onChunk = [&](std::int64_t, RunFlags&) {
         if (writer >= 0) ::close(writer);
         writer = -1;
     };
