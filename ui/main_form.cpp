@@ -123,6 +123,8 @@ void MainForm::InitializeComponent() {
     // The window may be shrunk at will: the bars must not impose their minimum widths on it.
     QWidget::layout()->setSizeConstraint(QLayout::SetNoConstraint);
     resize(scale.size(kClientWidth, kClientHeight));
+    // The first tab stop has the focus when the window opens, so typing goes to the query.
+    SearchBox->setFocus(Qt::OtherFocusReason);
     setUpdatesEnabled(true);
 }
 

@@ -394,6 +394,8 @@ private Q_SLOTS:
         open();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        // The window opens with the focus in the query box, the first tab stop.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(SearchBox(*form)));
         const struct {
             Qt::Key key;
             const char* entry;
