@@ -23,10 +23,11 @@ class PipeExaminer {
 public:
     explicit PipeExaminer(const ScanPlan& plan)
         : plan_(plan),
-          context_(plan.inputs.source, plan.inputs.cat_checked, plan.terms, plan.format),
+          context_(plan.inputs.source, plan.inputs.cat_checked, plan.inputs.filter, plan.terms, plan.format,
+                   !plan.ledger.gate().keepsEveryHit()),
           examiner_(context_),
           out_(plan.ledger, plan.format),
-          taker_(plan.inputs.source, plan.inputs.cat_checked, plan.terms),
+          taker_(plan.inputs.source, plan.inputs.cat_checked, plan.inputs.filter, plan.terms, context_.deferTitles),
           carry_(plan.inputs.source) {}
 
     void run();
@@ -51,7 +52,7 @@ private:
 };
 
 void PipeExaminer::run() {
-    RunLedger& ledger = plan_.ledger;
+    HitLedger& ledger = plan_.ledger;
     const std::int64_t chunkSize = plan_.chunkSize;
     const auto buffer = std::make_unique<char[]>(kPiece);
     for (std::int64_t chunkOffset = plan_.gridStart;; chunkOffset += chunkSize) {
