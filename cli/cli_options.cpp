@@ -100,7 +100,10 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
         options.categories = *flags;
     } else if (name == "--resume") {
         const auto point = parseResumePoint(value);
-        if (!point) return "--resume takes MFP:MCI (decimal, MCI below 10000000), not '" + value + "'";
+        if (!point)
+            return "--resume takes MFP:MCI (decimal, MCI below 10000000, MFP + MCI at most 9223372036854775807), not "
+                   "'" +
+                   value + "'";
         options.resume = *point;
     } else if (name == "--format") {
         if (value == "html") {
@@ -210,6 +213,8 @@ std::optional<ResumePoint> parseResumePoint(std::string_view text) {
     const auto offset = parseDecimal<std::int64_t>(text.substr(0, colon));
     const auto index = parseDecimal<std::uint32_t>(text.substr(colon + 1));
     if (!offset || !index || *index >= kChunkSize) return std::nullopt;
+    // The point itself is MFP + MCI, an offset like any other.
+    if (*index > std::numeric_limits<std::int64_t>::max() - *offset) return std::nullopt;
     return ResumePoint{*offset, *index};
 }
 

@@ -73,6 +73,15 @@ public:
         std::fflush(err_);
     }
 
+    void warning(const std::string& text) override {
+        // On a line of its own, above the progress bar.
+        const bool shown = bar_ != nullptr;
+        hideProgress();
+        std::fprintf(err_, "%s\n", text.c_str());
+        std::fflush(err_);
+        if (shown) showProgress();
+    }
+
     bool lastPagePending() const { return lastPagePending_; }
     bool writeFailed() const { return writeFailed_; }
     bool closed() const { return closed_; }

@@ -47,7 +47,7 @@ void PlainExaminer::run() {
         const std::size_t got = plan_.reader.read(buffer_.get(), static_cast<std::size_t>(chunkSize));
         if (!scanChunk(chunkOffset, from, got)) return;
         if (got < static_cast<std::size_t>(chunkSize)) {
-            if (carrying_) {
+            if (carrying_ && plan_.lastLineCounts()) {
                 carrying_ = false;
                 splitter_.finish(record_);
                 if (!examine(carryStart_)) return;

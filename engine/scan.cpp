@@ -1,6 +1,7 @@
 #include "engine/scan.h"
 
 #include <exception>
+#include <limits>
 #include <memory>
 
 #include "engine/reader/open_dump.h"
@@ -23,10 +24,17 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
         const std::int64_t gridStart = resume ? state.LastMFP.load(kRelaxed) : 0;
         const std::size_t from = resume ? state.LastMCI.load(kRelaxed) : 0;
         state.MagFilePos.store(gridStart, kRelaxed);
+        if (gridStart < 0 || static_cast<std::int64_t>(from) > std::numeric_limits<std::int64_t>::max() - gridStart)
+            return ScanError{ScanError::Kind::Unreadable, kResumeOutOfRangeText};
 
         OpenedDump dump = openDump(inputs.dumpPath);
+        if (!dump.reader && !dump.refusal.empty()) return ScanError{ScanError::Kind::Unreadable, dump.refusal};
         if (!dump.reader) return ScanError{ScanError::Kind::Unreadable, kUnreadablePrefix + dump.error};
         DumpReader& reader = *dump.reader;
+        const auto tell = [&] {
+            for (const std::string& warning : reader.takeWarnings()) sink.warning(warning);
+        };
+        tell();
         state.CompressedPos.store(reader.compressed() ? 0 : -1, kRelaxed);
 
         const std::int64_t chunkSize = tuning.chunkSize < 1 ? 1 : tuning.chunkSize;
@@ -49,8 +57,11 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
             ledger.fail();
             throw;
         }
+        tell();
         const std::string damage = reader.damage();
         if (!damage.empty()) return ScanError{ScanError::Kind::Damaged, kDamagedPrefix + damage};
+        if (std::string refusal = reader.refusal(); !refusal.empty())
+            return ScanError{ScanError::Kind::Damaged, std::move(refusal)};
         return std::nullopt;
     } catch (const std::exception& error) {
         // The run's buffers are already released here.
@@ -72,6 +83,7 @@ PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, Search
     PageOutcome outcome;
     outcome.error = runScan(query, inputs, state, sink, format);
     outcome.page = std::move(sink.text);
+    outcome.warnings = std::move(sink.warnings);
     return outcome;
 }
 
@@ -86,6 +98,7 @@ PageOutcome runPageTuned(std::string_view query, const ScanInputs& inputs, Searc
     PageOutcome outcome;
     outcome.error = runScanTuned(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
     outcome.page = std::move(sink.text);
+    outcome.warnings = std::move(sink.warnings);
     return outcome;
 }
 

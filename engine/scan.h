@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/hit_format.h"
 #include "engine/page_sink.h"
@@ -37,7 +38,8 @@ struct ScanInputs {
 // ResultCnt starts at 0. The run starts at offset 0, or at LastMFP + LastMCI when `resumeSearch`;
 // its chunks lie on the grid G + k * kChunkSize, G being 0 or LastMFP. It ends
 // - at the end of the data (a read failure counts as one; the last line is examined without its
-//   line feed): the resume point becomes the end of the data read;
+//   line feed, unless damage ended the data and may have cut it): the resume point becomes the
+//   end of the data read;
 // - at the end of a full chunk when `*stop_search` is set: the resume point names the first line not
 //   yet examined (also when it began in an earlier chunk), autoStopped false;
 // - when a hit would be the (kResultLimit + 1)-th of a page and the sink does not go on: it is not
@@ -55,6 +57,8 @@ struct PageOutcome {
     // The page; nothing when no hit was emitted.
     std::optional<std::string> page;
     std::optional<ScanError> error;
+    // Warnings about the data, whole sentences (see PageSink::warning).
+    std::vector<std::string> warnings;
 };
 PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state);
 

@@ -9,9 +9,11 @@ struct ScanError {
     enum class Kind {
         // The query holds no search term: nothing was opened, the resume point is unchanged.
         InvalidQuery,
-        // The dump exists but cannot be read (a directory, no permission): nothing was scanned.
+        // The dump exists but cannot be read (a directory, no permission, an archive of files):
+        // nothing was scanned.
         Unreadable,
-        // Compressed data ended in damage: the hits before it were handed over as a finished run.
+        // Compressed data ended in damage, or where it needs more memory than a search may use:
+        // the hits before it were handed over as a finished run.
         Damaged,
         // A runtime failure (exhausted memory): the run's page is dropped, ResultCnt is 0.
         Failure,
@@ -25,5 +27,6 @@ struct ScanError {
 inline constexpr const char* kInvalidQueryText = "Invalid search query!";
 inline constexpr const char* kUnreadablePrefix = "The dump file could not be read: ";
 inline constexpr const char* kDamagedPrefix = "The dump file is damaged: ";
+inline constexpr const char* kResumeOutOfRangeText = "The resume point lies beyond the end of any dump file.";
 
 }  // namespace tarnwick

@@ -432,7 +432,7 @@ void FastRun::run() {
         const std::size_t length = unitLength(u);
         const std::int64_t offset = unitOffset(u);
         if (got < length) {
-            if (carrying_) {
+            if (carrying_ && plan_.lastLineCounts()) {
                 carrying_ = false;
                 splitter_.finish(record_);
                 if (!examiner_.examineRecord(record_, carryStart_, plan_.caseSensitive(), own_)) break;

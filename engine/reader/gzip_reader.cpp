@@ -2,23 +2,30 @@
 
 #include <isa-l/igzip_lib.h>
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
 
-const char* inflateReason(int code, bool afterMember) {
+const char* inflateReason(int code) {
     switch (code) {
         case ISAL_INVALID_BLOCK: return "invalid deflate block";
         case ISAL_INVALID_SYMBOL: return "invalid deflate code";
         case ISAL_INVALID_LOOKBACK: return "invalid back-reference distance";
-        case ISAL_INVALID_WRAPPER:
-            return afterMember ? "unexpected data after the end of a gzip member" : "invalid gzip header";
+        case ISAL_INVALID_WRAPPER: return "invalid gzip header";
         case ISAL_UNSUPPORTED_METHOD: return "unsupported compression method";
         case ISAL_INCORRECT_CHECKSUM: return "checksum mismatch";
         case ISAL_NEED_DICT: return "a preset dictionary is needed";
         default: return "invalid compressed data";
     }
 }
+
+constexpr unsigned char kMagic0 = 0x1f;
+constexpr unsigned char kMagic1 = 0x8b;
+// FLG bits 5 to 7 (RFC 1952), which a reader must refuse.
+constexpr unsigned char kReservedFlags = 0xe0;
+constexpr std::size_t kFlagsAt = 3;
 
 }  // namespace
 
@@ -34,9 +41,55 @@ void GzipReader::nextStream() {
     isal_inflate_reset(state_.get());
     state_->crc_flag = ISAL_GZIP;
     afterMember_ = true;
+    memberStart_ = true;
 }
 
-DecodeStep GzipReader::decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize, bool) {
+DecodeStep GzipReader::betweenMembers(const unsigned char* in, std::size_t inSize, bool inputEnded) {
+    DecodeStep step;
+    if (inSize == 0 && !inputEnded) {
+        step.state = DecodeStep::State::NeedMore;
+        return step;
+    }
+    if (afterMember_) {
+        const std::size_t zeros =
+            static_cast<std::size_t>(std::find_if(in, in + inSize, [](unsigned char b) { return b != 0; }) - in);
+        if (zeros > 0) inPadding_ = true;
+        if (zeros == inSize) {
+            // All padding so far: the end of the input is a clean end.
+            step.taken = inSize;
+            if (inputEnded) step.state = DecodeStep::State::StreamEnd;
+            return step;
+        }
+        in += zeros;
+        inSize -= zeros;
+        step.taken = zeros;
+        const bool magic = in[0] == kMagic0 && (inSize >= 2 ? in[1] == kMagic1 : !inputEnded);
+        if (inPadding_ || !magic) {
+            step.state = DecodeStep::State::Trailing;
+            step.reason = "The dump file ends in bytes that are not gzip data; they were ignored.";
+            return step;
+        }
+    }
+    if (inSize <= kFlagsAt) {
+        // A header cut short is the inflater's to report at the end of the input.
+        if (!inputEnded) step.state = DecodeStep::State::NeedMore;
+        return step;
+    }
+    if ((in[kFlagsAt] & kReservedFlags) != 0) {
+        step.state = DecodeStep::State::Failed;
+        step.reason = "reserved flag set in a gzip header";
+    }
+    return step;
+}
+
+DecodeStep GzipReader::decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize,
+                              bool inputEnded) {
+    if (memberStart_) {
+        DecodeStep step = betweenMembers(in, inSize, inputEnded);
+        if (step.state != DecodeStep::State::Going || step.taken > 0) return step;
+        // The header is checked, or too short to check at the end of the input: the inflater's.
+        memberStart_ = false;
+    }
     inflate_state& s = *state_;
     s.next_in = const_cast<unsigned char*>(in);
     s.avail_in = static_cast<std::uint32_t>(inSize);
@@ -48,7 +101,7 @@ DecodeStep GzipReader::decode(const unsigned char* in, std::size_t inSize, char*
     step.produced = outSize - s.avail_out;
     if (code < 0 || code == ISAL_NEED_DICT) {
         step.state = DecodeStep::State::Failed;
-        step.reason = inflateReason(code, afterMember_);
+        step.reason = inflateReason(code);
     } else if (s.block_state == ISAL_BLOCK_FINISH) {
         step.state = DecodeStep::State::StreamEnd;
     }

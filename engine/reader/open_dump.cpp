@@ -8,6 +8,7 @@
 
 #include "engine/reader/compression.h"
 #include "engine/reader/file_reader.h"
+#include "engine/reader/text_check_reader.h"
 
 namespace tarnwick {
 
@@ -37,6 +38,11 @@ OpenedDump openDump(const std::string& path) {
     bool failed = false;
     head.resize(regular ? preadFully(fd.get(), head.data(), head.size(), 0)
                         : readFully(fd.get(), head.data(), head.size(), failed, ReadInterrupt()));
+    if (const std::string_view kind = archiveKindOf(head); !kind.empty()) {
+        opened.refusal = "The dump file is compressed as " + std::string(kind) +
+                         ", which cannot be searched directly; unpack it first.";
+        return opened;
+    }
     const Compression format = compressionOf(head);
     if (format != Compression::None) {
         opened.reader = makeDecompressor(format, std::move(fd), regular ? std::string() : head);
@@ -45,6 +51,7 @@ OpenedDump openDump(const std::string& path) {
     } else {
         opened.reader = std::make_unique<StreamReader>(std::move(fd), std::move(head));
     }
+    opened.reader = std::make_unique<TextCheckReader>(std::move(opened.reader));
     return opened;
 }
 

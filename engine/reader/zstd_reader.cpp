@@ -1,5 +1,6 @@
 #include "engine/reader/zstd_reader.h"
 
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameHeader, stable in practice since 1.3
 #include <zstd.h>
 #include <zstd_errors.h>
 
@@ -9,10 +10,11 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int windowLogFor(std::uint64_t limit) {
-    int log = 10;
-    while ((std::uint64_t{1} << (log + 1)) <= limit) ++log;
-    return log;
+// What `frame` (its first bytes) needs as window, or the limit's own size when they do not say.
+std::uint64_t windowOf(const unsigned char* frame, std::size_t size) {
+    ZSTD_frameHeader header{};
+    if (ZSTD_getFrameHeader(&header, frame, size) != 0) return kZstdWindowLimit;
+    return header.windowSize;
 }
 
 }  // namespace
@@ -23,7 +25,7 @@ ZstdReader::ZstdReader(FileDescriptor fd, std::string prefix)
         fail("out of memory");
         return;
     }
-    ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, windowLogFor(kDecoderMemoryLimit));
+    ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, kZstdWindowLogLimit);
 }
 
 ZstdReader::~ZstdReader() {
@@ -42,6 +44,10 @@ DecodeStep ZstdReader::decode(const unsigned char* in, std::size_t inSize, char*
         input.size = std::min(inSize, hint_);
         result = ZSTD_decompressStream(context_, &output, &input);
     }
+    // A failing call does not say how much it took: keep all it was given.
+    const std::size_t keep = std::min(ZSTD_isError(result) ? input.size : input.pos, header_.size() - headerSize_);
+    std::copy(in, in + keep, header_.begin() + static_cast<std::ptrdiff_t>(headerSize_));
+    headerSize_ += keep;
     DecodeStep step;
     step.taken = input.pos;
     step.produced = output.pos;
@@ -50,7 +56,11 @@ DecodeStep ZstdReader::decode(const unsigned char* in, std::size_t inSize, char*
         step.state = DecodeStep::State::Failed;
         const ZSTD_ErrorCode code = ZSTD_getErrorCode(result);
         if (code == ZSTD_error_frameParameter_windowTooLarge) {
-            step.reason = "the file needs more memory to decompress than a search may use";
+            step.state = DecodeStep::State::Refused;
+            const std::uint64_t window = windowOf(header_.data(), headerSize_);
+            const std::string option =
+                "zstd -d --memory=" + std::to_string((window + (std::uint64_t{1} << 20) - 1) >> 20) + "MB";
+            step.reason = memoryRefusal(window, kZstdWindowLimit, option.c_str());
         } else if (code == ZSTD_error_prefix_unknown && afterFrame_) {
             step.reason = "unexpected data after the end of a zstd frame";
         } else {
@@ -59,6 +69,7 @@ DecodeStep ZstdReader::decode(const unsigned char* in, std::size_t inSize, char*
     } else if (result == 0) {
         step.state = DecodeStep::State::StreamEnd;
         hint_ = kFirstHint;
+        headerSize_ = 0;
     } else {
         hint_ = result;
     }

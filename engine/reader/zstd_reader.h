@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "engine/reader/decompressing_reader.h"
 
 struct ZSTD_DCtx_s;
@@ -7,7 +9,7 @@ struct ZSTD_DCtx_s;
 namespace tarnwick {
 
 // zstd data of one frame or several (skippable frames included), decoded by libzstd. A frame whose
-// window exceeds the decoder memory limit is reported as damage.
+// window exceeds zstd's own default limit is refused, with the memory it needs.
 class ZstdReader final : public DecompressingReader {
 public:
     ZstdReader(FileDescriptor fd, std::string prefix);
@@ -25,6 +27,9 @@ private:
     std::size_t hint_ = kFirstHint;
     // The last call filled the output: the decoder may hold more decoded bytes.
     bool flushing_ = false;
+    // The first bytes of the current frame, to tell what a refused frame needs.
+    std::array<unsigned char, 18> header_{};
+    std::size_t headerSize_ = 0;
 };
 
 }  // namespace tarnwick

@@ -73,6 +73,11 @@ def finished(n):
     return b"Finished: %d results\n" % n
 
 
+# What a dump with a NUL byte near its start is told, before the status.
+NUL_WARNING = (b"The dump file does not look like a dump of text lines (NUL bytes in its first megabyte); "
+               b"it is searched as it is.\n")
+
+
 def stopped(n, resume):
     return b"Stopped: %d results\nresume: %d:%d\n" % ((n,) + tuple(resume))
 
@@ -246,7 +251,9 @@ class CliGolden(unittest.TestCase):
             with self.subTest(fmt=fmt, query=query, options=options):
                 table = {"KAT": self.KAT, "TPB": self.TPB, "BIT": self.BIT}[fmt]
                 rc, out, err = run(search_args(fmt, os.path.join(self.dir, dump), query, options), self.dir)
-                self.assertEqual((rc, err), (0, finished(len(names))))
+                # The KAT dump holds a NUL byte in a title.
+                warning = NUL_WARNING if dump == "kat.txt" else b""
+                self.assertEqual((rc, err), (0, warning + finished(len(names))))
                 self.assertEqual(fragments(out), fragments(b"".join(table[n] for n in names)))
 
     def test_model_agrees(self):
@@ -260,7 +267,7 @@ class CliGolden(unittest.TestCase):
     def test_json_line(self):
         rc, out, err = run(search_args("KAT", os.path.join(self.dir, "kat.txt"), "jerry",
                                        ["--categories", "6", "--format", "jsonl"]), self.dir)
-        self.assertEqual((rc, err), (0, finished(1)))
+        self.assertEqual((rc, err), (0, NUL_WARNING + finished(1)))
         self.assertEqual(out, b'{"score":1,"source":"KAT","title":"Jer\\u0000ry jerry","info_hash":"N1",'
                               b'"magnet":"magnet:?xt=urn:btih:N1","seeds":"0","peers":"0","size_raw":"2359296",'
                               b'"size":"2.2MB","type":"Music","files":"1","verified":true,"date_raw":"1262347200",'

@@ -108,6 +108,9 @@ std::vector<std::string> katArgs(const std::string& dump) {
 }
 
 const std::string kNotFound = "The magnet file could not be found. Please adjust your settings.\n";
+// The warning of data that is no text lines, around its reason.
+const std::string kNotTextLines = "The dump file does not look like a dump of text lines (";
+const std::string kSearchedAsItIs = " in its first megabyte); it is searched as it is.\n";
 
 const ToolCase kToolCases[] = {
     {"DumpIsADirectory",
@@ -142,7 +145,7 @@ const ToolCase kToolCases[] = {
          writeFile(d.file("dump"), noise.substr(0, 1'500'000) + "\n" + katHits(7) + noise.substr(1'500'000));
          return katArgs(d.file("dump"));
      },
-     0, "Finished: 7 results\n", 7},
+     0, kNotTextLines + "NUL bytes" + kSearchedAsItIs + "Finished: 7 results\n", 7},
     {"OneFiftyMegabyteLineWithoutLineFeed",
      [](const TempDir& d) {
          std::FILE* f = std::fopen(d.file("dump").c_str(), "wb");
@@ -153,7 +156,7 @@ const ToolCase kToolCases[] = {
          std::fclose(f);
          return katArgs(d.file("dump"));
      },
-     0, "Finished: 1 results\n", 1},
+     0, kNotTextLines + "no line feed" + kSearchedAsItIs + "Finished: 1 results\n", 1},
     {"ConfigIsADirectory",
      [](const TempDir& d) {
          fs::create_directory(d.file("config.ini"));
