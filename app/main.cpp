@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <QApplication>
 
@@ -14,7 +15,7 @@
 namespace {
 
 void Main(char* programName) {
-    loadSettings();
+    const std::string configWarning = loadSettings();
     prepareWebView();
     // The command line is ignored: the toolkit sees only the program name.
     int argc = 1;
@@ -22,6 +23,7 @@ void Main(char* programName) {
     QApplication app(argc, argv);
 
     auto form = std::make_unique<MainForm>();
+    if (!configWarning.empty()) form->showStatus(configWarning);
     form->show();
     try {
         QApplication::exec();

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    loadSettings();
+    if (const std::string warning = loadSettings(); !warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
     const auto prepared = prepareSearch(options);
     if (const auto* refusal = std::get_if<StartRefusal>(&prepared)) {
         std::fprintf(stderr, "%s\n", refusal->message.c_str());

@@ -106,18 +106,19 @@ bool RunControl::reachedEndOfFile() const {
     return size >= 0 && state_.LastMFP + static_cast<std::int64_t>(state_.LastMCI) >= size;
 }
 
-void RunControl::workerCompleted(const std::optional<std::string>& result) {
+void RunControl::workerCompleted(const std::optional<std::string>& result, const std::string& warnings) {
     view_.stopStatusTimer();
-    const std::string count = std::to_string(state_.ResultCnt.load());
+    const std::string count =
+        std::to_string(state_.ResultCnt.load()) + " results" + (warnings.empty() ? std::string() : " - " + warnings);
     if (GLOBALS::stop_search && !reachedEndOfFile()) {
-        view_.setStatusText("Stopped: " + count + " results");
+        view_.setStatusText("Stopped: " + count);
         view_.setCaption(kCaptionResume);
     } else if (state_.autoStopped) {
-        view_.setStatusText("Stopped: " + count + " results");
+        view_.setStatusText("Stopped: " + count);
         view_.setCaption(kCaptionMore);
     } else {
         view_.setProgress(0);
-        view_.setStatusText("Finished: " + count + " results");
+        view_.setStatusText("Finished: " + count);
         view_.setCaption(kCaptionSearch);
     }
     if (state_.ResultCnt == 0)

@@ -309,6 +309,7 @@ class CliErrors(unittest.TestCase):
         cases = [[], ["--bogus", "matrix"], ["-v", "matrix"], ["--format", "xml", "matrix"],
                  ["--categories", "10", "matrix"], ["--categories", "a", "matrix"], ["--resume", "12", "matrix"],
                  ["--resume", "0:10000000", "matrix"], ["matrix", "--dump"], ["--all=1", "matrix"],
+                 ["--source", "KAT", "--dump", SAMPLE["KAT"], "--resume", "9223372036854775807:9999999", "matrix"],
                  ["--cache-base", "javascript:alert(1)", "matrix"], ["--cache-base", "ftp://c.example", "matrix"],
                  ["--source", "KAT", "--dump", SAMPLE["KAT"], "matrix " * 146 + "abc"]]
         for args in cases:
@@ -443,7 +444,10 @@ class CliConfigFallback(unittest.TestCase):
     def test_local_entry_that_is_no_file_is_still_the_one_read(self):
         self.write(os.path.join(self.dir, "xdg", "tarnwick"), "TPB")
         os.mkdir(os.path.join(self.cwd, "config.ini"))
-        self.assertEqual(self.run_in(["matrix"], os.path.join(self.dir, "xdg")), (2, b"", FILE_NOT_FOUND))
+        # Named, with why it is no use, before what follows from that.
+        warning = (b"The configuration file ./config.ini could not be read (it is a folder); the defaults are used "
+                   b"and the file is left as it is.\n")
+        self.assertEqual(self.run_in(["matrix"], os.path.join(self.dir, "xdg")), (2, b"", warning + FILE_NOT_FOUND))
 
     def test_version(self):
         rc, out, err = self.run_in(["--version"], None)
