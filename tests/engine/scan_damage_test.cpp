@@ -34,7 +34,7 @@ struct RunOutcome {
 };
 
 RunOutcome scanFor(const std::string& path, const std::string& query, ScanTuning::Examiner examiner,
-            std::int64_t lastMFP = -1, std::uint32_t lastMCI = 0) {
+                   std::int64_t lastMFP = -1, std::uint32_t lastMCI = 0) {
     std::atomic<bool> stop{false};
     std::atomic<bool> caseSen{false};
     ScanInputs inputs;
@@ -59,8 +59,9 @@ RunOutcome scanFor(const std::string& path, const std::string& query, ScanTuning
 
 TEST(EngineScanDamage, TheLineCutByDamageIsNoHit) {
     TempDir dir;
-    const std::string head = "B1|first zebra|Video Movies|http://x/1|\n"
-                             "B2|second|Video TV|http://x/2|\n";
+    const std::string head =
+        "B1|first zebra|Video Movies|http://x/1|\n"
+        "B2|second|Video TV|http://x/2|\n";
     // The last line of the first member runs on into the second one.
     const std::string first = gzipOf(dir, head + "B3|cut zebra");
     const std::string rest = gzipOf(dir, "|Video TV|http://x/3|\n");
