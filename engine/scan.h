@@ -45,9 +45,11 @@ struct ScanInputs {
 // - when a hit would be the (kResultLimit + 1)-th of a page and the sink does not go on: it is not
 //   emitted, autoStopped true, the resume point is that hit's line start.
 // A resume point is stored as LastMFP (the largest grid offset not past it) and LastMCI (the rest).
-// Each end hands the page to the sink first. Returns what went wrong, if anything: an invalid query
-// (nothing opened, resume point unchanged), an unreadable dump (nothing scanned), damaged compressed
-// data (the hits before it handed over as a finished run), a runtime failure such as exhausted
+// Each end hands the page to the sink first. Warnings about the data go to the sink too, as soon as
+// the reader knows them. Returns what went wrong, if anything: an invalid query (nothing opened,
+// resume point unchanged), an unreadable dump or an archive of files or a resume point past the
+// 64-bit range (nothing scanned), damaged compressed data or a frame that needs more memory than
+// allowed (the hits before it handed over as a finished run), a runtime failure such as exhausted
 // memory (the page dropped, ResultCnt 0).
 std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
                                  const HitFormat& format);
