@@ -7,6 +7,7 @@
 
 #include <QApplication>
 
+#include "app/close_on_signal.h"
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "ui/main_form.h"
@@ -22,6 +23,7 @@ void Main(char* programName) {
     char* argv[] = {programName, nullptr};
     QApplication app(argc, argv);
 
+    closeWindowsOnSignal();
     auto form = std::make_unique<MainForm>();
     if (!configWarning.empty()) form->showStatus(configWarning);
     form->show();

@@ -107,7 +107,8 @@ void BM_CandidateTitles(benchmark::State& state) {
         std::size_t start = 0, lf = 0;
         while (lines.next(start, lf)) {
             splitLine(Source::KAT, std::string_view(data).substr(start, lf - start), record);
-            if (titleField(Source::KAT, std::string_view(data).substr(start, lf - start), scratch) != record.slots[1]) {
+            if (titleField(sourceFormat(Source::KAT), std::string_view(data).substr(start, lf - start), scratch) !=
+                record.slots[1]) {
                 state.SkipWithError("title differs from the splitter's");
                 return;
             }
@@ -117,7 +118,8 @@ void BM_CandidateTitles(benchmark::State& state) {
         CandidateLines lines(Source::KAT, set, false, data.data(), 0, data.size());
         std::size_t start = 0, lf = 0, titles = 0;
         while (lines.next(start, lf)) {
-            titles += titleField(Source::KAT, std::string_view(data).substr(start, lf - start), scratch).size();
+            titles +=
+                titleField(sourceFormat(Source::KAT), std::string_view(data).substr(start, lf - start), scratch).size();
         }
         benchmark::DoNotOptimize(titles);
     }

@@ -5,6 +5,7 @@
 
 #include "engine/query.h"
 #include "engine/scan.h"
+#include "engine/source_format.h"
 #include "engine/web_address.h"
 
 namespace tarnwick {
@@ -14,7 +15,7 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: tarnwick-search [--source KAT|TPB|BIT] [--dump PATH] [--categories LIST] [--case-sensitive]\n"
     "                       [--resume MFP:MCI] [--all] [--format html|jsonl] [--cache-base URL]\n"
-    "                       [--threads N] QUERY\n"
+    "                       [--threads N] [--no-cache] QUERY\n"
     "       tarnwick-search --help | --version\n";
 
 constexpr std::string_view kHelpOptions =
@@ -22,11 +23,15 @@ constexpr std::string_view kHelpOptions =
     "Searches an offline torrent-index dump the way the Tarnwick window does.\n"
     "\n"
     "QUERY             words of at least 3 bytes, \"quoted phrases\", ~excluded terms; several\n"
-    "                  arguments are joined by single spaces; leading/trailing spaces are removed\n"
+    "                  arguments are joined by single spaces; leading/trailing spaces are removed;\n"
+    "                  at most 1024 characters (UTF-16 code units, as the window's search box)\n"
     "--source CODE     KAT, TPB or BIT (default: search_source of the configuration file, else KAT)\n"
     "--dump PATH       the dump file (default: that source's path in the configuration file)\n"
     "--categories LIST comma list of category indexes 0..9 (0 = All, the default; \"\" = none)\n"
-    "                  1 Movies 2 TV 3 Anime 4 Applications 5 Games 6 Music 7 Books 8 Other 9 XXX\n"
+    "                 ";
+
+constexpr std::string_view kHelpAfterCategories =
+    "\n"
     "--case-sensitive  compare bytes exactly (default: ASCII letters fold to upper case)\n"
     "--resume MFP:MCI  continue from a resume point printed by an earlier stopped run\n"
     "--all             when a run stops at 1000 results, continue (MORE) until the end of the file;\n"
@@ -35,6 +40,9 @@ constexpr std::string_view kHelpOptions =
     "                  jsonl: one JSON object per hit, in page order\n"
     "--cache-base URL  torrent-cache address (default: torrent_cache in the configuration file)\n"
     "--threads N       scan threads (default 0: one per core, at most 16); results never differ\n"
+    "--no-cache        keep no gzip checkpoints (default: kept in $XDG_CACHE_HOME/tarnwick, with\n"
+    "                  $HOME/.cache, unless gzip_checkpoints=0 in the configuration file); a later\n"
+    "                  search of the same .gz inflates on every thread and a resume starts near it\n"
     "--help            this text\n"
     "--version         the program's name and version\n"
     "\n"
@@ -66,7 +74,7 @@ struct Flag {
 constexpr Flag kFlags[] = {
     {"--source", true}, {"--dump", true},    {"--categories", true}, {"--case-sensitive", false},
     {"--resume", true}, {"--all", false},    {"--format", true},     {"--cache-base", true},
-    {"--help", false},  {"--threads", true}, {"--version", false},
+    {"--help", false},  {"--threads", true}, {"--version", false},   {"--no-cache", false},
 };
 
 const Flag* findFlag(std::string_view name) {
@@ -126,6 +134,8 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
         options.caseSensitive = true;
     } else if (name == "--all") {
         options.all = true;
+    } else if (name == "--no-cache") {
+        options.noCache = true;
     } else if (name == "--help") {
         options.help = true;
     } else if (name == "--version") {
@@ -185,9 +195,10 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
         if (i > 0) options.query += ' ';
         options.query += words[i];
     }
-    if (options.query.size() > kMaxQueryLength) {
-        return UsageError{"QUERY is " + std::to_string(options.query.size()) + " bytes long, more than the " +
-                          std::to_string(kMaxQueryLength) + " a search takes"};
+    if (const std::size_t length = queryLength(options.query); length > kMaxQueryLength) {
+        return UsageError{"QUERY is " + std::to_string(length) + " characters long, more than the " +
+                          std::to_string(kMaxQueryLength) +
+                          " a search takes (counted as the window's search box counts them: UTF-16 code units)"};
     }
     return options;
 }
@@ -225,6 +236,13 @@ std::string_view usageText() {
 std::string helpText(std::string_view configFile) {
     std::string text(kUsage);
     text += kHelpOptions;
+    for (std::size_t index = 1; index < kCategoryNames.size(); ++index) {
+        text += ' ';
+        text += std::to_string(index);
+        text += ' ';
+        text += kCategoryNames[index];
+    }
+    text += kHelpAfterCategories;
     text += "  ";
     text += configFile;
     text += '\n';

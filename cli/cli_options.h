@@ -31,6 +31,7 @@ struct CliOptions {
     OutputFormat format = OutputFormat::Html;
     std::optional<std::string> cacheBase;  // an http:// or https:// address, trailing "/" removed
     unsigned threads = 0;                  // scan threads; 0 = automatic
+    bool noCache = false;                  // keep no gzip checkpoints
     std::string query;                     // the words after the options, joined by one space
     bool help = false;
     bool version = false;
@@ -45,7 +46,8 @@ struct UsageError {
 // Reads `args` (without the program name). Options take their value as the next argument or after
 // "="; a repeated option keeps its last value; "--" ends the options. --help and --version win over
 // every error. No query word is an error, and so is a query (the words joined) longer than
-// kMaxQueryLength bytes; an empty query word is not (the caller reports it as an empty query).
+// kMaxQueryLength characters by queryLength; an empty query word is not (the caller reports it as an
+// empty query).
 std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::string>& args);
 
 // "1,3,9" sets those flags and no other; "" sets none. Nothing for an index outside 0..9, an empty

@@ -18,6 +18,8 @@
 
 int main(int argc, char** argv) {
     using namespace tarnwick;
+    // First of all: a stop that comes while the tool starts is a stop, not the end of the process.
+    stopSearchOnInterrupt();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const auto parsed = parseArguments(args);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
@@ -44,7 +46,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    stopSearchOnInterrupt();
     SearchState state;
     return runSearch(std::get<SearchRequest>(prepared), state, stdout, stderr,
                      isatty(STDERR_FILENO) ? STDERR_FILENO : -1);

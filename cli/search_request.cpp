@@ -1,24 +1,12 @@
 #include "cli/search_request.h"
 
+#include "config/checkpoint_folder.h"
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/search_start.h"
 #include "engine/text_utils.h"
 
 namespace tarnwick {
-
-namespace {
-
-const std::string& storedPath(Source source) {
-    switch (source) {
-        case Source::TPB: return GLOBALS::tpb_source;
-        case Source::BIT: return GLOBALS::bit_source;
-        case Source::KAT: break;
-    }
-    return GLOBALS::kat_source;
-}
-
-}  // namespace
 
 std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& options) {
     SearchRequest request;
@@ -30,7 +18,7 @@ std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& option
     if (!source) return StartRefusal{refusalText(RefusedStart::NoSource)};
     request.source = *source;
 
-    request.dumpPath = options.dump.value_or(storedPath(*source));
+    request.dumpPath = options.dump.value_or(configuredDumpPath(*source));
     if (const auto refused = checkDump(request.dumpPath, FileExists)) return StartRefusal{refusalText(*refused)};
 
     request.categories = options.categories;
@@ -40,6 +28,7 @@ std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& option
     request.format = options.format;
     request.threads = options.threads;
     request.cacheBase = options.cacheBase ? *options.cacheBase : readTorrentCache();
+    if (!options.noCache) request.checkpointFolder = readCheckpointFolder();
     return request;
 }
 

@@ -21,7 +21,8 @@ struct SearchRequest {
     OutputFormat format = OutputFormat::Html;
     std::string cacheBase;
     unsigned threads = 0;
-    std::string query;  // trimmed
+    std::string checkpointFolder;  // empty: none kept
+    std::string query;             // trimmed
 };
 
 // The window's own text for a search it refuses to start.

@@ -22,12 +22,7 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 class ConsolePages final : public PageSink {
 public:
     ConsolePages(const SearchRequest& request, SearchState& state, std::FILE* out, std::FILE* err, int progressFd)
-        : request_(request),
-          state_(state),
-          out_(out),
-          err_(err),
-          progressFd_(progressFd),
-          fileSize_(regularFileSize(request.dumpPath)) {
+        : request_(request), state_(state), out_(out), err_(err), progressFd_(progressFd) {
         showProgress();
     }
 
@@ -62,13 +57,7 @@ public:
     // The status lines of the run as it stands (after a failure: no results).
     void printStatus() {
         const ResumePoint point{state_.LastMFP.load(kRelaxed), state_.LastMCI.load(kRelaxed)};
-        // A compressed dump's size on disk says nothing of where its data ends.
-        const bool compressed = state_.CompressedPos.load(kRelaxed) >= 0;
-        const RunEnd end =
-            compressed && state_.endOfData.load(kRelaxed)
-                ? RunEnd::Finished
-                : classifyRun(GLOBALS::stop_search.load(kRelaxed), state_.autoStopped.load(kRelaxed),
-                              point.chunkOffset + point.chunkIndex, compressed ? std::nullopt : fileSize_);
+        const RunEnd end = runEnd(state_, GLOBALS::stop_search.load(kRelaxed));
         std::fputs(statusLines(end, state_.ResultCnt.load(kRelaxed), point).c_str(), err_);
         std::fflush(err_);
     }
@@ -93,7 +82,6 @@ private:
     std::FILE* const err_;
     const int progressFd_;
     std::unique_ptr<ProgressBar> bar_;
-    const std::optional<std::int64_t> fileSize_;
     bool writeFailed_ = false;
     bool closed_ = false;
     bool lastPagePending_ = false;
@@ -113,16 +101,16 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
     inputs.csen_search = &GLOBALS::csen_search;
     inputs.cacheBase = request.cacheBase;
     inputs.threads = request.threads;
+    inputs.checkpointFolder = request.checkpointFolder;
 
     if (request.resume) {
         state.LastMFP.store(request.resume->chunkOffset, kRelaxed);
         state.LastMCI.store(request.resume->chunkIndex, kRelaxed);
     }
     state.resumeSearch.store(request.resume.has_value(), kRelaxed);
-    state.ResultCnt.store(0, kRelaxed);
-    state.MagFilePos.store(0, kRelaxed);
-    state.autoStopped.store(false, kRelaxed);
-    state.MagFileSize.store(FileSize(request.dumpPath), kRelaxed);
+    resetForRun(state);
+    // Only a regular file's size tells where its data ends; a pipe has none.
+    state.MagFileSize.store(regularFileSize(request.dumpPath).value_or(-1), kRelaxed);
 
     ConsolePages pages(request, state, out, err, progressFd);
     std::optional<ScanError> error;
@@ -137,9 +125,8 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
         std::fputs("tarnwick-search: the results could not be written\n", err);
         return 1;
     }
-    if (!error || error->kind != ScanError::Kind::Damaged) {
-        if (pages.lastPagePending()) pages.printStatus();
-    }
+    // After damage the run's end says nothing: the message does.
+    if (pages.lastPagePending()) pages.printStatus();
     if (!error) return 0;
     std::fprintf(err, "%s\n", error->text.c_str());
     switch (error->kind) {

@@ -64,3 +64,12 @@ std::string readTorrentCache() {
     store.loadFile(GLOBALS::ini_file);
     return tarnwick::torrentCacheBase(store.get(kSection, "torrent_cache", "")).value_or(kDefaultTorrentCache);
 }
+
+const std::string& configuredDumpPath(tarnwick::Source source) {
+    switch (source) {
+        case tarnwick::Source::TPB: return GLOBALS::tpb_source;
+        case tarnwick::Source::BIT: return GLOBALS::bit_source;
+        case tarnwick::Source::KAT: break;
+    }
+    return GLOBALS::kat_source;
+}

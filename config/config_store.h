@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/source.h"
+
 // Every access opens GLOBALS::ini_file afresh for one read or one read-modify-write and reports
 // nothing: a missing or unwritable file is not an error. A file that exists but cannot be read
 // whole (a folder, a FIFO, no read permission, a NUL byte) reads as far as it can and is never
@@ -23,6 +25,10 @@ DumpPaths readDumpPaths();
 // Read-modify-write of the three path keys, in the order kat, tpb, bit. A value is cut at its
 // first line break. Does not touch GLOBALS.
 void saveDumpPaths(const DumpPaths& paths);
+
+// The dump path of `source` as the settings in memory hold it (GLOBALS::kat_source, tpb_source or
+// bit_source): the one place a source's configured dump is picked.
+const std::string& configuredDumpPath(tarnwick::Source source);
 
 // Read-modify-write of key search_source with the current GLOBALS::search_source.
 void saveSearchSource();

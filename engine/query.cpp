@@ -3,7 +3,20 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/display_text.h"
+
 namespace tarnwick {
+
+std::size_t queryLength(std::string_view query) {
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < query.size();) {
+        const std::size_t length = utf8SequenceLength(query, at);
+        // Four bytes encode a character beyond U+FFFF, a surrogate pair in UTF-16.
+        units += length == 4 ? 2 : 1;
+        at += length == 0 ? 1 : length;
+    }
+    return units;
+}
 
 void EncodeQueryStr(std::string& query) {
     bool insideQuotes = false;

@@ -8,8 +8,13 @@
 
 namespace tarnwick {
 
-// The longest query a search takes, in bytes; the window's search box holds no more either.
+// The longest query a search takes, in characters as queryLength counts them; the window's search
+// box holds no more either.
 inline constexpr std::size_t kMaxQueryLength = 1024;
+
+// The length of `query` as the window's search box counts it: UTF-16 code units, so a character
+// beyond U+FFFF counts twice; a byte that is no part of well-formed UTF-8 counts once.
+std::size_t queryLength(std::string_view query);
 
 // A parsed query. Search terms are at least 3 bytes; exclusion terms are non-empty and carry no "~".
 // Both keep query order and duplicates.

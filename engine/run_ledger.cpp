@@ -15,9 +15,7 @@ RunLedger::RunLedger(SearchState& state, PageSink& sink, std::size_t termCount, 
       gridStart_(gridStart),
       chunkSize_(chunkSize < 1 ? 1 : chunkSize),
       stop_(stop_search),
-      buckets_(termCount) {
-    state_.endOfData.store(false, kRelaxed);
-}
+      buckets_(termCount) {}
 
 void RunLedger::chunkStarts(std::int64_t chunkOffset) {
     chunk_ = chunkOffset;
@@ -25,14 +23,14 @@ void RunLedger::chunkStarts(std::int64_t chunkOffset) {
     if (onChunk_) onChunk_(chunkOffset);
 }
 
-bool RunLedger::admit(std::int64_t lineStart, int score, std::string_view bytes) {
+bool RunLedger::admit(const HitFacts& facts, std::string_view bytes) {
     if (ended_) return false;
     if (pageFull()) {
-        saveResume(lineStart, true);
+        saveResume(facts.lineStart, true);
         if (!handOver(PageEnd::Limit)) return false;
     }
     state_.ResultCnt.fetch_add(1, kRelaxed);
-    buckets_[buckets_.size() - static_cast<std::size_t>(score)].append(bytes);
+    buckets_[buckets_.size() - static_cast<std::size_t>(facts.score)].append(facts, bytes);
     return true;
 }
 
@@ -64,7 +62,7 @@ void RunLedger::fail() {
 
 void RunLedger::publishPosition() {
     state_.MagFilePos.store(chunk_, kRelaxed);
-    state_.CompressedPos.store(progress_ != nullptr ? progress_->consumed() : -1, kRelaxed);
+    if (progress_ != nullptr) state_.CompressedPos.store(progress_->consumed(), kRelaxed);
 }
 
 void RunLedger::saveResume(std::int64_t lineStart, bool autoStopped) {

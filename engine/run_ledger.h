@@ -36,11 +36,11 @@ public:
     // The chunk at `chunkOffset` is next: publishes MagFilePos (and the compressed position).
     void chunkStarts(std::int64_t chunkOffset);
 
-    // Takes a counted hit of score `score` (1..termCount) whose line starts at `lineStart`, with
-    // its page bytes. A hit past the result limit first hands over the page with the resume point
-    // at its line (autoStopped); when the sink goes on, the hit opens the next page. False when the
-    // run has ended: the hit is then not emitted.
-    bool admit(std::int64_t lineStart, int score, std::string_view bytes);
+    // Takes a counted hit (score 1..termCount) with its page bytes; the page keeps its facts with
+    // them. A hit past the result limit first hands over the page with the resume point at its line
+    // (autoStopped); when the sink goes on, the hit opens the next page. False when the run has
+    // ended: the hit is then not emitted.
+    bool admit(const HitFacts& facts, std::string_view bytes);
 
     // A full chunk was examined up to `nextLine`, the first byte of the first line not yet
     // examined. On a stop request the page is handed over with the resume point there; false when
@@ -88,10 +88,10 @@ namespace tarnwick {
 class LedgerHitOut final : public HitOut {
 public:
     LedgerHitOut(RunLedger& ledger, const HitFormat& format) : ledger_(ledger), format_(format) {}
-    bool take(std::int64_t lineStart, FoundHit& hit) override {
+    bool take(std::int64_t lineStart, const FoundHit& hit) override {
         bytes_.clear();
         format_.append(hit, bytes_);
-        return ledger_.admit(lineStart, hit.score, bytes_);
+        return ledger_.admit(factsOf(lineStart, hit), bytes_);
     }
 
 private:

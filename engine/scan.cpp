@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "engine/fast/fast_scan.h"
 #include "engine/reader/open_dump.h"
 #include "engine/scan_plan.h"
 #include "engine/scan_tuning.h"
@@ -16,7 +17,7 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 
 std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& inputs, SearchState& state,
                                       PageSink& sink, const HitFormat& format, const ScanTuning& tuning) {
-    state.ResultCnt.store(0, kRelaxed);
+    resetForRun(state);
     try {
         const QueryTerms terms = parseQueryTerms(query);
         if (!terms.valid()) return ScanError{ScanError::Kind::InvalidQuery, kInvalidQueryText};
@@ -27,7 +28,13 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
         if (gridStart < 0 || static_cast<std::int64_t>(from) > std::numeric_limits<std::int64_t>::max() - gridStart)
             return ScanError{ScanError::Kind::Unreadable, kResumeOutOfRangeText};
 
-        OpenedDump dump = openDump(inputs.dumpPath);
+        // A decompressor decodes on as many threads as the scan examines on.
+        DumpOpenOptions options;
+        options.threads = scanThreadCount(tuning.threads);
+        options.checkpointFolder = inputs.checkpointFolder;
+        options.checkpointSpacing = tuning.checkpointSpacing;
+        options.checkpointCap = tuning.checkpointCap;
+        OpenedDump dump = openDump(inputs.dumpPath, options);
         if (!dump.reader && !dump.refusal.empty()) return ScanError{ScanError::Kind::Unreadable, dump.refusal};
         if (!dump.reader) return ScanError{ScanError::Kind::Unreadable, kUnreadablePrefix + dump.error};
         DumpReader& reader = *dump.reader;
@@ -35,7 +42,7 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
             for (const std::string& warning : reader.takeWarnings()) sink.warning(warning);
         };
         tell();
-        state.CompressedPos.store(reader.compressed() ? 0 : -1, kRelaxed);
+        state.compressed.store(reader.compressed(), kRelaxed);
 
         const std::int64_t chunkSize = tuning.chunkSize < 1 ? 1 : tuning.chunkSize;
         RunLedger ledger(state, sink, terms.searchTerms.size(), gridStart, chunkSize, inputs.stop_search);
@@ -58,10 +65,16 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
             throw;
         }
         tell();
+        // Damage is reported by the run that reaches it, however far the decompressor has read
+        // ahead: a page that ends before it ends as any other, and its resume point leads there.
+        // A refusal ends the data as damage does.
         const std::string damage = reader.damage();
-        if (!damage.empty()) return ScanError{ScanError::Kind::Damaged, kDamagedPrefix + damage};
-        if (std::string refusal = reader.refusal(); !refusal.empty())
+        std::string refusal = reader.refusal();
+        if ((!damage.empty() || !refusal.empty()) && state.endOfData.load(kRelaxed)) {
+            state.damaged.store(true, kRelaxed);
+            if (!damage.empty()) return ScanError{ScanError::Kind::Damaged, kDamagedPrefix + damage};
             return ScanError{ScanError::Kind::Damaged, std::move(refusal)};
+        }
         return std::nullopt;
     } catch (const std::exception& error) {
         // The run's buffers are already released here.

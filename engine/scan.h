@@ -29,6 +29,10 @@ struct ScanInputs {
     // Threads that examine chunks at once: 0 picks one per core (bounded), 1 scans on the calling
     // thread. The results never depend on it.
     unsigned threads = 0;
+    // Folder where gzip checkpoints are kept, so that a later scan of the same gzip dump inflates
+    // on every thread and a resume starts near its point; empty keeps none. Results never depend
+    // on it.
+    std::string checkpointFolder;
 
     bool operator==(const ScanInputs&) const = default;
 };
@@ -47,10 +51,10 @@ struct ScanInputs {
 // A resume point is stored as LastMFP (the largest grid offset not past it) and LastMCI (the rest).
 // Each end hands the page to the sink first. Warnings about the data go to the sink too, as soon as
 // the reader knows them. Returns what went wrong, if anything: an invalid query (nothing opened,
-// resume point unchanged), an unreadable dump or an archive of files or a resume point past the
+// resume point unchanged), an unreadable dump, an archive of files or a resume point past the
 // 64-bit range (nothing scanned), damaged compressed data or a frame that needs more memory than
-// allowed (the hits before it handed over as a finished run), a runtime failure such as exhausted
-// memory (the page dropped, ResultCnt 0).
+// allowed, once the run has reached it (the hits before it handed over as the last page, `damaged`
+// set), a runtime failure such as exhausted memory (the page dropped, ResultCnt 0).
 std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
                                  const HitFormat& format);
 

@@ -39,7 +39,7 @@ struct ScanSession::Run final : PageSink {
         ++pages;
         // Only a decompressor is worth keeping: a file read as it is resumes anywhere at no cost,
         // exactly as a fresh run.
-        if (end == PageEnd::EndOfData || state->CompressedPos.load(kRelaxed) < 0) {
+        if (end == PageEnd::EndOfData || !state->compressed.load(kRelaxed)) {
             changed.notify_all();
             return false;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -19,6 +20,9 @@ struct ScanTuning {
     enum class Examiner { Plain, Fast };
     Examiner examiner = Examiner::Fast;
     unsigned threads = 0;
+    // Output bytes between two gzip checkpoints before thinning, and their cap (0: the dump's own).
+    std::int64_t checkpointSpacing = std::int64_t{4} << 20;
+    std::size_t checkpointCap = 0;
 };
 
 }  // namespace tarnwick

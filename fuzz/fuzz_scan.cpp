@@ -80,10 +80,8 @@ std::vector<ModelHit> modelHits(std::string_view dump, std::string_view query, c
         if (!tarnwick::acceptCategory(in.source, record, in.cat_checked)) continue;
         const int score = tarnwick::scoreTitle(record.slots[1], terms, caseSen, highlighted, mask);
         if (score < 1 || (in.source == tarnwick::Source::TPB && record.slots[7].empty())) continue;
-        record.slots[1] = highlighted;
-        record.titleMask = mask;
         ModelHit hit{score, {}};
-        tarnwick::renderFragment(in.source, record, in.cacheBase, hit.fragment);
+        tarnwick::renderFragment(in.source, record, highlighted, mask, in.cacheBase, hit.fragment);
         hits.push_back(std::move(hit));
     }
     return hits;

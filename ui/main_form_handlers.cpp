@@ -76,6 +76,13 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched == SearchBox) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         textBox1_KeyDown(key == Qt::Key_Return || key == Qt::Key_Enter ? tarnwick::kEnterKey : key);
+    } else if (event->type() == QEvent::KeyPress && watched == sourceSelectButton) {
+        // Space opens the drop-down as a press does; Enter and Down do so too, as in a drop-down list.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+            sourceSelectButton->showMenu();
+            return true;
+        }
     } else if (event->type() == QEvent::FocusIn) {
         // Focus that comes back from a menu or with the window is not a control taking it.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -117,6 +124,7 @@ void MainForm::aboutToolStripMenuItem_Click() {
 
 void MainForm::magnetGrabberToolStripMenuItem_Click() {
     Browser->page()->runJavaScript(PageScript::writeDocument(resManager->text(QStringLiteral("MagGrabPage"))));
+    Browser->page()->runJavaScript(PageScript::refuseScriptLinks());
     SetDocColors();
 }
 
@@ -175,6 +183,7 @@ void MainForm::CatBtn_Click() {
 }
 
 void MainForm::Browser_DocumentCompleted() {
+    Browser->page()->runJavaScript(PageScript::refuseScriptLinks());
     SetDocColors();
     placePage(resManager->text(QStringLiteral("WelcomeHtml")));
 }

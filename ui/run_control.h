@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -43,12 +44,27 @@ public:
     void resetCaption();
 
 private:
+    // What a resume point belongs to: a stopped run is continued only while all of these are as
+    // they were when it started.
+    struct RunKey {
+        std::string query;
+        std::array<bool, 10> categories{};
+        bool caseSensitive = false;
+        Source source = Source::BIT;
+        std::string dumpPath;
+        bool operator==(const RunKey&) const = default;
+    };
+    // The key a search started now would have.
+    RunKey currentKey();
+    // The run that RESUME or MORE continues, and that it still may.
+    bool resumable();
+
     bool anyWorkerBusy();
-    // A stop that the scan saw only after it had read to the end of the file: nothing to resume.
-    bool reachedEndOfFile() const;
 
     RunView& view_;
     SearchState& state_;
+    // The key of the last run started; nothing before the first.
+    std::optional<RunKey> lastRun_;
 };
 
 }  // namespace tarnwick

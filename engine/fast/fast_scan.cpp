@@ -478,7 +478,7 @@ bool FastRun::merge(UnitSlot& slot, std::int64_t u) {
     const ChunkHits& hits = slot.hits;
     for (const ChunkHit& hit : hits.hits) {
         const std::string_view bytes(hits.bytes.data() + hit.begin, hit.end - hit.begin);
-        if (!plan_.ledger.admit(hit.lineStart, hit.score, bytes)) return false;
+        if (!plan_.ledger.admit(hit.facts, bytes)) return false;
     }
     if (!slot.rest.empty()) {
         examiner_.examineLines(slot.rest.data(), 0, slot.rest.size(),

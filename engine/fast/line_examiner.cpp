@@ -20,9 +20,9 @@ std::vector<std::string> titleTerms(const QueryTerms& terms) {
     return kept;
 }
 
-bool anyComma(const std::vector<std::string>& terms) {
+bool anyHolds(const std::vector<std::string>& terms, char separator) {
     return std::any_of(terms.begin(), terms.end(),
-                       [](const std::string& t) { return t.find(',') != std::string::npos; });
+                       [&](const std::string& t) { return t.find(separator) != std::string::npos; });
 }
 
 }  // namespace
@@ -35,13 +35,13 @@ ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_c
       format(format_),
       exactNeedles(titleTerms(terms), true),
       foldedNeedles(titleTerms(terms), false),
-      everyLine(source_ == Source::TPB && anyComma(titleTerms(terms))) {}
+      everyLine(sourceFormat(source_).quoted && anyHolds(titleTerms(terms), sourceFormat(source_).separator)) {}
 
-bool AheadHitOut::take(std::int64_t lineStart, FoundHit& hit) {
+bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
     const std::size_t before = hits_.bytes.size();
     format_.append(hit, hits_.bytes);
     const std::size_t size = hits_.bytes.size() - before;
-    hits_.hits.push_back(ChunkHit{lineStart, hit.score, before, before + size});
+    hits_.hits.push_back(ChunkHit{factsOf(lineStart, hit), before, before + size});
     return ahead_.fetch_add(size, std::memory_order_relaxed) + size <= budget_;
 }
 
@@ -63,7 +63,7 @@ std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std:
         if (cancel.load(std::memory_order_relaxed)) return start;
         const std::string_view line(data + start, lineFeed - start);
         // Cheap first: only a title holding some term can score.
-        if (!needles.containsAny(titleField(context_.source, line, titleScratch_))) continue;
+        if (!needles.containsAny(titleField(sourceFormat(context_.source), line, titleScratch_))) continue;
         splitLine(context_.source, line, record_);
         if (!examineRecord(record_, base + static_cast<std::int64_t>(start), caseSen, out)) return lineFeed + 1;
     }

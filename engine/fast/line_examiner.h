@@ -17,8 +17,7 @@ namespace tarnwick {
 
 // A counted hit found ahead of the merge, its bytes held in the owning ChunkHits::bytes.
 struct ChunkHit {
-    std::int64_t lineStart = 0;
-    int score = 0;
+    HitFacts facts;
     std::size_t begin = 0;
     std::size_t end = 0;
 };
@@ -44,7 +43,8 @@ struct ExamineContext {
     // The search terms that can occur in a title (no line feed), for each case mode.
     NeedleSet exactNeedles{{}, true};
     NeedleSet foldedNeedles{{}, false};
-    // TPB: some term holds a comma, so quote bytes dropped around it hide it from the needles.
+    // A quoted source: some term holds a separator, so quote bytes dropped around it hide it from
+    // the needles.
     bool everyLine = false;
 
     ExamineContext(Source source, const std::array<bool, 10>& cat_checked, const QueryTerms& terms,
@@ -58,7 +58,7 @@ class AheadHitOut final : public HitOut {
 public:
     AheadHitOut(const HitFormat& format, ChunkHits& hits, std::atomic<std::size_t>& ahead, std::size_t budget)
         : format_(format), hits_(hits), ahead_(ahead), budget_(budget) {}
-    bool take(std::int64_t lineStart, FoundHit& hit) override;
+    bool take(std::int64_t lineStart, const FoundHit& hit) override;
 
 private:
     const HitFormat& format_;

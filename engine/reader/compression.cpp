@@ -5,7 +5,7 @@
 #include "engine/reader/bzip2_reader.h"
 #include "engine/reader/gzip_reader.h"
 #include "engine/reader/xz_reader.h"
-#include "engine/reader/zstd_reader.h"
+#include "engine/reader/zstd_frame_pieces.h"
 
 namespace tarnwick {
 
@@ -75,13 +75,15 @@ std::string_view archiveKindOf(std::string_view head) {
     return {};
 }
 
-std::unique_ptr<DumpReader> makeDecompressor(Compression format, FileDescriptor fd, std::string prefix) {
+std::unique_ptr<DumpReader> makeDecompressor(Compression format, FileDescriptor fd, std::string prefix,
+                                             const DumpOpenOptions& options) {
     switch (format) {
         case Compression::Gzip: return std::make_unique<GzipReader>(std::move(fd), std::move(prefix));
-        case Compression::Zstd: return std::make_unique<ZstdReader>(std::move(fd), std::move(prefix));
+        case Compression::Zstd: return makeZstdReader(std::move(fd), std::move(prefix), options.threads);
         case Compression::Bzip2: return std::make_unique<Bzip2Reader>(std::move(fd), std::move(prefix));
         case Compression::Xz:
-            return std::make_unique<XzReader>(std::move(fd), std::move(prefix), XzReader::Container::Xz);
+            return std::make_unique<XzReader>(std::move(fd), std::move(prefix), XzReader::Container::Xz,
+                                              decodeThreadCount(options.threads));
         case Compression::Lzma:
             return std::make_unique<XzReader>(std::move(fd), std::move(prefix), XzReader::Container::Lzma);
         case Compression::Lzip:

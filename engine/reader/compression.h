@@ -7,6 +7,7 @@
 
 #include "engine/reader/dump_reader.h"
 #include "engine/reader/file_descriptor.h"
+#include "engine/reader/open_dump.h"
 
 namespace tarnwick {
 
@@ -26,7 +27,8 @@ Compression compressionOf(std::string_view head);
 std::string_view archiveKindOf(std::string_view head);
 
 // A reader decompressing what `fd` gives, after `prefix` (bytes already taken from it), as
-// `format` (not None).
-std::unique_ptr<DumpReader> makeDecompressor(Compression format, FileDescriptor fd, std::string prefix);
+// `format` (not None), with `options` (its threads).
+std::unique_ptr<DumpReader> makeDecompressor(Compression format, FileDescriptor fd, std::string prefix,
+                                             const DumpOpenOptions& options);
 
 }  // namespace tarnwick

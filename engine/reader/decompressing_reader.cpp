@@ -15,9 +15,11 @@ std::string mebibytes(std::uint64_t bytes) {
 }  // namespace
 
 std::string memoryRefusal(std::uint64_t needed, std::uint64_t limit, const char* howToUnpack) {
-    return "The dump file cannot be searched as it is: decompressing it needs " + mebibytes(needed) +
-           " of memory, more than the " + mebibytes(limit) + " a search may use; unpack it first (" + howToUnpack +
-           ").";
+    // A decoder that cannot tell what it needs (liblzma's threaded one) is said to need more.
+    const std::string need =
+        needed > limit ? mebibytes(needed) + " of memory, more than the " : std::string("more memory than the ");
+    return std::string(kRefusalStart) + "decompressing it needs " + need + mebibytes(limit) +
+           " a search may use; unpack it first (" + howToUnpack + ").";
 }
 
 void DecompressingReader::fail(std::string reason) {

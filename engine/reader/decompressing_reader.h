@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,12 @@ inline constexpr std::uint64_t kZstdWindowLimit = std::uint64_t{1} << kZstdWindo
 inline constexpr std::uint64_t kXzDictionaryLimit = std::uint64_t{1536} << 20;
 inline constexpr std::uint64_t kXzMemoryLimit = kXzDictionaryLimit + (std::uint64_t{1} << 20);
 
-// The sentence for a file whose decoder would need `needed` bytes, more than `limit`.
+// How the sentence of memoryRefusal starts, which tells a refusal from damage where both travel
+// as one text.
+inline constexpr std::string_view kRefusalStart = "The dump file cannot be searched as it is: ";
+
+// The sentence for a file whose decoder would need `needed` bytes, more than `limit` (`needed` at
+// most `limit`: a decoder that cannot tell).
 std::string memoryRefusal(std::uint64_t needed, std::uint64_t limit, const char* howToUnpack);
 
 // What one call of a decoder did.

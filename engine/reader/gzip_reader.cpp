@@ -6,20 +6,21 @@
 
 namespace tarnwick {
 
-namespace {
-
-const char* inflateReason(int code) {
+const char* gzipInflateReason(int code, bool afterMember) {
     switch (code) {
         case ISAL_INVALID_BLOCK: return "invalid deflate block";
         case ISAL_INVALID_SYMBOL: return "invalid deflate code";
         case ISAL_INVALID_LOOKBACK: return "invalid back-reference distance";
-        case ISAL_INVALID_WRAPPER: return "invalid gzip header";
+        case ISAL_INVALID_WRAPPER:
+            return afterMember ? "unexpected data after the end of a gzip member" : "invalid gzip header";
         case ISAL_UNSUPPORTED_METHOD: return "unsupported compression method";
         case ISAL_INCORRECT_CHECKSUM: return "checksum mismatch";
         case ISAL_NEED_DICT: return "a preset dictionary is needed";
         default: return "invalid compressed data";
     }
 }
+
+namespace {
 
 constexpr unsigned char kMagic0 = 0x1f;
 constexpr unsigned char kMagic1 = 0x8b;
@@ -89,8 +90,14 @@ DecodeStep GzipReader::decode(const unsigned char* in, std::size_t inSize, char*
         if (step.state != DecodeStep::State::Going || step.taken > 0) return step;
         // The header is checked, or too short to check at the end of the input: the inflater's.
         memberStart_ = false;
+        // Padding is no member: only one that truly follows is recorded.
+        if (afterMember_ && recorder_ != nullptr) recorder_->memberStart();
     }
     inflate_state& s = *state_;
+    if (recorder_ != nullptr) {
+        inSize = recorder_->inputFor(inSize);
+        outSize = recorder_->outputFor(outSize, output_);
+    }
     s.next_in = const_cast<unsigned char*>(in);
     s.avail_in = static_cast<std::uint32_t>(inSize);
     s.next_out = reinterpret_cast<unsigned char*>(out);
@@ -99,11 +106,19 @@ DecodeStep GzipReader::decode(const unsigned char* in, std::size_t inSize, char*
     DecodeStep step;
     step.taken = inSize - s.avail_in;
     step.produced = outSize - s.avail_out;
+    const std::int64_t outputStart = output_;
+    output_ += static_cast<std::int64_t>(step.produced);
     if (code < 0 || code == ISAL_NEED_DICT) {
         step.state = DecodeStep::State::Failed;
-        step.reason = inflateReason(code);
+        step.reason = gzipInflateReason(code, afterMember_);
     } else if (s.block_state == ISAL_BLOCK_FINISH) {
         step.state = DecodeStep::State::StreamEnd;
+    }
+    if (recorder_ != nullptr) {
+        // consumed() is the offset of `in` in the file: a file is read without a prefix.
+        const std::int64_t inputEnd = consumed() + static_cast<std::int64_t>(step.taken);
+        recorder_->afterInflate(s, inputEnd, outputStart, out, step.produced, s.avail_out == 0);
+        if (step.state == DecodeStep::State::StreamEnd) recorder_->memberEnd(inputEnd, output_);
     }
     return step;
 }

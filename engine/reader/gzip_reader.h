@@ -3,10 +3,14 @@
 #include <memory>
 
 #include "engine/reader/decompressing_reader.h"
+#include "engine/reader/gzip_checkpoints.h"
 
 struct inflate_state;
 
 namespace tarnwick {
+
+// The readable reason for ISA-L inflate's error `code`; `afterMember` when a member ended before.
+const char* gzipInflateReason(int code, bool afterMember);
 
 // gzip data, of one member or several concatenated, inflated by ISA-L, read as gzip reads it: each
 // member's CRC and length are checked and a header with a reserved flag bit set is damage; zero
@@ -16,6 +20,11 @@ class GzipReader final : public DecompressingReader {
 public:
     GzipReader(FileDescriptor fd, std::string prefix);
     ~GzipReader() override;
+
+    // Notes checkpoints in `recorder` from here on; only from the start of a file (no prefix).
+    void recordCheckpoints(CheckpointRecorder* recorder) { recorder_ = recorder; }
+    // True when zero bytes followed the last member.
+    bool padded() const { return inPadding_; }
 
 private:
     DecodeStep decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize,
@@ -30,6 +39,8 @@ private:
     bool memberStart_ = true;
     // Zero bytes were passed over after the last member.
     bool inPadding_ = false;
+    CheckpointRecorder* recorder_ = nullptr;
+    std::int64_t output_ = 0;
 };
 
 }  // namespace tarnwick

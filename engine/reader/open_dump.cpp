@@ -3,16 +3,25 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "engine/reader/compression.h"
 #include "engine/reader/file_reader.h"
+#include "engine/reader/gzip_file.h"
 #include "engine/reader/text_check_reader.h"
 
 namespace tarnwick {
 
-OpenedDump openDump(const std::string& path) {
+unsigned decodeThreadCount(unsigned threads) {
+    constexpr unsigned kMaxAutoThreads = 16;
+    if (threads != 0) return threads;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxAutoThreads);
+}
+
+OpenedDump openDump(const std::string& path, const DumpOpenOptions& options) {
     OpenedDump opened;
     // O_NONBLOCK keeps the open of a FIFO without a writer from waiting forever; a stream stays
     // non-blocking, its reads wait in poll, where the end of a run can interrupt them.
@@ -44,8 +53,10 @@ OpenedDump openDump(const std::string& path) {
         return opened;
     }
     const Compression format = compressionOf(head);
-    if (format != Compression::None) {
-        opened.reader = makeDecompressor(format, std::move(fd), regular ? std::string() : head);
+    if (format == Compression::Gzip && regular) {
+        opened.reader = openGzipFile(std::move(fd), path, options);
+    } else if (format != Compression::None) {
+        opened.reader = makeDecompressor(format, std::move(fd), regular ? std::string() : head, options);
     } else if (regular) {
         opened.reader = std::make_unique<FileReader>(std::move(fd));
     } else {

@@ -1,11 +1,30 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "engine/reader/dump_reader.h"
 
 namespace tarnwick {
+
+// How a dump is opened for a scan.
+struct DumpOpenOptions {
+    // Threads a decompressor that decodes in parallel may use (0: one per core, bounded).
+    unsigned threads = 0;
+    // Folder of the gzip checkpoints a read of a gzip file notes and later reads start from; empty
+    // keeps none.
+    std::string checkpointFolder;
+    // Output bytes between two checkpoints before thinning, and the most one dump's checkpoints
+    // may take (0: CheckpointCache::capFor the dump's size).
+    std::int64_t checkpointSpacing = std::int64_t{4} << 20;
+    std::size_t checkpointCap = 0;
+};
+
+// The threads a decompressor decodes on for `threads` requested: that many, or for 0 one per
+// core, at most 16.
+unsigned decodeThreadCount(unsigned threads);
 
 // A dump opened for the scan, or why it cannot be read.
 struct OpenedDump {
@@ -21,6 +40,6 @@ struct OpenedDump {
 // as a stream. A FIFO without a writer opens without waiting and reads as empty. Compressed data is
 // recognised by its first bytes, never by the name, and read through its decompressor; an archive
 // of files is refused. The reader warns of data that does not look like text lines.
-OpenedDump openDump(const std::string& path);
+OpenedDump openDump(const std::string& path, const DumpOpenOptions& options = {});
 
 }  // namespace tarnwick

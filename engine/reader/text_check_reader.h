@@ -30,6 +30,9 @@ public:
     void interrupt() override { inner_->interrupt(); }
     bool compressed() const override { return inner_->compressed(); }
 
+    // The reader whose data this passes through.
+    const DumpReader& inner() const { return *inner_; }
+
     // How much of the data's start is judged.
     static constexpr std::size_t kLookBytes = std::size_t{1} << 20;
 

@@ -19,21 +19,34 @@ const char* lzmaReason(lzma_ret code) {
     }
 }
 
-lzma_ret startDecoder(lzma_stream* stream, XzReader::Container container) {
+lzma_ret startDecoder(lzma_stream* stream, XzReader::Container container, unsigned threads) {
     switch (container) {
         case XzReader::Container::Lzma: return lzma_alone_decoder(stream, kXzMemoryLimit);
         case XzReader::Container::Lzip: return lzma_lzip_decoder(stream, kXzMemoryLimit, LZMA_CONCATENATED);
         case XzReader::Container::Xz: break;
     }
-    return lzma_stream_decoder(stream, kXzMemoryLimit, LZMA_CONCATENATED);
+    if (threads <= 1) return lzma_stream_decoder(stream, kXzMemoryLimit, LZMA_CONCATENATED);
+    lzma_mt options{};
+    options.flags = LZMA_CONCATENATED;
+    options.threads = threads;
+    // No timeout: a call returns once all its input is taken or its output is full, as the
+    // single-threaded decoder does. Without LZMA_FAIL_FAST every byte before a damaged block
+    // comes out before the error.
+    options.timeout = 0;
+    // liblzma runs fewer threads where their blocks would need more than this, down to one
+    // thread decoding straight into the output; past the stop limit it refuses, as one thread
+    // does.
+    options.memlimit_threading = kXzThreadedMemory;
+    options.memlimit_stop = kXzMemoryLimit;
+    return lzma_stream_decoder_mt(stream, &options);
 }
 
 }  // namespace
 
-XzReader::XzReader(FileDescriptor fd, std::string prefix, Container container)
+XzReader::XzReader(FileDescriptor fd, std::string prefix, Container container, unsigned threads)
     : DecompressingReader(std::move(fd), std::move(prefix)), stream_(std::make_unique<Stream>()) {
     static_cast<lzma_stream&>(*stream_) = LZMA_STREAM_INIT;
-    const lzma_ret code = startDecoder(stream_.get(), container);
+    const lzma_ret code = startDecoder(stream_.get(), container, threads);
     started_ = code == LZMA_OK;
     if (!started_) fail(lzmaReason(code));
 }

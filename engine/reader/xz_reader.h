@@ -1,19 +1,27 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/reader/decompressing_reader.h"
 
 namespace tarnwick {
 
+// Most memory liblzma's threaded decoder may hold for the blocks in flight: each takes its
+// dictionary, its compressed bytes and its whole output (37 MiB for xz -6's 24 MiB blocks).
+inline constexpr std::uint64_t kXzThreadedMemory = 120ull << 20;
+
 // Data that liblzma decodes: xz of one stream or several concatenated (stream padding allowed),
 // with the integrity check of each block verified; the legacy .lzma format, one stream; lzip, of
 // one member or several, each member's CRC checked. A file whose dictionary needs more than the xz
-// memory limit is refused, with the memory it needs.
+// memory limit is refused, with the memory it needs. With `threads` above 1, the blocks of an xz
+// stream whose block headers hold their sizes (what xz -T and pixz write) are decoded on up to
+// that many threads, as many as kXzThreadedMemory holds; output, damage and its place are those of
+// one thread.
 class XzReader final : public DecompressingReader {
 public:
     enum class Container { Xz, Lzma, Lzip };
-    XzReader(FileDescriptor fd, std::string prefix, Container container = Container::Xz);
+    XzReader(FileDescriptor fd, std::string prefix, Container container = Container::Xz, unsigned threads = 1);
     ~XzReader() override;
 
 private:

@@ -1,79 +1,10 @@
 #include "engine/reader/zstd_reader.h"
 
-#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameHeader, stable in practice since 1.3
-#include <zstd.h>
-#include <zstd_errors.h>
-
-#include <algorithm>
-
 namespace tarnwick {
 
-namespace {
-
-// What `frame` (its first bytes) needs as window, or the limit's own size when they do not say.
-std::uint64_t windowOf(const unsigned char* frame, std::size_t size) {
-    ZSTD_frameHeader header{};
-    if (ZSTD_getFrameHeader(&header, frame, size) != 0) return kZstdWindowLimit;
-    return header.windowSize;
-}
-
-}  // namespace
-
-ZstdReader::ZstdReader(FileDescriptor fd, std::string prefix)
-    : DecompressingReader(std::move(fd), std::move(prefix)), context_(ZSTD_createDCtx()) {
-    if (context_ == nullptr) {
-        fail("out of memory");
-        return;
-    }
-    ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, kZstdWindowLogLimit);
-}
-
-ZstdReader::~ZstdReader() {
-    ZSTD_freeDCtx(context_);
-}
-
-DecodeStep ZstdReader::decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize, bool) {
-    // A failing call reports none of the output it made. So a call decodes at most one block (it
-    // is fed no more than the decoder asks for), and no input is given while decoded bytes may
-    // still wait in the decoder: a bad checksum or a damaged block then costs no byte before it.
-    ZSTD_inBuffer input{in, 0, 0};
-    ZSTD_outBuffer output{out, outSize, 0};
-    std::size_t result = 1;
-    if (flushing_) result = ZSTD_decompressStream(context_, &output, &input);
-    if (!ZSTD_isError(result) && result != 0 && output.pos == 0) {
-        input.size = std::min(inSize, hint_);
-        result = ZSTD_decompressStream(context_, &output, &input);
-    }
-    // A failing call does not say how much it took: keep all it was given.
-    const std::size_t keep = std::min(ZSTD_isError(result) ? input.size : input.pos, header_.size() - headerSize_);
-    std::copy(in, in + keep, header_.begin() + static_cast<std::ptrdiff_t>(headerSize_));
-    headerSize_ += keep;
-    DecodeStep step;
-    step.taken = input.pos;
-    step.produced = output.pos;
-    flushing_ = output.pos == output.size;
-    if (ZSTD_isError(result)) {
-        step.state = DecodeStep::State::Failed;
-        const ZSTD_ErrorCode code = ZSTD_getErrorCode(result);
-        if (code == ZSTD_error_frameParameter_windowTooLarge) {
-            step.state = DecodeStep::State::Refused;
-            const std::uint64_t window = windowOf(header_.data(), headerSize_);
-            const std::string option =
-                "zstd -d --memory=" + std::to_string((window + (std::uint64_t{1} << 20) - 1) >> 20) + "MB";
-            step.reason = memoryRefusal(window, kZstdWindowLimit, option.c_str());
-        } else if (code == ZSTD_error_prefix_unknown && afterFrame_) {
-            step.reason = "unexpected data after the end of a zstd frame";
-        } else {
-            step.reason = ZSTD_getErrorName(result);
-        }
-    } else if (result == 0) {
-        step.state = DecodeStep::State::StreamEnd;
-        hint_ = kFirstHint;
-        headerSize_ = 0;
-    } else {
-        hint_ = result;
-    }
-    return step;
+ZstdReader::ZstdReader(FileDescriptor fd, std::string prefix, bool afterFrame)
+    : DecompressingReader(std::move(fd), std::move(prefix)), decoder_(afterFrame) {
+    if (!decoder_.ready()) fail("out of memory");
 }
 
 }  // namespace tarnwick

@@ -158,5 +158,34 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--cache-base", "ftp://x.org", "q"}, std::vector<std::string>{std::string(1025, 'q')},
         std::vector<std::string>{std::string(512, 'q'), std::string(512, 'q')}));
 
+// The window's rule: characters as its search box counts them (UTF-16 code units).
+TEST(CliQueryLength, TheWindowsLimit) {
+    const std::string e = "\xC3\xA9";             // U+00E9, one unit
+    const std::string film = "\xF0\x9F\x8E\xAC";  // U+1F3AC, two units
+    struct Case {
+        std::string query;
+        bool taken;
+    };
+    auto times = [](const std::string& piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    const Case cases[] = {
+        {times(e, 600) + " word", true},  // 1205 bytes, 605 characters
+        {std::string(1024, 'q'), true},     {std::string(1025, 'q'), false},   {times(film, 512), true},
+        {times(film, 512) + "q", false},    {std::string(1024, '\xE9'), true},  // not UTF-8: a byte each
+        {std::string(1025, '\xE9'), false},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseArguments({c.query});
+        EXPECT_EQ(std::holds_alternative<CliOptions>(parsed), c.taken) << c.query.size() << " bytes";
+        if (const auto* error = std::get_if<UsageError>(&parsed)) {
+            EXPECT_NE(error->message.find("characters long, more than the 1024"), std::string::npos) << error->message;
+            EXPECT_NE(error->message.find("UTF-16 code units"), std::string::npos) << error->message;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick

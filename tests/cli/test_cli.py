@@ -14,6 +14,7 @@ import select
 import shutil
 import signal
 import subprocess
+import tempfile
 import sys
 import threading
 import time
@@ -581,13 +582,13 @@ class CliMoreChain(unittest.TestCase):
 class PtyRun:
     """The tool with stderr on a terminal, so that it draws its progress bar."""
 
-    def __init__(self, args, cwd, preexec=None):
+    def __init__(self, args, cwd, preexec=None, stdin=subprocess.DEVNULL):
         try:
             master, slave = pty.openpty()
         except OSError as error:
             raise unittest.SkipTest("no terminal devices here: %s" % error)
         self.master = master
-        self.proc = subprocess.Popen([BIN] + args, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([BIN] + args, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
                                      stderr=slave, preexec_fn=preexec)
         os.close(slave)
         self.seen = b""
@@ -683,7 +684,9 @@ class CliCompressed(unittest.TestCase):
         cls.copies = {}
         packers = []
         # Default settings; xz on two threads only writes its stream in blocks, which it reads alike.
-        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (["xz", "-T2"], "xz")):
+        # Several xz blocks and pzstd's frames are decoded on several threads.
+        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (["xz", "-T2"], "xz"),
+                          (["xz", "-T4", "--block-size=1MiB"], "blocks.xz"), (["pzstd", "-q", "-p", "4"], "pzst")):
             cls.copies[ext] = cls.plain + "." + ext
             with open(cls.copies[ext], "wb") as out:
                 packers.append(subprocess.Popen(tool + ["-c", cls.plain], stdout=out))
@@ -706,7 +709,8 @@ class CliCompressed(unittest.TestCase):
         return p.returncode, p.stdout, p.stderr
 
     def test_every_kind_gives_the_plain_pages(self):
-        for options in (["--all"], ["--all", "--format", "jsonl"], ["--categories", "1", "--case-sensitive"]):
+        for options in (["--all"], ["--all", "--format", "jsonl"], ["--categories", "1", "--case-sensitive"],
+                        ["--all", "--threads", "1"], ["--all", "--threads", "3"]):
             expected = self.search(self.plain, options)
             self.assertEqual(expected[0], 0)
             for kind, path in self.copies.items():
@@ -719,24 +723,136 @@ class CliCompressed(unittest.TestCase):
         expected = self.search(self.plain, ["--resume", resume])
         self.assertIn(b"Stopped: 1000 results", expected[2])
         self.assertTrue(self.search(self.copies["gz"], ["--resume", resume]) == expected)
+        for kind in ("blocks.xz", "pzst"):
+            for threads in ("1", "4"):
+                with self.subTest(kind=kind, threads=threads):
+                    self.assertTrue(self.search(self.copies[kind], ["--resume", resume, "--threads", threads])
+                                    == self.search(self.plain, ["--resume", resume, "--threads", threads]))
         with open(self.copies["zst"], "rb") as dump:
             self.assertTrue(self.search("/dev/stdin", ["--resume", resume], stdin=dump) == expected)
 
     def test_damage_is_reported_after_the_hits_before_it(self):
-        data = read(self.copies["gz"])
-        cut = os.path.join(self.dir, "cut.gz")
-        with open(cut, "wb") as f:
-            f.write(data[: len(data) * 2 // 3])
-        rc, out, err = self.search(cut, ["--all", "--format", "jsonl"])
-        self.assertEqual(rc, 1)
-        self.assertTrue(err.endswith(b"\n") and b"The dump file is damaged: " in err.splitlines()[-1], err[-200:])
-        self.assertNotIn(b"Finished", err, "a damaged dump is no clean finish")
         plain = self.search(self.plain, ["--all", "--format", "jsonl"])[1]
-        self.assertGreater(len(out), 0)
-        lines = out.splitlines()
-        # Each page is ranked on its own, so compare the hits as a set within what was read.
-        self.assertTrue(set(lines) <= set(plain.splitlines()))
-        self.assertGreater(len(lines), len(plain.splitlines()) // 3)
+        for kind, damage in (("gz", "cut"), ("blocks.xz", "cut"), ("blocks.xz", "flip"), ("pzst", "flip")):
+            data = bytearray(read(self.copies[kind]))
+            if damage == "cut":
+                data = data[: len(data) * 2 // 3]
+            else:
+                data[len(data) * 2 // 3] ^= 0x55
+            path = os.path.join(self.dir, "damaged." + kind)
+            with open(path, "wb") as f:
+                f.write(data)
+            outcomes = set()
+            for threads in ("1", "4"):
+                with self.subTest(kind=kind, damage=damage, threads=threads):
+                    rc, out, err = self.search(path, ["--all", "--format", "jsonl", "--threads", threads])
+                    self.assertEqual(rc, 1)
+                    self.assertTrue(err.endswith(b"\n") and b"The dump file is damaged: " in err.splitlines()[-1],
+                                    err[-200:])
+                    self.assertNotIn(b"Finished", err, "a damaged dump is no clean finish")
+                    self.assertGreater(len(out), 0)
+                    lines = out.splitlines()
+                    # Each page is ranked on its own, so compare the hits as a set within what was read.
+                    self.assertTrue(set(lines) <= set(plain.splitlines()))
+                    self.assertGreater(len(lines), len(plain.splitlines()) // 3)
+                    outcomes.add((out, err.splitlines()[-1]))
+            # The same hits and reason on any number of threads.
+            self.assertEqual(len(outcomes), 1, kind)
+
+
+class CliCheckpoints(unittest.TestCase):
+    """A gzip dump searched again reads from the checkpoints its first search left in the cache folder,
+    with the plain dump's results; a cache entry that is broken or stale is rebuilt, never trusted."""
+
+    TERM = b"zebrafish"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("checkpoints")
+        cls.plain = os.path.join(cls.dir, "dump.txt")
+        subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
+                        "--format", "KAT", "--bytes", "12000000", "--every", "20", "--term", "Zebrafish"],
+                       check=True, timeout=120)
+        cls.gz = cls.plain + ".gz"
+        with open(cls.gz, "wb") as out:
+            subprocess.run(["gzip", "-c", cls.plain], stdout=out, check=True, timeout=120)
+
+    def setUp(self):
+        self.cache = tempfile.mkdtemp(dir=self.dir)
+        self.folder = os.path.join(self.cache, "tarnwick")
+
+    def search(self, dump, options=(), cache=None):
+        env = dict(os.environ, XDG_CACHE_HOME=cache or self.cache)
+        p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir, env=env,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+    def entries(self):
+        return sorted(os.listdir(self.folder)) if os.path.isdir(self.folder) else []
+
+    def test_later_searches_and_resumes_give_the_plain_results(self):
+        runs = (["--all"], ["--all", "--format", "jsonl", "--threads", "1"], ["--all", "--threads", "3"], [])
+        expected = [self.search(self.plain, options) for options in runs]
+        self.assertEqual(expected[0][0], 0)
+        self.assertTrue(self.search(self.gz, runs[0]) == expected[0], "first search differs")
+        self.assertEqual(len(self.entries()), 1)
+        entry = read(os.path.join(self.folder, self.entries()[0]))
+        for options, result in zip(runs, expected):
+            with self.subTest(options=options):
+                self.assertTrue(self.search(self.gz, options) == result, "search from checkpoints differs")
+        self.assertEqual(read(os.path.join(self.folder, self.entries()[0])), entry, "a trusted entry is kept")
+        resume = expected[3][2].split(b"resume: ")[1].split()[0].decode()
+        for point in (resume, "11000000:0", "11999999:1", "12000000:5"):
+            with self.subTest(resume=point):
+                self.assertTrue(self.search(self.gz, ["--resume", point, "--all"]) ==
+                                self.search(self.plain, ["--resume", point, "--all"]))
+
+    def test_a_broken_or_stale_entry_is_rebuilt(self):
+        expected = self.search(self.plain, ["--all"])
+        self.search(self.gz, ["--all"])
+        [name] = self.entries()
+        entry = os.path.join(self.folder, name)
+        good = read(entry)
+        broken = {"cut short": good[: len(good) // 2], "empty": b"", "a byte changed": good[:40] + b"X" + good[41:],
+                  "another version": good[:8] + bytes([good[8] ^ 0x7f]) + good[9:]}
+        for what, data in broken.items():
+            with self.subTest(entry=what):
+                with open(entry, "wb") as f:
+                    f.write(data)
+                self.assertTrue(self.search(self.gz, ["--all"]) == expected)
+                self.assertEqual(read(entry), good, "the entry is written anew")
+        # The dump rewritten in place, same size and time: another gzip header time, same data.
+        data = bytearray(read(self.gz))
+        data[4] ^= 0x01
+        rewritten = os.path.join(self.dir, "rewritten.gz")
+        shutil.copyfile(self.gz, rewritten)
+        self.search(rewritten, ["--all"])
+        stat = os.stat(rewritten)
+        with open(rewritten, "r+b") as f:
+            f.write(data)
+        os.utime(rewritten, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+        before = {n: read(os.path.join(self.folder, n)) for n in self.entries()}
+        self.assertTrue(self.search(rewritten, ["--all"]) == expected)
+        after = {n: read(os.path.join(self.folder, n)) for n in self.entries()}
+        self.assertEqual(len(after), 2)
+        self.assertEqual([n for n in after if after[n] != before[n]], [n for n in after if n != name])
+
+    def test_no_cache_a_settings_key_or_a_folder_that_cannot_be_written_keep_nothing(self):
+        expected = self.search(self.plain, ["--all"])
+        self.assertTrue(self.search(self.gz, ["--all", "--no-cache"]) == expected)
+        self.assertEqual(self.entries(), [])
+        config = os.path.join(self.dir, "config.ini")
+        try:
+            with open(config, "wb") as f:
+                f.write(b"[Search]\ngzip_checkpoints=off\n")
+            self.assertTrue(self.search(self.gz, ["--all"]) == expected)
+            self.assertEqual(self.entries(), [])
+        finally:
+            os.remove(config)
+        blocked = os.path.join(self.dir, "a-file")
+        with open(blocked, "wb") as f:
+            f.write(b"not a folder")
+        self.assertTrue(self.search(self.gz, ["--all"], cache=blocked) == expected)
 
 
 class CliInterrupt(unittest.TestCase):
@@ -757,16 +873,16 @@ class CliInterrupt(unittest.TestCase):
         # A pipe cannot seek: reaching a far resume point means reading forward, which a stop ends.
         zeros = subprocess.Popen(["cat", "/dev/zero"], stdout=subprocess.PIPE)
         try:
-            tool = subprocess.Popen([BIN] + search_args("KAT", "/dev/stdin", "alpha",
-                                                        ["--resume", "9000000000000000000:0"]),
-                                    cwd=self.dir, stdin=zeros.stdout, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            time.sleep(0.5)
-            tool.send_signal(signal.SIGINT)
-            out, err = tool.communicate(timeout=20)
+            tool = PtyRun(search_args("KAT", "/dev/stdin", "alpha", ["--resume", "9000000000000000000:0"]), self.dir,
+                          stdin=zeros.stdout)
+            # The progress bar shows that the run, and with it the stop handling, is under way.
+            tool.wait_for(b"Searching: ")
+            tool.proc.send_signal(signal.SIGINT)
+            rc, out, status = tool.finish(timeout=20)
         finally:
             zeros.kill()
             zeros.wait()
-        self.assertEqual((tool.returncode, out, err), (0, b"", stopped(0, (9_000_000_000_000_000_000, 0))))
+        self.assertEqual((rc, out, status), (0, b"", stopped(0, (9_000_000_000_000_000_000, 0))))
 
     def test_stop_inside_a_long_line(self):
         # One hit, then 20 GB without a line feed (a sparse file): whichever chunk the stop lands in,
@@ -784,6 +900,29 @@ class CliInterrupt(unittest.TestCase):
                     rc, out, status = tool.finish()
                     self.assertIn(b"%  Searching: ", tool.seen)
                     self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
+        finally:
+            os.remove(path)
+
+    def test_a_stop_sent_while_the_tool_starts_is_a_stop(self):
+        # The signal waits, blocked, from before the program runs: it is taken once the tool handles
+        # it, which is before anything else, and the scan stops at its first chunk end.
+        path = os.path.join(self.dir, "sparse-early.txt")
+        with open(path, "wb") as f:
+            f.write(self.LINE)
+            f.truncate(20_000_000_000)
+
+        def pending(sig):
+            signal.pthread_sigmask(signal.SIG_BLOCK, {sig})
+            os.kill(os.getpid(), sig)
+
+        try:
+            for sig in self.SIGNALS:
+                with self.subTest(signal=sig.name):
+                    p = subprocess.run([BIN] + search_args("KAT", path, "zebra"), cwd=self.dir, capture_output=True,
+                                       timeout=60, preexec_fn=lambda: pending(sig))
+                    # The sparse file's zero bytes are told of first.
+                    self.assertEqual((p.returncode, p.stdout, p.stderr),
+                                     (0, self.page(self.LINE), NUL_WARNING + stopped(1, (0, len(self.LINE)))))
         finally:
             os.remove(path)
 

@@ -103,7 +103,7 @@ TEST(EngineScanResume, CaseModeIsReadForEveryTitle) {
 TEST(EngineScanResume, FormatGetsRawRecordsInPageOrder) {
     class RawFormat final : public HitFormat {
     public:
-        void append(FoundHit& hit, std::string& out) const override {
+        void append(const FoundHit& hit, std::string& out) const override {
             out += std::to_string(hit.score) + "|" + std::string(sourceCode(hit.source)) + "|" + hit.record.slots[0] +
                    "|" + hit.record.slots[1] + "|" + hit.record.slots[2] + "|" + hit.highlighted + "\n";
         }

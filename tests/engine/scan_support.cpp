@@ -56,6 +56,7 @@ ScanResult runOnce(const ScanRequest& request) {
     tuning.chunkSize = request.chunkSize;
     tuning.onChunk = [&](std::int64_t offset) {
         if (request.stopAtChunk == -2 || offset == request.stopAtChunk) stop = true;
+        if (request.onChunk) request.onChunk(offset);
     };
     ScanResult result;
     result.page = plainPage(request.query, inputs, state, result.messages, tuning);

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ struct ScanRequest {
     std::uint32_t lastMCI = 0;
     // Ask for a stop while the chunk at this offset is scanned; -1: never; -2: during every chunk.
     std::int64_t stopAtChunk = -1;
+    // Called with each chunk's offset as it starts (the dump is open by then).
+    std::function<void(std::int64_t)> onChunk;
 };
 
 struct ScanResult {

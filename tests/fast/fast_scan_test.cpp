@@ -21,7 +21,7 @@ namespace {
 // slots as split, the plain title and the HTML fragment.
 class FactsFormat final : public HitFormat {
 public:
-    void append(FoundHit& hit, std::string& out) const override {
+    void append(const FoundHit& hit, std::string& out) const override {
         out += std::to_string(hit.score);
         for (const std::string& slot : hit.record.slots) out += '|' + slot;
         out += '|';
@@ -30,9 +30,29 @@ public:
     }
 };
 
+// The first page, and the facts it keeps of each hit in page order, written out so that the two
+// examiners' pages can be compared as a whole.
+class FactsPage final : public PageSink {
+public:
+    bool page(PageParts parts, PageEnd) override {
+        if (parts.empty()) return false;
+        parts.forEachHit([&](const PageHit& hit, std::string_view bytes) {
+            facts += std::to_string(hit.facts.lineStart) + ' ' + std::to_string(hit.facts.score) + ' ' +
+                     std::to_string(bytes.size());
+            for (const double key : hit.facts.keys.values) facts += ' ' + std::to_string(key);
+            facts += '\n';
+        });
+        text = parts.join();
+        return false;
+    }
+    std::optional<std::string> text;
+    std::string facts;
+};
+
 // Everything a run leaves behind that a caller can see.
 struct RunResult {
     std::optional<std::string> page;
+    std::string facts;
     std::uint32_t resultCnt = 0;
     bool autoStopped = false;
     std::int64_t lastMFP = 0;
@@ -46,6 +66,7 @@ void expectSame(const RunResult& plain, const RunResult& fast, const std::string
     if (plain.page) {
         ASSERT_EQ(*plain.page, *fast.page) << what;
     }
+    EXPECT_EQ(plain.facts, fast.facts) << what;
     EXPECT_EQ(plain.resultCnt, fast.resultCnt) << what;
     EXPECT_EQ(plain.autoStopped, fast.autoStopped) << what;
     EXPECT_EQ(plain.lastMFP, fast.lastMFP) << what;
@@ -98,10 +119,14 @@ RunResult runOne(const Scenario& s, const StartState& start, bool fast) {
     tuning.examiner = fast ? ScanTuning::Examiner::Fast : ScanTuning::Examiner::Plain;
     tuning.threads = s.threads;
     const FactsFormat facts;
-    PageOutcome outcome = runPageTuned(s.query, inputs, state, tuning, s.collect ? &facts : nullptr);
+    const HtmlFragmentFormat html(inputs.cacheBase);
+    FactsPage sink;
+    const auto error =
+        runScanTuned(s.query, inputs, state, sink, s.collect ? static_cast<const HitFormat&>(facts) : html, tuning);
     RunResult r;
-    r.page = std::move(outcome.page);
-    if (outcome.error) r.messages.push_back(outcome.error->text);
+    r.page = std::move(sink.text);
+    r.facts = std::move(sink.facts);
+    if (error) r.messages.push_back(error->text);
     r.resultCnt = state.ResultCnt;
     r.autoStopped = state.autoStopped;
     r.lastMFP = state.LastMFP;

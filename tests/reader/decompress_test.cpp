@@ -204,7 +204,7 @@ TEST(ReaderDecompressLimits, WhatTheToolsReadByDefaultIsRead) {
         {"zstd window 2 GiB", zstdWindow(31), "zstd -d --memory=2048MB"},
         {"xz dictionary 96 MiB", xzDictionary(29), nullptr},
         {"xz dictionary 1536 MiB", xzDictionary(37), nullptr},
-        {"xz dictionary 2 GiB", xzDictionary(38), "needs 2049 MiB of memory, more than the 1537 MiB"},
+        {"xz dictionary 2 GiB", xzDictionary(38), "1537 MiB a search may use; unpack it first (xz -d)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

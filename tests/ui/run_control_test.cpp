@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -400,6 +401,24 @@ TEST_F(UiRunControl, CompletionReportsTheOutcome) {
     }
 }
 
+// Damage ends a run for good, with the hits before it, whatever was asked: never "Finished".
+TEST_F(UiRunControl, CompletionAfterDamageSaysSo) {
+    for (const bool stop : {false, true}) {
+        view.captionText = "STOP";
+        view.progress = 37;
+        GLOBALS::stop_search = stop;
+        state.compressed = true;
+        state.endOfData = true;
+        state.damaged = true;
+        state.ResultCnt = 101;
+        control.workerCompleted(std::string("<p>page</p>"));
+        EXPECT_EQ(view.status, "Stopped at damage: 101 results");
+        EXPECT_EQ(view.captionText, "SEARCH");
+        EXPECT_EQ(view.progress, 37);
+        EXPECT_EQ(view.body, "<p>page</p>");
+    }
+}
+
 // A whole STOP / RESUME round through the state table.
 TEST_F(UiRunControl, StopThenResumeAsksNothingAndCountsAfresh) {
     control.SearchBtn_Click();
@@ -426,6 +445,60 @@ TEST_F(UiRunControl, StopThenResumeAsksNothingAndCountsAfresh) {
     EXPECT_EQ(view.captionText, "STOP");
     EXPECT_EQ(view.body, "[SearchingHtml]");
     EXPECT_EQ(view.started.size(), 2u);
+}
+
+// A resume point belongs to the query, categories, case mode and dump of its run: whatever changed
+// while the run went on (the resets then find the button already turned to STOP) makes the next
+// start a new search from the beginning.
+TEST_F(UiRunControl, ARunChangedWhileItRanIsNotResumed) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeRunView&)> change;
+        bool resumable;
+    };
+    const Case cases[] = {
+        {"nothing", [](FakeRunView&) {}, true},
+        {"spaces around the query", [](FakeRunView& v) { v.query = "  alice "; }, true},
+        {"query edited", [](FakeRunView& v) { v.query = "alicex"; }, false},
+        {"category ticked", [](FakeRunView& v) { v.ticks[3] = true; }, false},
+        {"case mode", [](FakeRunView&) { GLOBALS::csen_search = true; }, false},
+        {"source", [](FakeRunView& v) { v.checkedEntries = {Source::TPB}; }, false},
+        {"dump path", [](FakeRunView&) { GLOBALS::kat_source = "tpb.csv"; }, false},
+    };
+    for (const bool limit : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (limit ? " at the limit" : " stopped"));
+            GLOBALS::kat_source = "kat.txt";
+            GLOBALS::csen_search = false;
+            FakeRunView v;
+            v.files = view.files;
+            v.query = "alice";
+            SearchState s;
+            RunControl rc(v, s);
+            v.control = &rc;
+            rc.SearchBtn_Click();
+            ASSERT_EQ(v.started.size(), 1u);
+
+            c.change(v);
+            if (!limit) rc.SearchBtn_Click();  // the Enter that stops the run
+            s.autoStopped = limit;
+            s.ResultCnt = 4;
+            s.LastMFP = 10'000'000;
+            v.busy.clear();
+            rc.workerCompleted(std::string("<p>four</p>"));
+            EXPECT_EQ(v.status, "Stopped: 4 results");
+            EXPECT_EQ(v.body, "<p>four</p>");
+            EXPECT_EQ(v.captionText, c.resumable ? (limit ? "MORE" : "RESUME") : "SEARCH");
+
+            // Even a RESUME left on the button does not carry the old point over to a new run.
+            v.captionText = limit ? "MORE" : "RESUME";
+            rc.SearchBtn_Click();
+            ASSERT_EQ(v.started.size(), 2u);
+            EXPECT_EQ(s.resumeSearch.load(), c.resumable);
+            EXPECT_EQ(v.questions.size(), c.resumable ? 1u : 2u);
+        }
+    }
+    GLOBALS::csen_search = false;
 }
 
 }  // namespace

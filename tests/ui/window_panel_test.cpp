@@ -23,6 +23,7 @@
 
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "engine/query.h"
 #include "ui/main_form.h"
 #include "window_main.h"
 #include "window_support.h"
@@ -295,7 +296,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("panel");
         QTest::addColumn<bool>("forward");
         QTest::addColumn<QStringList>("stops");
-        const QStringList row = {"SearchBox", "SearchBtn", "Browser", "CatBtn", "SearchBox"};
+        const QStringList row = {"SearchBox", "SearchBtn", "Browser", "sourceSelectButton", "CatBtn", "SearchBox"};
         QStringList rowBack = row;
         std::reverse(rowBack.begin(), rowBack.end());
         // The panel's boxes come between the view and the panel button; focus on the search
@@ -304,13 +305,14 @@ private Q_SLOTS:
                                    "checkBox7", "checkBox8", "checkBox10", "checkBox9", "checkBox11"};
         QStringList boxesBack = boxes;
         std::reverse(boxesBack.begin(), boxesBack.end());
-        const QStringList intoPanel =
-            QStringList{"CatBtn"} + boxesBack + QStringList{"Browser", "SearchBtn", "SearchBox", "CatBtn"};
+        const QStringList intoPanel = QStringList{"CatBtn"} + boxesBack +
+                                      QStringList{"sourceSelectButton", "Browser", "SearchBtn", "SearchBox", "CatBtn"};
         QTest::newRow("Tab") << false << true << row;
         QTest::newRow("Shift+Tab") << false << false << rowBack;
         QTest::newRow("Shift+Tab into the shown panel") << true << false << intoPanel;
         QTest::newRow("Tab out of the shown panel")
-            << true << true << boxes + QStringList{"CatBtn", "SearchBox", "SearchBtn", "Browser", "CatBtn"};
+            << true << true
+            << boxes + QStringList{"CatBtn", "SearchBox", "SearchBtn", "Browser", "sourceSelectButton", "CatBtn"};
     }
 
     // Each row starts on its first control; Tab or Shift+Tab visits the rest in turn.
@@ -337,10 +339,52 @@ private Q_SLOTS:
         QCOMPARE(visited, stops);
     }
 
+    // The source button is reached with Tab and opened with Space, Enter or Down; the arrows and
+    // Enter then choose an entry, as with the mouse.
+    void sourceChosenWithTheKeyboard() {
+        open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        const struct {
+            Qt::Key key;
+            const char* entry;
+            const char* button;
+        } cases[] = {
+            {Qt::Key_Space, "Bitsnoop", "Source: Bitsnoop"},
+            {Qt::Key_Return, "ThePirateBay", "Source: ThePirateBay"},
+            {Qt::Key_Down, "ThePirateBay", "Source: none"},  // the checked entry: deselected
+        };
+        QToolButton* button = sourceSelectButton(*form);
+        for (const auto& c : cases) {
+            button->setFocus(Qt::TabFocusReason);
+            QVERIFY(waitFor([&] { return button->hasFocus(); }, 2000));
+            bool shown = false;
+            QTimer::singleShot(50, button->menu(), [&] {
+                QMenu* menu = button->menu();
+                shown = menu->isVisible();
+                for (int i = 0; i < 4 && (!menu->activeAction() || menu->activeAction()->text() != c.entry); ++i)
+                    QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+            QTest::keyClick(button, c.key);
+            QVERIFY2(shown, c.entry);
+            QCOMPARE(button->text(), QString::fromLatin1(c.button));
+        }
+    }
+
+    // The box holds what the tool takes: as many characters as queryLength counts.
     void queryLength() {
         open();
         QTest::keyClicks(SearchBox(*form), QString(1030, QLatin1Char('q')));
         QCOMPARE(SearchBox(*form)->text().size(), 1024);
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xAC");
+        for (const QString& text : {QString(600, QChar(0xE9)) + QStringLiteral(" word"), emoji.repeated(600)}) {
+            SearchBox(*form)->setText(text);
+            const QByteArray typed = SearchBox(*form)->text().toUtf8();
+            const std::size_t length = tarnwick::queryLength(std::string_view(typed.data(), typed.size()));
+            QCOMPARE(length, std::min<std::size_t>(tarnwick::queryLength(text.toUtf8().toStdString()),
+                                                   tarnwick::kMaxQueryLength));
+        }
     }
 
     void controlsAsDesigned() {

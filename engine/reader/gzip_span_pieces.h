@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/reader/dump_reader.h"
+#include "engine/reader/file_descriptor.h"
+#include "engine/reader/gzip_checkpoints.h"
+
+namespace tarnwick {
+
+// A gzip file whose checkpoints are known, read as the pieces between them, inflated on `threads`
+// threads (as ParallelDecodeReader counts them) and handed out in order. Each member's CRC-32 and
+// length are checked over its pieces when it was read from its start. A skip before the first read
+// passes the pieces before the one it lands in without inflating them.
+std::unique_ptr<DumpReader> makeCheckpointedGzipReader(FileDescriptor fd, GzipIndex index, unsigned threads);
+
+}  // namespace tarnwick

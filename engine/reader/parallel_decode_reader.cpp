@@ -1,0 +1,328 @@
+#include "engine/reader/parallel_decode_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/reader/decompressing_reader.h"
+#include "engine/reader/open_dump.h"
+
+namespace tarnwick {
+
+namespace {
+constexpr auto kRelaxed = std::memory_order_relaxed;
+// Output a worker decodes between two looks at the stop flag.
+constexpr std::size_t kDecodeStep = std::size_t{1} << 20;
+constexpr const char* kStuck = "the compressed data cannot be decoded";
+
+unsigned workerCount(unsigned threads, const PieceDecoder& decoder) {
+    unsigned count = decodeThreadCount(threads);
+    const std::size_t memory = decoder.streamMemory();
+    if (memory > 0)
+        count =
+            static_cast<unsigned>(std::min<std::size_t>(count, std::max<std::size_t>(1, kStreamMemoryBudget / memory)));
+    return count;
+}
+}  // namespace
+
+// One piece on its way from the finder to the reading thread. `piece` and `charge` are fixed once
+// it is queued; the rest is written by the thread decoding it and read by the reading thread after
+// `decoded` was seen set under the mutex.
+struct ParallelDecodeReader::Slot {
+    std::unique_ptr<Piece> piece;
+    std::size_t charge = 0;
+    bool decoded = false;
+    std::unique_ptr<char[]> output;
+    std::size_t capacity = 0;
+    std::size_t produced = 0;
+    // How the decoding went so far: `ended` unless it stopped at the reserve.
+    PieceRead last;
+    // The decoding itself when it stopped at the reserve; the reading thread goes on with it.
+    std::unique_ptr<PieceStream> rest;
+};
+
+// The slot the reading thread hands out.
+struct ParallelDecodeReader::Head {
+    std::shared_ptr<Slot> slot;
+    std::size_t position = 0;
+};
+
+ParallelDecodeReader::ParallelDecodeReader(std::unique_ptr<PieceFinder> finder, std::unique_ptr<PieceDecoder> decoder,
+                                           unsigned threads, std::size_t memoryBudget)
+    : finder_(std::move(finder)),
+      decoder_(std::move(decoder)),
+      workers_(workerCount(threads, *decoder_)),
+      maxInFlight_(2 * std::size_t{workers_} + 2),
+      budget_(memoryBudget),
+      shelf_(memoryBudget) {}
+
+ParallelDecodeReader::~ParallelDecodeReader() {
+    halt();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void ParallelDecodeReader::interrupt() {
+    interrupted_.store(true, kRelaxed);
+    halt();
+}
+
+void ParallelDecodeReader::halt() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_.store(true, kRelaxed);
+    }
+    decoded_.notify_all();
+    work_.notify_all();
+    room_.notify_all();
+    finder_->interrupt();
+}
+
+void ParallelDecodeReader::start() {
+    if (started_) return;
+    started_ = true;
+    threads_.reserve(workers_ + 1);
+    threads_.emplace_back([this] { findPieces(); });
+    for (unsigned i = 0; i < workers_; ++i) threads_.emplace_back([this] { decodePieces(); });
+}
+
+void ParallelDecodeReader::findPieces() {
+    for (;;) {
+        std::unique_ptr<Piece> piece;
+        try {
+            piece = finder_->next();
+        } catch (const std::bad_alloc&) {
+            piece = std::make_unique<Piece>();
+            piece->damage = "out of memory";
+        }
+        std::unique_lock lock(mutex_);
+        if (piece == nullptr || stopping_.load(kRelaxed)) break;
+        if (dropping_) {
+            const bool stop = dropStop_ != nullptr && dropStop_->load(kRelaxed);
+            if (!stop && piece->damage.empty() && piece->outputSize >= 0 && piece->outputSize <= dropAhead_) {
+                dropAhead_ -= piece->outputSize;
+                dropped_ += piece->outputSize;
+                consumed_.store(piece->inputEnd, kRelaxed);
+                continue;
+            }
+            dropping_ = false;
+            room_.notify_all();
+        }
+        auto slot = std::make_shared<Slot>();
+        slot->charge = piece->input.size() + piece->outputReserve;
+        // An empty pipeline takes any piece, so that one larger than the budget still goes through.
+        room_.wait(lock, [&] {
+            return stopping_.load(kRelaxed) || slots_.empty() ||
+                   (slots_.size() < maxInFlight_ && charged_ + slot->charge <= budget_);
+        });
+        if (stopping_.load(kRelaxed)) break;
+        charged_ += slot->charge;
+        slot->piece = std::move(piece);
+        const bool damaged = !slot->piece->damage.empty();
+        slot->decoded = damaged;
+        slots_.push_back(slot);
+        if (damaged) break;
+        queue_.push_back(std::move(slot));
+        lock.unlock();
+        work_.notify_one();
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        finderEnded_ = true;
+        dropping_ = false;
+    }
+    decoded_.notify_all();
+    room_.notify_all();
+}
+
+void ParallelDecodeReader::decodePieces() {
+    for (;;) {
+        std::shared_ptr<Slot> slot;
+        {
+            std::unique_lock lock(mutex_);
+            work_.wait(lock, [&] { return stopping_.load(kRelaxed) || !queue_.empty(); });
+            if (stopping_.load(kRelaxed)) return;
+            slot = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        decodeSlot(*slot);
+        {
+            const std::lock_guard lock(mutex_);
+            slot->decoded = true;
+            // The slot's memory goes with the reading thread's release, not whenever this thread
+            // comes back.
+            slot.reset();
+        }
+        decoded_.notify_all();
+    }
+}
+
+void ParallelDecodeReader::decodeSlot(Slot& slot) const {
+    try {
+        std::unique_ptr<PieceStream> stream = decoder_->open(*slot.piece);
+        const std::size_t reserve = slot.piece->outputReserve;
+        if (reserve > 0) slot.output = shelf_.take(reserve, slot.capacity);
+        PieceRead step;
+        while (slot.produced < reserve && !stopping_.load(kRelaxed)) {
+            step = stream->read(slot.output.get() + slot.produced, std::min(reserve - slot.produced, kDecodeStep));
+            slot.produced += step.produced;
+            if (step.ended) break;
+            if (step.produced == 0) {
+                step.ended = true;
+                step.damage = kStuck;
+                break;
+            }
+        }
+        if (!step.ended) slot.rest = std::move(stream);
+        slot.last = std::move(step);
+    } catch (const std::bad_alloc&) {
+        slot.rest.reset();
+        slot.last = PieceRead{};
+        slot.last.ended = true;
+        slot.last.damage = "out of memory";
+    }
+}
+
+void ParallelDecodeReader::release(Slot& slot) {
+    shelf_.give(std::move(slot.output), slot.capacity);
+    {
+        const std::lock_guard lock(mutex_);
+        charged_ -= slot.charge;
+    }
+    room_.notify_all();
+}
+
+void ParallelDecodeReader::end(std::string damage) {
+    ended_ = true;
+    if (!interrupted_.load(kRelaxed)) (damage.starts_with(kRefusalStart) ? refusal_ : damage_) = std::move(damage);
+    head_.reset();
+    halt();
+}
+
+bool ParallelDecodeReader::takeHead() {
+    std::unique_lock lock(mutex_);
+    decoded_.wait(
+        lock, [&] { return stopping_.load(kRelaxed) || (slots_.empty() ? finderEnded_ : slots_.front()->decoded); });
+    if (stopping_.load(kRelaxed) || slots_.empty()) {
+        lock.unlock();
+        end({});
+        return false;
+    }
+    head_ = std::make_unique<Head>();
+    head_->slot = std::move(slots_.front());
+    slots_.pop_front();
+    if (!head_->slot->piece->damage.empty()) {
+        std::string damage = head_->slot->piece->damage;
+        lock.unlock();
+        end(std::move(damage));
+        return false;
+    }
+    if (head_->slot->last.mayBeCut && !head_->slot->last.damage.empty()) {
+        // Until a join decodes, the piece stays as it was, its own fault the one reported.
+        const std::shared_ptr<Slot> original = head_->slot;
+        while (joinHead(lock)) {
+            if (!head_->slot->last.mayBeCut || head_->slot->last.damage.empty()) return true;
+        }
+        // The pieces joined into the last try stay charged until this one is released.
+        original->charge = head_->slot->charge;
+        head_->slot = original;
+        head_->slot->last.mayBeCut = false;
+    }
+    return true;
+}
+
+bool ParallelDecodeReader::joinHead(std::unique_lock<std::mutex>& lock) {
+    decoded_.wait(lock, [&] { return stopping_.load(kRelaxed) || !slots_.empty() || finderEnded_; });
+    if (stopping_.load(kRelaxed) || slots_.empty() || !slots_.front()->piece->damage.empty()) return false;
+    std::shared_ptr<Slot> next = std::move(slots_.front());
+    slots_.pop_front();
+    // A thread that decodes it already finishes into a slot no one reads.
+    const auto queued = std::find(queue_.begin(), queue_.end(), next);
+    if (queued != queue_.end()) queue_.erase(queued);
+    lock.unlock();
+    auto joined = std::make_shared<Slot>();
+    joined->charge = head_->slot->charge + next->charge;
+    try {
+        joined->piece = decoder_->join(*head_->slot->piece, *next->piece);
+    } catch (const std::bad_alloc&) {
+        joined->piece.reset();
+    }
+    if (joined->piece != nullptr) decodeSlot(*joined);
+    lock.lock();
+    if (joined->piece == nullptr) {
+        charged_ -= next->charge;
+        room_.notify_all();
+        return false;
+    }
+    head_->slot = std::move(joined);
+    return true;
+}
+
+void ParallelDecodeReader::finishHead() {
+    Slot& slot = *head_->slot;
+    std::string damage = slot.last.damage;
+    if (damage.empty()) damage = decoder_->inOrder(*slot.piece);
+    consumed_.store(slot.piece->inputEnd, kRelaxed);
+    release(slot);
+    head_.reset();
+    if (!damage.empty()) end(std::move(damage));
+}
+
+std::size_t ParallelDecodeReader::read(char* buffer, std::size_t size) {
+    if (ended_) return 0;
+    start();
+    std::size_t total = 0;
+    while (total < size && !ended_) {
+        if (head_ == nullptr && !takeHead()) break;
+        Slot& slot = *head_->slot;
+        if (head_->position < slot.produced) {
+            const std::size_t count = std::min(size - total, slot.produced - head_->position);
+            std::memcpy(buffer + total, slot.output.get() + head_->position, count);
+            head_->position += count;
+            total += count;
+        } else if (slot.rest != nullptr) {
+            if (stopping_.load(kRelaxed)) {
+                end({});
+                break;
+            }
+            PieceRead step;
+            try {
+                step = slot.rest->read(buffer + total, size - total);
+            } catch (const std::bad_alloc&) {
+                step.ended = true;
+                step.damage = "out of memory";
+            }
+            total += step.produced;
+            if (!step.ended && step.produced == 0) {
+                step.ended = true;
+                step.damage = kStuck;
+            }
+            if (step.ended) {
+                slot.rest.reset();
+                slot.last = std::move(step);
+            }
+        } else {
+            finishHead();
+        }
+    }
+    return total;
+}
+
+std::int64_t ParallelDecodeReader::skip(std::int64_t count, const std::atomic<bool>* stop) {
+    if (started_ || ended_ || count <= 0) return DumpReader::skip(count, stop);
+    {
+        const std::lock_guard lock(mutex_);
+        dropAhead_ = count;
+        dropStop_ = stop;
+        dropping_ = true;
+    }
+    start();
+    std::int64_t passed = 0;
+    {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return !dropping_ || stopping_.load(kRelaxed); });
+        passed = dropped_;
+    }
+    return passed + DumpReader::skip(count - passed, stop);
+}
+
+}  // namespace tarnwick

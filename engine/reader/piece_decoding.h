@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tarnwick {
+
+// What the pieces of a parallel decode are made of (ParallelDecodeReader): compressed input that
+// splits into pieces that decode independently of each other (bzip2 blocks, zstd frames, gzip
+// members, gzip spans from a checkpoint), found in file order on one thread and decoded on many.
+
+// One piece as its finder describes it. A finder whose decoder needs more (a bit offset, a window)
+// derives from it; its decoder casts back to that type.
+struct Piece {
+    virtual ~Piece() = default;
+    // The compressed bytes the decoder reads; a decoder that reads the file itself may leave it empty.
+    std::string input;
+    // Offset in the compressed file just past this piece: consumed() once its output is handed out.
+    std::int64_t inputEnd = 0;
+    // The exact decoded size when known before decoding (-1: unknown). A piece of known size can
+    // be skipped without decoding.
+    std::int64_t outputSize = -1;
+    // Output a worker may buffer for this piece; what the piece makes beyond it is decoded by the
+    // reading thread as it is read. Counted against the reader's memory budget with the input.
+    std::size_t outputReserve = 0;
+    // Set when the input is damaged here (a bad header, a read error, bytes after the end): the
+    // data ends at this piece, after everything before it, with this reason.
+    std::string damage;
+};
+
+// One step of a PieceStream.
+struct PieceRead {
+    std::size_t produced = 0;
+    // The piece has no more output.
+    bool ended = false;
+    // Set with `ended` when the piece turned out damaged (the reason, short and readable).
+    std::string damage;
+    // With `damage`: the fault may lie in where the piece was cut (a false piece start after it),
+    // so the piece joined with the next may decode (PieceDecoder::join).
+    bool mayBeCut = false;
+};
+
+// The decoding of one piece, used by one thread at a time.
+class PieceStream {
+public:
+    virtual ~PieceStream() = default;
+    // Writes up to `size` (> 0) bytes of the piece's output to `out`.
+    virtual PieceRead read(char* out, std::size_t size) = 0;
+};
+
+// Turns pieces into output. open() and join() are called from several threads at once.
+class PieceDecoder {
+public:
+    virtual ~PieceDecoder() = default;
+    // A decoding of `piece`, which outlives it. Never null.
+    virtual std::unique_ptr<PieceStream> open(const Piece& piece) const = 0;
+    // `first` and the piece after it as one piece, for a first that may be cut wrongly; null when
+    // they cannot be joined (the joined piece could not be a real one).
+    virtual std::unique_ptr<Piece> join(const Piece& first, const Piece& second) const {
+        (void)first;
+        (void)second;
+        return nullptr;
+    }
+    // Called on the reading thread for each decoded piece, in file order, before its output is
+    // handed out: checks that need the pieces before it (a stream's CRC over its blocks). Returns
+    // the damage, or empty.
+    virtual std::string inOrder(const Piece& piece) {
+        (void)piece;
+        return {};
+    }
+    // Memory one decoding holds while it runs (its tables, window), for the reader's budget.
+    virtual std::size_t streamMemory() const { return 0; }
+};
+
+// Cuts the compressed input into pieces, in file order, on one thread.
+class PieceFinder {
+public:
+    virtual ~PieceFinder() = default;
+    // The next piece, or null at the end of the input. A damaged input ends with a piece whose
+    // `damage` is set; next() is not called after it.
+    virtual std::unique_ptr<Piece> next() = 0;
+    // Makes a next() that waits on a pipe return null, and every later one; any thread may call it.
+    virtual void interrupt() = 0;
+    // True when next() returned null because of interrupt(), not the end of the input.
+    virtual bool interrupted() const = 0;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "engine/reader/decompressing_reader.h"
+
+struct ZSTD_DCtx_s;
+
+namespace tarnwick {
+
+// One libzstd decoding context over frames one after another (skippable ones included), fed so
+// that a fault loses no output: a call decodes at most one block, and takes no input while
+// decoded bytes may still wait. A frame whose window exceeds zstd's own default limit is refused
+// (State::Refused), with the memory it needs.
+class ZstdDecoder {
+public:
+    // `afterFrame`: the bytes given start where a frame ended (for the reason of bytes that are no
+    // frame).
+    explicit ZstdDecoder(bool afterFrame = false);
+    ~ZstdDecoder();
+    ZstdDecoder(const ZstdDecoder&) = delete;
+    ZstdDecoder& operator=(const ZstdDecoder&) = delete;
+
+    // False when the context could not be made (out of memory); decode() is then not called.
+    bool ready() const { return context_ != nullptr; }
+    // As DecompressingReader::decode; StreamEnd at the end of each frame.
+    DecodeStep decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize);
+    // Another frame follows the one that ended.
+    void nextFrame() { afterFrame_ = true; }
+    // Makes the decoder as new (its memory kept), for frames of another place.
+    void reset();
+
+private:
+    ZSTD_DCtx_s* context_;
+    bool afterFrame_;
+    // Input bytes the decoder wants next; a frame starts with a header of at least this many.
+    static constexpr std::size_t kFirstHint = 6;
+    std::size_t hint_ = kFirstHint;
+    // The last call filled the output: the decoder may hold more decoded bytes.
+    bool flushing_ = false;
+    // The first bytes of the current frame, to tell what a refused frame needs.
+    std::array<unsigned char, 18> header_{};
+    std::size_t headerSize_ = 0;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,367 @@
+// The ordered parallel decode over a toy format whose pieces decode to their own bytes: order under
+// random delays and any thread count, damage, joins of wrongly cut pieces, skips, interrupts, and the
+// bound on pieces held at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/reader/parallel_decode_reader.h"
+#include "tests/reader/reader_support.h"
+
+namespace tarnwick::readertest {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Counters {
+    std::atomic<int> alive{0};
+    std::atomic<int> mostAlive{0};
+    std::atomic<int> opened{0};
+};
+
+struct ToyPiece : Piece {
+    explicit ToyPiece(Counters& c) : counters(c) {
+        const int now = ++counters.alive;
+        int most = counters.mostAlive.load();
+        while (now > most && !counters.mostAlive.compare_exchange_weak(most, now)) {}
+    }
+    ~ToyPiece() override { --counters.alive; }
+    Counters& counters;
+    // Decoding stops with damage after this many bytes.
+    std::size_t goodBytes = SIZE_MAX;
+    // Decoding fails as if cut wrongly; joined with the next piece it decodes.
+    bool cut = false;
+    int delayMicros = 0;
+};
+
+struct Spec {
+    std::string bytes;
+    bool bad = false;
+    bool cut = false;
+    bool finderDamage = false;
+    bool sizeKnown = false;
+    std::size_t reserve = 1 << 20;
+    int delayMicros = 0;
+};
+
+class ToyStream final : public PieceStream {
+public:
+    explicit ToyStream(const ToyPiece& piece) : piece_(piece) {}
+    PieceRead read(char* out, std::size_t size) override {
+        if (first_ && piece_.delayMicros > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(piece_.delayMicros));
+        first_ = false;
+        PieceRead step;
+        const std::size_t end = piece_.cut ? 0 : std::min(piece_.goodBytes, piece_.input.size());
+        // Small steps, so that a small reserve leaves the rest to the reading thread.
+        step.produced = std::min({size, end - position_, std::size_t{997}});
+        std::copy_n(piece_.input.data() + position_, step.produced, out);
+        position_ += step.produced;
+        if (position_ == end) {
+            step.ended = true;
+            if (piece_.goodBytes != SIZE_MAX) step.damage = "bad piece";
+            if (piece_.cut) {
+                step.damage = "cut piece";
+                step.mayBeCut = true;
+            }
+        }
+        return step;
+    }
+
+private:
+    const ToyPiece& piece_;
+    std::size_t position_ = 0;
+    bool first_ = true;
+};
+
+class ToyDecoder final : public PieceDecoder {
+public:
+    explicit ToyDecoder(Counters& counters, std::vector<std::string>* order = nullptr)
+        : counters_(counters), order_(order) {}
+    std::unique_ptr<PieceStream> open(const Piece& piece) const override {
+        ++counters_.opened;
+        return std::make_unique<ToyStream>(static_cast<const ToyPiece&>(piece));
+    }
+    std::unique_ptr<Piece> join(const Piece& first, const Piece& second) const override {
+        const auto& a = static_cast<const ToyPiece&>(first);
+        const auto& b = static_cast<const ToyPiece&>(second);
+        if (a.input.size() + b.input.size() > 100'000) return nullptr;
+        auto joined = std::make_unique<ToyPiece>(counters_);
+        joined->input = a.input + b.input;
+        joined->inputEnd = b.inputEnd;
+        joined->outputReserve = a.outputReserve + b.outputReserve;
+        if (b.goodBytes != SIZE_MAX) joined->goodBytes = a.input.size() + b.goodBytes;
+        joined->cut = b.cut;
+        return joined;
+    }
+    std::string inOrder(const Piece& piece) override {
+        if (order_ != nullptr) order_->push_back(piece.input);
+        return {};
+    }
+
+private:
+    Counters& counters_;
+    std::vector<std::string>* order_;
+};
+
+// Gives the pieces of `specs`; with `blockAfter`, waits after that many pieces until interrupted.
+class ToyFinder final : public PieceFinder {
+public:
+    ToyFinder(std::vector<Spec> specs, Counters& counters, std::size_t blockAfter = SIZE_MAX)
+        : specs_(std::move(specs)), counters_(counters), blockAfter_(blockAfter) {}
+    std::unique_ptr<Piece> next() override {
+        if (next_ == blockAfter_) {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return interrupted_.load(); });
+        }
+        if (interrupted_ || next_ == specs_.size()) return nullptr;
+        const Spec& spec = specs_[next_++];
+        auto piece = std::make_unique<ToyPiece>(counters_);
+        piece->input = spec.bytes;
+        offset_ += static_cast<std::int64_t>(spec.bytes.size());
+        piece->inputEnd = offset_;
+        piece->outputSize = spec.sizeKnown ? static_cast<std::int64_t>(spec.bytes.size()) : -1;
+        piece->outputReserve = spec.reserve;
+        if (spec.bad) piece->goodBytes = spec.bytes.size() / 2;
+        piece->cut = spec.cut;
+        piece->delayMicros = spec.delayMicros;
+        if (spec.finderDamage) piece->damage = "finder damage";
+        return piece;
+    }
+    void interrupt() override {
+        {
+            const std::lock_guard lock(mutex_);
+            interrupted_ = true;
+        }
+        wake_.notify_all();
+    }
+    bool interrupted() const override { return interrupted_; }
+
+private:
+    std::vector<Spec> specs_;
+    Counters& counters_;
+    std::size_t blockAfter_;
+    std::size_t next_ = 0;
+    std::int64_t offset_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::atomic<bool> interrupted_{false};
+};
+
+// `count` pieces of random sizes (some past their reserve) and delays, the same for the same seed.
+std::vector<Spec> randomSpecs(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<Spec> specs(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        specs[i].bytes = dumpText(1 + random() % 20'000, seed * 1000 + static_cast<unsigned>(i));
+        specs[i].reserve = random() % 4 == 0 ? random() % 5'000 : 1 << 20;
+        specs[i].delayMicros = static_cast<int>(random() % 1'500);
+    }
+    return specs;
+}
+
+std::string joined(const std::vector<Spec>& specs, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    std::string all;
+    for (std::size_t i = from; i < std::min(to, specs.size()); ++i) all += specs[i].bytes;
+    return all;
+}
+
+// Reads with buffer sizes that vary from call to call; stops at the first short read.
+std::string readVaried(DumpReader& reader, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string all;
+    std::vector<char> buffer(70'000);
+    for (;;) {
+        const std::size_t want = 1 + random() % buffer.size();
+        const std::size_t got = reader.read(buffer.data(), want);
+        all.append(buffer.data(), got);
+        if (got < want) break;
+    }
+    EXPECT_EQ(reader.read(buffer.data(), 10), 0u);
+    return all;
+}
+
+TEST(ParallelDecode, HandsOutPiecesInFileOrderOnAnyThreadCount) {
+    const std::vector<Spec> specs = randomSpecs(200, 7);
+    for (unsigned threads : {1u, 3u, 8u, 40u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        Counters counters;
+        std::vector<std::string> order;
+        ParallelDecodeReader reader(std::make_unique<ToyFinder>(specs, counters),
+                                    std::make_unique<ToyDecoder>(counters, &order), threads);
+        EXPECT_EQ(reader.workers(), threads);
+        EXPECT_TRUE(readVaried(reader, threads) == joined(specs));
+        EXPECT_EQ(reader.damage(), "");
+        EXPECT_EQ(reader.consumed(), static_cast<std::int64_t>(joined(specs).size()));
+        ASSERT_EQ(order.size(), specs.size());
+        for (std::size_t i = 0; i < specs.size(); ++i) EXPECT_TRUE(order[i] == specs[i].bytes) << i;
+        // Pieces in flight stay within 2 * threads + 2, plus the one the finder holds and the head.
+        EXPECT_LE(counters.mostAlive.load(), static_cast<int>(2 * threads + 4));
+    }
+}
+
+TEST(ParallelDecode, EndsAtTheFirstDamageAfterEverythingBeforeIt) {
+    struct Case {
+        const char* name;
+        std::size_t damaged;
+        void (*mark)(Spec&);
+        std::string reason;
+        bool halfShown;
+        bool hugeNext;
+    };
+    const Case cases[] = {
+        {"decoder damage", 57, [](Spec& s) { s.bad = true; }, "bad piece", true, false},
+        {"decoder damage in the first piece", 0, [](Spec& s) { s.bad = true; }, "bad piece", true, false},
+        {"finder damage", 80, [](Spec& s) { s.finderDamage = true; }, "finder damage", false, false},
+        // Every join of the cut piece fails: the piece after it is too large to join.
+        {"a cut that no join mends", 120, [](Spec& s) { s.cut = true; }, "cut piece", false, true},
+    };
+    for (const Case& c : cases) {
+        for (unsigned threads : {1u, 6u}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            std::vector<Spec> specs = randomSpecs(150, 11);
+            c.mark(specs[c.damaged]);
+            // A later damage never shows.
+            specs[c.damaged + 5].bad = true;
+            if (c.hugeNext) specs[c.damaged + 1].bytes.assign(100'001, 'x');
+            Counters counters;
+            ParallelDecodeReader reader(std::make_unique<ToyFinder>(specs, counters),
+                                        std::make_unique<ToyDecoder>(counters), threads);
+            std::string expected = joined(specs, 0, c.damaged);
+            if (c.halfShown) expected += specs[c.damaged].bytes.substr(0, specs[c.damaged].bytes.size() / 2);
+            EXPECT_TRUE(readVaried(reader, 3) == expected);
+            EXPECT_EQ(reader.damage(), c.reason);
+        }
+    }
+}
+
+TEST(ParallelDecode, JoinsPiecesCutAtAFalseStart) {
+    std::vector<Spec> specs = randomSpecs(120, 5);
+    // Single cuts, a run of cuts, a cut right before a damaged piece, a small reserve.
+    for (std::size_t i : {3u, 40u, 41u, 42u, 90u}) specs[i].cut = true;
+    specs[91].bad = true;
+    specs[40].reserve = 100;
+    for (unsigned threads : {1u, 5u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        Counters counters;
+        std::vector<std::string> order;
+        ParallelDecodeReader reader(std::make_unique<ToyFinder>(specs, counters),
+                                    std::make_unique<ToyDecoder>(counters, &order), threads);
+        const std::string expected = joined(specs, 0, 91) + specs[91].bytes.substr(0, specs[91].bytes.size() / 2);
+        EXPECT_TRUE(readVaried(reader, 9) == expected);
+        EXPECT_EQ(reader.damage(), "bad piece");
+        ASSERT_GE(order.size(), 42u);
+        EXPECT_TRUE(order[3] == specs[3].bytes + specs[4].bytes);
+        EXPECT_TRUE(order[39] == specs[40].bytes + specs[41].bytes + specs[42].bytes + specs[43].bytes);
+    }
+}
+
+TEST(ParallelDecode, SkipDropsPiecesOfKnownSizeWithoutDecodingThem) {
+    std::vector<Spec> specs = randomSpecs(60, 3);
+    for (Spec& spec : specs) spec.sizeKnown = true;
+    specs[30].sizeKnown = false;
+    const std::string all = joined(specs);
+    const std::int64_t into20 = static_cast<std::int64_t>(joined(specs, 0, 20).size()) + 17;
+    const std::int64_t past30 = static_cast<std::int64_t>(joined(specs, 0, 31).size()) + 5;
+    struct Case {
+        std::int64_t count;
+        // Pieces decoded before the rest is read: those in flight after the skip target (2 * 4 + 2),
+        // the one the finder holds, and those the skip read through.
+        int mostOpened;
+    };
+    for (const Case& c : {Case{into20, 11}, Case{past30, 13}, Case{0, 0}}) {
+        SCOPED_TRACE(c.count);
+        Counters counters;
+        ParallelDecodeReader reader(std::make_unique<ToyFinder>(specs, counters),
+                                    std::make_unique<ToyDecoder>(counters), 4);
+        EXPECT_EQ(reader.skip(c.count, nullptr), c.count);
+        std::this_thread::sleep_for(20ms);
+        EXPECT_LE(counters.opened.load(), c.mostOpened);
+        EXPECT_TRUE(readVaried(reader, 1) == all.substr(static_cast<std::size_t>(c.count)));
+        EXPECT_EQ(reader.damage(), "");
+    }
+    // Past the end: stops there. After reads: still exact.
+    Counters counters;
+    ParallelDecodeReader reader(std::make_unique<ToyFinder>(specs, counters), std::make_unique<ToyDecoder>(counters),
+                                2);
+    char byte;
+    ASSERT_EQ(reader.read(&byte, 1), 1u);
+    EXPECT_EQ(reader.skip(1000, nullptr), 1000);
+    ASSERT_EQ(reader.read(&byte, 1), 1u);
+    EXPECT_EQ(byte, all[1001]);
+    EXPECT_EQ(reader.skip(static_cast<std::int64_t>(all.size()), nullptr),
+              static_cast<std::int64_t>(all.size()) - 1002);
+}
+
+TEST(ParallelDecode, InterruptAndDestructionStopEveryThreadPromptly) {
+    std::vector<Spec> specs = randomSpecs(40, 2);
+    for (Spec& spec : specs) spec.delayMicros = 0;
+    specs[10].delayMicros = 300'000;  // a slow piece, still decoding when the reader goes away
+    for (int variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        Counters counters;
+        // The finder waits forever (a pipe with no writer) after 30 pieces.
+        auto reader = std::make_unique<ParallelDecodeReader>(std::make_unique<ToyFinder>(specs, counters, 30),
+                                                             std::make_unique<ToyDecoder>(counters), 8);
+        const auto began = std::chrono::steady_clock::now();
+        if (variant == 0) {
+            // Interrupted while the reading thread waits behind the slow piece.
+            std::thread reading([&] { EXPECT_TRUE(readVaried(*reader, 4).size() <= joined(specs).size()); });
+            std::this_thread::sleep_for(50ms);
+            reader->interrupt();
+            reading.join();
+            EXPECT_EQ(reader->damage(), "");
+        } else if (variant == 1) {
+            // Read up to the waiting finder on a second thread, then interrupted.
+            specs[10].delayMicros = 0;
+            auto fast = std::make_unique<ParallelDecodeReader>(std::make_unique<ToyFinder>(specs, counters, 30),
+                                                               std::make_unique<ToyDecoder>(counters), 8);
+            std::string got;
+            std::thread reading([&] { got = readVaried(*fast, 4); });
+            const auto thirty = static_cast<std::int64_t>(joined(specs, 0, 30).size());
+            for (int wait = 0; wait < 1000 && fast->consumed() < thirty; ++wait) std::this_thread::sleep_for(10ms);
+            fast->interrupt();
+            reading.join();
+            EXPECT_TRUE(got == joined(specs, 0, 30));
+            EXPECT_EQ(fast->damage(), "");
+            specs[10].delayMicros = 300'000;
+        } else {
+            // Destroyed after a first read, with the slow piece decoding and the finder waiting.
+            char byte;
+            EXPECT_EQ(reader->read(&byte, 1), 1u);
+        }
+        reader.reset();
+        // No thread waits on: only the slow piece's decoding is waited for.
+        EXPECT_LT(std::chrono::steady_clock::now() - began, variant == 1 ? 12s : 2s);
+        EXPECT_EQ(counters.alive.load(), 0);
+    }
+}
+
+TEST(ParallelDecode, MemoryBudgetBoundsThePiecesHeld) {
+    std::vector<Spec> specs(40);
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        specs[i].bytes = dumpText(50'000, static_cast<unsigned>(i));
+        specs[i].reserve = 50'000;
+    }
+    // One piece larger than the whole budget still passes, alone.
+    specs[20].bytes = dumpText(400'000, 99);
+    specs[20].reserve = 400'000;
+    Counters counters;
+    ParallelDecodeReader reader(std::make_unique<ToyFinder>(specs, counters), std::make_unique<ToyDecoder>(counters),
+                                16, 300'000);
+    EXPECT_TRUE(readVaried(reader, 2) == joined(specs));
+    // 300 kB hold three pieces of 100 kB charge, plus the finder's next one and the head.
+    EXPECT_LE(counters.mostAlive.load(), 5);
+}
+
+}  // namespace
+}  // namespace tarnwick::readertest
