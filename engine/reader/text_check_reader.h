@@ -12,7 +12,8 @@ namespace tarnwick {
 // of text: it holds a NUL byte, or no line feed at all. Such data (an archive this program does not
 // know, a damaged header) is searched all the same, but not without a word. A positional reader is
 // judged at once; any other by the data it gives from its start, once a megabyte of it was read or
-// it ended, so a run that skips ahead first judges nothing.
+// it ended, so a run that skips ahead first judges nothing. Everything else is the inner reader's:
+// each of DumpReader's virtual functions is passed on.
 class TextCheckReader final : public DumpReader {
 public:
     explicit TextCheckReader(std::unique_ptr<DumpReader> inner);
