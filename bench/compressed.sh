@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Compressed dumps: makes gzip -1, gzip (default level) and zstd -3 copies of the KAT dump in
-# bench/data/ when they are missing, then times, alternating pair by pair, tarnwick-search on each
-# copy against `rg -z` and against the decompressor alone (`igzip -dc`, `zstd -dc`, output thrown
-# away), and the dump reader alone (tarnwick-read-dump) against the same decompressor.
-#   ROUNDS=5 SIZE=2000000000 BUILD=build-perf bash bench/compressed.sh
+# Compressed dumps: makes gzip -1, gzip (default level), zstd -3 and bzip2 (by lbzip2 and by bzip2)
+# copies of the KAT dump in bench/data/ when they are missing, then times, alternating pair by pair,
+# tarnwick-search on each copy against `rg -z` and against the decompressor alone (`igzip -dc`,
+# `zstd -dc`, `lbzip2 -d -n THREADS`, output thrown away), and the dump reader alone
+# (tarnwick-read-dump) against the same decompressor. bzip2 rows use THREADS threads on both sides.
+#   ROUNDS=5 SIZE=2000000000 THREADS=8 BUILD=build-perf bash bench/compressed.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build-perf}
 data=${DATA:-$root/bench/data}
 size=${SIZE:-2000000000}
 rounds=${ROUNDS:-5}
+cores=$(nproc)
+threads=${THREADS:-$((cores < 16 ? cores : 16))}
 
-for tool in rg gzip igzip zstd; do
+for tool in rg gzip igzip zstd bzip2 lbzip2; do
   command -v "$tool" >/dev/null || { echo "$tool is needed: bash scripts/install-deps.sh" >&2; exit 2; }
 done
 [ -f "$build/CMakeCache.txt" ] ||
@@ -25,7 +28,7 @@ if [ ! -s "$plain" ]; then
   "$build/bench/tarnwick-gen-dump" KAT "$size" "$plain.part" && mv "$plain.part" "$plain"
 fi
 # name=compressing command; each copy is written once and kept.
-copies=("gz1=gzip -1 -n -c" "gz=gzip -n -c" "zst=zstd -3 -q -c")
+copies=("gz1=gzip -1 -n -c" "gz=gzip -n -c" "zst=zstd -3 -q -c" "lbz.bz2=lbzip2 -n $cores -c" "bz2=bzip2 -9 -c")
 for copy in "${copies[@]}"; do
   ext=${copy%%=*} cmd=${copy#*=}
   path=$plain.${ext/gz1/1.gz}
@@ -35,39 +38,17 @@ for copy in "${copies[@]}"; do
   fi
 done
 
-python3 - "$build" "$plain" "$rounds" <<'PY'
-import os, statistics, subprocess, sys, time
+python3 - "$root" "$build" "$plain" "$rounds" "$threads" <<'PY'
+import os, subprocess, sys
 
-build, plain, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+root, build, plain, rounds, threads = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
+sys.path.insert(0, os.path.join(root, "bench"))
+from timing import ratio_line  # noqa: E402
+
 search = [os.path.join(build, "cli", "tarnwick-search"), "--source", "KAT", "--all"]
 reader = [os.path.join(build, "bench", "tarnwick-read-dump")]
 ABSENT = "zqxjvw"              # in no line: every byte is decompressed and examined
 RARE = "quokka xylograph zeppelinx"  # in a few titles
-
-
-def timed(cmd):
-    """Wall seconds and peak resident MB of one run, stdout thrown away."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    elapsed = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) not in (0, 1):
-        sys.exit("failed: " + " ".join(cmd))
-    return elapsed, usage.ru_maxrss / 1024.0
-
-
-def row(name, first, first_label, second, second_label, limit, size):
-    """Times `first` and `second` in turn; the ratio is first / second, the rate in dump bytes."""
-    pairs = [timed(first) + timed(second) for _ in range(rounds)]
-    ratios = sorted(p[0] / p[2] for p in pairs)
-    ratio = statistics.median(ratios)
-    t_first, t_second = statistics.median(p[0] for p in pairs), statistics.median(p[2] for p in pairs)
-    rss = max(p[1] for p in pairs)
-    verdict = "" if limit is None else "ok" if ratio <= limit else "MISSED"
-    goal = "" if limit is None else f"<= {limit:.2f}"
-    print(f"  {name:<28} ratio {ratio:5.2f} [{ratios[0]:.2f}-{ratios[-1]:.2f}] {goal:<7} {verdict:<6}"
-          f" {first_label} {t_first:6.3f} s ({size / t_first / 1e9:4.2f} GB/s, {rss:4.0f} MB)"
-          f"  {second_label} {t_second:6.3f} s", flush=True)
 
 
 def output(cmd):
@@ -83,13 +64,28 @@ for ext, decompressor, rg_limit in ((".1.gz", "igzip", 0.25), (".gz", "igzip", 0
     subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)  # into the page cache
     print(f" {os.path.basename(path)}: {os.path.getsize(path) / 1e6:.0f} MB", flush=True)
     unpack = [decompressor, "-dc", path]
-    row("reader alone", reader + [path], "reader", unpack, f"{decompressor} -dc", None, size)
+    ratio_line("reader alone", reader + [path], unpack, size, rounds, None, ("reader", f"{decompressor} -dc"))
     if output(search + ["--dump", path, RARE]) != expected:
         print("  tarnwick-search: results differ from the plain dump's (compressed dumps not read): skipped")
-        row("rg -z vs the decompressor", ["rg", "-z", "-c", "-F", "-i", ABSENT, path], "rg -z", unpack,
-            f"{decompressor} -dc", None, size)
+        ratio_line("rg -z vs the decompressor", ["rg", "-z", "-c", "-F", "-i", ABSENT, path], unpack, size, rounds,
+                   None, ("rg -z", f"{decompressor} -dc"))
         continue
     tool = search + ["--dump", path, ABSENT]
-    row("no hit vs rg -z", tool, "tarnwick", ["rg", "-z", "-c", "-F", "-i", ABSENT, path], "rg -z", rg_limit, size)
-    row(f"no hit vs {decompressor} -dc", tool, "tarnwick", unpack, f"{decompressor} -dc", 1.15, size)
+    ratio_line("no hit vs rg -z", tool, ["rg", "-z", "-c", "-F", "-i", ABSENT, path], size, rounds, rg_limit,
+               ("tarnwick", "rg -z"))
+    ratio_line(f"no hit vs {decompressor} -dc", tool, unpack, size, rounds, 1.15, ("tarnwick", f"{decompressor} -dc"))
+# bzip2 is decoded block by block on the scan's threads: against lbzip2 on as many.
+for ext, maker in ((".lbz.bz2", "lbzip2"), (".bz2", "bzip2")):
+    path = plain + ext
+    subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)
+    print(f" {os.path.basename(path)}: {os.path.getsize(path) / 1e6:.0f} MB, made by {maker}, {threads} threads",
+          flush=True)
+    unpack = ["lbzip2", "-d", "-n", threads, "-c", path]
+    label = f"lbzip2 -d -n {threads}"
+    ratio_line("reader alone", reader + ["--threads", threads, path], unpack, size, rounds, None, ("reader", label))
+    on = search + ["--threads", threads, "--dump", path]
+    if output(on + [RARE]) != expected:
+        print("  tarnwick-search: results differ from the plain dump's: skipped")
+        continue
+    ratio_line(f"no hit vs {label}", on + [ABSENT], unpack, size, rounds, 1.0, ("tarnwick", label))
 PY

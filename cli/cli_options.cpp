@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "engine/fast/fast_scan.h"
 #include "engine/query.h"
 #include "engine/scan.h"
 #include "engine/source_format.h"
@@ -39,7 +40,8 @@ constexpr std::string_view kHelpAfterCategories =
     "--format FORMAT   html (default): the result page exactly as the window gets it;\n"
     "                  jsonl: one JSON object per hit, in page order\n"
     "--cache-base URL  torrent-cache address (default: torrent_cache in the configuration file)\n"
-    "--threads N       scan threads (default 0: one per core, at most 16); results never differ\n"
+    "--threads N       scan threads, at most 64 (default 0: one per core, at most 16); results never\n"
+    "                  differ; a larger N is taken as 64, with a note on stderr\n"
     "--no-cache        keep no gzip checkpoints (default: kept in $XDG_CACHE_HOME/tarnwick, with\n"
     "                  $HOME/.cache, unless gzip_checkpoints=0 in the configuration file); a later\n"
     "                  search of the same .gz inflates on every thread and a resume starts near it\n"
@@ -199,6 +201,12 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
         return UsageError{"QUERY is " + std::to_string(length) + " characters long, more than the " +
                           std::to_string(kMaxQueryLength) +
                           " a search takes (counted as the window's search box counts them: UTF-16 code units)"};
+    }
+    if (options.threads > kMaxRequestedThreads) {
+        options.notes.push_back("--threads " + std::to_string(options.threads) + " is more than the " +
+                                std::to_string(kMaxRequestedThreads) + " a scan uses; using " +
+                                std::to_string(kMaxRequestedThreads));
+        options.threads = kMaxRequestedThreads;
     }
     return options;
 }

@@ -30,11 +30,13 @@ struct CliOptions {
     bool all = false;
     OutputFormat format = OutputFormat::Html;
     std::optional<std::string> cacheBase;  // an http:// or https:// address, trailing "/" removed
-    unsigned threads = 0;                  // scan threads; 0 = automatic
+    unsigned threads = 0;                  // scan threads; 0 = automatic; at most kMaxRequestedThreads
     bool noCache = false;                  // keep no gzip checkpoints
     std::string query;                     // the words after the options, joined by one space
     bool help = false;
     bool version = false;
+    // What the tool took otherwise than asked, one line each, for stderr.
+    std::vector<std::string> notes;
     bool operator==(const CliOptions&) const = default;
 };
 
@@ -47,7 +49,7 @@ struct UsageError {
 // "="; a repeated option keeps its last value; "--" ends the options. --help and --version win over
 // every error. No query word is an error, and so is a query (the words joined) longer than
 // kMaxQueryLength characters by queryLength; an empty query word is not (the caller reports it as an
-// empty query).
+// empty query). A --threads count above kMaxRequestedThreads is taken as that, with a note.
 std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::string>& args);
 
 // "1,3,9" sets those flags and no other; "" sets none. Nothing for an index outside 0..9, an empty

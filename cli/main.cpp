@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cli/stop_signal.h"
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "engine/fast/cpu_features.h"
 #include "engine/search_state.h"
 #include "tarnwick/version.h"
 
@@ -39,6 +41,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (const auto refused = kernelSettingError(std::getenv("TARNWICK_KERNEL"))) {
+        std::fprintf(stderr, "tarnwick-search: %s\n", refused->c_str());
+        return 2;
+    }
+
+    for (const std::string& note : options.notes) std::fprintf(stderr, "tarnwick-search: %s\n", note.c_str());
     if (const std::string warning = loadSettings(); !warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
     const auto prepared = prepareSearch(options);
     if (const auto* refusal = std::get_if<StartRefusal>(&prepared)) {

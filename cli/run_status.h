@@ -9,9 +9,6 @@
 
 namespace tarnwick {
 
-// The size of `path` when it is a regular file, nothing otherwise.
-std::optional<std::int64_t> regularFileSize(const std::string& path);
-
 // The lines for stderr: "Finished: N results", or "Stopped: N results" followed by
 // "resume: MFP:MCI"; each ends with a line feed. None after damage: its message says it all.
 std::string statusLines(RunEnd end, std::uint32_t results, const ResumePoint& resume);

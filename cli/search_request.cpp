@@ -3,6 +3,7 @@
 #include "config/checkpoint_folder.h"
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "engine/file_status.h"
 #include "engine/search_start.h"
 #include "engine/text_utils.h"
 

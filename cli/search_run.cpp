@@ -8,8 +8,8 @@
 #include "cli/progress_bar.h"
 #include "cli/run_status.h"
 #include "config/globals.h"
+#include "engine/file_status.h"
 #include "engine/scan.h"
-#include "engine/text_utils.h"
 
 namespace tarnwick {
 
@@ -102,6 +102,7 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
     inputs.cacheBase = request.cacheBase;
     inputs.threads = request.threads;
     inputs.checkpointFolder = request.checkpointFolder;
+    inputs.awaitWriter = true;
 
     if (request.resume) {
         state.LastMFP.store(request.resume->chunkOffset, kRelaxed);
@@ -110,7 +111,7 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
     state.resumeSearch.store(request.resume.has_value(), kRelaxed);
     resetForRun(state);
     // Only a regular file's size tells where its data ends; a pipe has none.
-    state.MagFileSize.store(regularFileSize(request.dumpPath).value_or(-1), kRelaxed);
+    state.MagFileSize.store(FileSize(request.dumpPath), kRelaxed);
 
     ConsolePages pages(request, state, out, err, progressFd);
     std::optional<ScanError> error;
@@ -133,7 +134,8 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
         case ScanError::Kind::InvalidQuery: return 2;
         case ScanError::Kind::Failure: pages.printStatus(); return 1;
         case ScanError::Kind::Unreadable:
-        case ScanError::Kind::Damaged: return 1;
+        case ScanError::Kind::Damaged:
+        case ScanError::Kind::NoWriter: return 1;
     }
     return 1;
 }

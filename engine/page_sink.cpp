@@ -1,9 +1,15 @@
 #include "engine/page_sink.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 void PageBucket::append(const HitFacts& facts, std::string_view bytes) {
-    if (segments_.empty() || segments_.back().size() + bytes.size() > kSegmentBytes) segments_.emplace_back();
+    if (segments_.empty() || segments_.back().size() + bytes.size() > kSegmentBytes) {
+        // One block of the segment's size at once: a segment grown by doubling leaves the blocks it
+        // outgrew behind in the heap, and a run of pages would keep them all.
+        segments_.emplace_back().reserve(std::max(kSegmentBytes, bytes.size()));
+    }
     std::string& segment = segments_.back();
     hits_.push_back(PageHit{facts, segments_.size() - 1, segment.size(), bytes.size()});
     segment.append(bytes);

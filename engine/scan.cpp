@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "engine/fast/fast_scan.h"
+#include "engine/reader/fifo_writer.h"
 #include "engine/reader/open_dump.h"
 #include "engine/scan_plan.h"
-#include "engine/scan_tuning.h"
 
 namespace tarnwick {
 
@@ -15,8 +15,8 @@ namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 }
 
-std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& inputs, SearchState& state,
-                                      PageSink& sink, const HitFormat& format, const ScanTuning& tuning) {
+std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
+                                 const HitFormat& format, const ScanTuning& tuning) {
     resetForRun(state);
     try {
         const QueryTerms terms = parseQueryTerms(query);
@@ -27,16 +27,32 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
         state.MagFilePos.store(gridStart, kRelaxed);
         if (gridStart < 0 || static_cast<std::int64_t>(from) > std::numeric_limits<std::int64_t>::max() - gridStart)
             return ScanError{ScanError::Kind::Unreadable, kResumeOutOfRangeText};
+        const std::int64_t chunkSize = tuning.chunkSize < 1 ? 1 : tuning.chunkSize;
 
+        // Held open until the scan's own reader is, so that a waited-for writer always has a reader.
+        FileDescriptor heldFifo;
+        if (inputs.awaitWriter &&
+            awaitFifoWriter(inputs.dumpPath, inputs.stop_search, heldFifo) == WriterWait::Stopped) {
+            // Stopped before a byte came: the run ends where it would have begun.
+            RunLedger ledger(state, sink, terms.searchTerms.size(), gridStart, chunkSize, inputs.stop_search);
+            if (ledger.fullChunkEnd(gridStart + static_cast<std::int64_t>(from))) ledger.endOfData(gridStart);
+            return std::nullopt;
+        }
         // A decompressor decodes on as many threads as the scan examines on.
         DumpOpenOptions options;
-        options.threads = scanThreadCount(tuning.threads);
+        options.threads = scanThreadCount(inputs.threads);
         options.checkpointFolder = inputs.checkpointFolder;
         options.checkpointSpacing = tuning.checkpointSpacing;
         options.checkpointCap = tuning.checkpointCap;
         OpenedDump dump = openDump(inputs.dumpPath, options);
+        heldFifo.reset();
         if (!dump.reader && !dump.refusal.empty()) return ScanError{ScanError::Kind::Unreadable, dump.refusal};
         if (!dump.reader) return ScanError{ScanError::Kind::Unreadable, kUnreadablePrefix + dump.error};
+        // Waited for, a writer that left without writing gave an empty dump.
+        if (dump.writerless && !inputs.awaitWriter) {
+            state.writerless.store(true, kRelaxed);
+            return ScanError{ScanError::Kind::NoWriter, kNoWriterText};
+        }
         DumpReader& reader = *dump.reader;
         const auto tell = [&] {
             for (const std::string& warning : reader.takeWarnings()) sink.warning(warning);
@@ -44,7 +60,6 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
         tell();
         state.compressed.store(reader.compressed(), kRelaxed);
 
-        const std::int64_t chunkSize = tuning.chunkSize < 1 ? 1 : tuning.chunkSize;
         RunLedger ledger(state, sink, terms.searchTerms.size(), gridStart, chunkSize, inputs.stop_search);
         ledger.setChunkHook(tuning.onChunk);
         if (reader.compressed()) ledger.setProgressSource(&reader);
@@ -58,7 +73,7 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
             } else if (tuning.examiner == ScanTuning::Examiner::Plain) {
                 examinePlain(plan);
             } else {
-                examineFast(plan, tuning.threads);
+                examineFast(plan, inputs.threads);
             }
         } catch (...) {
             ledger.fail();
@@ -83,33 +98,12 @@ std::optional<ScanError> runScanTuned(std::string_view query, const ScanInputs& 
     }
 }
 
-std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
-                                 const HitFormat& format) {
-    ScanTuning tuning;
-    tuning.threads = inputs.threads;
-    return runScanTuned(query, inputs, state, sink, format, tuning);
-}
-
-PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state) {
-    SinglePage sink;
-    const HtmlFragmentFormat format(inputs.cacheBase);
-    PageOutcome outcome;
-    outcome.error = runScan(query, inputs, state, sink, format);
-    outcome.page = std::move(sink.text);
-    outcome.warnings = std::move(sink.warnings);
-    return outcome;
-}
-
-}  // namespace tarnwick
-
-namespace tarnwick {
-
-PageOutcome runPageTuned(std::string_view query, const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning,
-                         const HitFormat* format) {
+PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning,
+                        const HitFormat* format) {
     SinglePage sink;
     const HtmlFragmentFormat html(inputs.cacheBase);
     PageOutcome outcome;
-    outcome.error = runScanTuned(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
+    outcome.error = runScan(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
     outcome.page = std::move(sink.text);
     outcome.warnings = std::move(sink.warnings);
     return outcome;

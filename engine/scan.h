@@ -11,6 +11,7 @@
 #include "engine/page_sink.h"
 #include "engine/scan_error.h"
 #include "engine/scan_limits.h"
+#include "engine/scan_tuning.h"
 #include "engine/search_state.h"
 #include "engine/source.h"
 
@@ -26,13 +27,17 @@ struct ScanInputs {
     const std::atomic<bool>* csen_search = nullptr;
     // Scheme and host of the torrent-cache service, without a trailing "/".
     std::string cacheBase;
-    // Threads that examine chunks at once: 0 picks one per core (bounded), 1 scans on the calling
-    // thread. The results never depend on it.
+    // Threads that read and examine the units of the fast scan at once: 0 picks one per core
+    // (scanThreadCount), 1 scans on the calling thread. The results never depend on it.
     unsigned threads = 0;
     // Folder where gzip checkpoints are kept, so that a later scan of the same gzip dump inflates
     // on every thread and a resume starts near its point; empty keeps none. Results never depend
     // on it.
     std::string checkpointFolder;
+    // A FIFO that no program has opened for writing yet is waited for, a stop request ending the
+    // wait as a stop before the first byte (the tool, as `cat` waits); otherwise the run ends at
+    // once with ScanError::Kind::NoWriter (the window, which never blocks on it).
+    bool awaitWriter = false;
 
     bool operator==(const ScanInputs&) const = default;
 };
@@ -40,7 +45,8 @@ struct ScanInputs {
 // Runs one scan of `inputs.dumpPath` for `query`, handing its pages to `sink` (each hit's bytes
 // made by `format`). Callable from any thread; never touches a window or a terminal.
 // ResultCnt starts at 0. The run starts at offset 0, or at LastMFP + LastMCI when `resumeSearch`;
-// its chunks lie on the grid G + k * kChunkSize, G being 0 or LastMFP. It ends
+// its chunks lie on the grid G + k * chunkSize (kChunkSize unless `tuning` says otherwise), G being
+// 0 or LastMFP. It ends
 // - at the end of the data (a read failure counts as one; the last line is examined without its
 //   line feed, unless damage ended the data and may have cut it): the resume point becomes the
 //   end of the data read;
@@ -56,9 +62,10 @@ struct ScanInputs {
 // allowed, once the run has reached it (the hits before it handed over as the last page, `damaged`
 // set), a runtime failure such as exhausted memory (the page dropped, ResultCnt 0).
 std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
-                                 const HitFormat& format);
+                                 const HitFormat& format, const ScanTuning& tuning = {});
 
-// The window's run: one page of HTML fragments, with the cache address of `inputs`.
+// The window's run, ended at its first page: the page's hits made by `format`, or as HTML fragments
+// with the cache address of `inputs` when it is null.
 struct PageOutcome {
     // The page; nothing when no hit was emitted.
     std::optional<std::string> page;
@@ -66,6 +73,7 @@ struct PageOutcome {
     // Warnings about the data, whole sentences (see PageSink::warning).
     std::vector<std::string> warnings;
 };
-PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state);
+PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state,
+                        const ScanTuning& tuning = {}, const HitFormat* format = nullptr);
 
 }  // namespace tarnwick

@@ -15,6 +15,9 @@ struct ScanError {
         // Compressed data ended in damage, or where it needs more memory than a search may use:
         // the hits before it were handed over as a finished run.
         Damaged,
+        // The dump is a FIFO that no program had opened for writing, and the run does not wait for
+        // one: nothing was scanned.
+        NoWriter,
         // A runtime failure (exhausted memory): the run's page is dropped, ResultCnt is 0.
         Failure,
     };
@@ -28,5 +31,7 @@ inline constexpr const char* kInvalidQueryText = "Invalid search query!";
 inline constexpr const char* kUnreadablePrefix = "The dump file could not be read: ";
 inline constexpr const char* kDamagedPrefix = "The dump file is damaged: ";
 inline constexpr const char* kResumeOutOfRangeText = "The resume point lies beyond the end of any dump file.";
+inline constexpr const char* kNoWriterText =
+    "No program is writing to the dump file, a FIFO. Start the program that writes it, then search again.";
 
 }  // namespace tarnwick

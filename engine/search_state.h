@@ -16,7 +16,8 @@ struct SearchState {
     // of the first line not yet examined.
     std::atomic<std::int64_t> LastMFP{0};
     std::atomic<std::uint32_t> LastMCI{0};
-    // Hits emitted by the current run, at most 1000.
+    // Hits on the run's current page, at most kResultLimit; a run that goes on past a page counts
+    // from 0 again.
     std::atomic<std::uint32_t> ResultCnt{0};
     // The run stopped itself at the result limit.
     std::atomic<bool> autoStopped{false};
@@ -24,6 +25,8 @@ struct SearchState {
     std::atomic<bool> endOfData{false};
     // The data ended at damaged compressed data, which the run reached.
     std::atomic<bool> damaged{false};
+    // The dump is a FIFO that no program had opened for writing: nothing was searched.
+    std::atomic<bool> writerless{false};
     // The run reads a decompressor's output: its progress is CompressedPos, the bytes of the file on
     // disk read so far, against MagFileSize.
     std::atomic<bool> compressed{false};
@@ -42,6 +45,7 @@ inline void resetForRun(SearchState& state) {
     state.autoStopped.store(false, relaxed);
     state.endOfData.store(false, relaxed);
     state.damaged.store(false, relaxed);
+    state.writerless.store(false, relaxed);
     state.compressed.store(false, relaxed);
     state.CompressedPos.store(0, relaxed);
 }

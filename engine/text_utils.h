@@ -56,10 +56,4 @@ void html_encode(std::string& data);
 // Appends `text` with the five HTML special bytes replaced by entities and NUL bytes left out.
 void appendHtmlText(std::string& out, std::string_view text);
 
-// True when the path exists (directories included); no access right is tested.
-bool FileExists(const std::string& Filename);
-
-// The size the file system reports for the path, or -1 when its status cannot be read.
-std::int64_t FileSize(const std::string& filename);
-
 }  // namespace tarnwick

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <system_error>
 
 #include <QAction>
@@ -23,6 +22,7 @@
 #include "dialogs/help_form.h"
 #include "dialogs/settings_form.h"
 #include "engine/display_text.h"
+#include "engine/file_status.h"
 #include "ui/background_worker.h"
 #include "ui/browser_page.h"
 #include "ui/message_boxes.h"
@@ -268,14 +268,11 @@ bool MainForm::sourceChecked(Source source) {
 }
 
 bool MainForm::fileExists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
+    return tarnwick::FileExists(path);
 }
 
 std::int64_t MainForm::fileSize(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? -1 : static_cast<std::int64_t>(size);
+    return tarnwick::FileSize(path);
 }
 
 void MainForm::hideCategoryPanel() {

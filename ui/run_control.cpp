@@ -111,6 +111,14 @@ void RunControl::StatusTimer_Tick() {
 
 void RunControl::workerCompleted(const std::optional<std::string>& result, const std::string& warnings) {
     view_.stopStatusTimer();
+    if (state_.writerless) {
+        // Nothing was searched, as for a missing dump: the scan's message has said why.
+        view_.setProgress(0);
+        view_.setStatusText("Idle");
+        view_.setCaption(kCaptionSearch);
+        view_.replaceBody(view_.pageText("WelcomeHtml"));
+        return;
+    }
     const std::string count =
         std::to_string(state_.ResultCnt.load()) + " results" + (warnings.empty() ? std::string() : " - " + warnings);
     // What changed while the run went on (the query edited, a box ticked) leaves nothing to resume.

@@ -22,7 +22,7 @@ CandidateLines::CandidateLines(Source source, const NeedleSet& needles, bool eve
 std::size_t CandidateLines::nextJoiningQuote(std::size_t from) const {
     std::size_t q = from;
     while (q < end_) {
-        const std::size_t inner = findInnerQuote(data_, q, end_);
+        const std::size_t inner = findInnerQuote(data_, q, end_, needles_.kernel());
         if (inner == end_) return end_;
         // The whole run of quotes around it decides.
         std::size_t first = inner;

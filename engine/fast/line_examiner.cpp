@@ -4,7 +4,6 @@
 
 #include "engine/fast/candidate_lines.h"
 #include "engine/fast/title_field.h"
-#include "engine/record_score.h"
 #include "engine/splitter.h"
 
 namespace tarnwick {
@@ -45,14 +44,6 @@ bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
     return ahead_.fetch_add(size, std::memory_order_relaxed) + size <= budget_;
 }
 
-bool LineExaminer::examineRecord(DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out) {
-    const int score =
-        scoreRecord(context_.source, record, context_.cat_checked, context_.terms, caseSen, highlighted_, mask_);
-    if (score <= 0) return true;
-    FoundHit hit{context_.source, score, record, highlighted_, mask_};
-    return out.take(lineStart, hit);
-}
-
 std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std::size_t end, std::int64_t base,
                                        bool caseSen, HitOut& out, const std::atomic<bool>& cancel) {
     const NeedleSet& needles = caseSen ? context_.exactNeedles : context_.foldedNeedles;
@@ -65,7 +56,7 @@ std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std:
         // Cheap first: only a title holding some term can score.
         if (!needles.containsAny(titleField(sourceFormat(context_.source), line, titleScratch_))) continue;
         splitLine(context_.source, line, record_);
-        if (!examineRecord(record_, base + static_cast<std::int64_t>(start), caseSen, out)) return lineFeed + 1;
+        if (!taker_.take(record_, base + static_cast<std::int64_t>(start), caseSen, out)) return lineFeed + 1;
     }
     return end;
 }

@@ -11,6 +11,7 @@
 #include "engine/fast/needle_search.h"
 #include "engine/hit_format.h"
 #include "engine/query.h"
+#include "engine/record_take.h"
 #include "engine/source.h"
 
 namespace tarnwick {
@@ -70,11 +71,8 @@ private:
 // Tests lines the way the plain examiner does, finding them faster. One per thread.
 class LineExaminer {
 public:
-    explicit LineExaminer(const ExamineContext& context) : context_(context) {}
-
-    // Tests the split `record` (a line the caller put together) and hands a counted hit to `out`.
-    // False when `out` stopped.
-    bool examineRecord(DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out);
+    explicit LineExaminer(const ExamineContext& context)
+        : context_(context), taker_(context.source, context.cat_checked, context.terms) {}
 
     // Examines the whole lines of data[begin, end) (data[end - 1] is a line feed) whose offset is
     // `base` + index, handing their counted hits to `out`. Only lines that can hold a term in their
@@ -85,10 +83,9 @@ public:
 
 private:
     const ExamineContext& context_;
+    RecordTaker taker_;
     DumpRecord record_;
     std::string titleScratch_;
-    std::string highlighted_;
-    MarkupMask mask_;
 };
 
 }  // namespace tarnwick

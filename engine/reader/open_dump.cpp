@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/reader/compression.h"
+#include "engine/reader/fifo_writer.h"
 #include "engine/reader/file_reader.h"
 #include "engine/reader/gzip_file.h"
 #include "engine/reader/text_check_reader.h"
@@ -47,6 +48,7 @@ OpenedDump openDump(const std::string& path, const DumpOpenOptions& options) {
     bool failed = false;
     head.resize(regular ? preadFully(fd.get(), head.data(), head.size(), 0)
                         : readFully(fd.get(), head.data(), head.size(), failed, ReadInterrupt()));
+    opened.writerless = !regular && head.empty() && !failed && fifoNeverWritten(fd.get());
     if (const std::string_view kind = archiveKindOf(head); !kind.empty()) {
         opened.refusal = "The dump file is compressed as " + std::string(kind) +
                          ", which cannot be searched directly; unpack it first.";

@@ -11,6 +11,9 @@ namespace tarnwick {
 
 // How a dump is opened for a scan.
 struct DumpOpenOptions {
+    DumpOpenOptions() = default;
+    explicit DumpOpenOptions(unsigned decodeThreads) : threads(decodeThreads) {}
+
     // Threads a decompressor that decodes in parallel may use (0: one per core, bounded).
     unsigned threads = 0;
     // Folder of the gzip checkpoints a read of a gzip file notes and later reads start from; empty
@@ -34,12 +37,15 @@ struct OpenedDump {
     // Instead, when `reader` is empty: why a dump of this kind cannot be searched, as a whole
     // sentence (an archive of files).
     std::string refusal;
+    // A FIFO that no program had opened for writing: its reader reads as empty.
+    bool writerless = false;
 };
 
 // Opens the dump at `path`: a regular file for positional reads, anything else (pipe, FIFO, device)
-// as a stream. A FIFO without a writer opens without waiting and reads as empty. Compressed data is
-// recognised by its first bytes, never by the name, and read through its decompressor; an archive
-// of files is refused. The reader warns of data that does not look like text lines.
+// as a stream. A FIFO without a writer opens without waiting, reads as empty and is `writerless`.
+// Compressed data is recognised by its first bytes, never by the name, and read through its
+// decompressor; an archive of files is refused. The reader warns of data that does not look like
+// text lines.
 OpenedDump openDump(const std::string& path, const DumpOpenOptions& options = {});
 
 }  // namespace tarnwick

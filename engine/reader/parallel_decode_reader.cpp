@@ -216,16 +216,10 @@ bool ParallelDecodeReader::takeHead() {
         end(std::move(damage));
         return false;
     }
-    if (head_->slot->last.mayBeCut && !head_->slot->last.damage.empty()) {
-        // Until a join decodes, the piece stays as it was, its own fault the one reported.
-        const std::shared_ptr<Slot> original = head_->slot;
-        while (joinHead(lock)) {
-            if (!head_->slot->last.mayBeCut || head_->slot->last.damage.empty()) return true;
-        }
-        // The pieces joined into the last try stay charged until this one is released.
-        original->charge = head_->slot->charge;
-        head_->slot = original;
-        head_->slot->last.mayBeCut = false;
+    // Joined with the pieces after it until it decodes; when no join is left, the longest one
+    // tried is the piece whose bytes and fault the data ends with.
+    while (head_->slot->last.mayBeCut && !head_->slot->last.damage.empty()) {
+        if (!joinHead(lock)) head_->slot->last.mayBeCut = false;
     }
     return true;
 }

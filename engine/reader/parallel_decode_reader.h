@@ -19,7 +19,7 @@ namespace tarnwick {
 
 // Bytes of pieces (their input and the output buffered for them) a reader holds at once, whatever
 // the thread count; a single piece larger than this is still taken, alone.
-inline constexpr std::size_t kPieceMemoryBudget = std::size_t{48} << 20;
+inline constexpr std::size_t kPieceMemoryBudget = std::size_t{32} << 20;
 // Memory all running decodings together may hold (PieceDecoder::streamMemory); it bounds the number
 // of decoding threads.
 inline constexpr std::size_t kStreamMemoryBudget = std::size_t{56} << 20;

@@ -125,7 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{{"--help", "--bogus"}, [](CliOptions& o) { o.help = true; }},
                     ParseCase{{"--format", "xml", "--help"}, [](CliOptions& o) { o.help = true; }},
                     ParseCase{{"--version", "--bogus"}, [](CliOptions& o) { o.version = true; }},
-                    ParseCase{{"--threads", "x", "--version"}, [](CliOptions& o) { o.version = true; }}));
+                    ParseCase{{"--threads", "x", "--version"}, [](CliOptions& o) { o.version = true; }},
+                    ParseCase{{"--threads", "64", "q"},
+                              [](CliOptions& o) {
+                                  o.threads = 64;
+                                  o.query = "q";
+                              }},
+                    ParseCase{{"--threads", "65", "--threads=1000000", "q"}, [](CliOptions& o) {
+                                  o.threads = 64;
+                                  o.notes = {"--threads 1000000 is more than the 64 a scan uses; using 64"};
+                                  o.query = "q";
+                              }}));
 
 class CliOptionsRefuse : public testing::TestWithParam<std::vector<std::string>> {};
 

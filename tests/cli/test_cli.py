@@ -320,6 +320,27 @@ class CliErrors(unittest.TestCase):
                 self.assertTrue(err.startswith(b"tarnwick-search: "), err)
                 self.assertIn(b"usage: tarnwick-search [--source KAT|TPB|BIT]", err)
 
+    def test_unknown_kernel_is_refused(self):
+        refusal = b"tarnwick-search: TARNWICK_KERNEL=%s names no kernel: use portable or avx2, or leave it unset\n"
+        for value, refused in (("avx3", True), ("Portable", True), ("best", True), ("portable", False),
+                               ("avx2", False), ("", False)):
+            with self.subTest(value=value):
+                p = subprocess.run([BIN] + search_args("KAT", SAMPLE["KAT"], "matrix"), cwd=self.cwd,
+                                   capture_output=True, timeout=90, stdin=subprocess.DEVNULL,
+                                   env=dict(os.environ, TARNWICK_KERNEL=value))
+                if refused:
+                    self.assertEqual((p.returncode, p.stdout, p.stderr), (2, b"", refusal % value.encode()))
+                else:
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    self.assertIn(b"Finished: ", p.stderr)
+
+    def test_threads_above_the_cap_run_with_a_note(self):
+        rc, out, err = run(search_args("KAT", SAMPLE["KAT"], "matrix", ["--threads", "1000000"]), self.cwd)
+        self.assertEqual(rc, 0)
+        self.assertEqual(out, run(search_args("KAT", SAMPLE["KAT"], "matrix"), self.cwd)[1])
+        self.assertTrue(err.startswith(b"tarnwick-search: --threads 1000000 is more than the 64 a scan uses; "
+                                       b"using 64\n"), err)
+
     def test_help(self):
         rc, out, err = run(["--help"], self.cwd)
         self.assertEqual((rc, err), (0, b""))
@@ -628,7 +649,8 @@ class PtyRun:
 
 
 class CliCrowdedDump(unittest.TestCase):
-    """Hits whose every field renders six times its size: memory stays bounded by design."""
+    """Hits whose every field renders six times its size: memory stays bounded by design, also with
+    as many threads as a scan takes (a dump large enough that every one of them holds a unit)."""
 
     LIMIT_KB = 200 * 1024
 
@@ -639,7 +661,7 @@ class CliCrowdedDump(unittest.TestCase):
         quotes = b'"' * 1020
         with open(cls.path, "wb") as f:
             n = 0
-            while f.tell() < 60_000_000:
+            while f.tell() < 130_000_000:
                 fields = [b"H%d" % n, b"zebra" + b'"' * 1015] + [quotes] * 10
                 f.write(b"|".join(fields) + b"|\n")
                 n += 1
@@ -655,7 +677,7 @@ class CliCrowdedDump(unittest.TestCase):
 
     @unittest.skipIf("ASAN_OPTIONS" in os.environ, "the address sanitizer's own memory is no measure")
     def test_peak_memory(self):
-        for threads in ("1", "16"):
+        for threads in ("1", "16", "64"):
             for fmt in ("html", "jsonl"):
                 with self.subTest(threads=threads, fmt=fmt):
                     rc, err, peak = self.peak_kb(search_args("KAT", self.path, "zebra",
@@ -683,10 +705,12 @@ class CliCompressed(unittest.TestCase):
                        check=True, timeout=120)
         cls.copies = {}
         packers = []
-        # Default settings; xz on two threads only writes its stream in blocks, which it reads alike.
-        # Several xz blocks and pzstd's frames are decoded on several threads.
-        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (["xz", "-T2"], "xz"),
-                          (["xz", "-T4", "--block-size=1MiB"], "blocks.xz"), (["pzstd", "-q", "-p", "4"], "pzst")):
+        # Default settings, but for xz: its default level alone took longer than every other test of the
+        # tool. The fastest level in blocks still gives streams of several blocks; xz writes blocks only
+        # when threaded. Several xz blocks and pzstd's frames are decoded on several threads.
+        xz = ["xz", "-T2", "-0", "--block-size=2MiB"]
+        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (xz, "xz"),
+                          (["xz", "-T4", "-0", "--block-size=1MiB"], "blocks.xz"), (["pzstd", "-q", "-p", "4"], "pzst")):
             cls.copies[ext] = cls.plain + "." + ext
             with open(cls.copies[ext], "wb") as out:
                 packers.append(subprocess.Popen(tool + ["-c", cls.plain], stdout=out))
@@ -855,6 +879,79 @@ class CliCheckpoints(unittest.TestCase):
         self.assertTrue(self.search(self.gz, ["--all"], cache=blocked) == expected)
 
 
+class CliBzip2(unittest.TestCase):
+    """bzip2 dumps of every maker, decoded block by block on the scan's threads, give the plain dump's
+    pages, resume points and damage on any number of threads."""
+
+    TERM = b"zebrafish"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("bzip2")
+        cls.plain = os.path.join(cls.dir, "dump.txt")
+        subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
+                        "--format", "KAT", "--bytes", "6000000", "--every", "20", "--term", "Zebrafish"],
+                       check=True, timeout=120)
+        cls.copies = {}
+        # Blocks of 100 kB; lbzip2 cuts its own, pbzip2 writes a stream per 200 kB.
+        for name, tool in (("bzip2", ["bzip2", "-1"]), ("lbzip2", ["lbzip2", "-1", "-n", "2"]),
+                           ("pbzip2", ["pbzip2", "-1", "-b2", "-p2"])):
+            cls.copies[name] = os.path.join(cls.dir, name + ".bz2")
+            with open(cls.copies[name], "wb") as out:
+                subprocess.run(tool + ["-c", cls.plain], stdout=out, check=True, timeout=120)
+        # Streams joined, an empty one between them.
+        data = read(cls.plain)
+        half = data.index(b"\n", len(data) // 2) + 1
+        cls.copies["joined"] = os.path.join(cls.dir, "joined.bz2")
+        with open(cls.copies["joined"], "wb") as f:
+            for part in (data[:half], b"", data[half:]):
+                f.write(subprocess.run(["bzip2", "-9", "-c"], input=part, capture_output=True, check=True).stdout)
+
+    def search(self, dump, options=(), stdin=subprocess.DEVNULL):
+        p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir,
+                           stdin=stdin, capture_output=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+    def test_every_maker_and_thread_count_gives_the_plain_pages(self):
+        for options in (["--all", "--format", "jsonl"], ["--categories", "1", "--case-sensitive"]):
+            expected = self.search(self.plain, options)
+            self.assertEqual(expected[0], 0)
+            for kind, path in self.copies.items():
+                for threads in ("1", "2", "5"):
+                    with self.subTest(kind=kind, options=options, threads=threads):
+                        self.assertTrue(self.search(path, options + ["--threads", threads]) == expected,
+                                        "output differs")
+
+    def test_resume_in_a_new_process_and_through_a_pipe(self):
+        first = self.search(self.plain)
+        resume = first[2].split(b"resume: ")[1].split()[0].decode()
+        expected = self.search(self.plain, ["--resume", resume])
+        self.assertEqual(expected[0], 0)
+        for threads in ("1", "3"):
+            with self.subTest(threads=threads):
+                options = ["--resume", resume, "--threads", threads]
+                self.assertTrue(self.search(self.copies["lbzip2"], options) == expected)
+                with open(self.copies["joined"], "rb") as dump:
+                    self.assertTrue(self.search("/dev/stdin", options, stdin=dump) == expected)
+
+    def test_damage_gives_the_hits_before_it_on_any_number_of_threads(self):
+        data = bytearray(read(self.copies["bzip2"]))
+        data[len(data) // 2] ^= 0x10
+        damaged = os.path.join(self.dir, "damaged.bz2")
+        with open(damaged, "wb") as f:
+            f.write(data)
+        options = ["--all", "--format", "jsonl"]
+        one = self.search(damaged, options + ["--threads", "1"])
+        self.assertEqual(one[0], 1)
+        self.assertIn(b"The dump file is damaged: ", one[2].splitlines()[-1])
+        plain = self.search(self.plain, options)[1]
+        self.assertGreater(len(one[1]), 0)
+        self.assertTrue(set(one[1].splitlines()) <= set(plain.splitlines()))
+        for threads in ("2", "6"):
+            with self.subTest(threads=threads):
+                self.assertTrue(self.search(damaged, options + ["--threads", threads]) == one, "output differs")
+
+
 class CliInterrupt(unittest.TestCase):
     """Ctrl-C, SIGTERM and SIGHUP stop the scan at the end of the chunk it is reading; a second one ends
     the tool at once."""
@@ -903,6 +1000,45 @@ class CliInterrupt(unittest.TestCase):
         finally:
             os.remove(path)
 
+    def test_a_fifo_opened_before_its_writer_is_waited_for(self):
+        fifo = os.path.join(self.dir, "late.fifo")
+        os.mkfifo(fifo)
+        data = self.LINE * 500
+        tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
+        tool.wait_for(b"Searching: ")
+        time.sleep(0.3)
+        # Without a reader waiting this open fails at once (ENXIO) instead of blocking the test.
+        fd = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        os.set_blocking(fd, True)
+        out = []
+        reader = threading.Thread(target=lambda: out.append(tool.proc.stdout.read()))
+        reader.start()
+        try:
+            view = memoryview(data)
+            while view:
+                view = view[os.write(fd, view):]
+        finally:
+            os.close(fd)
+        rc, _, status = tool.finish()
+        reader.join(10)
+        self.assertEqual((rc, out, status), (0, [self.page(data)], finished(500)))
+
+    def test_a_stop_while_waiting_for_a_fifos_writer(self):
+        fifo = os.path.join(self.dir, "waiting.fifo")
+        os.mkfifo(fifo)
+        for sig in self.SIGNALS:
+            with self.subTest(signal=sig.name):
+                for resume, point in (([], (0, 0)), (["--resume", "10000000:17"], (10_000_000, 17))):
+                    tool = PtyRun(search_args("KAT", fifo, "zebra", resume), self.dir)
+                    tool.wait_for(b"Searching: ")
+                    time.sleep(0.2)
+                    self.assertIsNone(tool.proc.poll(), "the tool did not wait")
+                    sent = time.monotonic()
+                    tool.proc.send_signal(sig)
+                    rc, out, status = tool.finish(timeout=20)
+                    self.assertLess(time.monotonic() - sent, 2.0)
+                    self.assertEqual((rc, out, status), (0, b"", stopped(0, point)))
+
     def test_a_stop_sent_while_the_tool_starts_is_a_stop(self):
         # The signal waits, blocked, from before the program runs: it is taken once the tool handles
         # it, which is before anything else, and the scan stops at its first chunk end.
@@ -946,25 +1082,24 @@ class CliInterrupt(unittest.TestCase):
         self.assertEqual((rc, status), (0, stopped(1, (0, len(self.LINE)))))
 
     def test_second_signal_ends_at_once(self):
-        # A pipe that never completes its chunk: the first signal leaves the tool waiting for it.
-        fifo = os.path.join(self.dir, "stalled.fifo")
-        os.mkfifo(fifo)
-        fd = os.open(fifo, os.O_RDWR)
-        try:
-            os.write(fd, self.LINE)
-            for first, second in ((signal.SIGTERM, signal.SIGHUP), (signal.SIGHUP, signal.SIGINT),
-                                  (signal.SIGINT, signal.SIGTERM)):
-                with self.subTest(first=first.name, second=second.name):
-                    tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
-                    tool.wait_for(b"Searching: ")
-                    tool.proc.send_signal(first)
-                    tool.wait_for(b"Stopping ...")
-                    tool.proc.send_signal(second)
-                    rc, out, status = tool.finish(timeout=20)
-                    self.assertEqual((rc, out), (-second, b""))
-                    self.assertNotIn(b"resume:", tool.seen)
-        finally:
-            os.close(fd)
+        # A page larger than the pipe its reader never empties: the first signal leaves the tool
+        # writing it, the second ends the tool there.
+        path = os.path.join(self.dir, "crowded.txt")
+        with open(path, "wb") as f:
+            f.write(self.LINE * 1000)
+        for first, second in ((signal.SIGTERM, signal.SIGHUP), (signal.SIGHUP, signal.SIGINT),
+                              (signal.SIGINT, signal.SIGTERM)):
+            with self.subTest(first=first.name, second=second.name):
+                tool = PtyRun(search_args("KAT", path, "zebra"), self.dir)
+                tool.wait_for(b"Searching: ")
+                tool.proc.send_signal(first)
+                tool.wait_for(b"Stopping ...")
+                tool.proc.send_signal(second)
+                rc, out, status = tool.finish(timeout=20)
+                self.assertEqual(rc, -second)
+                self.assertLess(len(out), len(self.page(self.LINE * 1000)))
+                self.assertNotIn(b"resume:", tool.seen)
+                self.assertNotIn(b"Finished", tool.seen)
 
     def test_stop_during_all_loses_and_repeats_nothing(self):
         # --all through a FIFO: the first page is out, the stop lands in the first chunk, and

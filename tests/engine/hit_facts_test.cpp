@@ -116,10 +116,10 @@ TEST(EngineHitFacts, PagesKeepEachHitsFacts) {
             ScanTuning tuning;
             tuning.chunkSize = chunk;
             tuning.examiner = examiner;
-            tuning.threads = 3;
+            inputs.threads = 3;
             HitRecorder sink;
             const HtmlFragmentFormat format(inputs.cacheBase);
-            ASSERT_FALSE(runScanTuned("matrix ~nothing reloaded", inputs, state, sink, format, tuning));
+            ASSERT_FALSE(runScan("matrix ~nothing reloaded", inputs, state, sink, format, tuning));
             ASSERT_EQ(sink.seen.size(), 40u) << chunk;
             // Best score first, then file order.
             std::vector<int> order;

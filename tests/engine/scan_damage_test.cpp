@@ -28,33 +28,20 @@ std::string gzipOf(const TempDir& dir, const std::string& plain) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-struct RunOutcome {
-    std::optional<std::string> page;
-    std::vector<std::string> messages;
-};
-
-RunOutcome scanFor(const std::string& path, const std::string& query, ScanTuning::Examiner examiner,
+ScanResult scanFor(const std::string& path, const std::string& query, ScanTuning::Examiner examiner,
                    std::int64_t lastMFP = -1, std::uint32_t lastMCI = 0) {
-    std::atomic<bool> stop{false};
-    std::atomic<bool> caseSen{false};
-    ScanInputs inputs;
-    inputs.source = Source::BIT;
-    inputs.dumpPath = path;
-    inputs.cat_checked[0] = true;
-    inputs.stop_search = &stop;
-    inputs.csen_search = &caseSen;
-    SearchState state;
+    ScanRequest request;
+    request.source = Source::BIT;
+    request.path = path;
+    request.query = query;
+    request.examiner = examiner;
+    request.threads = 2;
     if (lastMFP >= 0) {
-        state.resumeSearch = true;
-        state.LastMFP = lastMFP;
-        state.LastMCI = lastMCI;
+        request.resume = true;
+        request.lastMFP = lastMFP;
+        request.lastMCI = lastMCI;
     }
-    ScanTuning tuning;
-    tuning.examiner = examiner;
-    tuning.threads = 2;
-    RunOutcome run;
-    run.page = scanPage(query, inputs, state, run.messages, tuning);
-    return run;
+    return runOnce(request);
 }
 
 TEST(EngineScanDamage, TheLineCutByDamageIsNoHit) {
@@ -86,7 +73,7 @@ TEST(EngineScanDamage, TheLineCutByDamageIsNoHit) {
         const std::string path = dir.write("dump.gz", c.bytes);
         for (const auto examiner : {ScanTuning::Examiner::Plain, ScanTuning::Examiner::Fast}) {
             SCOPED_TRACE(std::string(c.what) + (examiner == ScanTuning::Examiner::Plain ? ", plain" : ", fast"));
-            const RunOutcome run = scanFor(path, "zebra", examiner);
+            const ScanResult run = scanFor(path, "zebra", examiner);
             std::vector<std::string> hashes = hashesOf(run.page);
             std::sort(hashes.begin(), hashes.end());
             EXPECT_EQ(hashes, c.hashes);
@@ -100,11 +87,11 @@ TEST(EngineScanDamage, AResumePointPastTheRangeIsRefused) {
     const std::string path = dir.write("dump.gz", gzipOf(dir, "B1|zebra|Video Movies|http://x/1|\n"));
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     for (const auto examiner : {ScanTuning::Examiner::Plain, ScanTuning::Examiner::Fast}) {
-        const RunOutcome beyond = scanFor(path, "zebra", examiner, kMax, 9'999'999);
+        const ScanResult beyond = scanFor(path, "zebra", examiner, kMax, 9'999'999);
         EXPECT_FALSE(beyond.page);
         EXPECT_EQ(beyond.messages, std::vector<std::string>{kResumeOutOfRangeText});
         // At the very end of the range: read to the end of the data, nothing found, nothing wraps.
-        const RunOutcome last = scanFor(path, "zebra", examiner, kMax - 5, 5);
+        const ScanResult last = scanFor(path, "zebra", examiner, kMax - 5, 5);
         EXPECT_FALSE(last.page);
         EXPECT_TRUE(last.messages.empty());
     }

@@ -47,7 +47,8 @@ TEST(EngineScanFailure, EndsWithoutResult) {
          tarnwick::kChunkSize,
          {"The dump file could not be read: Is a directory"},
          true},
-        {"fifo without writer", fifo, "matrix", tarnwick::kChunkSize, {}, false},
+        // Not waited for: said so, nothing searched.
+        {"fifo without writer", fifo, "matrix", tarnwick::kChunkSize, {tarnwick::kNoWriterText}, true},
     };
 #ifndef __SANITIZE_ADDRESS__
     // The address sanitizer ends the process on a failed allocation instead of throwing.
@@ -105,7 +106,7 @@ TEST(EngineScanFailure, ResumeOnAFifoReadsForwardToTheResumePoint) {
     ASSERT_LT(content.size(), 65536u);  // what a pipe holds
     ASSERT_EQ(::write(writer, content.data(), content.size()), static_cast<ssize_t>(content.size()));
     request.path = fifo;
-    request.onChunk = [&](std::int64_t) {
+    request.onChunk = [&](std::int64_t, RunFlags&) {
         if (writer >= 0) ::close(writer);
         writer = -1;
     };

@@ -88,7 +88,7 @@ TEST_P(FaultsDumpChange, ScanSeesTheBytesItRead) {
     writeFile(path, kOld);
     RunSetup setup;
     setup.chunkSize = kChunk;
-    setup.onChunk = [&](std::int64_t offset) {
+    setup.onChunk = [&](std::int64_t offset, testing::RunFlags&) {
         if (offset == kChunk) c.change(path, dir);
     };
     ScanRun changed;
@@ -114,17 +114,14 @@ TEST(FaultsDumpResume, ShrunkBelowTheResumePoint) {
     TempDir dir;
     const std::string path = dir.file("dump.txt");
     writeFile(path, kOld);
-    std::atomic<bool> stop{false};
     RunSetup setup;
     setup.chunkSize = kChunk;
-    setup.stop = &stop;
-    setup.onChunk = [&](std::int64_t offset) { stop = offset >= 2 * kChunk; };
+    setup.onChunk = [](std::int64_t offset, testing::RunFlags& flags) { flags.stop = offset >= 2 * kChunk; };
     const ScanRun first = scan(path, setup);
     ASSERT_GT(first.resumeAt, 2 * kChunk);
     ASSERT_LT(first.resumeAt, static_cast<std::int64_t>(kOld.size()));
 
     ASSERT_EQ(truncate(path.c_str(), kChunk), 0);
-    stop = false;
     setup.onChunk = nullptr;
     setup.resumeFrom = first.resumeAt;
     ScanRun resumed;
@@ -160,7 +157,7 @@ TEST(FaultsDumpPath, FifoWithoutWriterDoesNotWait) {
     ScanRun run;
     bounded("scan of a FIFO without writer", [&] { run = scan(fifo); });
     EXPECT_EQ(run.page, std::nullopt);
-    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(run.messages, std::vector<std::string>{kNoWriterText});
 }
 
 TEST(FaultsDumpPath, FifoIsReadToItsEnd) {
@@ -174,7 +171,7 @@ TEST(FaultsDumpPath, FifoIsReadToItsEnd) {
     const std::string lines = katHits(20);
     ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     RunSetup setup;
-    setup.onChunk = [&](std::int64_t) {
+    setup.onChunk = [&](std::int64_t, testing::RunFlags&) {
         if (writer >= 0) close(std::exchange(writer, -1));
     };
     ScanRun run;

@@ -401,6 +401,22 @@ TEST_F(UiRunControl, CompletionReportsTheOutcome) {
     }
 }
 
+// A FIFO without a writer was not searched: the window is as before the search, the scan's box has
+// said why.
+TEST_F(UiRunControl, CompletionOnAFifoWithoutWriterIsNoSearch) {
+    control.SearchBtn_Click();
+    view.progress = 37;
+    view.status = "Searching: 0 hits";
+    state.writerless = true;
+    view.busy.clear();
+    control.workerCompleted(std::nullopt);
+    EXPECT_FALSE(view.timerRunning);
+    EXPECT_EQ(view.status, "Idle");
+    EXPECT_EQ(view.captionText, "SEARCH");
+    EXPECT_EQ(view.progress, 0);
+    EXPECT_EQ(view.body, "[WelcomeHtml]");
+}
+
 // Damage ends a run for good, with the hits before it, whatever was asked: never "Finished".
 TEST_F(UiRunControl, CompletionAfterDamageSaysSo) {
     for (const bool stop : {false, true}) {

@@ -1,0 +1,150 @@
+#include "engine/reader/bzip2_block_decoder.h"
+
+#include <bzlib.h>
+
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+
+// Appends bits, most significant first, to a byte string.
+class BitWriter {
+public:
+    explicit BitWriter(std::string& out) : out_(out) {}
+    void put(std::uint64_t value, int count) {
+        acc_ = (acc_ << count) | value;
+        pending_ += count;
+        while (pending_ >= 8) {
+            pending_ -= 8;
+            out_ += static_cast<char>((acc_ >> pending_) & 0xff);
+        }
+    }
+    void flush() {
+        if (pending_ > 0) out_ += static_cast<char>((acc_ << (8 - pending_)) & 0xff);
+        pending_ = 0;
+    }
+
+private:
+    std::string& out_;
+    std::uint64_t acc_ = 0;
+    int pending_ = 0;
+};
+
+class Bzip2BlockStream final : public PieceStream {
+public:
+    explicit Bzip2BlockStream(const Bzip2Block& block) : block_(block) {
+        if (block.empty) return;
+        wrapped_ = bzip2BlockStream(block);
+        started_ = BZ2_bzDecompressInit(&stream_, 0, 0) == BZ_OK;
+        stream_.next_in = wrapped_.data();
+        stream_.avail_in = static_cast<unsigned>(wrapped_.size());
+    }
+    ~Bzip2BlockStream() override {
+        if (started_) BZ2_bzDecompressEnd(&stream_);
+    }
+    Bzip2BlockStream(const Bzip2BlockStream&) = delete;
+    Bzip2BlockStream& operator=(const Bzip2BlockStream&) = delete;
+
+    PieceRead read(char* out, std::size_t size) override {
+        PieceRead step;
+        step.ended = true;
+        if (block_.empty) return step;
+        if (!started_) {
+            step.damage = "out of memory";
+            return step;
+        }
+        stream_.next_out = out;
+        stream_.avail_out = static_cast<unsigned>(std::min<std::size_t>(size, std::size_t{1} << 30));
+        const unsigned room = stream_.avail_out;
+        const int code = BZ2_bzDecompress(&stream_);
+        step.produced = room - stream_.avail_out;
+        if (code == BZ_STREAM_END) {
+            // A whole block, but the input ended without its stream's end.
+            if (block_.atInputEnd) step.damage = "unexpected end of data";
+            return step;
+        }
+        if (code == BZ_OK && step.produced > 0) {
+            step.ended = false;
+            return step;
+        }
+        if (code == BZ_MEM_ERROR) {
+            step.damage = "out of memory";
+            return step;
+        }
+        step.damage = block_.atInputEnd ? "unexpected end of data" : kBzip2DataError;
+        // libbz2 read on into the end magic put behind the block: the block was cut before its
+        // end, at a magic in its data.
+        step.mayBeCut = stream_.total_in_lo32 > 4 + (block_.bits + 7) / 8;
+        return step;
+    }
+
+private:
+    const Bzip2Block& block_;
+    std::string wrapped_;
+    bz_stream stream_{};
+    bool started_ = false;
+};
+
+}  // namespace
+
+std::string bzip2BlockStream(const Bzip2Block& block) {
+    std::string out;
+    out.reserve(4 + block.bits / 8 + 12);
+    out += "BZh";
+    out += static_cast<char>('0' + block.level);
+    const auto* in = reinterpret_cast<const unsigned char*>(block.input.data());
+    const std::size_t size = block.input.size();
+    const int shift = block.firstBit;
+    auto shifted = [&](std::size_t k) {
+        const unsigned next = shift > 0 && k + 1 < size ? in[k + 1] >> (8 - shift) : 0u;
+        return static_cast<unsigned>(((in[k] << shift) | next) & 0xff);
+    };
+    const std::size_t whole = block.bits / 8;
+    for (std::size_t k = 0; k < whole; ++k) out += static_cast<char>(shifted(k));
+    BitWriter writer(out);
+    const int rest = static_cast<int>(block.bits % 8);
+    if (rest > 0) writer.put(shifted(whole) >> (8 - rest), rest);
+    writer.put(kBzip2EndMagic, kBzip2MagicBits);
+    writer.put(block.blockCrc, 32);
+    writer.flush();
+    return out;
+}
+
+std::unique_ptr<PieceStream> Bzip2BlockDecoder::open(const Piece& piece) const {
+    return std::make_unique<Bzip2BlockStream>(static_cast<const Bzip2Block&>(piece));
+}
+
+std::unique_ptr<Piece> Bzip2BlockDecoder::join(const Piece& first, const Piece& second) const {
+    const auto& a = static_cast<const Bzip2Block&>(first);
+    const auto& b = static_cast<const Bzip2Block&>(second);
+    if (a.empty || b.empty || a.endsStream || a.atInputEnd || a.bits + b.bits > bzip2MaxBlockBits(a.level))
+        return nullptr;
+    auto joined = std::make_unique<Bzip2Block>();
+    // b starts in the byte where a ends.
+    joined->input.reserve(a.input.size() + b.input.size());
+    joined->input.append(a.input, 0, (static_cast<std::uint64_t>(a.firstBit) + a.bits) / 8);
+    joined->input += b.input;
+    joined->firstBit = a.firstBit;
+    joined->bits = a.bits + b.bits;
+    joined->level = a.level;
+    joined->blockCrc = a.blockCrc;
+    joined->endsStream = b.endsStream;
+    joined->streamCrc = b.streamCrc;
+    joined->atInputEnd = b.atInputEnd;
+    joined->inputEnd = b.inputEnd;
+    joined->outputReserve = a.outputReserve;
+    return joined;
+}
+
+std::string Bzip2BlockDecoder::inOrder(const Piece& piece) {
+    const auto& block = static_cast<const Bzip2Block&>(piece);
+    if (block.empty) return {};
+    streamCrc_ = ((streamCrc_ << 1) | (streamCrc_ >> 31)) ^ block.blockCrc;
+    if (!block.endsStream) return {};
+    const bool matches = streamCrc_ == block.streamCrc;
+    streamCrc_ = 0;
+    return matches ? std::string() : std::string(kBzip2DataError);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/reader/bzip2_block.h"
+
+namespace tarnwick {
+
+// Decodes each bzip2 block (Bzip2BlockFinder's pieces) through libbz2 as a stream of its own: the
+// block shifted to a byte boundary behind a stream header, then an end magic with the block's CRC as
+// the stream's, so that libbz2 checks the block's CRC. The CRC of each whole stream, made of its
+// blocks' CRCs, is checked in file order.
+class Bzip2BlockDecoder final : public PieceDecoder {
+public:
+    std::unique_ptr<PieceStream> open(const Piece& piece) const override;
+    // Two pieces of one stream, when together they are not longer than a block can be.
+    std::unique_ptr<Piece> join(const Piece& first, const Piece& second) const override;
+    std::string inOrder(const Piece& piece) override;
+    // libbz2's tables for a level 9 block.
+    std::size_t streamMemory() const override { return 4 * 900'000 + 64 * 1024; }
+
+private:
+    // The CRC of the current stream's blocks so far (reading thread only).
+    std::uint32_t streamCrc_ = 0;
+};
+
+// The one-block stream libbz2 decodes for `block`.
+std::string bzip2BlockStream(const Bzip2Block& block);
+
+}  // namespace tarnwick
