@@ -89,6 +89,10 @@ private:
     }
     // Waits for the next unit to read and claims its slot (under `lock`); -1 once the run ends.
     std::int64_t takeUnit(std::unique_lock<std::mutex>& lock);
+    // Takes units in turn until the run ends: `handle(slot, u)` runs unlocked, then `settle(slot, u)`
+    // under the lock, once the unit's end of data is known.
+    template <typename Handle, typename Settle>
+    void takeUnits(Handle&& handle, Settle&& settle);
     // A worker on a positional reader: takes units in turn, reads and examines each.
     void work();
     // The one thread that reads a stream (and so runs its decompressor) unit after unit.
