@@ -131,11 +131,12 @@ void UnitPool::takeUnits(Handle&& handle, Settle&& settle) {
 
 void UnitPool::work() {
     LineExaminer examiner(context_);
-    // Read into a buffer of its own, which stays in this core's cache, unlike a pool that cycles.
-    UnitBuffer mine;
+    // The worker buffer: this worker's alone, so it stays in this core's cache, unlike the slots'
+    // buffers, which cycle through the pool.
+    UnitBuffer workerBuffer;
     std::exception_ptr noBuffer;
     try {
-        mine.allocate(static_cast<std::size_t>(unitSize_));
+        workerBuffer.allocate(static_cast<std::size_t>(unitSize_));
     } catch (...) {
         noBuffer = std::current_exception();
     }
@@ -145,7 +146,7 @@ void UnitPool::work() {
                 prepare(slot, false);
                 slot.error = noBuffer;
             } else {
-                fill(slot, u, examiner, mine.get());
+                fill(slot, u, examiner, workerBuffer.get());
             }
         },
         [&](UnitSlot& slot, std::int64_t) {

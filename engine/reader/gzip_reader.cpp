@@ -43,6 +43,7 @@ void GzipReader::nextStream() {
     state_->crc_flag = ISAL_GZIP;
     afterMember_ = true;
     memberStart_ = true;
+    memberFollows_ = true;
 }
 
 DecodeStep GzipReader::betweenMembers(const unsigned char* in, std::size_t inSize, bool inputEnded) {
@@ -90,8 +91,9 @@ DecodeStep GzipReader::decode(const unsigned char* in, std::size_t inSize, char*
         if (step.state != DecodeStep::State::Going || step.taken > 0) return step;
         // The header is checked, or too short to check at the end of the input: the inflater's.
         memberStart_ = false;
-        // Padding is no member: only one that truly follows is recorded.
-        if (afterMember_ && recorder_ != nullptr) recorder_->memberStart();
+        // Padding is no member: only one that truly follows another is recorded.
+        if (memberFollows_ && recorder_ != nullptr) recorder_->memberStart();
+        memberFollows_ = false;
     }
     inflate_state& s = *state_;
     if (recorder_ != nullptr) {
@@ -115,8 +117,8 @@ DecodeStep GzipReader::decode(const unsigned char* in, std::size_t inSize, char*
         step.state = DecodeStep::State::StreamEnd;
     }
     if (recorder_ != nullptr) {
-        // consumed() is the offset of `in` in the file: a file is read without a prefix.
-        const std::int64_t inputEnd = consumed() + static_cast<std::int64_t>(step.taken);
+        // consumed() is the offset of `in` in what this reader reads: it is read without a prefix.
+        const std::int64_t inputEnd = inputBase_ + consumed() + static_cast<std::int64_t>(step.taken);
         recorder_->afterInflate(s, inputEnd, outputStart, out, step.produced, s.avail_out == 0);
         if (step.state == DecodeStep::State::StreamEnd) recorder_->memberEnd(inputEnd, output_);
     }

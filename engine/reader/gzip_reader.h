@@ -21,8 +21,15 @@ public:
     GzipReader(FileDescriptor fd, std::string prefix);
     ~GzipReader() override;
 
-    // Notes checkpoints in `recorder` from here on; only from the start of a file (no prefix).
-    void recordCheckpoints(CheckpointRecorder* recorder) { recorder_ = recorder; }
+    // Judges the data as what follows a member (a reader started at the end of one).
+    void continueAfterMember() { afterMember_ = true; }
+    // Notes checkpoints in `recorder` from here on; only for a file read without a prefix, whose
+    // first byte lies at compressed offset `inputBase` and output offset `outputBase` of the dump.
+    void recordCheckpoints(CheckpointRecorder* recorder, std::int64_t inputBase = 0, std::int64_t outputBase = 0) {
+        recorder_ = recorder;
+        inputBase_ = inputBase;
+        output_ = outputBase;
+    }
     // True when zero bytes followed the last member.
     bool padded() const { return inPadding_; }
 
@@ -39,7 +46,10 @@ private:
     bool memberStart_ = true;
     // Zero bytes were passed over after the last member.
     bool inPadding_ = false;
+    // A member of this read ended and what follows it was not looked at yet.
+    bool memberFollows_ = false;
     CheckpointRecorder* recorder_ = nullptr;
+    std::int64_t inputBase_ = 0;
     std::int64_t output_ = 0;
 };
 
