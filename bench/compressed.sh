@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Compressed dumps: makes gzip -1, gzip (default level), zstd -3 and bzip2 (by lbzip2 and by bzip2)
-# copies of the KAT dump in bench/data/ when they are missing, then times, alternating pair by pair,
-# tarnwick-search on each copy against `rg -z` and against the decompressor alone (`igzip -dc`,
-# `zstd -dc`, `lbzip2 -d -n THREADS`, output thrown away), and the dump reader alone
-# (tarnwick-read-dump) against the same decompressor. bzip2 rows use THREADS threads on both sides.
+# Compressed dumps: makes gzip -1, gzip (default level), zstd -3, bzip2 (by lbzip2 and by bzip2), xz
+# (by xz -T0, in blocks) and pzstd copies of the KAT dump in bench/data/ when they are missing, then
+# times, alternating pair by pair, tarnwick-search on each copy against `rg -z` and against the
+# decompressor alone (`igzip -dc`, `zstd -dc`, `lbzip2 -d -n THREADS`, `xz -T THREADS -dc`,
+# `pzstd -p THREADS -dc`, output thrown away), and the dump reader alone (tarnwick-read-dump)
+# against the same decompressor. bzip2, xz and pzstd rows use THREADS threads on both sides.
 # A gzip copy is timed on its first search (checkpoints written), without checkpoints, from its
 # checkpoints and resumed near its end in a new process; the checkpoints go to bench/data/cache/.
 #   ROUNDS=5 SIZE=2000000000 THREADS=8 BUILD=build-perf bash bench/compressed.sh
@@ -16,7 +17,7 @@ rounds=${ROUNDS:-5}
 cores=$(nproc)
 threads=${THREADS:-$((cores < 16 ? cores : 16))}
 
-for tool in rg gzip igzip zstd bzip2 lbzip2; do
+for tool in rg gzip igzip zstd bzip2 lbzip2 xz pzstd; do
   command -v "$tool" >/dev/null || { echo "$tool is needed: bash scripts/install-deps.sh" >&2; exit 2; }
 done
 [ -f "$build/CMakeCache.txt" ] ||
@@ -30,7 +31,8 @@ if [ ! -s "$plain" ]; then
   "$build/bench/tarnwick-gen-dump" KAT "$size" "$plain.part" && mv "$plain.part" "$plain"
 fi
 # name=compressing command; each copy is written once and kept.
-copies=("gz1=gzip -1 -n -c" "gz=gzip -n -c" "zst=zstd -3 -q -c" "lbz.bz2=lbzip2 -n $cores -c" "bz2=bzip2 -9 -c")
+copies=("gz1=gzip -1 -n -c" "gz=gzip -n -c" "zst=zstd -3 -q -c" "lbz.bz2=lbzip2 -n $cores -c" "bz2=bzip2 -9 -c"
+        "xz=xz -T0 -q -c" "p.zst=pzstd -q -p $cores -c")
 for copy in "${copies[@]}"; do
   ext=${copy%%=*} cmd=${copy#*=}
   path=$plain.${ext/gz1/1.gz}
@@ -98,14 +100,18 @@ for ext, decompressor, rg_limit in ((".1.gz", "igzip", 0.25), (".gz", "igzip", 0
     near_end = f"{size - size // 100}:0"
     ratio_line(f"resume at 99 % vs {decompressor} -dc", search + ["--dump", path, "--resume", near_end, ABSENT],
                unpack, size, rounds, 0.1, igzip)
-# bzip2 is decoded block by block on the scan's threads: against lbzip2 on as many.
-for ext, maker in ((".lbz.bz2", "lbzip2"), (".bz2", "bzip2")):
+# Decoded on the scan's threads: bzip2 block by block, xz of several blocks, pzstd's frames; against
+# lbzip2, xz and pzstd on as many.
+lbzip2 = (["lbzip2", "-d", "-n", threads, "-c"], f"lbzip2 -d -n {threads}")
+threaded = ((".lbz.bz2", "lbzip2") + lbzip2, (".bz2", "bzip2") + lbzip2,
+            (".xz", "xz -T0", ["xz", "-T", threads, "-dc"], f"xz -T {threads} -dc"),
+            (".p.zst", "pzstd", ["pzstd", "-q", "-p", threads, "-dc"], f"pzstd -p {threads} -dc"))
+for ext, maker, unpacker, label in threaded:
     path = plain + ext
     subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)
     print(f" {os.path.basename(path)}: {os.path.getsize(path) / 1e6:.0f} MB, made by {maker}, {threads} threads",
           flush=True)
-    unpack = ["lbzip2", "-d", "-n", threads, "-c", path]
-    label = f"lbzip2 -d -n {threads}"
+    unpack = unpacker + [path]
     ratio_line("reader alone", reader + ["--threads", threads, path], unpack, size, rounds, None, ("reader", label))
     on = search + ["--threads", threads, "--dump", path]
     if output(on + [RARE]) != expected:

@@ -4,12 +4,15 @@
 #include <memory>
 
 #include "engine/reader/decompressing_reader.h"
+#include "engine/reader/parallel_decode_reader.h"
 
 namespace tarnwick {
 
-// Most memory liblzma's threaded decoder may hold for the blocks in flight: each takes its
-// dictionary, its compressed bytes and its whole output (37 MiB for xz -6's 24 MiB blocks).
-inline constexpr std::uint64_t kXzThreadedMemory = 120ull << 20;
+// Most memory liblzma's threaded decoder may hold for the blocks in flight, as much as the pieces
+// and decodings of a parallel decode together: each block takes its dictionary, its compressed
+// bytes and its whole output (37 MiB for the 24 MiB blocks of xz -6). liblzma holds it to the
+// decoder memory limit when that is lower.
+inline constexpr std::uint64_t kXzThreadedMemory = kPieceMemoryBudget + kStreamMemoryBudget;
 
 // Data that liblzma decodes: xz of one stream or several concatenated (stream padding allowed),
 // with the integrity check of each block verified; the legacy .lzma format, one stream; lzip, of

@@ -20,26 +20,26 @@ std::uint64_t windowOf(const unsigned char* frame, std::size_t size) {
 
 }  // namespace
 
-ZstdDecoder::ZstdDecoder(bool afterFrame) : context_(ZSTD_createDCtx()), afterFrame_(afterFrame) {
-    if (context_ != nullptr) ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, kZstdWindowLogLimit);
-}
+ZstdDecoder::ZstdDecoder(bool afterFrame) : afterFrame_(afterFrame) {}
 
 ZstdDecoder::~ZstdDecoder() {
     ZSTD_freeDCtx(context_);
-}
-
-void ZstdDecoder::reset() {
-    ZSTD_DCtx_reset(context_, ZSTD_reset_session_only);
-    afterFrame_ = false;
-    hint_ = kFirstHint;
-    flushing_ = false;
-    headerSize_ = 0;
 }
 
 DecodeStep ZstdDecoder::decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize) {
     // A failing call reports none of the output it made. So a call decodes at most one block (it
     // is fed no more than the decoder asks for), and no input is given while decoded bytes may
     // still wait in the decoder: a bad checksum or a damaged block then costs no byte before it.
+    if (context_ == nullptr) {
+        context_ = ZSTD_createDCtx();
+        if (context_ == nullptr) {
+            DecodeStep step;
+            step.state = DecodeStep::State::Failed;
+            step.reason = "out of memory";
+            return step;
+        }
+        ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, kZstdWindowLogLimit);
+    }
     ZSTD_inBuffer input{in, 0, 0};
     ZSTD_outBuffer output{out, outSize, 0};
     std::size_t result = 1;
@@ -67,6 +67,9 @@ DecodeStep ZstdDecoder::decode(const unsigned char* in, std::size_t inSize, char
             step.reason = memoryRefusal(window, kZstdWindowLimit, option.c_str());
         } else if (code == ZSTD_error_prefix_unknown && afterFrame_) {
             step.reason = "unexpected data after the end of a zstd frame";
+        } else if (code == ZSTD_error_dstSize_tooSmall) {
+            // The context's buffer holds any sound block of the frame, so only damage overflows it.
+            step.reason = ZSTD_getErrorString(ZSTD_error_corruption_detected);
         } else {
             step.reason = ZSTD_getErrorName(result);
         }
@@ -74,6 +77,8 @@ DecodeStep ZstdDecoder::decode(const unsigned char* in, std::size_t inSize, char
         step.state = DecodeStep::State::StreamEnd;
         hint_ = kFirstHint;
         headerSize_ = 0;
+        ZSTD_freeDCtx(context_);
+        context_ = nullptr;
     } else {
         hint_ = result;
     }

@@ -9,9 +9,11 @@ struct ZSTD_DCtx_s;
 
 namespace tarnwick {
 
-// One libzstd decoding context over frames one after another (skippable ones included), fed so
-// that a fault loses no output: a call decodes at most one block, and takes no input while
-// decoded bytes may still wait. A frame whose window exceeds zstd's own default limit is refused
+// libzstd decoding over frames one after another (skippable ones included), fed so that a fault
+// loses no output: a call decodes at most one block, and takes no input while decoded bytes may
+// still wait. Each frame gets a context of its own: how libzstd reports a damaged block depends on
+// its buffers, which then depend on the frame alone, not on the frames decoded before it (on this
+// thread or another). A frame whose window exceeds zstd's own default limit is refused
 // (State::Refused), with the memory it needs.
 class ZstdDecoder {
 public:
@@ -22,17 +24,14 @@ public:
     ZstdDecoder(const ZstdDecoder&) = delete;
     ZstdDecoder& operator=(const ZstdDecoder&) = delete;
 
-    // False when the context could not be made (out of memory); decode() is then not called.
-    bool ready() const { return context_ != nullptr; }
     // As DecompressingReader::decode; StreamEnd at the end of each frame.
     DecodeStep decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize);
     // Another frame follows the one that ended.
     void nextFrame() { afterFrame_ = true; }
-    // Makes the decoder as new (its memory kept), for frames of another place.
-    void reset();
 
 private:
-    ZSTD_DCtx_s* context_;
+    // Null before a frame's first call.
+    ZSTD_DCtx_s* context_ = nullptr;
     bool afterFrame_;
     // Input bytes the decoder wants next; a frame starts with a header of at least this many.
     static constexpr std::size_t kFirstHint = 6;

@@ -10,8 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <vector>
 
 #include "engine/reader/parallel_decode_reader.h"
 #include "engine/reader/piece_decoding.h"
@@ -87,54 +85,17 @@ private:
     std::atomic<bool> interrupted_{false};
 };
 
-// Decoders and their input buffers, kept for the next frames: a decoder's window is taken once
-// per thread, not once per frame.
-class DecoderShelf {
-public:
-    struct Tools {
-        ZstdDecoder decoder;
-        std::unique_ptr<unsigned char[]> input = std::make_unique_for_overwrite<unsigned char[]>(kInputStep);
-    };
-    std::unique_ptr<Tools> take() {
-        {
-            const std::lock_guard lock(mutex_);
-            if (!idle_.empty()) {
-                std::unique_ptr<Tools> tools = std::move(idle_.back());
-                idle_.pop_back();
-                return tools;
-            }
-        }
-        return std::make_unique<Tools>();
-    }
-    void give(std::unique_ptr<Tools> tools) {
-        tools->decoder.reset();
-        const std::lock_guard lock(mutex_);
-        idle_.push_back(std::move(tools));
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<Tools>> idle_;
-};
-
 // The frames of one piece, read from the file and decoded as ZstdReader decodes them.
 class FrameStream final : public PieceStream {
 public:
-    FrameStream(std::shared_ptr<const ZstdFile> file, const FramePiece& piece, DecoderShelf& shelf)
+    FrameStream(std::shared_ptr<const ZstdFile> file, const FramePiece& piece)
         : file_(std::move(file)),
           next_(piece.begin),
           end_(piece.inputEnd),
-          shelf_(shelf),
-          tools_(shelf.take()),
-          decoder_(tools_->decoder),
-          input_(tools_->input.get()) {}
-    ~FrameStream() override { shelf_.give(std::move(tools_)); }
-    FrameStream(const FrameStream&) = delete;
-    FrameStream& operator=(const FrameStream&) = delete;
+          input_(std::make_unique_for_overwrite<unsigned char[]>(kInputStep)) {}
 
     PieceRead read(char* out, std::size_t size) override {
         PieceRead result;
-        if (!decoder_.ready()) return fail(result, "out of memory");
         while (result.produced < size) {
             if (begin_ == filled_ && next_ < end_ && !refill()) return fail(result, "read error: " + readError_);
             const std::size_t available = filled_ - begin_;
@@ -147,7 +108,7 @@ public:
                 atBoundary_ = false;
             }
             const DecodeStep step =
-                decoder_.decode(input_ + begin_, available, out + result.produced, size - result.produced);
+                decoder_.decode(input_.get() + begin_, available, out + result.produced, size - result.produced);
             begin_ += step.taken;
             result.produced += step.produced;
             if (step.state == DecodeStep::State::Failed) return fail(result, step.reason);
@@ -170,7 +131,7 @@ private:
     bool refill() {
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(end_ - next_, kInputStep));
         errno = 0;
-        const std::size_t got = preadFully(file_->fd.get(), reinterpret_cast<char*>(input_), want, next_);
+        const std::size_t got = preadFully(file_->fd.get(), reinterpret_cast<char*>(input_.get()), want, next_);
         begin_ = 0;
         filled_ = got;
         next_ += static_cast<std::int64_t>(got);
@@ -182,10 +143,8 @@ private:
     std::shared_ptr<const ZstdFile> file_;
     std::int64_t next_;
     const std::int64_t end_;
-    DecoderShelf& shelf_;
-    std::unique_ptr<DecoderShelf::Tools> tools_;
-    ZstdDecoder& decoder_;
-    unsigned char* input_;
+    ZstdDecoder decoder_;
+    std::unique_ptr<unsigned char[]> input_;
     std::size_t begin_ = 0;
     std::size_t filled_ = 0;
     bool atBoundary_ = false;
@@ -232,7 +191,7 @@ public:
     std::unique_ptr<PieceStream> open(const Piece& piece) const override {
         const auto& frames = static_cast<const FramePiece&>(piece);
         if (frames.tail) return std::make_unique<TailStream>(*file_, frames.begin);
-        return std::make_unique<FrameStream>(file_, frames, shelf_);
+        return std::make_unique<FrameStream>(file_, frames);
     }
     std::size_t streamMemory() const override {
         return ZSTD_estimateDStreamSize(static_cast<std::size_t>(file_->windowCap)) + kInputStep;
@@ -240,7 +199,6 @@ public:
 
 private:
     std::shared_ptr<const ZstdFile> file_;
-    mutable DecoderShelf shelf_;
 };
 
 }  // namespace

@@ -3,8 +3,6 @@
 namespace tarnwick {
 
 ZstdReader::ZstdReader(FileDescriptor fd, std::string prefix, bool afterFrame)
-    : DecompressingReader(std::move(fd), std::move(prefix)), decoder_(afterFrame) {
-    if (!decoder_.ready()) fail("out of memory");
-}
+    : DecompressingReader(std::move(fd), std::move(prefix)), decoder_(afterFrame) {}
 
 }  // namespace tarnwick

@@ -1,9 +1,12 @@
 // Files of several xz blocks or zstd frames decoded on several threads: the bytes, the damage and
 // the place where the data ends are those of one thread, in any buffer size.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "engine/reader/open_dump.h"
 #include "tests/reader/reader_support.h"
@@ -77,6 +80,37 @@ void expectAsOneThread(const TempDir& dir, const File& file) {
     EXPECT_EQ(skipped.damage, single.damage);
 }
 
+// `bytes` read through a pipe on `threads` threads.
+Outcome readPiped(const std::string& bytes, unsigned threads) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    std::thread writer([&bytes, fd = fds[1]] {
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t put = ::write(fd, bytes.data() + at, std::min<std::size_t>(bytes.size() - at, 10'000));
+            if (put <= 0) break;
+            at += static_cast<std::size_t>(put);
+        }
+        ::close(fd);
+    });
+    Outcome out;
+    {
+        DumpOpenOptions options;
+        options.threads = threads;
+        OpenedDump opened = openDump("/proc/self/fd/" + std::to_string(fds[0]), options);
+        EXPECT_TRUE(opened.reader) << opened.error;
+        if (opened.reader) {
+            out.bytes = readAll(*opened.reader, 65'536);
+            out.damage = opened.reader->damage();
+        }
+    }
+    // What the reader left after a fault is drained here, so that the writer ends.
+    char scratch[4096];
+    while (::read(fds[0], scratch, sizeof scratch) > 0) {}
+    ::close(fds[0]);
+    writer.join();
+    return out;
+}
+
 std::string flipped(std::string bytes, std::size_t at) {
     bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
     return bytes;
@@ -97,6 +131,18 @@ TEST(ReaderParallelXz, SeveralBlocksGiveTheBytesAndDamageOfOneThread) {
         {"garbage after the stream", z + "garbage", ""},
     };
     for (const File& file : files) expectAsOneThread(dir, file);
+
+    // A pipe decodes its blocks on several threads alike.
+    for (const File& file : {files[0], files[2]}) {
+        SCOPED_TRACE(std::string("piped ") + file.what);
+        const Outcome single = readPiped(file.bytes, 1);
+        const Outcome many = readPiped(file.bytes, 4);
+        EXPECT_EQ(many.damage, single.damage);
+        EXPECT_TRUE(many.bytes == single.bytes);
+        if (!file.plain.empty()) {
+            EXPECT_TRUE(many.bytes == file.plain);
+        }
+    }
 }
 
 TEST(ReaderParallelZstd, SeveralFramesGiveTheBytesAndDamageOfOneThread) {
