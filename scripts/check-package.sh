@@ -83,7 +83,8 @@ completions() {
   [ "$(completion tarnwick-search --source '')" = $'KAT\nTPB\nBIT' ] || { echo "--source: $(completion tarnwick-search --source '')"; return 1; }
   [ "$(completion tarnwick-search --for)" = "--format" ] || { echo "--for: $(completion tarnwick-search --for)"; return 1; }
   [ "$(completion tarnwick-search --format j)" = "jsonl" ] || return 1
-  [ "$(completion tarnwick-search --ver)" = "--version" ]
+  [ "$(completion tarnwick-search --vers)" = "--version" ] || return 1
+  [ "$(completion tarnwick-search --veri)" = "--verified" ]
 }
 check "bash completion of flags, sources and formats" completions
 check "zsh completion installed where Debian's zsh looks" test -s "$usr/share/zsh/vendor-completions/_tarnwick-search"
