@@ -3,9 +3,13 @@
 // and the reason of the decoder on one thread.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/reader/open_dump.h"
@@ -141,6 +145,37 @@ TEST_F(ParallelBzip2, DamageGivesTheBytesAndReasonOfTheSequentialDecoder) {
             EXPECT_EQ(parallel.damage, sequential.damage);
         }
     }
+}
+
+TEST_F(ParallelBzip2, InterruptEndsAReadWaitingOnAStalledPipe) {
+    // The writer gives the first half of the blocks, then stays silent with the pipe open.
+    const std::string text = dumpText(600'000, 3);
+    const std::string packed = readFile(pack("stall", text, "bzip2 -1 -c"));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::size_t half = packed.size() / 2;
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < half;) {
+            const ssize_t put = ::write(fds[1], packed.data() + at, half - at);
+            if (put <= 0) return;
+            at += static_cast<std::size_t>(put);
+        }
+    });
+    OpenedDump opened = openDump("/proc/self/fd/" + std::to_string(fds[0]), DumpOpenOptions{4});
+    ::close(fds[0]);
+    ASSERT_TRUE(opened.reader);
+    std::string got;
+    std::thread reading([&] { got = readAll(*opened.reader, 50'000); });
+    // Wait until the complete blocks were handed out, then stop the read.
+    for (int wait = 0; wait < 500 && opened.reader->consumed() < static_cast<std::int64_t>(half) / 2; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    opened.reader->interrupt();
+    reading.join();
+    writer.join();
+    ::close(fds[1]);
+    EXPECT_GT(got.size(), 100'000u);
+    EXPECT_TRUE(got == text.substr(0, got.size()));
+    EXPECT_EQ(opened.reader->damage(), "");
 }
 
 }  // namespace
