@@ -6,8 +6,10 @@
 
 #include <QApplication>
 
+#include "app/close_on_signal.h"
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "engine/fast/cpu_features.h"
 #include "ui/main_form.h"
 #include "ui/web_view_setup.h"
 
@@ -21,6 +23,7 @@ void Main(char* programName) {
     char* argv[] = {programName, nullptr};
     QApplication app(argc, argv);
 
+    closeWindowsOnSignal();
     auto form = std::make_unique<MainForm>();
     form->show();
     try {
@@ -41,6 +44,10 @@ void Main(char* programName) {
 }  // namespace
 
 int main(int, char** argv) {
+    if (const auto refused = tarnwick::kernelSettingError(std::getenv("TARNWICK_KERNEL"))) {
+        std::fprintf(stderr, "tarnwick: %s\n", refused->c_str());
+        return 2;
+    }
     Main(argv[0]);
     return 0;
 }

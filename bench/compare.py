@@ -11,7 +11,8 @@ import os
 import statistics
 import subprocess
 import sys
-import time
+
+from timing import ratio_line, timed
 
 # Words the generator guarantees: ABSENT occurs nowhere, RARE in a few titles, ADDRESS on every
 # line in the info addresses but never in a title, FREQUENT in about one title in five.
@@ -20,7 +21,13 @@ RARE = ["quokka", "xylograph", "zeppelinx"]
 ADDRESS = {"KAT": "torcache", "TPB": "thepiratebay", "BIT": "bitsnoop"}
 FREQUENT = "1080p"
 GOALS = {"no hit": 0.45, "3 rare terms": 1.0, "address word": 1.5, "every page": 1.5, "every page, jsonl": 1.0,
-         "no hit vs read limit": 1.15}
+         "no hit vs read limit": 1.15, "sorted page": 1.5, "count": 1.2}
+# An order and the filters each source can give, for the rows against the no-hit scan.
+SORT_KEY = {"KAT": "seeds", "TPB": "size"}
+FILTERS = {"KAT": ["--min-size", "1G", "--min-seeds", "5", "--since", "2010-01-01"],
+           "TPB": ["--min-size", "1G", "--since", "2010-01-01"]}
+# Peak memory of every order, filter and page.
+SORTED_MEMORY_MB = 200
 # One thread against ripgrep on one thread: TPB's quote handling is allowed a little more.
 ONE_THREAD_GOAL = {"KAT": 1.0, "TPB": 1.2, "BIT": 1.0}
 THREAD_STEPS = [1, 2, 4, 8]
@@ -29,30 +36,29 @@ THREAD_STEPS = [1, 2, 4, 8]
 NOISE = 0.03
 
 
-def timed(cmd):
-    """Wall time in seconds and peak resident memory in MB of one run; stdout is discarded."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    elapsed = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) not in (0, 1):
-        sys.exit("failed: " + " ".join(cmd))
-    return elapsed, usage.ru_maxrss / 1024.0
-
-
-def ratio_line(name, ours, theirs, size, rounds, limit, other="rg", noise=0.0):
-    pairs = [timed(ours) + timed(theirs) for _ in range(rounds)]
-    ratios = sorted(p[0] / p[2] for p in pairs)
-    t_ours = statistics.median(p[0] for p in pairs)
-    t_rg = statistics.median(p[2] for p in pairs)
-    rss = max(p[1] for p in pairs)
-    ratio = statistics.median(ratios)
-    verdict = "ok" if limit is None or ratio <= limit else "noise" if ratio <= limit + noise else "MISSED"
-    goal = f"<= {limit:.2f}" if limit is not None else ""
-    print(f"  {name:<26} ratio {ratio:5.2f} [{ratios[0]:.2f}-{ratios[-1]:.2f}] {goal:<7} {verdict:<6}"
-          f" tarnwick {t_ours:6.3f} s ({size / t_ours / 1e9:5.2f} GB/s, {rss:5.0f} MB)"
-          f"  {other} {t_rg:6.3f} s ({size / t_rg / 1e9:5.2f} GB/s)", flush=True)
-    return ratio
+def sorted_rows(tool, source, size, rounds):
+    """The orders over the whole dump and the count against the no-hit scan with the same threads,
+    and their peak memory; False when a run's memory passes the bound."""
+    nohit = tool + [ABSENT]
+    labels = ("tarnwick", "no hit")
+    sort = ["--sort", SORT_KEY[source]]
+    first = subprocess.run(tool + sort + [FREQUENT], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                           check=True)
+    cursor = [line[len("resume: "):] for line in first.stderr.splitlines() if line.startswith("resume: ")]
+    rows = [("sorted page 1", sort, GOALS["sorted page"]),
+            ("sorted page 1, ascending", ["--sort", SORT_KEY[source] + ":asc"], GOALS["sorted page"]),
+            ("sorted page 1, filtered", ["--sort", "date"] + FILTERS[source], GOALS["sorted page"]),
+            ("count", ["--count"], GOALS["count"]),
+            ("count, filtered", ["--count"] + FILTERS[source], GOALS["count"])]
+    if cursor:
+        rows.insert(3, ("sorted page 2 (cursor)", sort + ["--resume", cursor[0]], GOALS["sorted page"]))
+    peak = 0.0
+    for name, options, goal in rows:
+        ratio_line(name, tool + options + [FREQUENT], nohit, size, rounds, goal, labels)
+        peak = max(peak, timed(tool + options + [FREQUENT])[1])
+    verdict = "ok" if peak <= SORTED_MEMORY_MB else "MISSED"
+    print(f"  peak memory, sorted rows   {peak:5.0f} MB (<= {SORTED_MEMORY_MB}) {verdict}", flush=True)
+    return peak <= SORTED_MEMORY_MB
 
 
 def main():
@@ -62,7 +68,7 @@ def main():
     parser.add_argument("--rg", default="rg")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--no-check", action="store_true")
-    parser.add_argument("--read-limit", help="the pread + memchr baseline program")
+    parser.add_argument("--read-limit", help="the scan's reads doing only the line-feed count")
     parser.add_argument("dumps", nargs="+", help="SOURCE=PATH")
     args = parser.parse_args()
 
@@ -84,25 +90,28 @@ def main():
         rg_i = [args.rg, "-c", "-F", "-i"]
         ratio_line("no hit", tool + [ABSENT], rg_i + [ABSENT, path], size, args.rounds, GOALS["no hit"])
         ratio_line("no hit, 1 thread", tool + ["--threads", "1", ABSENT], ["rg", "-j1", "-c", "-F", "-i", ABSENT, path],
-                   size, args.rounds, ONE_THREAD_GOAL[source], "rg -j1")
+                   size, args.rounds, ONE_THREAD_GOAL[source], ("tarnwick", "rg -j1"))
         if args.read_limit:
-            ratio_line("no hit vs read limit", tool + [ABSENT], [args.read_limit, path, "8"], size, args.rounds,
-                       GOALS["no hit vs read limit"], "read limit")
+            # Both on the default threads: the read limit reads as the scan does.
+            ratio_line("no hit vs read limit", tool + [ABSENT], [args.read_limit, path], size, args.rounds,
+                       GOALS["no hit vs read limit"], ("tarnwick", "read limit"))
         ratio_line("every page", tool + ["--all", FREQUENT], rg_i + [FREQUENT, path], size, args.rounds,
                    GOALS["every page"])
         ratio_line("every page, jsonl", tool + ["--all", "--format", "jsonl", FREQUENT],
                    [args.rg, "-F", "-i", "--json", FREQUENT, path], size, args.rounds, GOALS["every page, jsonl"],
-                   "rg --json")
+                   ("tarnwick", "rg --json"))
         rare_rg = rg_i + [a for term in RARE for a in ("-e", term)] + [path]
         ratio_line("3 rare terms", tool + [" ".join(RARE)], rare_rg, size, args.rounds, GOALS["3 rare terms"])
         ratio_line("address word", tool + [ADDRESS[source]], rg_i + [ADDRESS[source], path], size, args.rounds,
                    GOALS["address word"])
         # Case-sensitive against case-insensitive, both ours: at most 1.0 means at least as fast.
         ratio_line("case-sensitive", tool + ["--case-sensitive", ABSENT], tool + [ABSENT], size, args.rounds, 1.0,
-                   "case-insensitive", NOISE)
+                   ("case-sensitive", "case-insensitive"), NOISE)
         one = ["--threads", "1"]
         ratio_line("case-sensitive, 1 thread", tool + one + ["--case-sensitive", ABSENT], tool + one + [ABSENT],
-                   size, args.rounds, 1.0, "case-insensitive", NOISE)
+                   size, args.rounds, 1.0, ("case-sensitive", "case-insensitive"), NOISE)
+        if source in SORT_KEY:
+            failed |= not sorted_rows(tool, source, size, args.rounds)
         steps = THREAD_STEPS + ([os.cpu_count()] if os.cpu_count() not in THREAD_STEPS else [])
         scaling = []
         for threads in steps:

@@ -1,6 +1,6 @@
 // Reads a dump the way the scan's reader thread does, into one buffer again and again, and prints
 // the bytes it gave and the damage, if any: the speed of the readers (decompressors) alone.
-//   tarnwick-read-dump [--buffer BYTES] [--threads N] FILE
+//   tarnwick-read-dump [--buffer BYTES] [--threads N] FILE   (threads as the scan's: 0, one per core)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     std::size_t bufferSize = 10'000'000;
     tarnwick::DumpOpenOptions options;
     int arg = 1;
-    for (; arg + 1 < argc; arg += 2) {
+    for (; arg + 2 < argc; arg += 2) {
         if (std::strcmp(argv[arg], "--buffer") == 0) {
             bufferSize = std::strtoull(argv[arg + 1], nullptr, 10);
         } else if (std::strcmp(argv[arg], "--threads") == 0) {

@@ -3,8 +3,10 @@
 #include <charconv>
 #include <limits>
 
+#include "engine/fast/fast_scan.h"
 #include "engine/query.h"
 #include "engine/scan.h"
+#include "engine/source_format.h"
 #include "engine/web_address.h"
 
 namespace tarnwick {
@@ -13,8 +15,10 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: tarnwick-search [--source KAT|TPB|BIT] [--dump PATH] [--categories LIST] [--case-sensitive]\n"
-    "                       [--resume MFP:MCI] [--all] [--format html|jsonl] [--cache-base URL]\n"
-    "                       [--threads N] QUERY\n"
+    "                       [--resume MFP:MCI|CURSOR] [--all] [--format html|jsonl] [--cache-base URL]\n"
+    "                       [--threads N] [--no-cache] [--sort KEY[:asc|:desc]] [--min-size SIZE]\n"
+    "                       [--max-size SIZE] [--min-seeds N] [--since YYYY-MM-DD] [--until YYYY-MM-DD]\n"
+    "                       [--verified] [--count] QUERY\n"
     "       tarnwick-search --help | --version\n";
 
 constexpr std::string_view kHelpOptions =
@@ -22,19 +26,40 @@ constexpr std::string_view kHelpOptions =
     "Searches an offline torrent-index dump the way the Tarnwick window does.\n"
     "\n"
     "QUERY             words of at least 3 bytes, \"quoted phrases\", ~excluded terms; several\n"
-    "                  arguments are joined by single spaces; leading/trailing spaces are removed\n"
+    "                  arguments are joined by single spaces; leading/trailing spaces are removed;\n"
+    "                  at most 1024 characters (UTF-16 code units, as the window's search box)\n"
     "--source CODE     KAT, TPB or BIT (default: search_source of the configuration file, else KAT)\n"
     "--dump PATH       the dump file (default: that source's path in the configuration file)\n"
     "--categories LIST comma list of category indexes 0..9 (0 = All, the default; \"\" = none)\n"
-    "                  1 Movies 2 TV 3 Anime 4 Applications 5 Games 6 Music 7 Books 8 Other 9 XXX\n"
+    "                 ";
+
+constexpr std::string_view kHelpAfterCategories =
+    "\n"
     "--case-sensitive  compare bytes exactly (default: ASCII letters fold to upper case)\n"
-    "--resume MFP:MCI  continue from a resume point printed by an earlier stopped run\n"
-    "--all             when a run stops at 1000 results, continue (MORE) until the end of the file;\n"
-    "                  the pages follow each other on stdout, each run's status on stderr\n"
+    "--resume POINT    continue from a resume point printed by an earlier stopped run: MFP:MCI for\n"
+    "                  relevance, the printed cursor for another order\n"
+    "--all             when a run stops at 1000 results, continue (MORE) until the end of the file\n"
+    "                  (or of the order); the pages follow each other on stdout, each run's status\n"
+    "                  on stderr\n"
+    "--sort KEY[:DIR]  relevance (default), seeds, peers, size, date or files; DIR desc (default)\n"
+    "                  or asc. A page holds the best 1000 hits of the whole dump; hits without the\n"
+    "                  value come last. KAT has every key, TPB size, date and files, BIT relevance\n"
+    "--min-size SIZE   hits of at least SIZE bytes; K, M, G, T (1024-based) may follow: 700M, 1.5G\n"
+    "--max-size SIZE   hits of at most SIZE (KAT, TPB)\n"
+    "--min-seeds N     hits with at least N seeds (KAT)\n"
+    "--since DAY       hits dated DAY (YYYY-MM-DD) or later, the date as the page shows it (KAT, TPB)\n"
+    "--until DAY       hits dated DAY or earlier\n"
+    "--verified        verified hits only (KAT)\n"
+    "                  A record whose limited value is no number or date fails that limit.\n"
+    "--count           print only the number of hits of the whole dump, in one scan\n"
     "--format FORMAT   html (default): the result page exactly as the window gets it;\n"
     "                  jsonl: one JSON object per hit, in page order\n"
     "--cache-base URL  torrent-cache address (default: torrent_cache in the configuration file)\n"
-    "--threads N       scan threads (default 0: one per core, at most 16); results never differ\n"
+    "--threads N       scan threads, at most 64 (default 0: one per core, at most 16); results never\n"
+    "                  differ; a larger N is taken as 64, with a note on stderr\n"
+    "--no-cache        keep no gzip checkpoints (default: kept in $XDG_CACHE_HOME/tarnwick, with\n"
+    "                  $HOME/.cache, unless gzip_checkpoints=0 in the configuration file); a later\n"
+    "                  search of the same .gz inflates on every thread and a resume starts near it\n"
     "--help            this text\n"
     "--version         the program's name and version\n"
     "\n"
@@ -45,16 +70,19 @@ constexpr std::string_view kHelpOptions =
 constexpr std::string_view kHelpOutput =
     "\n"
     "jsonl objects hold score, source, title (plain), info_hash, magnet and the record's facts:\n"
-    "  KAT: seeds, peers, size_raw, size, type, files, verified (true/false), date_raw, date\n"
-    "  TPB: size_raw, size, type, subcategory, files, uploader, date\n"
+    "  KAT: seeds, peers, size_raw, size, type, files, verified (true/false), date_raw, date,\n"
+    "       seeds_n, peers_n, size_n (bytes), files_n, date_n (seconds)\n"
+    "  TPB: size_raw, size, type, subcategory, files, uploader, date, size_n, files_n, date_n\n"
     "  BIT: type, more_info (empty unless it starts with http:// or https://)\n"
     "size and date are formatted as on the page; a value that cannot be converted is given as is.\n"
+    "The *_n fields are the values the orders and filters read, null when the field holds none.\n"
     "Dump bytes are written as UTF-8 where they form valid UTF-8; every other byte is written as its\n"
     "Windows-1252 character (0xE9 as U+00E9, 0x80 as U+20AC), as the window shows it, and every\n"
     "control character as \\u00XX, so the output is always valid JSON.\n"
     "\n"
     "stderr: a progress bar when it is a terminal, then \"Finished: N results\" or \"Stopped: N results\";\n"
-    "after a stop (Ctrl-C, or the 1000-result limit) also \"resume: MFP:MCI\" for --resume.\n"
+    "after a stop (Ctrl-C, or the 1000-result limit) also \"resume: MFP:MCI\" for --resume (a cursor\n"
+    "for another order; after Ctrl-C the one the page started from, which shows the page again).\n"
     "Exit status: 0 after a run, 1 when the run failed, 2 for a usage error, an invalid query, no\n"
     "source, or a dump file that does not exist.\n";
 
@@ -64,9 +92,11 @@ struct Flag {
 };
 
 constexpr Flag kFlags[] = {
-    {"--source", true}, {"--dump", true},    {"--categories", true}, {"--case-sensitive", false},
-    {"--resume", true}, {"--all", false},    {"--format", true},     {"--cache-base", true},
-    {"--help", false},  {"--threads", true}, {"--version", false},
+    {"--source", true}, {"--dump", true},     {"--categories", true}, {"--case-sensitive", false},
+    {"--resume", true}, {"--all", false},     {"--format", true},     {"--cache-base", true},
+    {"--help", false},  {"--threads", true},  {"--version", false},   {"--no-cache", false},
+    {"--sort", true},   {"--min-size", true}, {"--max-size", true},   {"--min-seeds", true},
+    {"--since", true},  {"--until", true},    {"--verified", false},  {"--count", false},
 };
 
 const Flag* findFlag(std::string_view name) {
@@ -99,9 +129,43 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
         if (!flags) return "--categories takes a comma list of indexes 0 to 9, not '" + value + "'";
         options.categories = *flags;
     } else if (name == "--resume") {
-        const auto point = parseResumePoint(value);
-        if (!point) return "--resume takes MFP:MCI (decimal, MCI below 10000000), not '" + value + "'";
-        options.resume = *point;
+        options.resume.reset();
+        options.cursor.reset();
+        if (const auto point = parseResumePoint(value)) {
+            options.resume = *point;
+        } else if (const auto cursor = parseCursor(value)) {
+            options.cursor = *cursor;
+        } else {
+            return "--resume takes MFP:MCI (decimal, MCI below 10000000) or a cursor a sorted run printed, not '" +
+                   value + "'";
+        }
+    } else if (name == "--sort") {
+        const auto order = parseSortOrder(value);
+        if (!order) {
+            return "--sort takes relevance, seeds, peers, size, date or files, optionally followed by :asc or "
+                   ":desc, not '" +
+                   value + "'";
+        }
+        options.order = *order;
+    } else if (name == "--min-size" || name == "--max-size") {
+        const auto bytes = parseSizeLimit(value);
+        if (!bytes) {
+            return std::string(name) + " takes a size such as 700M or 1.5G (K, M, G or T, 1024-based), not '" + value +
+                   "'";
+        }
+        (name == "--min-size" ? options.filter.minSize : options.filter.maxSize) = *bytes;
+    } else if (name == "--min-seeds") {
+        const auto seeds = parseSeedsLimit(value);
+        if (!seeds) return "--min-seeds takes a whole number, not '" + value + "'";
+        options.filter.minSeeds = *seeds;
+    } else if (name == "--since" || name == "--until") {
+        auto day = parseDayLimit(value);
+        if (!day) return std::string(name) + " takes a day of the calendar as YYYY-MM-DD, not '" + value + "'";
+        (name == "--since" ? options.filter.since : options.filter.until) = std::move(*day);
+    } else if (name == "--verified") {
+        options.filter.verifiedOnly = true;
+    } else if (name == "--count") {
+        options.count = true;
     } else if (name == "--format") {
         if (value == "html") {
             options.format = OutputFormat::Html;
@@ -123,12 +187,23 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
         options.caseSensitive = true;
     } else if (name == "--all") {
         options.all = true;
+    } else if (name == "--no-cache") {
+        options.noCache = true;
     } else if (name == "--help") {
         options.help = true;
     } else if (name == "--version") {
         options.version = true;
     }
     return std::nullopt;
+}
+
+// More threads than a scan uses run as many as it uses, with a note.
+void capThreads(CliOptions& options) {
+    if (options.threads <= kMaxRequestedThreads) return;
+    options.notes.push_back("--threads " + std::to_string(options.threads) + " is more than the " +
+                            std::to_string(kMaxRequestedThreads) + " a scan uses; using " +
+                            std::to_string(kMaxRequestedThreads));
+    options.threads = kMaxRequestedThreads;
 }
 
 }  // namespace
@@ -177,16 +252,39 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
         if (options.help || options.version) return options;
     }
     if (error) return UsageError{*error};
+    if (options.filter.minSize && options.filter.maxSize && *options.filter.minSize > *options.filter.maxSize)
+        return UsageError{"--min-size is above --max-size"};
+    if (options.filter.since && options.filter.until && *options.filter.since > *options.filter.until)
+        return UsageError{"--since is after --until"};
+    if (options.cursor && options.order && *options.order != options.cursor->order) {
+        return UsageError{"--resume names a page of the order " + sortOrderText(options.cursor->order) +
+                          ", not of --sort " + sortOrderText(*options.order)};
+    }
+    if (options.resume && !effectiveOrder(options).relevance()) {
+        return UsageError{"--resume MFP:MCI continues the relevance order; --sort " +
+                          sortOrderText(effectiveOrder(options)) + " continues from the cursor its run printed"};
+    }
+    if (options.count && (options.resume || options.cursor))
+        return UsageError{"--count counts the whole dump: no --resume"};
+    if (options.count && options.all) return UsageError{"--count prints one number: no --all"};
     if (words.empty()) return UsageError{"no QUERY given"};
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i > 0) options.query += ' ';
         options.query += words[i];
     }
-    if (options.query.size() > kMaxQueryLength) {
-        return UsageError{"QUERY is " + std::to_string(options.query.size()) + " bytes long, more than the " +
-                          std::to_string(kMaxQueryLength) + " a search takes"};
+    if (const std::size_t length = queryLength(options.query); length > kMaxQueryLength) {
+        return UsageError{"QUERY is " + std::to_string(length) + " characters long, more than the " +
+                          std::to_string(kMaxQueryLength) +
+                          " a search takes (counted as the window's search box counts them: UTF-16 code units)"};
     }
+    capThreads(options);
     return options;
+}
+
+SortOrder effectiveOrder(const CliOptions& options) {
+    if (options.order) return *options.order;
+    if (options.cursor) return options.cursor->order;
+    return SortOrder{};
 }
 
 std::optional<std::array<bool, 10>> parseCategories(std::string_view list) {
@@ -220,6 +318,13 @@ std::string_view usageText() {
 std::string helpText(std::string_view configFile) {
     std::string text(kUsage);
     text += kHelpOptions;
+    for (std::size_t index = 1; index < kCategoryNames.size(); ++index) {
+        text += ' ';
+        text += std::to_string(index);
+        text += ' ';
+        text += kCategoryNames[index];
+    }
+    text += kHelpAfterCategories;
     text += "  ";
     text += configFile;
     text += '\n';

@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "cli/json_writer.h"
+#include "engine/hit_facts.h"
+#include "engine/source_format.h"
 #include "engine/value_format.h"
 #include "engine/web_address.h"
 
@@ -17,36 +19,51 @@ std::string_view webAddress(std::string_view address) {
 }  // namespace
 
 void appendHitJson(std::string& out, int score, Source source, const DumpRecord& record) {
-    const auto& slot = record.slots;
-    const std::string& hash = source == Source::TPB ? slot[7] : slot[0];
+    const SourceFormat& format = sourceFormat(source);
+    const auto field = [&](Field f) { return format.text(record, f); };
+    // The values the orders and filters read; none where the field holds no number.
+    const HitKeys keys = readHitKeys(format, record);
+    const auto key = [&](HitKey k) { return keys.has(k) ? std::optional<double>(keys[k]) : std::nullopt; };
+    const std::string_view hash = field(Field::InfoHash);
     JsonObjectWriter json(out);
     json.number("score", score)
-        .text("source", sourceCode(source))
-        .text("title", slot[1])
+        .text("source", format.code)
+        .text("title", field(Field::Title))
         .text("info_hash", hash)
-        .text("magnet", "magnet:?xt=urn:btih:" + hash);
-    switch (source) {
-        case Source::KAT:
-            json.text("seeds", slot[8])
-                .text("peers", slot[9])
-                .text("size_raw", slot[5])
-                .text("size", convertSize(slot[5]).value_or(slot[5]))
-                .text("type", slot[2])
-                .text("files", slot[7])
-                .boolean("verified", slot[11] == "1")
-                .text("date_raw", slot[10])
-                .text("date", convertDate(slot[10]).value_or(slot[10]));
+        .text("magnet", "magnet:?xt=urn:btih:" + std::string(hash));
+    // The facts follow the page's order of each source.
+    switch (format.page) {
+        case PageStyle::Kat:
+            json.text("seeds", field(Field::Seeds))
+                .text("peers", field(Field::Peers))
+                .text("size_raw", field(Field::Size))
+                .text("size", convertSize(field(Field::Size)).value_or(std::string(field(Field::Size))))
+                .text("type", field(Field::Category))
+                .text("files", field(Field::Files))
+                .boolean("verified", field(Field::Verified) == "1")
+                .text("date_raw", field(Field::Date))
+                .text("date", convertDate(field(Field::Date)).value_or(std::string(field(Field::Date))))
+                .decimal("seeds_n", key(HitKey::Seeds))
+                .decimal("peers_n", key(HitKey::Peers))
+                .decimal("size_n", key(HitKey::Size))
+                .decimal("files_n", key(HitKey::Files))
+                .decimal("date_n", key(HitKey::Date));
             break;
-        case Source::TPB:
-            json.text("size_raw", slot[2])
-                .text("size", convertSize(slot[2]).value_or(slot[2]))
-                .text("type", slot[4])
-                .text("subcategory", slot[5])
-                .text("files", slot[3])
-                .text("uploader", slot[6])
-                .text("date", slot[8]);
+        case PageStyle::Tpb:
+            json.text("size_raw", field(Field::Size))
+                .text("size", convertSize(field(Field::Size)).value_or(std::string(field(Field::Size))))
+                .text("type", field(Field::Category))
+                .text("subcategory", field(Field::Subcategory))
+                .text("files", field(Field::Files))
+                .text("uploader", field(Field::Uploader))
+                .text("date", field(Field::Date))
+                .decimal("size_n", key(HitKey::Size))
+                .decimal("files_n", key(HitKey::Files))
+                .decimal("date_n", key(HitKey::Date));
             break;
-        case Source::BIT: json.text("type", slot[2]).text("more_info", webAddress(slot[3])); break;
+        case PageStyle::Bit:
+            json.text("type", field(Field::Category)).text("more_info", webAddress(field(Field::MoreInfo)));
+            break;
     }
     json.close();
     out += '\n';

@@ -18,7 +18,7 @@ void appendHitJson(std::string& out, int score, Source source, const DumpRecord&
 // The tool's JSON lines as a page format: one line per hit.
 class JsonHitFormat final : public HitFormat {
 public:
-    void append(FoundHit& hit, std::string& out) const override {
+    void append(const FoundHit& hit, std::string& out) const override {
         appendHitJson(out, hit.score, hit.source, hit.record);
     }
 };

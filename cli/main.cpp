@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,11 +14,14 @@
 #include "cli/stop_signal.h"
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "engine/fast/cpu_features.h"
 #include "engine/search_state.h"
 #include "tarnwick/version.h"
 
 int main(int argc, char** argv) {
     using namespace tarnwick;
+    // First of all: a stop that comes while the tool starts is a stop, not the end of the process.
+    stopSearchOnInterrupt();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const auto parsed = parseArguments(args);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
@@ -37,6 +41,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (const auto refused = kernelSettingError(std::getenv("TARNWICK_KERNEL"))) {
+        std::fprintf(stderr, "tarnwick-search: %s\n", refused->c_str());
+        return 2;
+    }
+
+    for (const std::string& note : options.notes) std::fprintf(stderr, "tarnwick-search: %s\n", note.c_str());
     loadSettings();
     const auto prepared = prepareSearch(options);
     if (const auto* refusal = std::get_if<StartRefusal>(&prepared)) {
@@ -44,7 +54,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    stopSearchOnInterrupt();
     SearchState state;
     return runSearch(std::get<SearchRequest>(prepared), state, stdout, stderr,
                      isatty(STDERR_FILENO) ? STDERR_FILENO : -1);

@@ -1,24 +1,14 @@
 #include "cli/search_request.h"
 
+#include "cli/run_status.h"
+#include "config/checkpoint_folder.h"
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "engine/file_status.h"
 #include "engine/search_start.h"
 #include "engine/text_utils.h"
 
 namespace tarnwick {
-
-namespace {
-
-const std::string& storedPath(Source source) {
-    switch (source) {
-        case Source::TPB: return GLOBALS::tpb_source;
-        case Source::BIT: return GLOBALS::bit_source;
-        case Source::KAT: break;
-    }
-    return GLOBALS::kat_source;
-}
-
-}  // namespace
 
 std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& options) {
     SearchRequest request;
@@ -30,9 +20,27 @@ std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& option
     if (!source) return StartRefusal{refusalText(RefusedStart::NoSource)};
     request.source = *source;
 
-    request.dumpPath = options.dump.value_or(storedPath(*source));
+    request.dumpPath = options.dump.value_or(configuredDumpPath(*source));
     if (const auto refused = checkDump(request.dumpPath, FileExists)) return StartRefusal{refusalText(*refused)};
 
+    request.order = effectiveOrder(options);
+    if (!sourceHasKey(*source, request.order.key)) {
+        std::string keys;
+        for (const SortKey key : sortKeysOf(*source))
+            keys += (keys.empty() ? "" : ", ") + std::string(sortKeyName(key));
+        return StartRefusal{"tarnwick-search: " + sourceCode + " records cannot be ordered by " +
+                            std::string(sortKeyName(request.order.key)) + " (" + sourceCode + ": " + keys + ")"};
+    }
+    if (const auto problem = filterProblem(*source, options.filter)) {
+        return StartRefusal{"tarnwick-search: " + *problem};
+    }
+    if (options.all && !request.order.relevance() && !options.count && FileSize(request.dumpPath) < 0) {
+        return StartRefusal{"tarnwick-search: --all with --sort reads the dump once per page; " + request.dumpPath +
+                            " is not a file that can be read again"};
+    }
+    request.filter = options.filter;
+    request.cursor = options.cursor;
+    request.count = options.count;
     request.categories = options.categories;
     request.caseSensitive = options.caseSensitive;
     request.resume = options.resume;
@@ -40,6 +48,7 @@ std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& option
     request.format = options.format;
     request.threads = options.threads;
     request.cacheBase = options.cacheBase ? *options.cacheBase : readTorrentCache();
+    if (!options.noCache) request.checkpointFolder = readCheckpointFolder();
     return request;
 }
 

@@ -34,6 +34,8 @@ void stopSearchOnInterrupt() {
     // While one of them is handled the others wait, so two at once cannot both be taken as the first.
     for (int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
+    sigset_t handled;
+    sigemptyset(&handled);
     for (int signal : kStopSignals) {
         // A hangup or termination ignored from the start (nohup) stays ignored.
         struct sigaction inherited {};
@@ -41,7 +43,10 @@ void stopSearchOnInterrupt() {
             continue;
         }
         sigaction(signal, &action, nullptr);
+        sigaddset(&handled, signal);
     }
+    // One sent before the handlers were in place and held back by an inherited mask is taken now.
+    sigprocmask(SIG_UNBLOCK, &handled, nullptr);
 }
 
 }  // namespace tarnwick

@@ -10,10 +10,15 @@
 # `cmake --build B --target tests-<label>` builds what the tests of that label run;
 # `tests-without-webengine` builds every test program that does not start Qt WebEngine.
 
+# Every test keeps its cached files (gzip checkpoints) in the build tree, never in the user's
+# ~/.cache; a test that needs an empty or a broken cache makes its own folder.
+set(TARNWICK_TEST_CACHE "XDG_CACHE_HOME=set:${CMAKE_BINARY_DIR}/test-cache")
+
 # Labels for tests made by add_test; `TARGETS` are the programs they run.
 function(tarnwick_label_tests)
   cmake_parse_arguments(arg "" "" "TESTS;LABELS;TARGETS" ${ARGN})
   set_tests_properties(${arg_TESTS} PROPERTIES LABELS "${arg_LABELS}")
+  set_property(TEST ${arg_TESTS} APPEND PROPERTY ENVIRONMENT_MODIFICATION "${TARNWICK_TEST_CACHE}")
   foreach(target ${arg_TARGETS})
     set_property(TARGET ${target} APPEND PROPERTY TARNWICK_TEST_LABELS ${arg_LABELS})
     set_property(GLOBAL APPEND PROPERTY TARNWICK_TEST_TARGETS ${target})
@@ -30,9 +35,18 @@ function(tarnwick_discover_tests target labels)
   set(list tarnwick_discovered_${count})
   gtest_discover_tests(${target} TEST_LIST ${list} ${ARGN})
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${list}_labels.cmake)
+  # The script replaces the tests' ENVIRONMENT_MODIFICATION, so it carries the one given here too.
+  set(environment "${TARNWICK_TEST_CACHE}")
+  list(FIND ARGN ENVIRONMENT_MODIFICATION at)
+  if(at GREATER -1)
+    math(EXPR at "${at} + 1")
+    list(GET ARGN ${at} given)
+    set(environment "${given};${TARNWICK_TEST_CACHE}")
+  endif()
   file(WRITE ${script}
        "if(${list})\n"
-       "  set_tests_properties(\${${list}} PROPERTIES LABELS \"${labels}\")\n"
+       "  set_tests_properties(\${${list}} PROPERTIES LABELS \"${labels}\"\n"
+       "                      ENVIRONMENT_MODIFICATION \"${environment}\")\n"
        "else()\n"
        "  set_tests_properties(${target}_NOT_BUILT PROPERTIES LABELS \"${labels}\")\n"
        "endif()\n")

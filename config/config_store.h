@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/source.h"
+
 // Every access opens GLOBALS::ini_file afresh for one read or one read-modify-write and reports
 // nothing: a missing or unwritable file is not an error. A file that exists but cannot be read
 // whole (a folder, a FIFO, no read permission, a NUL byte) reads as far as it can and is never
@@ -22,6 +24,10 @@ DumpPaths readDumpPaths();
 // first line break. Does not touch GLOBALS.
 void saveDumpPaths(const DumpPaths& paths);
 
+// The dump path of `source` as the settings in memory hold it (GLOBALS::kat_source, tpb_source or
+// bit_source): the one place a source's configured dump is picked.
+const std::string& configuredDumpPath(tarnwick::Source source);
+
 // Read-modify-write of key search_source with the current GLOBALS::search_source.
 void saveSearchSource();
 
@@ -29,6 +35,24 @@ void saveSearchSource();
 // the built-in default when that is missing or no http:// or https:// address (torrentCacheBase).
 // Never written back.
 std::string readTorrentCache();
+
+// The window's order and filters as the file holds them (keys sort_order, min_size, max_size,
+// min_seeds, since, until and verified_only of section "Search"); empty when missing.
+struct ResultChoiceKeys {
+    std::string sortOrder;
+    std::string minSize;
+    std::string maxSize;
+    std::string minSeeds;
+    std::string since;
+    std::string until;
+    std::string verifiedOnly;
+    bool operator==(const ResultChoiceKeys&) const = default;
+};
+ResultChoiceKeys readResultChoice();
+
+// Read-modify-write of those keys: an empty value removes its key, so a default choice leaves no
+// trace. The file is not rewritten when nothing in it changes.
+void saveResultChoice(const ResultChoiceKeys& keys);
 
 // The address used when the file names none.
 extern const char* const kDefaultTorrentCache;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -35,8 +37,16 @@ private:
 // The file-type choices of the browse dialog: first the dumps, plain or compressed, then every file.
 QStringList dumpFileFilters();
 
+// The folder of the sample dumps installed with the program whose executable lies in `programDir`;
+// nothing when there is none (a program run from its build folder).
+std::optional<QString> installedSamplesFolder(const QString& programDir);
+
+// The places the chooser offers: the toolkit's `own`, then the installed samples' folder, if any.
+QList<QUrl> chooserPlaces(QList<QUrl> own, const QString& programDir);
+
 // The toolkit's own file-open dialog: one existing file, offering `dumpFileFilters`, the toolkit's
-// title and folder.
+// title and folder, and `chooserPlaces` of this program; it opens wide enough for its name, size,
+// type and date columns to be read.
 std::optional<QString> showToolkitFileDialog(QWidget* parent, const QString& fileName);
 
 }  // namespace tarnwick

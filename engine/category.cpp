@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/source_format.h"
 #include "engine/text_utils.h"
 
 namespace tarnwick {
@@ -10,15 +11,7 @@ namespace {
 
 using sv = std::string_view;
 
-bool katRule(int index, const DumpRecord& r) {
-    static constexpr std::array<sv, 10> kCategory = {"",      "Movies", "TV",    "Anime", "Applications",
-                                                     "Games", "Music",  "Books", "Other", "XXX"};
-    return r.slots[2] == kCategory[index];
-}
-
-bool tpbRule(int index, const DumpRecord& r) {
-    const sv category = r.slots[4];
-    const sv sub = r.slots[5];
+bool tpbTree(int index, sv category, sv sub) {
     switch (index) {
         case 1: return category == "Video";
         case 2: return category == "Video" && (sub == "Movies" || sub == "HD - Movies");
@@ -33,8 +26,7 @@ bool tpbRule(int index, const DumpRecord& r) {
     return false;
 }
 
-bool bitRule(int index, const DumpRecord& r) {
-    const sv category = r.slots[2];
+bool bitWords(int index, sv category) {
     const sv main = firstWord(category, ' ');
     switch (index) {
         case 1: return main == "Video";
@@ -50,23 +42,23 @@ bool bitRule(int index, const DumpRecord& r) {
     return false;
 }
 
+bool meets(const SourceFormat& format, int index, const DumpRecord& record) {
+    const sv category = format.text(record, Field::Category);
+    switch (format.categoryRule) {
+        case CategoryRule::ExactName: return category == kCategoryNames[static_cast<std::size_t>(index)];
+        case CategoryRule::TpbTree: return tpbTree(index, category, format.text(record, Field::Subcategory));
+        case CategoryRule::BitWords: return bitWords(index, category);
+    }
+    return false;
+}
+
 }  // namespace
 
 bool acceptCategory(Source source, const DumpRecord& record, const std::array<bool, 10>& cat_checked) {
     if (cat_checked[0]) return true;
+    const SourceFormat& format = sourceFormat(source);
     for (int index = 1; index < 10; ++index) {
-        if (!cat_checked[index]) continue;
-        switch (source) {
-            case Source::KAT:
-                if (katRule(index, record)) return true;
-                break;
-            case Source::TPB:
-                if (tpbRule(index, record)) return true;
-                break;
-            case Source::BIT:
-                if (bitRule(index, record)) return true;
-                break;
-        }
+        if (cat_checked[index] && meets(format, index, record)) return true;
     }
     return false;
 }

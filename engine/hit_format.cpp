@@ -4,10 +4,12 @@
 
 namespace tarnwick {
 
-void HtmlFragmentFormat::append(FoundHit& hit, std::string& out) const {
-    hit.record.slots[1].swap(hit.highlighted);
-    hit.record.titleMask.swap(hit.mask);
-    renderFragment(hit.source, hit.record, cacheBase_, out);
+HitFacts factsOf(std::int64_t lineStart, const FoundHit& hit) {
+    return HitFacts{lineStart, hit.score, readHitKeys(sourceFormat(hit.source), hit.record)};
+}
+
+void HtmlFragmentFormat::append(const FoundHit& hit, std::string& out) const {
+    renderFragment(hit.source, hit.record, hit.highlighted, hit.mask, cacheBase_, out);
 }
 
 }  // namespace tarnwick

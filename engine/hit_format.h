@@ -4,35 +4,58 @@
 #include <string>
 
 #include "engine/dump_record.h"
+#include "engine/hit_facts.h"
+#include "engine/query.h"
 #include "engine/source.h"
 #include "engine/text_utils.h"
 
 namespace tarnwick {
 
-// A counted hit as an examiner found it. `record` holds the line's slots as split (slot 1 the plain
-// title); `highlighted` and `mask` the title with its "<b>"/"</b>" markers. A format may take the
-// three apart: nothing reads them after it.
+// A counted hit as an examiner found it. `record` holds the line's fields as split (the plain title
+// among them); `highlighted` and `mask` the title with its "<b>"/"</b>" markers.
 struct FoundHit {
+    // A title scored without its highlighting (plainTitleScore), built by completeTitle.
+    struct PendingTitle {
+        std::string_view title;
+        const QueryTerms& terms;
+        bool caseSen;
+        std::string& highlighted;
+        MarkupMask& mask;
+    };
+
     Source source = Source::KAT;
     int score = 0;
-    DumpRecord& record;
-    std::string& highlighted;
-    MarkupMask& mask;
+    const DumpRecord& record;
+    const std::string& highlighted;
+    const MarkupMask& mask;
+    // Set while `highlighted` and `mask` are not yet built.
+    const PendingTitle* pending = nullptr;
 };
+
+// Builds `highlighted` and `mask` of a hit whose title was scored without them; call it before
+// formatting a hit. Nothing for any other hit.
+inline void completeTitle(const FoundHit& hit) {
+    if (hit.pending == nullptr) return;
+    const FoundHit::PendingTitle& p = *hit.pending;
+    scoreTitle(p.title, p.terms, p.caseSen, p.highlighted, p.mask);
+}
+
+// The facts a page keeps of the hit whose line starts at `lineStart`.
+HitFacts factsOf(std::int64_t lineStart, const FoundHit& hit);
 
 // Turns a counted hit into the bytes a page holds for it. The scan calls one format from several
 // threads at once, so append() keeps no state of its own.
 class HitFormat {
 public:
     virtual ~HitFormat() = default;
-    virtual void append(FoundHit& hit, std::string& out) const = 0;
+    virtual void append(const FoundHit& hit, std::string& out) const = 0;
 };
 
 // The window's page: each hit's HTML fragment, with the torrent-cache address `cacheBase`.
 class HtmlFragmentFormat final : public HitFormat {
 public:
     explicit HtmlFragmentFormat(std::string cacheBase) : cacheBase_(std::move(cacheBase)) {}
-    void append(FoundHit& hit, std::string& out) const override;
+    void append(const FoundHit& hit, std::string& out) const override;
 
 private:
     std::string cacheBase_;
@@ -47,7 +70,7 @@ namespace tarnwick {
 class HitOut {
 public:
     virtual ~HitOut() = default;
-    virtual bool take(std::int64_t lineStart, FoundHit& hit) = 0;
+    virtual bool take(std::int64_t lineStart, const FoundHit& hit) = 0;
 };
 
 }  // namespace tarnwick

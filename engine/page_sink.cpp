@@ -1,16 +1,30 @@
 #include "engine/page_sink.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
-void PageBucket::append(std::string_view bytes) {
-    if (segments_.empty() || segments_.back().size() + bytes.size() > kSegmentBytes) segments_.emplace_back();
-    segments_.back().append(bytes);
+void PageBucket::append(const HitFacts& facts, std::string_view bytes) {
+    if (segments_.empty() || segments_.back().size() + bytes.size() > kSegmentBytes) {
+        // One block of the segment's size at once: a segment grown by doubling leaves the blocks it
+        // outgrew behind in the heap, and a run of pages would keep them all.
+        segments_.emplace_back().reserve(std::max(kSegmentBytes, bytes.size()));
+    }
+    std::string& segment = segments_.back();
+    hits_.push_back(PageHit{facts, segments_.size() - 1, segment.size(), bytes.size()});
+    segment.append(bytes);
 }
 
 std::size_t PageBucket::size() const {
     std::size_t total = 0;
     for (const std::string& segment : segments_) total += segment.size();
     return total;
+}
+
+std::size_t PageParts::hitCount() const {
+    std::size_t count = 0;
+    for (const PageBucket& bucket : buckets_) count += bucket.hits().size();
+    return count;
 }
 
 bool PageParts::empty() const {

@@ -1,11 +1,11 @@
 // The reference examiner. Lines are found with memchr on one chunk buffer and split one at a time;
-// a line that reaches the chunk end is carried into the next chunk by the streaming splitter.
+// a line that reaches the chunk end is carried into the next chunk.
 #include <cstring>
 #include <memory>
 
-#include "engine/record_score.h"
+#include "engine/line_carry.h"
+#include "engine/record_take.h"
 #include "engine/scan_plan.h"
-#include "engine/splitter.h"
 
 namespace tarnwick {
 
@@ -14,31 +14,31 @@ namespace {
 class PlainExaminer {
 public:
     explicit PlainExaminer(const ScanPlan& plan)
-        : plan_(plan), source_(plan.inputs.source), out_(plan.ledger, plan.format), splitter_(source_) {}
+        : plan_(plan),
+          out_(plan.ledger, plan.format),
+          taker_(plan.inputs.source, plan.inputs.cat_checked, plan.inputs.filter, plan.terms),
+          carry_(plan.inputs.source) {}
 
     void run();
 
 private:
     // Examines the chunk's bytes [from, got). False when the run has ended.
     bool scanChunk(std::int64_t chunkOffset, std::size_t from, std::size_t got);
-    // Tests record_ and hands a counted hit over. False when the run has ended.
-    bool examine(std::int64_t lineStart);
+    // Ends the line with `rest` and takes its record. False when the run has ended.
+    bool examine(std::int64_t lineStart, std::string_view rest) {
+        const DumpRecord& record = carry_.complete(lineStart, rest);
+        return taker_.take(record, lineStart, plan_.caseSensitive(), out_);
+    }
 
     const ScanPlan& plan_;
-    const Source source_;
     LedgerHitOut out_;
+    RecordTaker taker_;
+    LineCarry carry_;
     std::unique_ptr<char[]> buffer_;
-    DumpRecord record_;
-    LineSplitter splitter_;
-    std::string highlighted_;
-    MarkupMask mask_;
-    // A line begun in an earlier chunk, not yet ended, and its offset.
-    bool carrying_ = false;
-    std::int64_t carryStart_ = 0;
 };
 
 void PlainExaminer::run() {
-    RunLedger& ledger = plan_.ledger;
+    HitLedger& ledger = plan_.ledger;
     const std::int64_t chunkSize = plan_.chunkSize;
     std::size_t from = plan_.from;
     buffer_ = std::make_unique<char[]>(static_cast<std::size_t>(chunkSize));
@@ -47,15 +47,12 @@ void PlainExaminer::run() {
         const std::size_t got = plan_.reader.read(buffer_.get(), static_cast<std::size_t>(chunkSize));
         if (!scanChunk(chunkOffset, from, got)) return;
         if (got < static_cast<std::size_t>(chunkSize)) {
-            if (carrying_) {
-                carrying_ = false;
-                splitter_.finish(record_);
-                if (!examine(carryStart_)) return;
-            }
+            // The last line of the data counts without its line feed.
+            if (carry_.carrying() && !examine(0, {})) return;
             ledger.endOfData(chunkOffset + static_cast<std::int64_t>(got));
             return;
         }
-        if (!ledger.fullChunkEnd(carrying_ ? carryStart_ : chunkOffset + chunkSize)) return;
+        if (!ledger.fullChunkEnd(carry_.nextLine(chunkOffset + chunkSize))) return;
     }
 }
 
@@ -63,38 +60,17 @@ bool PlainExaminer::scanChunk(std::int64_t chunkOffset, std::size_t from, std::s
     const char* const data = buffer_.get();
     std::size_t pos = from;
     while (pos < got) {
+        const std::int64_t lineStart = chunkOffset + static_cast<std::int64_t>(pos);
         const void* found = std::memchr(data + pos, '\n', got - pos);
         if (found == nullptr) {
-            if (!carrying_) {
-                carrying_ = true;
-                carryStart_ = chunkOffset + static_cast<std::int64_t>(pos);
-                splitter_.begin(record_);
-            }
-            splitter_.feed(std::string_view(data + pos, got - pos), record_);
+            carry_.feed(lineStart, std::string_view(data + pos, got - pos));
             return true;
         }
         const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-        std::int64_t lineStart = chunkOffset + static_cast<std::int64_t>(pos);
-        if (carrying_) {
-            carrying_ = false;
-            lineStart = carryStart_;
-            splitter_.feed(std::string_view(data + pos, end - pos), record_);
-            splitter_.finish(record_);
-        } else {
-            splitLine(source_, std::string_view(data + pos, end - pos), record_);
-        }
-        if (!examine(lineStart)) return false;
+        if (!examine(lineStart, std::string_view(data + pos, end - pos))) return false;
         pos = end + 1;
     }
     return true;
-}
-
-bool PlainExaminer::examine(std::int64_t lineStart) {
-    const int score = scoreRecord(source_, record_, plan_.inputs.cat_checked, plan_.terms, plan_.caseSensitive(),
-                                  highlighted_, mask_);
-    if (score <= 0) return true;
-    FoundHit hit{source_, score, record_, highlighted_, mask_};
-    return out_.take(lineStart, hit);
 }
 
 }  // namespace

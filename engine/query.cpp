@@ -3,7 +3,20 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/display_text.h"
+
 namespace tarnwick {
+
+std::size_t queryLength(std::string_view query) {
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < query.size();) {
+        const std::size_t length = utf8SequenceLength(query, at);
+        // Four bytes encode a character beyond U+FFFF, a surrogate pair in UTF-16.
+        units += length == 4 ? 2 : 1;
+        at += length == 0 ? 1 : length;
+    }
+    return units;
+}
 
 void EncodeQueryStr(std::string& query) {
     bool insideQuotes = false;
@@ -127,6 +140,19 @@ private:
 };
 
 }  // namespace
+
+std::optional<int> plainTitleScore(std::string_view title, const QueryTerms& terms, bool caseSen) {
+    const auto& search = terms.searchTerms;
+    if (search.empty() || !clearOfMarkup(search.front())) return std::nullopt;
+    for (const std::string& term : search) {
+        if (!sameTerm(term, search.front(), caseSen)) return std::nullopt;
+    }
+    for (const std::string& excluded : terms.excludeTerms) {
+        if (!excluded.empty() && findStringCI(title, excluded, caseSen)) return kTitleExcluded;
+    }
+    // The first occurrence is wrapped by every copy of the term, so each one counts.
+    return findStringCI(title, search.front(), caseSen) ? static_cast<int>(search.size()) : 0;
+}
 
 int scoreTitle(std::string_view title, const QueryTerms& terms, bool caseSen, std::string& highlighted,
                MarkupMask& mask) {

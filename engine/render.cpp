@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/source_format.h"
 #include "engine/text_utils.h"
 #include "engine/value_format.h"
 #include "engine/web_address.h"
@@ -10,9 +11,7 @@ namespace tarnwick {
 
 namespace {
 
-void appendTitle(std::string& out, const DumpRecord& record) {
-    const std::string& title = record.slots[1];
-    const MarkupMask& mask = record.titleMask;
+void appendTitle(std::string& out, std::string_view title, const MarkupMask& mask) {
     std::size_t i = 0;
     while (i < title.size()) {
         const bool markup = i < mask.size() && mask[i] != 0;
@@ -36,74 +35,89 @@ void appendCacheLink(std::string& out, const std::string& cacheBase, std::string
     out += ".torrent'>get .torrent</a></p><hr />";
 }
 
-void renderKat(const DumpRecord& r, const std::string& cacheBase, std::string& out) {
-    const auto& s = r.slots;
+// Reads the fields of one record through its source's layout; the title is the highlighted one.
+struct Fields {
+    const SourceFormat& format;
+    const DumpRecord& record;
+    std::string_view title;
+    const MarkupMask& mask;
+    std::string_view operator()(Field field) const { return format.text(record, field); }
+};
+
+// BIT's "Main Sub" category as shown: "Main - Sub".
+void appendWordsDashed(std::string& out, std::string_view words) {
+    for (std::size_t space = words.find(' '); space != std::string_view::npos; space = words.find(' ')) {
+        appendHtmlText(out, words.substr(0, space));
+        out += " - ";
+        words.remove_prefix(space + 1);
+    }
+    appendHtmlText(out, words);
+}
+
+void appendMagnetStart(std::string& out, const Fields& f) {
     out += "<p><a href='magnet:?xt=urn:btih:";
-    appendHtmlText(out, s[0]);
+    appendHtmlText(out, f(Field::InfoHash));
     out += "'>";
-    appendTitle(out, r);
+    appendTitle(out, f.title, f.mask);
+}
+
+void renderKat(const Fields& f, const std::string& cacheBase, std::string& out) {
+    appendMagnetStart(out, f);
     out += "</a><br />seeds: ";
-    appendHtmlText(out, s[8]);
+    appendHtmlText(out, f(Field::Seeds));
     out += " | peers: ";
-    appendHtmlText(out, s[9]);
+    appendHtmlText(out, f(Field::Peers));
     out += " | size: ";
-    out += sizeHtml(s[5]);
+    out += sizeHtml(f(Field::Size));
     out += " | type: ";
-    appendHtmlText(out, s[2]);
+    appendHtmlText(out, f(Field::Category));
     out += " | files: ";
-    appendHtmlText(out, s[7]);
+    appendHtmlText(out, f(Field::Files));
     out += " | verified: ";
-    out += verifiedText(s[11]);
+    out += verifiedText(f(Field::Verified));
     out += " | date: ";
-    out += dateHtml(s[10]);
+    out += dateHtml(f(Field::Date));
     out += " | ";
-    appendCacheLink(out, cacheBase, s[0]);
+    appendCacheLink(out, cacheBase, f(Field::InfoHash));
 }
 
-void renderTpb(const DumpRecord& r, const std::string& cacheBase, std::string& out) {
-    const auto& s = r.slots;
-    out += "<p><a href='magnet:?xt=urn:btih:";
-    appendHtmlText(out, s[7]);
-    out += "'>";
-    appendTitle(out, r);
+void renderTpb(const Fields& f, const std::string& cacheBase, std::string& out) {
+    appendMagnetStart(out, f);
     out += "</a><br />size: ";
-    out += sizeHtml(s[2]);
+    out += sizeHtml(f(Field::Size));
     out += " | type: ";
-    appendHtmlText(out, s[4]);
+    appendHtmlText(out, f(Field::Category));
     out += " (";
-    appendHtmlText(out, s[5]);
+    appendHtmlText(out, f(Field::Subcategory));
     out += ") | files: ";
-    appendHtmlText(out, s[3]);
+    appendHtmlText(out, f(Field::Files));
     out += " | uploader: ";
-    appendHtmlText(out, s[6]);
+    appendHtmlText(out, f(Field::Uploader));
     out += " | date: ";
-    appendHtmlText(out, s[8]);
+    appendHtmlText(out, f(Field::Date));
     out += " | ";
-    appendCacheLink(out, cacheBase, s[7]);
+    appendCacheLink(out, cacheBase, f(Field::InfoHash));
 }
 
-void renderBit(DumpRecord& r, const std::string& cacheBase, std::string& out) {
-    auto& s = r.slots;
-    replaceSubstr(s[2], " ", " - ");
-    out += "<p><a href='magnet:?xt=urn:btih:";
-    appendHtmlText(out, s[0]);
-    out += "'>";
-    appendTitle(out, r);
+void renderBit(const Fields& f, const std::string& cacheBase, std::string& out) {
+    appendMagnetStart(out, f);
     out += "</a><br />type: ";
-    appendHtmlText(out, s[2]);
+    appendWordsDashed(out, f(Field::Category));
     out += " | <a href='";
-    if (isWebAddress(s[3])) appendHtmlText(out, s[3]);
+    if (isWebAddress(f(Field::MoreInfo))) appendHtmlText(out, f(Field::MoreInfo));
     out += "' target='_blank'>more info</a> | ";
-    appendCacheLink(out, cacheBase, s[0]);
+    appendCacheLink(out, cacheBase, f(Field::InfoHash));
 }
 
 }  // namespace
 
-void renderFragment(Source source, DumpRecord& record, const std::string& cacheBase, std::string& bucket) {
-    switch (source) {
-        case Source::KAT: renderKat(record, cacheBase, bucket); break;
-        case Source::TPB: renderTpb(record, cacheBase, bucket); break;
-        case Source::BIT: renderBit(record, cacheBase, bucket); break;
+void renderFragment(Source source, const DumpRecord& record, std::string_view title, const MarkupMask& mask,
+                    const std::string& cacheBase, std::string& bucket) {
+    const Fields fields{sourceFormat(source), record, title, mask};
+    switch (fields.format.page) {
+        case PageStyle::Kat: renderKat(fields, cacheBase, bucket); break;
+        case PageStyle::Tpb: renderTpb(fields, cacheBase, bucket); break;
+        case PageStyle::Bit: renderBit(fields, cacheBase, bucket); break;
     }
 }
 

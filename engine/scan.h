@@ -6,17 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include "engine/hit_filter.h"
 #include "engine/hit_format.h"
+#include "engine/hit_order.h"
 #include "engine/page_sink.h"
 #include "engine/scan_error.h"
 #include "engine/scan_limits.h"
+#include "engine/scan_tuning.h"
 #include "engine/search_state.h"
+#include "engine/sort_cursor.h"
 #include "engine/source.h"
 
 namespace tarnwick {
 
 // What one run reads besides the search state. The flags are read while the run goes on
-// (`*csen_search` at every title test, `*stop_search` after every full chunk); they must outlive it.
+// (`*csen_search` at every title test, `*stop_search` after every full chunk, and on a pipe also
+// while it pauses); they must outlive it.
 struct ScanInputs {
     Source source = Source::KAT;
     std::string dumpPath;
@@ -25,9 +30,23 @@ struct ScanInputs {
     const std::atomic<bool>* csen_search = nullptr;
     // Scheme and host of the torrent-cache service, without a trailing "/".
     std::string cacheBase;
-    // Threads that examine chunks at once: 0 picks one per core (bounded), 1 scans on the calling
-    // thread. The results never depend on it.
+    // Threads that read and examine the units of the fast scan at once: 0 picks one per core
+    // (scanThreadCount), 1 scans on the calling thread. The results never depend on it.
     unsigned threads = 0;
+    // Folder where gzip checkpoints are kept, so that a later scan of the same gzip dump inflates
+    // on every thread and a resume starts near its point; empty keeps none. Results never depend
+    // on it.
+    std::string checkpointFolder;
+    // Records that fail these limits are no hits, as records outside the checked categories.
+    HitFilter filter;
+    // Relevance gives the plain pages. Any other order gives one page over the whole dump: the best
+    // kResultLimit hits after `after` (the order's start when nothing), see SortedLedger.
+    SortOrder order;
+    std::optional<SortCursor> after;
+    // A FIFO that no program has opened for writing yet is waited for, a stop request ending the
+    // wait as a stop before the first byte (the tool, as `cat` waits); otherwise the run ends at
+    // once with ScanError::Kind::NoWriter (the window, which never blocks on it).
+    bool awaitWriter = false;
 
     bool operator==(const ScanInputs&) const = default;
 };
@@ -35,27 +54,43 @@ struct ScanInputs {
 // Runs one scan of `inputs.dumpPath` for `query`, handing its pages to `sink` (each hit's bytes
 // made by `format`). Callable from any thread; never touches a window or a terminal.
 // ResultCnt starts at 0. The run starts at offset 0, or at LastMFP + LastMCI when `resumeSearch`;
-// its chunks lie on the grid G + k * kChunkSize, G being 0 or LastMFP. It ends
+// its chunks lie on the grid G + k * chunkSize (kChunkSize unless `tuning` says otherwise), G being
+// 0 or LastMFP. It ends
 // - at the end of the data (a read failure counts as one; the last line is examined without its
 //   line feed): the resume point becomes the end of the data read;
-// - at the end of a full chunk when `*stop_search` is set: the resume point names the first line not
-//   yet examined (also when it began in an earlier chunk), autoStopped false;
+// - at the end of a full chunk when `*stop_search` is set and the sink does not go on (on a pipe or
+//   FIFO also inside a chunk, where the examination of what has arrived stands): the resume point
+//   names the first line not yet examined (also when it began in an earlier chunk), autoStopped
+//   false;
 // - when a hit would be the (kResultLimit + 1)-th of a page and the sink does not go on: it is not
 //   emitted, autoStopped true, the resume point is that hit's line start.
 // A resume point is stored as LastMFP (the largest grid offset not past it) and LastMCI (the rest).
-// Each end hands the page to the sink first. Returns what went wrong, if anything: an invalid query
+// Each end hands the page to the sink first. An order other than relevance reads the whole dump
+// from its start whatever `resumeSearch` says; a source lacking its key, a filter the source cannot
+// apply, or a cursor whose order or check (runCheck) is not this run's fail as BadRequest (nothing
+// opened). Returns what went wrong, if anything: an invalid query
 // (nothing opened, resume point unchanged), an unreadable dump (nothing scanned), damaged compressed
-// data (the hits before it handed over as a finished run), a runtime failure such as exhausted
-// memory (the page dropped, ResultCnt 0).
+// data once the run has reached it (the hits before it handed over as the last page, `damaged`
+// set), a runtime failure such as exhausted memory (the page dropped, ResultCnt 0).
 std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
-                                 const HitFormat& format);
+                                 const HitFormat& format, const ScanTuning& tuning = {});
 
-// The window's run: one page of HTML fragments, with the cache address of `inputs`.
+// Counts the hits of the whole dump into MatchCnt in one scan, keeping none (see CountLedger).
+std::optional<ScanError> runCount(std::string_view query, const ScanInputs& inputs, SearchState& state,
+                                  const ScanTuning& tuning = {});
+
+// What a cursor is checked against: the query as given, the source, the categories, the case mode,
+// the filter, the order and the dump (its path and size now).
+std::uint64_t runCheck(std::string_view query, const ScanInputs& inputs);
+
+// The window's run, ended at its first page: the page's hits made by `format`, or as HTML fragments
+// with the cache address of `inputs` when it is null.
 struct PageOutcome {
     // The page; nothing when no hit was emitted.
     std::optional<std::string> page;
     std::optional<ScanError> error;
 };
-PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state);
+PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state,
+                        const ScanTuning& tuning = {}, const HitFormat* format = nullptr);
 
 }  // namespace tarnwick

@@ -13,8 +13,13 @@ struct ScanError {
         Unreadable,
         // Compressed data ended in damage: the hits before it were handed over as a finished run.
         Damaged,
+        // The dump is a FIFO that no program had opened for writing, and the run does not wait for
+        // one: nothing was scanned.
+        NoWriter,
         // A runtime failure (exhausted memory): the run's page is dropped, ResultCnt is 0.
         Failure,
+        // An order, filter or cursor that does not fit the source or the run: nothing was opened.
+        BadRequest,
     };
     Kind kind = Kind::Failure;
     std::string text;
@@ -24,6 +29,9 @@ struct ScanError {
 
 inline constexpr const char* kInvalidQueryText = "Invalid search query!";
 inline constexpr const char* kUnreadablePrefix = "The dump file could not be read: ";
+inline constexpr const char* kForeignCursorText = "The resume point belongs to another query, order, filter or dump";
 inline constexpr const char* kDamagedPrefix = "The dump file is damaged: ";
+inline constexpr const char* kNoWriterText =
+    "No program is writing to the dump file, a FIFO. Start the program that writes it, then search again.";
 
 }  // namespace tarnwick

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "engine/hit_format.h"
+#include "engine/hit_ledger.h"
 #include "engine/query.h"
 #include "engine/reader/dump_reader.h"
-#include "engine/run_ledger.h"
 #include "engine/scan.h"
 
 namespace tarnwick {
@@ -19,7 +19,7 @@ struct ScanPlan {
     const HitFormat& format;
     // Already at gridStart for sequential reads.
     DumpReader& reader;
-    RunLedger& ledger;
+    HitLedger& ledger;
     // Grid origin (LastMFP of a resumed run, else 0) and the index of the first byte to examine in
     // the first chunk (LastMCI, else 0).
     std::int64_t gridStart = 0;
@@ -36,5 +36,10 @@ void examinePlain(const ScanPlan& plan);
 
 // The fast examiner: chunks read and prefiltered on `threads` threads (see fast_scan.h).
 void examineFast(const ScanPlan& plan, unsigned threads);
+
+// The examiner of a reader that stalls (a pipe or FIFO read as it is), whichever examiner was
+// asked for: what has arrived is examined at once, and a stop request ends the page inside a
+// chunk too, within about 0.1 s, where the examination stands.
+void examinePipe(const ScanPlan& plan);
 
 }  // namespace tarnwick

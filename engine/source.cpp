@@ -1,20 +1,17 @@
 #include "engine/source.h"
 
+#include "engine/source_format.h"
+
 namespace tarnwick {
 
 std::string_view sourceCode(Source source) {
-    switch (source) {
-        case Source::KAT: return "KAT";
-        case Source::TPB: return "TPB";
-        case Source::BIT: return "BIT";
-    }
-    return "N/A";
+    return sourceFormat(source).code;
 }
 
 std::optional<Source> sourceFromCode(std::string_view code) {
-    if (code == "KAT") return Source::KAT;
-    if (code == "TPB") return Source::TPB;
-    if (code == "BIT") return Source::BIT;
+    for (const SourceFormat& format : allSourceFormats()) {
+        if (format.code == code) return format.source;
+    }
     return std::nullopt;
 }
 

@@ -23,16 +23,16 @@ void LineSplitter::endField() {
 }
 
 void LineSplitter::feed(std::string_view piece, DumpRecord& record) {
-    if (source_ != Source::TPB) {
+    if (!quoted_) {
         while (!piece.empty()) {
-            const std::size_t bar = piece.find('|');
-            if (bar == std::string_view::npos) {
+            const std::size_t sep = piece.find(separator_);
+            if (sep == std::string_view::npos) {
                 addBytes(piece, record);
                 return;
             }
-            addBytes(piece.substr(0, bar), record);
+            addBytes(piece.substr(0, sep), record);
             endField();
-            piece.remove_prefix(bar + 1);
+            piece.remove_prefix(sep + 1);
         }
         return;
     }
@@ -43,7 +43,7 @@ void LineSplitter::feed(std::string_view piece, DumpRecord& record) {
             addBytes(piece.substr(runStart, i - runStart), record);
             inQuotes_ = !inQuotes_;
             runStart = i + 1;
-        } else if (c == ',' && !inQuotes_) {
+        } else if (c == separator_ && !inQuotes_) {
             addBytes(piece.substr(runStart, i - runStart), record);
             endField();
             runStart = i + 1;

@@ -1,8 +1,5 @@
 #include "engine/text_utils.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 
 namespace tarnwick {
@@ -150,16 +147,6 @@ void appendHtmlText(std::string& out, std::string_view text) {
         runStart = i + 1;
     }
     out.append(text.substr(runStart));
-}
-
-bool FileExists(const std::string& Filename) {
-    return ::access(Filename.c_str(), F_OK) == 0;
-}
-
-std::int64_t FileSize(const std::string& filename) {
-    struct stat st {};
-    if (::stat(filename.c_str(), &st) != 0) return -1;
-    return static_cast<std::int64_t>(st.st_size);
 }
 
 }  // namespace tarnwick

@@ -1,7 +1,8 @@
 // Compressed dumps of every kind through openDump: archives built from the fuzz bytes by the
 // libraries' own compressors must read back as those bytes (across concatenated streams too);
-// cut or damaged ones must end with a reason after a prefix of them; any bytes at all must end
-// without a crash or a hang, reading at most kOutputCap bytes of output.
+// cut or damaged ones must end with a reason after a prefix of them, the same bytes and reason
+// on one thread and several; any bytes at all must end without a crash or a hang, reading at most
+// kOutputCap bytes of output.
 // Input: byte 0 = format (bits 0-1: gzip, zstd, bzip2, xz), mode (bits 2-3: 0 raw archive bytes,
 // 1 built archive, 2 built and cut, 3 built and one byte flipped or garbage appended), read buffer
 // size (bits 4-5); bytes 1-2 = a position (where the plain bytes are split into two streams, and
@@ -101,7 +102,8 @@ struct Outcome {
     bool compressed = false;
 };
 
-Outcome readArchive(const std::string& archive, std::size_t bufferSize, bool keep = true) {
+// `threads`: the decoding threads (0: one per core), as the scan passes them.
+Outcome readArchive(const std::string& archive, std::size_t bufferSize, bool keep = true, unsigned threads = 0) {
     const int fd = ::memfd_create("archive", MFD_CLOEXEC);
     require(fd >= 0, "memfd_create failed");
     for (std::size_t at = 0; at < archive.size();) {
@@ -109,7 +111,9 @@ Outcome readArchive(const std::string& archive, std::size_t bufferSize, bool kee
         require(put > 0, "write to memfd failed");
         at += static_cast<std::size_t>(put);
     }
-    tarnwick::OpenedDump opened = tarnwick::openDump("/proc/self/fd/" + std::to_string(fd));
+    tarnwick::DumpOpenOptions options;
+    options.threads = threads;
+    tarnwick::OpenedDump opened = tarnwick::openDump("/proc/self/fd/" + std::to_string(fd), options);
     ::close(fd);
     require(opened.reader != nullptr, "openDump failed", opened.error);
     Outcome outcome;
@@ -132,6 +136,16 @@ Outcome readArchive(const std::string& archive, std::size_t bufferSize, bool kee
         require(opened.reader->consumed() == static_cast<std::int64_t>(archive.size()),
                 "a clean end before the end of the file");
     return outcome;
+}
+
+// Decoders that split the input across threads end where one thread ends, with its reason, read
+// in scan-sized pieces: how many bytes of a damaged LZMA block come out before the fault depends
+// on the size of the reads, also on one thread.
+void requireAsOneThread(const std::string& archive) {
+    const Outcome many = readArchive(archive, kBufferSizes[3], true, 0);
+    const Outcome single = readArchive(archive, kBufferSizes[3], true, 1);
+    require(single.out == many.out, "one thread and several read different bytes");
+    require(single.damage == many.damage, "one thread and several found different damage", many.damage);
 }
 
 }  // namespace
@@ -162,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (mode == 2) {
         const std::size_t cut = position % archive.size();
         const Outcome outcome = readArchive(archive.substr(0, cut), bufferSize);
+        requireAsOneThread(archive.substr(0, cut));
         if (!outcome.compressed) {
             require(cut < kMagics[format].size(), "a cut archive was not recognised");
             return 0;
@@ -178,6 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             damaged[position % damaged.size()] ^= static_cast<char>(1 + (data[1] >> 1) % 255);
         }
         const Outcome outcome = readArchive(damaged, bufferSize);
+        requireAsOneThread(damaged);
         if (position & 0x8000) {
             require(!outcome.damage.empty(), "garbage after an archive went unseen");
             require(outcome.out == rest, "bytes before garbage were lost");

@@ -12,6 +12,7 @@
 #include "engine/dump_record.h"
 #include "engine/query.h"
 #include "engine/render.h"
+#include "engine/source_format.h"
 #include "engine/splitter.h"
 #include "fuzz/fuzz_checks.h"
 
@@ -26,7 +27,7 @@ constexpr std::string_view kCacheBase = "https://cache.example";
 
 DumpRecord modelSplit(Source source, std::string_view line) {
     DumpRecord r;
-    const std::size_t slots = tarnwick::slotCount(source);
+    const std::size_t slots = tarnwick::sourceFormat(source).slotCount;
     const char sep = source == Source::TPB ? ',' : '|';
     std::string field;
     std::size_t slot = 0;
@@ -109,7 +110,8 @@ std::string escapedUnderMask(const std::string& text, const tarnwick::MarkupMask
     return out;
 }
 
-void checkFragment(Source source, const DumpRecord& before, const DumpRecord& after, std::string_view fragment) {
+void checkFragment(Source source, const DumpRecord& before, const std::string& highlighted,
+                   const tarnwick::MarkupMask& mask, std::string_view fragment) {
     require(fragment.find('\0') == std::string_view::npos, "a NUL byte reached the page", fragment);
     const auto parts = tarnwick::fuzz::fragmentParts(source, fragment, kCacheBase);
     require(parts.has_value(), "fragment does not have the fixed shape", fragment);
@@ -117,14 +119,14 @@ void checkFragment(Source source, const DumpRecord& before, const DumpRecord& af
     const std::size_t hashSlot = source == Source::TPB ? 7 : 0;
     require((*parts)[0] == escapedDumpText(before.slots[hashSlot]), "info hash not written escaped", fragment);
     require(parts->back() == (*parts)[0], "the two info hashes differ", fragment);
-    require(title == escapedUnderMask(before.slots[1], before.titleMask), "title not written under its mask", fragment);
+    require(title == escapedUnderMask(highlighted, mask), "title not written under its mask", fragment);
     // The title's markers are the bytes its mask flags (later terms may match inside earlier markers
     // and split them, so their text cannot tell them): the title part must be exactly the title
     // with those bytes raw and every other byte escaped; the other parts are dump text only.
     std::size_t markerBytes = 0;
-    for (std::size_t i = 0; i < before.titleMask.size() && i < before.slots[1].size(); ++i) {
-        if (!before.titleMask[i]) continue;
-        const char c = before.slots[1][i];
+    for (std::size_t i = 0; i < mask.size() && i < highlighted.size(); ++i) {
+        if (!mask[i]) continue;
+        const char c = highlighted[i];
         require(c == '<' || c == '/' || c == 'b' || c == '>', "a flagged byte is not marker text", fragment);
         ++markerBytes;
     }
@@ -134,7 +136,6 @@ void checkFragment(Source source, const DumpRecord& before, const DumpRecord& af
     if (source == Source::BIT) {
         std::string type;
         for (char c : before.slots[2]) type += c == ' ' ? std::string(" - ") : std::string(1, c);
-        require(after.slots[2] == type, "BIT category not rewritten in its slot", after.slots[2]);
         require((*parts)[2] == escapedDumpText(type), "BIT type not written escaped", fragment);
         const std::string& address = before.slots[3];
         require((*parts)[3] == (startsWithWebScheme(address) ? escapedDumpText(address) : std::string()),
@@ -187,14 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string highlighted;
     tarnwick::MarkupMask mask;
     if (tarnwick::scoreTitle(record.slots[1], terms, caseSen, highlighted, mask) < 1) return 0;
-    record.slots[1] = highlighted;
-    record.titleMask = mask;
-
-    const DumpRecord before = record;
     const std::string earlier = "<p>earlier</p><hr />";
     std::string bucket = earlier;
-    tarnwick::renderFragment(source, record, std::string(kCacheBase), bucket);
+    tarnwick::renderFragment(source, record, highlighted, mask, std::string(kCacheBase), bucket);
     require(bucket.starts_with(earlier), "renderFragment did not append", bucket);
-    checkFragment(source, before, record, std::string_view(bucket).substr(earlier.size()));
+    checkFragment(source, record, highlighted, mask, std::string_view(bucket).substr(earlier.size()));
     return 0;
 }

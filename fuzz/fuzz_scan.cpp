@@ -5,13 +5,10 @@
 // (bit 3), fast scan threads - 1 (bits 4-5); bytes 1-2 = the ten category flags; byte 3 = chunk
 // size; byte 4 = stop every that many chunks (0: never); byte 5 = copies of the dump when
 // repeated; then the query up to the first line feed; the rest is the dump.
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,28 +20,17 @@
 #include "engine/reader/compression.h"
 #include "engine/render.h"
 #include "engine/scan.h"
-#include "engine/scan_tuning.h"
 #include "engine/splitter.h"
 #include "fuzz/fuzz_checks.h"
+#include "tests/support/scan_harness.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using tarnwick::fuzz::require;
 
-struct Messages {
-    std::vector<std::string> texts;
-};
-
-// One run ended at its first page, its message (if any) recorded.
-std::optional<std::string> onePage(std::string_view query, const tarnwick::ScanInputs& in, tarnwick::SearchState& state,
-                                   Messages& messages, tarnwick::ScanTuning tuning,
-                                   tarnwick::ScanTuning::Examiner examiner, unsigned threads = 1) {
-    tuning.examiner = examiner;
-    tuning.threads = threads;
-    tarnwick::PageOutcome outcome = tarnwick::runPageTuned(query, in, state, tuning);
-    if (outcome.error) messages.texts.push_back(outcome.error->text);
-    return std::move(outcome.page);
-}
+using tarnwick::testing::ScanRequest;
+using tarnwick::testing::ScanResult;
 
 // Every page of a run that goes on past the result limit, with the resume point at each.
 struct AllPages final : tarnwick::PageSink {
@@ -80,10 +66,8 @@ std::vector<ModelHit> modelHits(std::string_view dump, std::string_view query, c
         if (!tarnwick::acceptCategory(in.source, record, in.cat_checked)) continue;
         const int score = tarnwick::scoreTitle(record.slots[1], terms, caseSen, highlighted, mask);
         if (score < 1 || (in.source == tarnwick::Source::TPB && record.slots[7].empty())) continue;
-        record.slots[1] = highlighted;
-        record.titleMask = mask;
         ModelHit hit{score, {}};
-        tarnwick::renderFragment(in.source, record, in.cacheBase, hit.fragment);
+        tarnwick::renderFragment(in.source, record, highlighted, mask, in.cacheBase, hit.fragment);
         hits.push_back(std::move(hit));
     }
     return hits;
@@ -97,33 +81,11 @@ std::string rankedPage(std::vector<ModelHit> hits) {
     return page;
 }
 
-std::int64_t resumeOffset(const tarnwick::SearchState& s) {
-    return s.LastMFP.load() + static_cast<std::int64_t>(s.LastMCI.load());
-}
-
-// A fresh search state as the run control leaves it: a new search, or a continuation of `from`.
-void resetState(tarnwick::SearchState& s, const tarnwick::SearchState* from) {
-    s.resumeSearch = from != nullptr;
-    s.LastMFP = from != nullptr ? from->LastMFP.load() : 0;
-    s.LastMCI = from != nullptr ? from->LastMCI.load() : 0;
-    s.ResultCnt = 12345;
-    s.MagFilePos = 0;
-    s.autoStopped = false;
-}
-
-// One dump file per process, removed at exit; a plain array, so nothing is destroyed before that.
-char gDump[] = "/tmp/tarnwick-fuzz-scan-XXXXXX";
-
-const char* dumpPath() {
-    static const bool made = [] {
-        const int fd = mkstemp(gDump);
-        require(fd >= 0, "cannot create the dump file");
-        close(fd);
-        std::atexit([] { std::remove(gDump); });
-        return true;
-    }();
-    (void)made;
-    return gDump;
+// The dump file of this process, in a folder removed at exit.
+const std::string& dumpPath() {
+    static const tarnwick::support::TempDir folder("tarnwick-fuzz-scan");
+    static const std::string path = folder.file("dump");
+    return path;
 }
 
 }  // namespace
@@ -155,26 +117,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // ground), not as lines.
     if (tarnwick::compressionOf(dump) != tarnwick::Compression::None) return 0;
     {
-        std::FILE* f = std::fopen(dumpPath(), "wb");
+        std::FILE* f = std::fopen(dumpPath().c_str(), "wb");
         require(f != nullptr, "cannot write the dump file");
         require(std::fwrite(dump.data(), 1, dump.size(), f) == dump.size(), "short write of the dump file");
         std::fclose(f);
     }
-    std::atomic<bool> stop{false}, csen{caseSen};
     in.dumpPath = dumpPath();
-    in.stop_search = &stop;
-    in.csen_search = &csen;
     in.cacheBase = "https://cache.example";
+    ScanRequest request;
+    request.source = in.source;
+    request.path = in.dumpPath;
+    request.query = query;
+    request.categories = in.cat_checked;
+    request.caseSen = caseSen;
+    request.cacheBase = in.cacheBase;
 
     const unsigned threads = 1 + ((data[0] >> 4) & 3);
     if (!tarnwick::parseQueryTerms(query).valid()) {
-        tarnwick::SearchState state;
-        resetState(state, nullptr);
-        Messages messages;
-        const std::optional<std::string> page =
-            onePage(query, in, state, messages, {}, tarnwick::ScanTuning::Examiner::Plain);
-        require(messages.texts == std::vector<std::string>{"Invalid search query!"}, "invalid query message", query);
-        require(!page && state.ResultCnt == 0, "an invalid query gave a result", query);
+        const ScanResult result = tarnwick::testing::runOnce(request);
+        require(result.messages == std::vector<std::string>{"Invalid search query!"}, "invalid query message", query);
+        require(!result.page && result.count == 0, "an invalid query gave a result", query);
         return 0;
     }
 
@@ -182,17 +144,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the limit and continued, until the end of the file: each run's page holds the next hits of
     // the dump, ranked, so that the chain shows every hit exactly once.
     const std::vector<ModelHit> hits = modelHits(dump, query, in, caseSen);
-    tarnwick::ScanTuning tuning;
-    tuning.chunkSize = chunk;
+    request.chunkSize = chunk;
     int chunksSeen = 0;
     // A stop inside a line longer than the stop interval resumes at that line's start again, so
     // after a run that made no progress the next one runs without stopping.
     bool mayStop = true;
-    tuning.onChunk = [&](std::int64_t) {
-        if (mayStop && stopEvery > 0 && ++chunksSeen % stopEvery == 0) stop = true;
+    request.onChunk = [&](std::int64_t, tarnwick::testing::RunFlags& flags) {
+        if (mayStop && stopEvery > 0 && ++chunksSeen % stopEvery == 0) flags.stop = true;
     };
-    tarnwick::SearchState state;
-    resetState(state, nullptr);
     std::size_t next = 0;
     std::vector<std::optional<std::string>> chainPages;
     std::vector<std::int64_t> chainPoints;
@@ -200,31 +159,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(runs <= 2 * (static_cast<int>(std::count(dump.begin(), dump.end(), '\n')) + 4 +
                              static_cast<int>(hits.size() / tarnwick::kResultLimit)),
                 "a resume chain does not advance", query);
-        const std::int64_t startedAt = state.resumeSearch ? resumeOffset(state) : 0;
+        const std::int64_t startedAt = request.resume ? request.lastMFP + request.lastMCI : 0;
 
-        // The fast scan first, from a copy of the state, with the same stops.
-        tarnwick::SearchState fastState;
-        resetState(fastState, state.resumeSearch ? &state : nullptr);
-        stop = false;
+        // The fast scan first, with the same stops.
+        ScanRequest fastRequest = request;
+        fastRequest.examiner = tarnwick::ScanTuning::Examiner::Fast;
+        fastRequest.threads = threads;
         chunksSeen = 0;
-        Messages fastMessages;
-        const std::optional<std::string> fastPage =
-            onePage(query, in, fastState, fastMessages, tuning, tarnwick::ScanTuning::Examiner::Fast, threads);
-        const bool fastStop = stop;
-
-        stop = false;
+        const ScanResult fast = tarnwick::testing::runOnce(fastRequest);
         chunksSeen = 0;
-        Messages messages;
-        const std::optional<std::string> page =
-            onePage(query, in, state, messages, tuning, tarnwick::ScanTuning::Examiner::Plain);
-        require(messages.texts.empty() && fastMessages.texts.empty(), "a scan of dump data showed a message");
-        require(fastPage == page, "fast and plain pages differ", page.value_or(""));
-        require(fastState.ResultCnt == state.ResultCnt && fastState.autoStopped == state.autoStopped &&
-                    fastState.LastMFP == state.LastMFP && fastState.LastMCI == state.LastMCI &&
-                    fastState.MagFilePos == state.MagFilePos && fastStop == stop,
-                "fast and plain scans end differently", query);
+        const ScanResult plain = tarnwick::testing::runOnce(request);
+        const std::optional<std::string>& page = plain.page;
+        require(plain.messages.empty() && fast.messages.empty(), "a scan of dump data showed a message");
+        require(fast.page == page, "fast and plain pages differ", page.value_or(""));
+        require(tarnwick::testing::differenceOf(plain, fast).empty(), "fast and plain scans end differently", query);
 
-        const std::uint32_t count = state.ResultCnt;
+        const std::uint32_t count = plain.count;
         require(count <= tarnwick::kResultLimit, "more hits than the limit");
         require(page.has_value() == (count > 0), "a page exactly when there are hits");
         require(next + count <= hits.size(), "a chain emitted more hits than the dump holds", query);
@@ -232,17 +182,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(page.value_or("") == rankedPage(segment), "a run's page is not the next hits of the dump, ranked",
                 page.value_or(""));
         next += count;
-        const std::int64_t at = resumeOffset(state);
+        const std::int64_t at = plain.resumeAt();
         require(at >= startedAt && at <= static_cast<std::int64_t>(dump.size()), "resume point out of the run", query);
-        require(state.LastMCI < chunk || state.LastMCI == 0, "LastMCI beyond its chunk");
-        if (!state.autoStopped && !stop)
+        require(plain.lastMCI < chunk || plain.lastMCI == 0, "LastMCI beyond its chunk");
+        const bool stopped = plain.stopRequested;
+        if (!plain.autoStopped && !stopped)
             require(at == static_cast<std::int64_t>(dump.size()), "a finished run does not resume at the end", query);
         chainPages.push_back(page);
         chainPoints.push_back(at);
-        mayStop = at != startedAt || state.autoStopped;
-        if (!state.autoStopped && !stop) break;
-        if (!state.autoStopped && at == static_cast<std::int64_t>(dump.size())) break;
-        resetState(state, &state);
+        mayStop = at != startedAt || plain.autoStopped;
+        if (!plain.autoStopped && !stopped) break;
+        if (!plain.autoStopped && at == static_cast<std::int64_t>(dump.size())) break;
+        request = tarnwick::testing::resumedAfter(request, plain);
     }
     require(next == hits.size(), "a resume chain lost hits", query);
 
@@ -253,13 +204,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             tarnwick::ScanTuning continuous;
             continuous.chunkSize = chunk;
             continuous.examiner = examiner;
-            continuous.threads = threads;
+            std::atomic<bool> stop{false}, csen{caseSen};
+            in.stop_search = &stop;
+            in.csen_search = &csen;
+            in.threads = threads;
             tarnwick::SearchState once;
-            resetState(once, nullptr);
-            stop = false;
             AllPages sink(once);
             const tarnwick::HtmlFragmentFormat format(in.cacheBase);
-            require(!tarnwick::runScanTuned(query, in, once, sink, format, continuous), "a continuous run failed");
+            require(!tarnwick::runScan(query, in, once, sink, format, continuous), "a continuous run failed");
             require(sink.pages == chainPages && sink.points == chainPoints,
                     "a continuous run differs from the resume chain", query);
         }

@@ -8,15 +8,13 @@ build_dir=${1:-build}
 run_dir=${2:-run}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
+# The build writes the program's path there (app/CMakeLists.txt).
 exe=""
-for candidate in "$build_dir/ui/tarnwick" "$build_dir/tarnwick"; do
-  if [ -x "$candidate" ]; then
-    exe=$(cd "$(dirname "$candidate")" && pwd)/$(basename "$candidate")
-    break
-  fi
-done
-if [ -z "$exe" ]; then
-  echo "run-window.sh: no tarnwick executable under $build_dir (build it first)" >&2
+if [ -r "$build_dir/window-program" ]; then
+  exe=$(head -n 1 "$build_dir/window-program")
+fi
+if [ -z "$exe" ] || [ ! -x "$exe" ]; then
+  echo "run-window.sh: no window program built under $build_dir (build it first: make build)" >&2
   exit 1
 fi
 

@@ -40,6 +40,15 @@ QString replaceBody(const QString& html) {
     return QStringLiteral("if (document.body) document.body.innerHTML = %1;").arg(literal(html));
 }
 
+QString refuseScriptLinks() {
+    // Enter on a focused link is a click too.
+    return QStringLiteral(
+        "window.addEventListener('click', function (event) {"
+        " var link = event.target && event.target.closest ? event.target.closest('a[href], area[href]') : null;"
+        " if (link && String(link.protocol).toLowerCase() === 'javascript:') event.preventDefault();"
+        " }, true);");
+}
+
 QString writeDocument(const QString& page) {
     return QStringLiteral("document.open(); document.write(%1); document.close();").arg(literal(page));
 }

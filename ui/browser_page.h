@@ -37,5 +37,8 @@ QString setDocColors();
 QString replaceBody(const QString& html);
 // Opens a new document in place of the current history entry and writes `page` into it.
 QString writeDocument(const QString& page);
+// Makes javascript: links do nothing when clicked or followed from the keyboard (they never reach
+// the page's navigation requests). A new document needs it again: opening one drops its listeners.
+QString refuseScriptLinks();
 
 }  // namespace PageScript

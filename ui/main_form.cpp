@@ -18,12 +18,14 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+#include "engine/query.h"
 #include "ui/anchor_layout.h"
 #include "ui/background_worker.h"
 #include "ui/browser_page.h"
 #include "ui/design_metrics.h"
 #include "ui/link_opener.h"
 #include "ui/message_boxes.h"
+#include "ui/result_choice_controls.h"
 #include "ui/string_table.h"
 #include "ui/view_menu.h"
 
@@ -33,6 +35,7 @@ static void initWindowResources() {
 }
 
 using tarnwick::DesignScale;
+using tarnwick::Source;
 
 namespace {
 
@@ -76,6 +79,10 @@ MainForm::MainForm(QWidget* parent)
       sourcePanel_(*this) {
     initWindowResources();
     InitializeComponent();
+    runControl_.setResultChoice(&choice_);
+    choiceControls_ = new ResultChoiceControls(
+        this, statusStrip1, sourceSelectButton, choice_,
+        [this](const std::string& problem) { showMessage(problem, "ERROR"); }, [this] { runControl_.resetCaption(); });
     resManager = std::make_unique<StringTable>();
     attachHandlers();
     Browser->setUrl(QUrl(QStringLiteral("about:blank")));
@@ -116,6 +123,8 @@ void MainForm::InitializeComponent() {
     // The window may be shrunk at will: the bars must not impose their minimum widths on it.
     QWidget::layout()->setSizeConstraint(QLayout::SetNoConstraint);
     resize(scale.size(kClientWidth, kClientHeight));
+    // The first tab stop has the focus when the window opens, so typing goes to the query.
+    SearchBox->setFocus(Qt::OtherFocusReason);
     setUpdatesEnabled(true);
 }
 
@@ -167,19 +176,20 @@ void MainForm::createStatusStrip(const DesignScale& scale) {
     sourceSelectButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     sourceSelectButton->setPopupMode(QToolButton::InstantPopup);
     sourceSelectButton->setAutoRaise(true);
-    sourceSelectButton->setFocusPolicy(Qt::NoFocus);
+    // A tab stop, so that the source can be chosen without a mouse (Space, Enter or Down opens it).
+    sourceSelectButton->setFocusPolicy(Qt::TabFocus);
     sourceSelectButton->setIcon(QIcon(QStringLiteral(":/Tarnwick.Icons/icon.ico")));
     sourceSelectButton->setIconSize(QSize(16, 16));
     auto* sourceMenu = new QMenu(sourceSelectButton);
-    auto entry = [sourceMenu](const char* name, const char* text) {
-        QAction* created = sourceMenu->addAction(QString::fromLatin1(text));
+    auto entry = [sourceMenu](const char* name, Source source) {
+        QAction* created = sourceMenu->addAction(QString::fromStdString(tarnwick::entryText(source)));
         created->setObjectName(QString::fromLatin1(name));
         created->setCheckable(true);
         return created;
     };
-    bitsnoopToolStripMenuItem = entry("bitsnoopToolStripMenuItem", "Bitsnoop");
-    thePirateBayToolStripMenuItem = entry("thePirateBayToolStripMenuItem", "ThePirateBay");
-    kickAssTorrentsToolStripMenuItem = entry("kickAssTorrentsToolStripMenuItem", "KickassTorrents");
+    bitsnoopToolStripMenuItem = entry("bitsnoopToolStripMenuItem", Source::BIT);
+    thePirateBayToolStripMenuItem = entry("thePirateBayToolStripMenuItem", Source::TPB);
+    kickAssTorrentsToolStripMenuItem = entry("kickAssTorrentsToolStripMenuItem", Source::KAT);
     sourceSelectButton->setMenu(sourceMenu);
     statusStrip1->addWidget(ProgressBar);
     statusStrip1->addWidget(StatusLabel);
@@ -198,7 +208,8 @@ void MainForm::createSearchBar(AnchorLayout* layout, const DesignScale& scale) {
     SearchBox = new QLineEdit(client);
     SearchBox->setObjectName(QStringLiteral("SearchBox"));
     SearchBox->setFont(verdana(8.25));
-    SearchBox->setMaxLength(1024);
+    // QLineEdit counts UTF-16 code units, as queryLength does.
+    SearchBox->setMaxLength(static_cast<int>(tarnwick::kMaxQueryLength));
     QPalette boxPalette = SearchBox->palette();
     boxPalette.setColor(QPalette::Text, kSlateGray);
     SearchBox->setPalette(boxPalette);
@@ -241,26 +252,21 @@ void MainForm::createSourcePanel(AnchorLayout* layout, const DesignScale& scale)
     struct BoxPlace {
         QCheckBox** box;
         const char* name;
-        const char* label;
         int x;
         int y;
     };
     const BoxPlace boxPlaces[] = {
-        {&checkBox1, "checkBox1", "All", 4, 6},
-        {&checkBox2, "checkBox2", "Movies", 4, 29},
-        {&checkBox3, "checkBox3", "TV", 4, 52},
-        {&checkBox4, "checkBox4", "Anime", 4, 75},
-        {&checkBox5, "checkBox5", "Apps", 80, 6},
-        {&checkBox6, "checkBox6", "Games", 80, 29},
-        {&checkBox7, "checkBox7", "Music", 80, 52},
-        {&checkBox8, "checkBox8", "Books", 80, 75},
-        {&checkBox9, "checkBox9", "Other", 80, 98},
-        {&checkBox10, "checkBox10", "XXX", 4, 98},
-        {&checkBox11, "checkBox11", "Case Sensitive", 32, 130},
+        {&checkBox1, "checkBox1", 4, 6},    {&checkBox2, "checkBox2", 4, 29},     {&checkBox3, "checkBox3", 4, 52},
+        {&checkBox4, "checkBox4", 4, 75},   {&checkBox5, "checkBox5", 80, 6},     {&checkBox6, "checkBox6", 80, 29},
+        {&checkBox7, "checkBox7", 80, 52},  {&checkBox8, "checkBox8", 80, 75},    {&checkBox9, "checkBox9", 80, 98},
+        {&checkBox10, "checkBox10", 4, 98}, {&checkBox11, "checkBox11", 32, 130},
     };
     for (std::size_t i = 0; i < std::size(boxPlaces); ++i) {
         const BoxPlace& p = boxPlaces[i];
-        auto* box = new QCheckBox(QString::fromLatin1(p.label), CatPanel);
+        // The window starts on the first source's labels until a source is chosen.
+        const std::string_view label =
+            i < tarnwick::kCategoryCount ? tarnwick::categoryLabels(Source::KAT)[i] : "Case Sensitive";
+        auto* box = new QCheckBox(QString::fromLatin1(label.data(), static_cast<int>(label.size())), CatPanel);
         box->setObjectName(QString::fromLatin1(p.name));
         box->move(scale.point(p.x, p.y));
         box->adjustSize();
@@ -286,9 +292,10 @@ void MainForm::createSourcePanel(AnchorLayout* layout, const DesignScale& scale)
 QList<QWidget*> MainForm::tabStops() const {
     // Tab index order; the view's focus widget exists only once it shows a page, and the panel's
     // boxes count only while the panel is shown.
-    const QList<QWidget*> order = {SearchBox, SearchBtn,  Browser,   checkBox1,  checkBox2,
-                                   checkBox3, checkBox4,  checkBox5, checkBox6,  checkBox7,
-                                   checkBox8, checkBox10, checkBox9, checkBox11, CatBtn};
+    QList<QWidget*> order = {SearchBox, SearchBtn, Browser};
+    if (choiceControls_ != nullptr) order += {choiceControls_->orderButton(), choiceControls_->filterButton()};
+    order += {sourceSelectButton, checkBox1, checkBox2,  checkBox3, checkBox4,  checkBox5, checkBox6,
+              checkBox7,          checkBox8, checkBox10, checkBox9, checkBox11, CatBtn};
     QList<QWidget*> stops;
     for (QWidget* widget : order) {
         QWidget* target = widget->focusProxy() ? widget->focusProxy() : widget;
@@ -333,6 +340,7 @@ void MainForm::attachHandlers() {
     connect(SearchBox, &QLineEdit::textChanged, this, &MainForm::SearchBox_TextChanged);
     SearchBox->installEventFilter(this);
     SearchBtn->installEventFilter(this);
+    sourceSelectButton->installEventFilter(this);
     connect(Browser->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
         // A refused navigation (a link handed to the system) also reports a load, a failed one.
         if (ok) Browser_DocumentCompleted();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <system_error>
 
 #include <QAction>
@@ -19,13 +18,16 @@
 #include <QToolButton>
 #include <QWebEngineView>
 
+#include "config/globals.h"
 #include "dialogs/about_form.h"
 #include "dialogs/help_form.h"
 #include "dialogs/settings_form.h"
 #include "engine/display_text.h"
+#include "engine/file_status.h"
 #include "ui/background_worker.h"
 #include "ui/browser_page.h"
 #include "ui/message_boxes.h"
+#include "ui/result_choice_controls.h"
 #include "ui/scan_work.h"
 #include "ui/string_table.h"
 
@@ -76,6 +78,13 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched == SearchBox) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         textBox1_KeyDown(key == Qt::Key_Return || key == Qt::Key_Enter ? tarnwick::kEnterKey : key);
+    } else if (event->type() == QEvent::KeyPress && watched == sourceSelectButton) {
+        // Space opens the drop-down as a press does; Enter and Down do so too, as in a drop-down list.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+            sourceSelectButton->showMenu();
+            return true;
+        }
     } else if (event->type() == QEvent::FocusIn) {
         // Focus that comes back from a menu or with the window is not a control taking it.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -88,7 +97,9 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainForm::MainForm_Load() {
+    choice_.load();
     sourcePanel_.MainForm_Load();
+    sourceSelectButton_TextChanged();
 }
 
 void MainForm::MainForm_FormClosed() {
@@ -117,11 +128,18 @@ void MainForm::aboutToolStripMenuItem_Click() {
 
 void MainForm::magnetGrabberToolStripMenuItem_Click() {
     Browser->page()->runJavaScript(PageScript::writeDocument(resManager->text(QStringLiteral("MagGrabPage"))));
+    Browser->page()->runJavaScript(PageScript::refuseScriptLinks());
     SetDocColors();
 }
 
 void MainForm::sourceSelectButton_TextChanged() {
     sourcePanel_.sourceSelectButton_TextChanged();
+    if (choiceControls_ == nullptr) return;
+    // The entries' marks are set before the button's text, the stored code only after it.
+    std::optional<Source> active;
+    for (const Source source : {Source::BIT, Source::TPB, Source::KAT})
+        if (sourceEntry(source)->isChecked()) active = source;
+    choiceControls_->sourceChanged(active);
 }
 void MainForm::bitsnoopToolStripMenuItem_Click() {
     sourcePanel_.bitsnoopToolStripMenuItem_Click();
@@ -175,6 +193,7 @@ void MainForm::CatBtn_Click() {
 }
 
 void MainForm::Browser_DocumentCompleted() {
+    Browser->page()->runJavaScript(PageScript::refuseScriptLinks());
     SetDocColors();
     placePage(resManager->text(QStringLiteral("WelcomeHtml")));
 }
@@ -238,6 +257,8 @@ void MainForm::startWorker(Source source, const std::string& query) {
     tarnwick::WorkSettings settings = tarnwick::snapshotGlobals();
     settings.session = session_;
     settings.stateOwner = state_;
+    settings.order = choice_.effectiveOrder(source);
+    settings.filter = choice_.effectiveFilter(source);
     worker(source)->runWorkerAsync([work = tarnwick::workFunction(source), query, settings = std::move(settings),
                                     state = state_, relay = relay_]() -> BackgroundWorker::Result {
         try {
@@ -259,14 +280,11 @@ bool MainForm::sourceChecked(Source source) {
 }
 
 bool MainForm::fileExists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
+    return tarnwick::FileExists(path);
 }
 
 std::int64_t MainForm::fileSize(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? -1 : static_cast<std::int64_t>(size);
+    return tarnwick::FileSize(path);
 }
 
 void MainForm::hideCategoryPanel() {

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 
+#include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/progress.h"
+#include "engine/run_end.h"
 #include "engine/search_start.h"
 #include "engine/text_utils.h"
 
@@ -22,26 +24,13 @@ void RunControl::PerformSearch(bool resume) {
     view_.replaceBody(view_.pageText("SearchingHtml"));
     view_.setCaption(kCaptionStop);
 
-    state_.ResultCnt = 0;
-    state_.MagFilePos = 0;
-    state_.CompressedPos = -1;
+    resetForRun(state_);
     GLOBALS::stop_search = false;
-    state_.autoStopped = false;
 
-    for (int i = 0; i < static_cast<int>(GLOBALS::cat_checked.size()); ++i)
-        GLOBALS::cat_checked[i] = view_.categoryTicked(i);
+    RunKey key = currentKey();
+    GLOBALS::cat_checked = key.categories;
 
-    Source source = Source::BIT;
-    const std::string* path = &GLOBALS::bit_source;
-    if (view_.sourceChecked(Source::KAT)) {
-        source = Source::KAT;
-        path = &GLOBALS::kat_source;
-    } else if (view_.sourceChecked(Source::TPB)) {
-        source = Source::TPB;
-        path = &GLOBALS::tpb_source;
-    }
-
-    if (checkDump(*path, [this](const std::string& p) { return view_.fileExists(p); })) {
+    if (checkDump(key.dumpPath, [this](const std::string& p) { return view_.fileExists(p); })) {
         view_.showMessage(view_.pageText("FileNotFound"), "ERROR");
         // No scan runs, so neither the button nor the view may claim one.
         view_.setCaption(kCaptionSearch);
@@ -49,8 +38,31 @@ void RunControl::PerformSearch(bool resume) {
         return;
     }
     view_.startStatusTimer();
-    state_.MagFileSize = view_.fileSize(*path);
-    view_.startWorker(source, query);
+    state_.MagFileSize = view_.fileSize(key.dumpPath);
+    lastRun_ = std::move(key);
+    view_.startWorker(lastRun_->source, query);
+}
+
+RunControl::RunKey RunControl::currentKey() {
+    RunKey key;
+    key.query = std::string(trimSpaces(view_.queryText()));
+    for (std::size_t i = 0; i < key.categories.size(); ++i)
+        key.categories[i] = view_.categoryTicked(static_cast<int>(i));
+    key.caseSensitive = GLOBALS::csen_search.load();
+    // KickassTorrents wins over ThePirateBay; no mark at all means Bitsnoop.
+    key.source = view_.sourceChecked(Source::KAT)   ? Source::KAT
+                 : view_.sourceChecked(Source::TPB) ? Source::TPB
+                                                    : Source::BIT;
+    key.dumpPath = configuredDumpPath(key.source);
+    if (choice_ != nullptr) {
+        key.order = choice_->effectiveOrder(key.source);
+        key.filter = choice_->effectiveFilter(key.source);
+    }
+    return key;
+}
+
+bool RunControl::resumable() {
+    return !lastRun_ || currentKey() == *lastRun_;
 }
 
 bool RunControl::anyWorkerBusy() {
@@ -59,13 +71,15 @@ bool RunControl::anyWorkerBusy() {
 
 void RunControl::SearchBtn_Click() {
     const std::string caption = view_.caption();
-    const bool resume = caption == kCaptionResume || caption == kCaptionMore;
-    if (caption != kCaptionStop && !resume && caption != kCaptionSearch) return;
+    const bool continues = caption == kCaptionResume || caption == kCaptionMore;
+    if (caption != kCaptionStop && !continues && caption != kCaptionSearch) return;
     if (anyWorkerBusy()) {
         GLOBALS::stop_search = true;
         return;
     }
     if (caption == kCaptionStop) return;
+    // A resume point is no use to another query, category choice, case mode or dump.
+    const bool resume = continues && resumable();
     state_.resumeSearch = resume;
     PerformSearch(resume);
 }
@@ -96,28 +110,42 @@ void RunControl::StatusTimer_Tick() {
         return;
     }
     view_.setProgress(progressPercent(progressPosition(state_), state_.MagFileSize));
-    view_.setStatusText("Searching: " + std::to_string(state_.ResultCnt.load()) + " hits");
-}
-
-bool RunControl::reachedEndOfFile() const {
-    // A compressed dump's size on disk says nothing of where its data ends; the scan says it.
-    if (state_.CompressedPos >= 0) return state_.endOfData;
-    const std::int64_t size = state_.MagFileSize;
-    return size >= 0 && state_.LastMFP + static_cast<std::int64_t>(state_.LastMCI) >= size;
+    // An order over the whole dump keeps at most a page, so its count is of the hits found.
+    const bool sorted = lastRun_ && !lastRun_->order.relevance();
+    view_.setStatusText("Searching: " + std::to_string(sorted ? state_.MatchCnt.load() : state_.ResultCnt.load()) +
+                        " hits");
 }
 
 void RunControl::workerCompleted(const std::optional<std::string>& result) {
     view_.stopStatusTimer();
-    const std::string count = std::to_string(state_.ResultCnt.load());
-    if (GLOBALS::stop_search && !reachedEndOfFile()) {
-        view_.setStatusText("Stopped: " + count + " results");
-        view_.setCaption(kCaptionResume);
-    } else if (state_.autoStopped) {
-        view_.setStatusText("Stopped: " + count + " results");
-        view_.setCaption(kCaptionMore);
+    if (state_.writerless) {
+        // Nothing was searched, as for a missing dump: the scan's message has said why.
+        view_.setProgress(0);
+        view_.setStatusText("Idle");
+        view_.setCaption(kCaptionSearch);
+        view_.replaceBody(view_.pageText("WelcomeHtml"));
+        return;
+    }
+    const bool sorted = lastRun_ && !lastRun_->order.relevance();
+    const std::string suffix = lastRun_ ? choiceSuffix(lastRun_->source) : std::string();
+    const std::string count = std::to_string(state_.ResultCnt.load()) +
+                              (sorted ? " of " + groupedCount(state_.MatchCnt.load()) : std::string());
+    // What changed while the run went on (the query edited, a box ticked) leaves nothing to resume.
+    const bool resumable = this->resumable();
+    const RunEnd end = runEnd(state_, GLOBALS::stop_search);
+    if (end == RunEnd::Stopped) {
+        view_.setStatusText("Stopped: " + count + " results" + suffix);
+        view_.setCaption(resumable ? kCaptionResume : kCaptionSearch);
+    } else if (end == RunEnd::StoppedAtLimit) {
+        view_.setStatusText("Stopped: " + count + " results" + suffix);
+        view_.setCaption(resumable ? kCaptionMore : kCaptionSearch);
+    } else if (end == RunEnd::Damaged) {
+        // The scan's message has said why; nothing lies beyond the damage to resume.
+        view_.setStatusText("Stopped at damage: " + count + " results");
+        view_.setCaption(kCaptionSearch);
     } else {
         view_.setProgress(0);
-        view_.setStatusText("Finished: " + count + " results");
+        view_.setStatusText("Finished: " + count + " results" + suffix);
         view_.setCaption(kCaptionSearch);
     }
     if (state_.ResultCnt == 0)

@@ -1,21 +1,26 @@
 #include "ui/scan_work.h"
 
+#include "config/checkpoint_folder.h"
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "engine/source_format.h"
 
 namespace tarnwick {
 
 namespace {
 
-std::optional<std::string> doWork(Source source, const std::string& path, const std::string& query,
-                                  const WorkSettings& settings, SearchState& state, ScanMessages& messages) {
+std::optional<std::string> doWork(Source source, const std::string& query, const WorkSettings& settings,
+                                  SearchState& state, ScanMessages& messages) {
     ScanInputs inputs;
     inputs.source = source;
-    inputs.dumpPath = path;
+    inputs.dumpPath = settings.dumpPaths[static_cast<std::size_t>(source)];
     inputs.cat_checked = settings.cat_checked;
     inputs.stop_search = settings.stop_search;
     inputs.csen_search = settings.csen_search;
     inputs.cacheBase = settings.cacheBase;
+    inputs.order = settings.order;
+    inputs.filter = settings.filter;
+    inputs.checkpointFolder = settings.checkpointFolder;
     PageOutcome outcome = settings.session && settings.stateOwner.get() == &state
                               ? settings.session->nextPage(query, inputs, settings.stateOwner)
                               : runScanPage(query, inputs, state);
@@ -27,29 +32,29 @@ std::optional<std::string> doWork(Source source, const std::string& path, const 
 
 WorkSettings snapshotGlobals() {
     WorkSettings settings;
-    settings.kat_source = GLOBALS::kat_source;
-    settings.tpb_source = GLOBALS::tpb_source;
-    settings.bit_source = GLOBALS::bit_source;
+    for (const SourceFormat& format : allSourceFormats())
+        settings.dumpPaths[static_cast<std::size_t>(format.source)] = configuredDumpPath(format.source);
     settings.cat_checked = GLOBALS::cat_checked;
     settings.stop_search = &GLOBALS::stop_search;
     settings.csen_search = &GLOBALS::csen_search;
     settings.cacheBase = readTorrentCache();
+    settings.checkpointFolder = readCheckpointFolder();
     return settings;
 }
 
 std::optional<std::string> KATWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
                                             ScanMessages& messages) {
-    return doWork(Source::KAT, settings.kat_source, query, settings, state, messages);
+    return doWork(Source::KAT, query, settings, state, messages);
 }
 
 std::optional<std::string> TPBWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
                                             ScanMessages& messages) {
-    return doWork(Source::TPB, settings.tpb_source, query, settings, state, messages);
+    return doWork(Source::TPB, query, settings, state, messages);
 }
 
 std::optional<std::string> BITWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
                                             ScanMessages& messages) {
-    return doWork(Source::BIT, settings.bit_source, query, settings, state, messages);
+    return doWork(Source::BIT, query, settings, state, messages);
 }
 
 WorkFunction workFunction(Source source) {

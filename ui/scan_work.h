@@ -23,14 +23,18 @@ public:
 // What a run reads from GLOBALS and the configuration file, copied on the user-interface thread
 // when the worker starts, so the worker never reads a string the window may be changing.
 struct WorkSettings {
-    std::string kat_source;
-    std::string tpb_source;
-    std::string bit_source;
+    // Indexed by Source.
+    std::array<std::string, kSourceCount> dumpPaths;
     std::array<bool, 10> cat_checked{};
     // The process-wide flags themselves: they are read while the run goes on.
     const std::atomic<bool>* stop_search = nullptr;
     const std::atomic<bool>* csen_search = nullptr;
     std::string cacheBase;
+    // The window's order and filters for the source that runs.
+    SortOrder order;
+    HitFilter filter;
+    // Where gzip checkpoints are kept (readCheckpointFolder); empty keeps none.
+    std::string checkpointFolder;
     // The window's session, which continues a paused run for RESUME and MORE, and the owner of the
     // state it runs on; without them every run is a fresh one.
     std::shared_ptr<ScanSession> session;

@@ -9,25 +9,16 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::array<const char*, 10> kKatLabels = {"All",   "Movies", "TV",    "Anime", "Apps",
-                                                    "Games", "Music",  "Books", "Other", "XXX"};
-constexpr std::array<const char*, 10> kTpbBitLabels = {"All",   "Video", "Movies", "TV",    "Apps",
-                                                       "Games", "Audio", "Books",  "Other", "XXX"};
 constexpr Source kSources[] = {Source::BIT, Source::TPB, Source::KAT};
 
 }  // namespace
 
 std::string entryText(Source source) {
-    switch (source) {
-        case Source::BIT: return "Bitsnoop";
-        case Source::TPB: return "ThePirateBay";
-        case Source::KAT: return "KickassTorrents";
-    }
-    return {};
+    return std::string(sourceFormat(source).serviceName);
 }
 
-const std::array<const char*, 10>& categoryLabels(Source source) {
-    return source == Source::KAT ? kKatLabels : kTpbBitLabels;
+const std::array<std::string_view, kCategoryCount>& categoryLabels(Source source) {
+    return sourceFormat(source).categoryLabels;
 }
 
 SourcePanel::SourcePanel(SourcePanelView& view) : view_(view) {}
@@ -61,7 +52,8 @@ void SourcePanel::chooseSource(Source source) {
     GLOBALS::search_source = std::string(sourceCode(source));
     view_.setBoxTicked(kAllBox, true);
     const auto& labels = categoryLabels(source);
-    for (int box = kFirstCategoryBox; box <= kLastCategoryBox; ++box) view_.setBoxLabel(box, labels[box - 1]);
+    for (int box = kFirstCategoryBox; box <= kLastCategoryBox; ++box)
+        view_.setBoxLabel(box, std::string(labels[box - 1]));
 }
 
 void SourcePanel::deselectSource(Source source) {

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "engine/source.h"
+#include "engine/source_format.h"
 #include "ui/source_panel_view.h"
 
 namespace tarnwick {
@@ -18,7 +20,7 @@ inline constexpr int kCaseBox = 11;
 std::string entryText(Source source);
 
 // Labels of boxes 1 to 10 for `source` (index 0 is box 1, "All").
-const std::array<const char*, 10>& categoryLabels(Source source);
+const std::array<std::string_view, kCategoryCount>& categoryLabels(Source source);
 
 // The source choice, the category ticks and the case box. Toolkit-free: the check marks of the
 // menu entries and the ticks and enabled states of the boxes live in the view and are read back

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/fast/quote_search.h"
+#include "engine/source_format.h"
 
 namespace tarnwick {
 
@@ -11,7 +12,8 @@ CandidateLines::CandidateLines(Source source, const NeedleSet& needles, bool eve
                                std::size_t begin, std::size_t end)
     : needles_(needles),
       everyLine_(everyLine),
-      quotes_(source == Source::TPB),
+      quotes_(sourceFormat(source).quoted),
+      separator_(sourceFormat(source).separator),
       data_(data),
       begin_(begin),
       end_(end),
@@ -20,7 +22,7 @@ CandidateLines::CandidateLines(Source source, const NeedleSet& needles, bool eve
 std::size_t CandidateLines::nextJoiningQuote(std::size_t from) const {
     std::size_t q = from;
     while (q < end_) {
-        const std::size_t inner = findInnerQuote(data_, q, end_);
+        const std::size_t inner = findInnerQuote(data_, q, end_, needles_.kernel());
         if (inner == end_) return end_;
         // The whole run of quotes around it decides.
         std::size_t first = inner;
@@ -28,10 +30,10 @@ std::size_t CandidateLines::nextJoiningQuote(std::size_t from) const {
         std::size_t after = inner + 1;
         // The stretch ends with a line feed, so the run ends inside it.
         while (data_[after] == '"') ++after;
-        const bool leftJoins = first > begin_ && data_[first - 1] != ',' && data_[first - 1] != '\n';
+        const bool leftJoins = first > begin_ && data_[first - 1] != separator_ && data_[first - 1] != '\n';
         // A run just before the line's CR LF lies in its last field, which is never stored.
         const bool rightJoins =
-            data_[after] != ',' && data_[after] != '\n' && !(data_[after] == '\r' && data_[after + 1] == '\n');
+            data_[after] != separator_ && data_[after] != '\n' && !(data_[after] == '\r' && data_[after + 1] == '\n');
         if (leftJoins && rightJoins) return first;
         q = after;
     }

@@ -9,10 +9,10 @@ namespace tarnwick {
 
 // Walks, in file order, the lines of a stretch of whole lines that may hold a title in which some
 // needle occurs; every other line's title holds none. A title is a substring of its line, except
-// that TPB drops quote bytes: a TPB line is therefore also a candidate when a run of quotes lies
-// between two bytes of which neither is a comma or a line end (the only way dropping quotes can join
-// text; a CR just before the line feed counts as the line end). When some needle holds a comma
-// (`everyLine`), every line is a candidate.
+// that a quoted source (TPB) drops quote bytes: its line is therefore also a candidate when a run of
+// quotes lies between two bytes of which neither is a separator or a line end (the only way dropping
+// quotes can join text; a CR just before the line feed counts as the line end). When some needle
+// holds a separator (`everyLine`), every line is a candidate.
 class CandidateLines {
 public:
     // [begin, end) of `data` holds whole lines: data[end - 1] is a line feed (or the stretch is
@@ -29,6 +29,7 @@ private:
     const NeedleSet& needles_;
     const bool everyLine_;
     const bool quotes_;
+    const char separator_;
     const char* const data_;
     const std::size_t begin_;
     const std::size_t end_;

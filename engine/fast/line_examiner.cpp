@@ -4,7 +4,6 @@
 
 #include "engine/fast/candidate_lines.h"
 #include "engine/fast/title_field.h"
-#include "engine/record_score.h"
 #include "engine/splitter.h"
 
 namespace tarnwick {
@@ -20,37 +19,43 @@ std::vector<std::string> titleTerms(const QueryTerms& terms) {
     return kept;
 }
 
-bool anyComma(const std::vector<std::string>& terms) {
+bool anyHolds(const std::vector<std::string>& terms, char separator) {
     return std::any_of(terms.begin(), terms.end(),
-                       [](const std::string& t) { return t.find(',') != std::string::npos; });
+                       [&](const std::string& t) { return t.find(separator) != std::string::npos; });
 }
 
 }  // namespace
 
-ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_checked_, const QueryTerms& terms_,
-                               const HitFormat& format_)
+ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_checked_, const HitFilter& filter_,
+                               const QueryTerms& terms_, const HitFormat& format_, bool deferTitles_)
     : source(source_),
       cat_checked(cat_checked_),
+      filter(filter_),
       terms(terms_),
       format(format_),
       exactNeedles(titleTerms(terms), true),
       foldedNeedles(titleTerms(terms), false),
-      everyLine(source_ == Source::TPB && anyComma(titleTerms(terms))) {}
+      everyLine(sourceFormat(source_).quoted && anyHolds(titleTerms(terms), sourceFormat(source_).separator)),
+      deferTitles(deferTitles_) {}
 
-bool AheadHitOut::take(std::int64_t lineStart, FoundHit& hit) {
+bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
+    if (gate_.keepsNone()) {
+        ++hits_.refused;
+        return true;
+    }
+    const HitRank rank = gate_.rankOf(lineStart, hit);
+    if (!gate_.wantsBytes(rank)) {
+        ++hits_.refused;
+        if (gate_.follows(rank)) ++hits_.refusedCandidates;
+        return true;
+    }
+    const HitFacts facts = factsOf(lineStart, hit);
+    completeTitle(hit);
     const std::size_t before = hits_.bytes.size();
     format_.append(hit, hits_.bytes);
     const std::size_t size = hits_.bytes.size() - before;
-    hits_.hits.push_back(ChunkHit{lineStart, hit.score, before, before + size});
+    hits_.hits.push_back(ChunkHit{facts, before, before + size});
     return ahead_.fetch_add(size, std::memory_order_relaxed) + size <= budget_;
-}
-
-bool LineExaminer::examineRecord(DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out) {
-    const int score =
-        scoreRecord(context_.source, record, context_.cat_checked, context_.terms, caseSen, highlighted_, mask_);
-    if (score <= 0) return true;
-    FoundHit hit{context_.source, score, record, highlighted_, mask_};
-    return out.take(lineStart, hit);
 }
 
 std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std::size_t end, std::int64_t base,
@@ -63,9 +68,9 @@ std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std:
         if (cancel.load(std::memory_order_relaxed)) return start;
         const std::string_view line(data + start, lineFeed - start);
         // Cheap first: only a title holding some term can score.
-        if (!needles.containsAny(titleField(context_.source, line, titleScratch_))) continue;
+        if (!needles.containsAny(titleField(sourceFormat(context_.source), line, titleScratch_))) continue;
         splitLine(context_.source, line, record_);
-        if (!examineRecord(record_, base + static_cast<std::int64_t>(start), caseSen, out)) return lineFeed + 1;
+        if (!taker_.take(record_, base + static_cast<std::int64_t>(start), caseSen, out)) return lineFeed + 1;
     }
     return end;
 }

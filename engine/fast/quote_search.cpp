@@ -81,13 +81,4 @@ std::size_t findInnerQuote(const char* data, std::size_t from, std::size_t end, 
     return scanPlain(data, from, from, end);
 }
 
-std::size_t findInnerQuote(const char* data, std::size_t from, std::size_t end) {
-#ifdef TARNWICK_X86
-    // Called for every candidate quote: the choice is looked up once.
-    static const bool avx2 = activeKernel() == Kernel::Avx2;
-    if (avx2) return findInnerQuoteAvx2(data, from, end);
-#endif
-    return scanPlain(data, from, from, end);
-}
-
 }  // namespace tarnwick

@@ -6,25 +6,30 @@
 
 #include "engine/dump_record.h"
 #include "engine/fast/swar.h"
+#include "engine/source_format.h"
 
 namespace tarnwick {
 
 namespace {
 
-std::string_view barTitle(std::string_view line) {
-    const std::size_t first = line.find('|');
-    if (first == std::string_view::npos) return {};
-    const std::size_t second = line.find('|', first + 1);
-    if (second == std::string_view::npos) return {};
-    return line.substr(first + 1, std::min(second - first - 1, kFieldCap));
+std::string_view plainTitle(std::string_view line, char separator, std::size_t slot) {
+    std::size_t start = 0;
+    for (std::size_t skipped = 0; skipped < slot; ++skipped) {
+        const std::size_t end = line.find(separator, start);
+        if (end == std::string_view::npos) return {};
+        start = end + 1;
+    }
+    const std::size_t end = line.find(separator, start);
+    if (end == std::string_view::npos) return {};
+    return line.substr(start, std::min(end - start, kFieldCap));
 }
 
-// Index of the first comma or double quote at or after `i`, or the line's size.
-std::size_t nextSpecial(std::string_view line, std::size_t i) {
+// Index of the first separator or double quote at or after `i`, or the line's size.
+std::size_t nextSpecial(std::string_view line, std::size_t i, char separator) {
     for (; i + 8 <= line.size(); i += 8) {
         const std::uint64_t v = swar::load64(line.data() + i);
         const std::uint64_t found =
-            swar::zeroBytes(v ^ swar::broadcast(',')) | swar::zeroBytes(v ^ swar::broadcast('"'));
+            swar::zeroBytes(v ^ swar::broadcast(separator)) | swar::zeroBytes(v ^ swar::broadcast('"'));
         if (found == 0) continue;
         // The lowest flagged byte is exact (only bytes above a match may be flagged spuriously).
         if constexpr (std::endian::native == std::endian::little)
@@ -32,25 +37,27 @@ std::size_t nextSpecial(std::string_view line, std::size_t i) {
         break;
     }
     for (; i < line.size(); ++i) {
-        if (line[i] == ',' || line[i] == '"') return i;
+        if (line[i] == separator || line[i] == '"') return i;
     }
     return i;
 }
 
-std::string_view csvTitle(std::string_view line, std::string& scratch) {
+std::string_view quotedTitle(std::string_view line, char separator, std::size_t slot, std::string& scratch) {
     bool quoted = false;
-    std::size_t i = nextSpecial(line, 0);
-    // Field 0: only its end matters.
-    for (; i < line.size(); i = nextSpecial(line, i + 1)) {
-        if (line[i] == '"') {
-            quoted = !quoted;
-        } else if (!quoted) {
-            break;
+    std::size_t i = 0;
+    // The fields before the title: only their ends matter.
+    for (std::size_t skipped = 0; skipped < slot; ++skipped) {
+        for (i = nextSpecial(line, i, separator); i < line.size(); i = nextSpecial(line, i + 1, separator)) {
+            if (line[i] == '"') {
+                quoted = !quoted;
+            } else if (!quoted) {
+                break;
+            }
         }
+        if (i >= line.size()) return {};
+        ++i;
     }
-    if (i >= line.size()) return {};
-    ++i;
-    // Field 1: the runs between its quote bytes. A view suffices while only one run is non-empty.
+    // The title: the runs between its quote bytes. A view suffices while only one run is non-empty.
     std::string_view single;
     bool joined = false;
     const auto addRun = [&](std::size_t from, std::size_t to) {
@@ -67,13 +74,13 @@ std::string_view csvTitle(std::string_view line, std::string& scratch) {
         }
     };
     std::size_t runStart = i;
-    for (i = nextSpecial(line, i); i < line.size(); i = nextSpecial(line, i + 1)) {
+    for (i = nextSpecial(line, i, separator); i < line.size(); i = nextSpecial(line, i + 1, separator)) {
         const char c = line[i];
         if (c == '"') {
             addRun(runStart, i);
             quoted = !quoted;
             runStart = i + 1;
-        } else if (c == ',' && !quoted) {
+        } else if (c == separator && !quoted) {
             addRun(runStart, i);
             if (!joined) return single.substr(0, std::min(single.size(), kFieldCap));
             return scratch;
@@ -84,8 +91,10 @@ std::string_view csvTitle(std::string_view line, std::string& scratch) {
 
 }  // namespace
 
-std::string_view titleField(Source source, std::string_view line, std::string& scratch) {
-    return source == Source::TPB ? csvTitle(line, scratch) : barTitle(line);
+std::string_view titleField(const SourceFormat& format, std::string_view line, std::string& scratch) {
+    const auto slot = static_cast<std::size_t>(format.slotOf(Field::Title));
+    return format.quoted ? quotedTitle(line, format.separator, slot, scratch)
+                         : plainTitle(line, format.separator, slot);
 }
 
 }  // namespace tarnwick

@@ -6,7 +6,7 @@
 #include "engine/reader/gzip_reader.h"
 #include "engine/reader/parallel_decode_reader.h"
 #include "engine/reader/xz_reader.h"
-#include "engine/reader/zstd_reader.h"
+#include "engine/reader/zstd_frame_pieces.h"
 
 namespace tarnwick {
 
@@ -27,14 +27,15 @@ std::unique_ptr<DumpReader> makeDecompressor(Compression format, FileDescriptor 
                                              const DumpOpenOptions& options) {
     switch (format) {
         case Compression::Gzip: return std::make_unique<GzipReader>(std::move(fd), std::move(prefix));
-        case Compression::Zstd: return std::make_unique<ZstdReader>(std::move(fd), std::move(prefix));
+        case Compression::Zstd: return makeZstdReader(std::move(fd), std::move(prefix), options.threads);
         case Compression::Bzip2:
             // On one thread the blocks are decoded as one stream, without handing them over.
             if (options.threads == 1) return std::make_unique<Bzip2Reader>(std::move(fd), std::move(prefix));
             return std::make_unique<ParallelDecodeReader>(
                 std::make_unique<Bzip2BlockFinder>(std::move(fd), std::move(prefix)),
                 std::make_unique<Bzip2BlockDecoder>(), options.threads);
-        case Compression::Xz: return std::make_unique<XzReader>(std::move(fd), std::move(prefix));
+        case Compression::Xz:
+            return std::make_unique<XzReader>(std::move(fd), std::move(prefix), decodeThreadCount(options.threads));
         case Compression::None: break;
     }
     return nullptr;

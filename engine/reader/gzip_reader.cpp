@@ -4,9 +4,7 @@
 
 namespace tarnwick {
 
-namespace {
-
-const char* inflateReason(int code, bool afterMember) {
+const char* gzipInflateReason(int code, bool afterMember) {
     switch (code) {
         case ISAL_INVALID_BLOCK: return "invalid deflate block";
         case ISAL_INVALID_SYMBOL: return "invalid deflate code";
@@ -20,8 +18,6 @@ const char* inflateReason(int code, bool afterMember) {
     }
 }
 
-}  // namespace
-
 GzipReader::GzipReader(FileDescriptor fd, std::string prefix)
     : DecompressingReader(std::move(fd), std::move(prefix)), state_(std::make_unique<inflate_state>()) {
     isal_inflate_init(state_.get());
@@ -34,10 +30,15 @@ void GzipReader::nextStream() {
     isal_inflate_reset(state_.get());
     state_->crc_flag = ISAL_GZIP;
     afterMember_ = true;
+    if (recorder_ != nullptr) recorder_->memberStart();
 }
 
 DecodeStep GzipReader::decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize, bool) {
     inflate_state& s = *state_;
+    if (recorder_ != nullptr) {
+        inSize = recorder_->inputFor(inSize);
+        outSize = recorder_->outputFor(outSize, output_);
+    }
     s.next_in = const_cast<unsigned char*>(in);
     s.avail_in = static_cast<std::uint32_t>(inSize);
     s.next_out = reinterpret_cast<unsigned char*>(out);
@@ -46,11 +47,19 @@ DecodeStep GzipReader::decode(const unsigned char* in, std::size_t inSize, char*
     DecodeStep step;
     step.taken = inSize - s.avail_in;
     step.produced = outSize - s.avail_out;
+    const std::int64_t outputStart = output_;
+    output_ += static_cast<std::int64_t>(step.produced);
     if (code < 0 || code == ISAL_NEED_DICT) {
         step.state = DecodeStep::State::Failed;
-        step.reason = inflateReason(code, afterMember_);
+        step.reason = gzipInflateReason(code, afterMember_);
     } else if (s.block_state == ISAL_BLOCK_FINISH) {
         step.state = DecodeStep::State::StreamEnd;
+    }
+    if (recorder_ != nullptr) {
+        // consumed() is the offset of `in` in what this reader reads: it is read without a prefix.
+        const std::int64_t inputEnd = inputBase_ + consumed() + static_cast<std::int64_t>(step.taken);
+        recorder_->afterInflate(s, inputEnd, outputStart, out, step.produced, s.avail_out == 0);
+        if (step.state == DecodeStep::State::StreamEnd) recorder_->memberEnd(inputEnd, output_);
     }
     return step;
 }

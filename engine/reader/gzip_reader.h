@@ -3,10 +3,14 @@
 #include <memory>
 
 #include "engine/reader/decompressing_reader.h"
+#include "engine/reader/gzip_checkpoints.h"
 
 struct inflate_state;
 
 namespace tarnwick {
+
+// The readable reason for ISA-L inflate's error `code`; `afterMember` when a member ended before.
+const char* gzipInflateReason(int code, bool afterMember);
 
 // gzip data, of one member or several concatenated, inflated by ISA-L. Each member's CRC and length
 // are checked; anything after a member that is not another member is damage.
@@ -15,6 +19,16 @@ public:
     GzipReader(FileDescriptor fd, std::string prefix);
     ~GzipReader() override;
 
+    // Judges the data as what follows a member (a reader started at the end of one).
+    void continueAfterMember() { afterMember_ = true; }
+    // Notes checkpoints in `recorder` from here on; only for a file read without a prefix, whose
+    // first byte lies at compressed offset `inputBase` and output offset `outputBase` of the dump.
+    void recordCheckpoints(CheckpointRecorder* recorder, std::int64_t inputBase = 0, std::int64_t outputBase = 0) {
+        recorder_ = recorder;
+        inputBase_ = inputBase;
+        output_ = outputBase;
+    }
+
 private:
     DecodeStep decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize,
                       bool inputEnded) override;
@@ -22,6 +36,9 @@ private:
 
     std::unique_ptr<inflate_state> state_;
     bool afterMember_ = false;
+    CheckpointRecorder* recorder_ = nullptr;
+    std::int64_t inputBase_ = 0;
+    std::int64_t output_ = 0;
 };
 
 }  // namespace tarnwick

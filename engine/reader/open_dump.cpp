@@ -3,13 +3,23 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "engine/reader/compression.h"
+#include "engine/reader/fifo_writer.h"
 #include "engine/reader/file_reader.h"
+#include "engine/reader/gzip_file.h"
 
 namespace tarnwick {
+
+unsigned decodeThreadCount(unsigned threads) {
+    constexpr unsigned kMaxAutoThreads = 16;
+    if (threads != 0) return threads;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxAutoThreads);
+}
 
 OpenedDump openDump(const std::string& path, const DumpOpenOptions& options) {
     OpenedDump opened;
@@ -37,8 +47,11 @@ OpenedDump openDump(const std::string& path, const DumpOpenOptions& options) {
     bool failed = false;
     head.resize(regular ? preadFully(fd.get(), head.data(), head.size(), 0)
                         : readFully(fd.get(), head.data(), head.size(), failed, ReadInterrupt()));
+    opened.writerless = !regular && head.empty() && !failed && fifoNeverWritten(fd.get());
     const Compression format = compressionOf(head);
-    if (format != Compression::None) {
+    if (format == Compression::Gzip && regular) {
+        opened.reader = openGzipFile(std::move(fd), path, options);
+    } else if (format != Compression::None) {
         opened.reader = makeDecompressor(format, std::move(fd), regular ? std::string() : head, options);
     } else if (regular) {
         opened.reader = std::make_unique<FileReader>(std::move(fd));

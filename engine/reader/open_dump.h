@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -9,19 +11,35 @@ namespace tarnwick {
 
 // How a dump is opened for a scan.
 struct DumpOpenOptions {
+    DumpOpenOptions() = default;
+    explicit DumpOpenOptions(unsigned decodeThreads) : threads(decodeThreads) {}
+
     // Threads a decompressor that decodes in parallel may use (0: one per core, bounded).
     unsigned threads = 0;
+    // Folder of the gzip checkpoints a read of a gzip file notes and later reads start from; empty
+    // keeps none.
+    std::string checkpointFolder;
+    // Output bytes between two checkpoints before thinning, and the most one dump's checkpoints
+    // may take (0: CheckpointCache::capFor the dump's size).
+    std::int64_t checkpointSpacing = std::int64_t{4} << 20;
+    std::size_t checkpointCap = 0;
 };
+
+// The threads a decompressor decodes on for `threads` requested: that many, or for 0 one per
+// core, at most 16.
+unsigned decodeThreadCount(unsigned threads);
 
 // A dump opened for the scan, or why it cannot be read.
 struct OpenedDump {
     std::unique_ptr<DumpReader> reader;
     // The system's reason ("Permission denied", "Is a directory") when `reader` is empty.
     std::string error;
+    // A FIFO that no program had opened for writing: its reader reads as empty.
+    bool writerless = false;
 };
 
 // Opens the dump at `path`: a regular file for positional reads, anything else (pipe, FIFO, device)
-// as a stream. A FIFO without a writer opens without waiting and reads as empty. Compressed data is
+// as a stream. A FIFO without a writer opens without waiting, reads as empty and is `writerless`. Compressed data is
 // recognised by its first bytes, never by the name, and read through its decompressor.
 OpenedDump openDump(const std::string& path, const DumpOpenOptions& options = {});
 

@@ -4,21 +4,21 @@
 #include <cstring>
 #include <new>
 
+#include "engine/reader/open_dump.h"
+
 namespace tarnwick {
 
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 // Output a worker decodes between two looks at the stop flag.
 constexpr std::size_t kDecodeStep = std::size_t{1} << 20;
-constexpr unsigned kMaxAutoThreads = 16;
 constexpr const char* kStuck = "the compressed data cannot be decoded";
 // Joins tried for one piece: each decodes it again from its start, so input full of false piece
 // starts ends as damage instead of taking quadratic time.
 constexpr int kMaxJoins = 64;
 
 unsigned workerCount(unsigned threads, const PieceDecoder& decoder) {
-    unsigned count = threads;
-    if (count == 0) count = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxAutoThreads);
+    unsigned count = decodeThreadCount(threads);
     const std::size_t memory = decoder.streamMemory();
     if (memory > 0)
         count =
@@ -35,6 +35,7 @@ struct ParallelDecodeReader::Slot {
     std::size_t charge = 0;
     bool decoded = false;
     std::unique_ptr<char[]> output;
+    std::size_t capacity = 0;
     std::size_t produced = 0;
     // How the decoding went so far: `ended` unless it stopped at the reserve.
     PieceRead last;
@@ -54,7 +55,8 @@ ParallelDecodeReader::ParallelDecodeReader(std::unique_ptr<PieceFinder> finder, 
       decoder_(std::move(decoder)),
       workers_(workerCount(threads, *decoder_)),
       maxInFlight_(2 * std::size_t{workers_} + 2),
-      budget_(memoryBudget) {}
+      budget_(memoryBudget),
+      shelf_(memoryBudget) {}
 
 ParallelDecodeReader::~ParallelDecodeReader() {
     halt();
@@ -160,7 +162,7 @@ void ParallelDecodeReader::decodeSlot(Slot& slot) const {
     try {
         std::unique_ptr<PieceStream> stream = decoder_->open(*slot.piece);
         const std::size_t reserve = slot.piece->outputReserve;
-        if (reserve > 0) slot.output = std::make_unique_for_overwrite<char[]>(reserve);
+        if (reserve > 0) slot.output = shelf_.take(reserve, slot.capacity);
         PieceRead step;
         while (slot.produced < reserve && !stopping_.load(kRelaxed)) {
             step = stream->read(slot.output.get() + slot.produced, std::min(reserve - slot.produced, kDecodeStep));
@@ -182,7 +184,8 @@ void ParallelDecodeReader::decodeSlot(Slot& slot) const {
     }
 }
 
-void ParallelDecodeReader::release(const Slot& slot) {
+void ParallelDecodeReader::release(Slot& slot) {
+    shelf_.give(std::move(slot.output), slot.capacity);
     {
         const std::lock_guard lock(mutex_);
         charged_ -= slot.charge;
@@ -254,7 +257,7 @@ bool ParallelDecodeReader::joinHead(std::unique_lock<std::mutex>& lock) {
 }
 
 void ParallelDecodeReader::finishHead() {
-    const Slot& slot = *head_->slot;
+    Slot& slot = *head_->slot;
     std::string damage = slot.last.damage;
     if (damage.empty()) damage = decoder_->inOrder(*slot.piece);
     consumed_.store(slot.piece->inputEnd, kRelaxed);

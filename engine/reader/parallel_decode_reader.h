@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/reader/buffer_shelf.h"
 #include "engine/reader/dump_reader.h"
 #include "engine/reader/piece_decoding.h"
 
@@ -63,7 +64,7 @@ private:
     bool takeHead();
     bool joinHead(std::unique_lock<std::mutex>& lock);
     void finishHead();
-    void release(const Slot& slot);
+    void release(Slot& slot);
     void end(std::string damage);
     // Stops the threads: the reader stops or its data ended.
     void halt();
@@ -96,6 +97,9 @@ private:
     std::int64_t dropped_ = 0;
     bool dropping_ = false;
     const std::atomic<bool>* dropStop_ = nullptr;
+
+    // Output buffers of pieces read, for the next pieces.
+    mutable BufferShelf shelf_;
 
     std::vector<std::thread> threads_;
     bool started_ = false;

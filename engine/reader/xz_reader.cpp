@@ -22,10 +22,27 @@ const char* lzmaReason(lzma_ret code) {
 
 }  // namespace
 
-XzReader::XzReader(FileDescriptor fd, std::string prefix)
+XzReader::XzReader(FileDescriptor fd, std::string prefix, unsigned threads)
     : DecompressingReader(std::move(fd), std::move(prefix)), stream_(std::make_unique<Stream>()) {
     static_cast<lzma_stream&>(*stream_) = LZMA_STREAM_INIT;
-    const lzma_ret code = lzma_stream_decoder(stream_.get(), kDecoderMemoryLimit, LZMA_CONCATENATED);
+    lzma_ret code = LZMA_OK;
+    if (threads <= 1) {
+        code = lzma_stream_decoder(stream_.get(), kDecoderMemoryLimit, LZMA_CONCATENATED);
+    } else {
+        lzma_mt options{};
+        options.flags = LZMA_CONCATENATED;
+        options.threads = threads;
+        // No timeout: a call returns once all its input is taken or its output is full, as the
+        // single-threaded decoder does. Without LZMA_FAIL_FAST every byte before a damaged block
+        // comes out before the error.
+        options.timeout = 0;
+        // liblzma runs fewer threads where their blocks would need more than this, down to one
+        // thread decoding straight into the output; past the stop limit it refuses, as one
+        // thread does.
+        options.memlimit_threading = kXzThreadedMemory;
+        options.memlimit_stop = kDecoderMemoryLimit;
+        code = lzma_stream_decoder_mt(stream_.get(), &options);
+    }
     started_ = code == LZMA_OK;
     if (!started_) fail(lzmaReason(code));
 }

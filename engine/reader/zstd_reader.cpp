@@ -1,68 +1,8 @@
 #include "engine/reader/zstd_reader.h"
 
-#include <zstd.h>
-#include <zstd_errors.h>
-
-#include <algorithm>
-
 namespace tarnwick {
 
-namespace {
-
-constexpr int windowLogFor(std::uint64_t limit) {
-    int log = 10;
-    while ((std::uint64_t{1} << (log + 1)) <= limit) ++log;
-    return log;
-}
-
-}  // namespace
-
-ZstdReader::ZstdReader(FileDescriptor fd, std::string prefix)
-    : DecompressingReader(std::move(fd), std::move(prefix)), context_(ZSTD_createDCtx()) {
-    if (context_ == nullptr) {
-        fail("out of memory");
-        return;
-    }
-    ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, windowLogFor(kDecoderMemoryLimit));
-}
-
-ZstdReader::~ZstdReader() {
-    ZSTD_freeDCtx(context_);
-}
-
-DecodeStep ZstdReader::decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize, bool) {
-    // A failing call reports none of the output it made. So a call decodes at most one block (it
-    // is fed no more than the decoder asks for), and no input is given while decoded bytes may
-    // still wait in the decoder: a bad checksum or a damaged block then costs no byte before it.
-    ZSTD_inBuffer input{in, 0, 0};
-    ZSTD_outBuffer output{out, outSize, 0};
-    std::size_t result = 1;
-    if (flushing_) result = ZSTD_decompressStream(context_, &output, &input);
-    if (!ZSTD_isError(result) && result != 0 && output.pos == 0) {
-        input.size = std::min(inSize, hint_);
-        result = ZSTD_decompressStream(context_, &output, &input);
-    }
-    DecodeStep step;
-    step.taken = input.pos;
-    step.produced = output.pos;
-    flushing_ = output.pos == output.size;
-    if (ZSTD_isError(result)) {
-        step.state = DecodeStep::State::Failed;
-        const ZSTD_ErrorCode code = ZSTD_getErrorCode(result);
-        if (code == ZSTD_error_frameParameter_windowTooLarge) {
-            step.reason = "the file needs more memory to decompress than a search may use";
-        } else if (code == ZSTD_error_prefix_unknown && afterFrame_) {
-            step.reason = "unexpected data after the end of a zstd frame";
-        } else {
-            step.reason = ZSTD_getErrorName(result);
-        }
-    } else if (result == 0) {
-        step.state = DecodeStep::State::StreamEnd;
-        hint_ = kFirstHint;
-    } else {
-        hint_ = result;
-    }
-    return step;
-}
+ZstdReader::ZstdReader(FileDescriptor fd, std::string prefix, bool afterFrame)
+    : DecompressingReader(std::move(fd), std::move(prefix)), decoder_(afterFrame) {}
 
 }  // namespace tarnwick

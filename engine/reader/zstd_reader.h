@@ -1,30 +1,24 @@
 #pragma once
 
 #include "engine/reader/decompressing_reader.h"
-
-struct ZSTD_DCtx_s;
+#include "engine/reader/zstd_decoder.h"
 
 namespace tarnwick {
 
 // zstd data of one frame or several (skippable frames included), decoded by libzstd. A frame whose
-// window exceeds the decoder memory limit is reported as damage.
+// window exceeds the decoder memory limit is reported as damage. `afterFrame`: the data starts
+// where a frame of the file ended.
 class ZstdReader final : public DecompressingReader {
 public:
-    ZstdReader(FileDescriptor fd, std::string prefix);
-    ~ZstdReader() override;
+    ZstdReader(FileDescriptor fd, std::string prefix, bool afterFrame = false);
 
 private:
-    DecodeStep decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize,
-                      bool inputEnded) override;
-    void nextStream() override { afterFrame_ = true; }
+    DecodeStep decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize, bool) override {
+        return decoder_.decode(in, inSize, out, outSize);
+    }
+    void nextStream() override { decoder_.nextFrame(); }
 
-    ZSTD_DCtx_s* context_;
-    bool afterFrame_ = false;
-    // Input bytes the decoder wants next; a frame starts with a header of at least this many.
-    static constexpr std::size_t kFirstHint = 6;
-    std::size_t hint_ = kFirstHint;
-    // The last call filled the output: the decoder may hold more decoded bytes.
-    bool flushing_ = false;
+    ZstdDecoder decoder_;
 };
 
 }  // namespace tarnwick

@@ -108,6 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   o.resume = ResumePoint{INT64_MAX, 0};
                                   o.query = "q";
                               }},
+                    ParseCase{{"--no-cache", "q"},
+                              [](CliOptions& o) {
+                                  o.noCache = true;
+                                  o.query = "q";
+                              }},
                     ParseCase{{"--cache-base", "https://x.org//", "q"},
                               [](CliOptions& o) {
                                   o.cacheBase = "https://x.org";
@@ -125,7 +130,17 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{{"--help", "--bogus"}, [](CliOptions& o) { o.help = true; }},
                     ParseCase{{"--format", "xml", "--help"}, [](CliOptions& o) { o.help = true; }},
                     ParseCase{{"--version", "--bogus"}, [](CliOptions& o) { o.version = true; }},
-                    ParseCase{{"--threads", "x", "--version"}, [](CliOptions& o) { o.version = true; }}));
+                    ParseCase{{"--threads", "x", "--version"}, [](CliOptions& o) { o.version = true; }},
+                    ParseCase{{"--threads", "64", "q"},
+                              [](CliOptions& o) {
+                                  o.threads = 64;
+                                  o.query = "q";
+                              }},
+                    ParseCase{{"--threads", "65", "--threads=1000000", "q"}, [](CliOptions& o) {
+                                  o.threads = 64;
+                                  o.notes = {"--threads 1000000 is more than the 64 a scan uses; using 64"};
+                                  o.query = "q";
+                              }}));
 
 class CliOptionsRefuse : public testing::TestWithParam<std::vector<std::string>> {};
 
@@ -155,6 +170,35 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--cache-base", "https://", "q"},
         std::vector<std::string>{"--cache-base", "ftp://x.org", "q"}, std::vector<std::string>{std::string(1025, 'q')},
         std::vector<std::string>{std::string(512, 'q'), std::string(512, 'q')}));
+
+// The window's rule: characters as its search box counts them (UTF-16 code units).
+TEST(CliQueryLength, TheWindowsLimit) {
+    const std::string e = "\xC3\xA9";             // U+00E9, one unit
+    const std::string film = "\xF0\x9F\x8E\xAC";  // U+1F3AC, two units
+    struct Case {
+        std::string query;
+        bool taken;
+    };
+    auto times = [](const std::string& piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    const Case cases[] = {
+        {times(e, 600) + " word", true},  // 1205 bytes, 605 characters
+        {std::string(1024, 'q'), true},     {std::string(1025, 'q'), false},   {times(film, 512), true},
+        {times(film, 512) + "q", false},    {std::string(1024, '\xE9'), true},  // not UTF-8: a byte each
+        {std::string(1025, '\xE9'), false},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseArguments({c.query});
+        EXPECT_EQ(std::holds_alternative<CliOptions>(parsed), c.taken) << c.query.size() << " bytes";
+        if (const auto* error = std::get_if<UsageError>(&parsed)) {
+            EXPECT_NE(error->message.find("characters long, more than the 1024"), std::string::npos) << error->message;
+            EXPECT_NE(error->message.find("UTF-16 code units"), std::string::npos) << error->message;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace tarnwick

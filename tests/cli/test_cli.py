@@ -14,6 +14,7 @@ import select
 import shutil
 import signal
 import subprocess
+import tempfile
 import sys
 import threading
 import time
@@ -22,6 +23,7 @@ import unittest
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import oracle  # noqa: E402
+import order_model  # noqa: E402
 
 BIN = os.environ.get("TARNWICK_SEARCH", "")
 SRC = os.environ.get("TARNWICK_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -264,7 +266,8 @@ class CliGolden(unittest.TestCase):
         self.assertEqual(out, b'{"score":1,"source":"KAT","title":"Jer\\u0000ry jerry","info_hash":"N1",'
                               b'"magnet":"magnet:?xt=urn:btih:N1","seeds":"0","peers":"0","size_raw":"2359296",'
                               b'"size":"2.2MB","type":"Music","files":"1","verified":true,"date_raw":"1262347200",'
-                              b'"date":"2010-01-01"}\n')
+                              b'"date":"2010-01-01","seeds_n":0,"peers_n":0,"size_n":2359296,"files_n":1,'
+                              b'"date_n":1262347200}\n')
 
 
 class CliErrors(unittest.TestCase):
@@ -310,6 +313,27 @@ class CliErrors(unittest.TestCase):
                 self.assertEqual((rc, out), (2, b""))
                 self.assertTrue(err.startswith(b"tarnwick-search: "), err)
                 self.assertIn(b"usage: tarnwick-search [--source KAT|TPB|BIT]", err)
+
+    def test_unknown_kernel_is_refused(self):
+        refusal = b"tarnwick-search: TARNWICK_KERNEL=%s names no kernel: use portable or avx2, or leave it unset\n"
+        for value, refused in (("avx3", True), ("Portable", True), ("best", True), ("portable", False),
+                               ("avx2", False), ("", False)):
+            with self.subTest(value=value):
+                p = subprocess.run([BIN] + search_args("KAT", SAMPLE["KAT"], "matrix"), cwd=self.cwd,
+                                   capture_output=True, timeout=90, stdin=subprocess.DEVNULL,
+                                   env=dict(os.environ, TARNWICK_KERNEL=value))
+                if refused:
+                    self.assertEqual((p.returncode, p.stdout, p.stderr), (2, b"", refusal % value.encode()))
+                else:
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    self.assertIn(b"Finished: ", p.stderr)
+
+    def test_threads_above_the_cap_run_with_a_note(self):
+        rc, out, err = run(search_args("KAT", SAMPLE["KAT"], "matrix", ["--threads", "1000000"]), self.cwd)
+        self.assertEqual(rc, 0)
+        self.assertEqual(out, run(search_args("KAT", SAMPLE["KAT"], "matrix"), self.cwd)[1])
+        self.assertTrue(err.startswith(b"tarnwick-search: --threads 1000000 is more than the 64 a scan uses; "
+                                       b"using 64\n"), err)
 
     def test_help(self):
         rc, out, err = run(["--help"], self.cwd)
@@ -570,13 +594,13 @@ class CliMoreChain(unittest.TestCase):
 class PtyRun:
     """The tool with stderr on a terminal, so that it draws its progress bar."""
 
-    def __init__(self, args, cwd, preexec=None):
+    def __init__(self, args, cwd, preexec=None, stdin=subprocess.DEVNULL):
         try:
             master, slave = pty.openpty()
         except OSError as error:
             raise unittest.SkipTest("no terminal devices here: %s" % error)
         self.master = master
-        self.proc = subprocess.Popen([BIN] + args, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([BIN] + args, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
                                      stderr=slave, preexec_fn=preexec)
         os.close(slave)
         self.seen = b""
@@ -616,7 +640,8 @@ class PtyRun:
 
 
 class CliCrowdedDump(unittest.TestCase):
-    """Hits whose every field renders six times its size: memory stays bounded by design."""
+    """Hits whose every field renders six times its size: memory stays bounded by design, also with
+    as many threads as a scan takes (a dump large enough that every one of them holds a unit)."""
 
     LIMIT_KB = 200 * 1024
 
@@ -627,7 +652,7 @@ class CliCrowdedDump(unittest.TestCase):
         quotes = b'"' * 1020
         with open(cls.path, "wb") as f:
             n = 0
-            while f.tell() < 60_000_000:
+            while f.tell() < 130_000_000:
                 fields = [b"H%d" % n, b"zebra" + b'"' * 1015] + [quotes] * 10
                 f.write(b"|".join(fields) + b"|\n")
                 n += 1
@@ -643,7 +668,7 @@ class CliCrowdedDump(unittest.TestCase):
 
     @unittest.skipIf("ASAN_OPTIONS" in os.environ, "the address sanitizer's own memory is no measure")
     def test_peak_memory(self):
-        for threads in ("1", "16"):
+        for threads in ("1", "16", "64"):
             for fmt in ("html", "jsonl"):
                 with self.subTest(threads=threads, fmt=fmt):
                     rc, err, peak = self.peak_kb(search_args("KAT", self.path, "zebra",
@@ -671,8 +696,12 @@ class CliCompressed(unittest.TestCase):
                        check=True, timeout=120)
         cls.copies = {}
         packers = []
-        # Default settings; xz on two threads only writes its stream in blocks, which it reads alike.
-        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (["xz", "-T2"], "xz")):
+        # Default settings, but for xz: its default level alone took longer than every other test of the
+        # tool. The fastest level in blocks still gives streams of several blocks; xz writes blocks only
+        # when threaded. Several xz blocks and pzstd's frames are decoded on several threads.
+        xz = ["xz", "-T2", "-0", "--block-size=2MiB"]
+        for tool, ext in ((["gzip"], "gz"), (["zstd"], "zst"), (["bzip2"], "bz2"), (xz, "xz"),
+                          (["xz", "-T4", "-0", "--block-size=1MiB"], "blocks.xz"), (["pzstd", "-q", "-p", "4"], "pzst")):
             cls.copies[ext] = cls.plain + "." + ext
             with open(cls.copies[ext], "wb") as out:
                 packers.append(subprocess.Popen(tool + ["-c", cls.plain], stdout=out))
@@ -695,7 +724,8 @@ class CliCompressed(unittest.TestCase):
         return p.returncode, p.stdout, p.stderr
 
     def test_every_kind_gives_the_plain_pages(self):
-        for options in (["--all"], ["--all", "--format", "jsonl"], ["--categories", "1", "--case-sensitive"]):
+        for options in (["--all"], ["--all", "--format", "jsonl"], ["--categories", "1", "--case-sensitive"],
+                        ["--all", "--threads", "1"], ["--all", "--threads", "3"]):
             expected = self.search(self.plain, options)
             self.assertEqual(expected[0], 0)
             for kind, path in self.copies.items():
@@ -708,24 +738,143 @@ class CliCompressed(unittest.TestCase):
         expected = self.search(self.plain, ["--resume", resume])
         self.assertIn(b"Stopped: 1000 results", expected[2])
         self.assertTrue(self.search(self.copies["gz"], ["--resume", resume]) == expected)
+        for kind in ("blocks.xz", "pzst"):
+            for threads in ("1", "4"):
+                with self.subTest(kind=kind, threads=threads):
+                    self.assertTrue(self.search(self.copies[kind], ["--resume", resume, "--threads", threads])
+                                    == self.search(self.plain, ["--resume", resume, "--threads", threads]))
         with open(self.copies["zst"], "rb") as dump:
             self.assertTrue(self.search("/dev/stdin", ["--resume", resume], stdin=dump) == expected)
 
     def test_damage_is_reported_after_the_hits_before_it(self):
-        data = read(self.copies["gz"])
-        cut = os.path.join(self.dir, "cut.gz")
-        with open(cut, "wb") as f:
-            f.write(data[: len(data) * 2 // 3])
-        rc, out, err = self.search(cut, ["--all", "--format", "jsonl"])
-        self.assertEqual(rc, 1)
-        self.assertTrue(err.endswith(b"\n") and b"The dump file is damaged: " in err.splitlines()[-1], err[-200:])
-        self.assertNotIn(b"Finished", err, "a damaged dump is no clean finish")
         plain = self.search(self.plain, ["--all", "--format", "jsonl"])[1]
-        self.assertGreater(len(out), 0)
-        lines = out.splitlines()
-        # Each page is ranked on its own, so compare the hits as a set within what was read.
-        self.assertTrue(set(lines) <= set(plain.splitlines()))
-        self.assertGreater(len(lines), len(plain.splitlines()) // 3)
+        for kind, damage in (("gz", "cut"), ("blocks.xz", "cut"), ("blocks.xz", "flip"), ("pzst", "flip")):
+            data = bytearray(read(self.copies[kind]))
+            if damage == "cut":
+                data = data[: len(data) * 2 // 3]
+            else:
+                data[len(data) * 2 // 3] ^= 0x55
+            path = os.path.join(self.dir, "damaged." + kind)
+            with open(path, "wb") as f:
+                f.write(data)
+            outcomes = set()
+            for threads in ("1", "4"):
+                with self.subTest(kind=kind, damage=damage, threads=threads):
+                    rc, out, err = self.search(path, ["--all", "--format", "jsonl", "--threads", threads])
+                    self.assertEqual(rc, 1)
+                    self.assertTrue(err.endswith(b"\n") and b"The dump file is damaged: " in err.splitlines()[-1],
+                                    err[-200:])
+                    self.assertNotIn(b"Finished", err, "a damaged dump is no clean finish")
+                    self.assertGreater(len(out), 0)
+                    lines = out.splitlines()
+                    # Each page is ranked on its own, so compare the hits as a set within what was read.
+                    self.assertTrue(set(lines) <= set(plain.splitlines()))
+                    self.assertGreater(len(lines), len(plain.splitlines()) // 3)
+                    outcomes.add((out, err.splitlines()[-1]))
+            # The same hits and reason on any number of threads.
+            self.assertEqual(len(outcomes), 1, kind)
+
+
+class CliCheckpoints(unittest.TestCase):
+    """A gzip dump searched again reads from the checkpoints its first search left in the cache folder,
+    with the plain dump's results; a cache entry that is broken or stale is rebuilt, never trusted."""
+
+    TERM = b"zebrafish"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("checkpoints")
+        cls.plain = os.path.join(cls.dir, "dump.txt")
+        subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
+                        "--format", "KAT", "--bytes", "12000000", "--every", "20", "--term", "Zebrafish"],
+                       check=True, timeout=120)
+        cls.gz = cls.plain + ".gz"
+        with open(cls.gz, "wb") as out:
+            subprocess.run(["gzip", "-c", cls.plain], stdout=out, check=True, timeout=120)
+
+    def setUp(self):
+        self.cache = tempfile.mkdtemp(dir=self.dir)
+        self.folder = os.path.join(self.cache, "tarnwick")
+
+    def search(self, dump, options=(), cache=None):
+        env = dict(os.environ, XDG_CACHE_HOME=cache or self.cache)
+        p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir, env=env,
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+    def entries(self):
+        return sorted(os.listdir(self.folder)) if os.path.isdir(self.folder) else []
+
+    def test_later_searches_and_resumes_give_the_plain_results(self):
+        runs = (["--all"], ["--all", "--format", "jsonl", "--threads", "1"], ["--all", "--threads", "3"], [])
+        expected = [self.search(self.plain, options) for options in runs]
+        self.assertEqual(expected[0][0], 0)
+        self.assertTrue(self.search(self.gz, runs[0]) == expected[0], "first search differs")
+        self.assertEqual(len(self.entries()), 1)
+        entry = read(os.path.join(self.folder, self.entries()[0]))
+        for options, result in zip(runs, expected):
+            with self.subTest(options=options):
+                self.assertTrue(self.search(self.gz, options) == result, "search from checkpoints differs")
+        self.assertEqual(read(os.path.join(self.folder, self.entries()[0])), entry, "a trusted entry is kept")
+        resume = expected[3][2].split(b"resume: ")[1].split()[0].decode()
+        for point in (resume, "11000000:0", "11999999:1", "12000000:5"):
+            with self.subTest(resume=point):
+                self.assertTrue(self.search(self.gz, ["--resume", point, "--all"]) ==
+                                self.search(self.plain, ["--resume", point, "--all"]))
+
+    def test_a_search_that_stops_leaves_checkpoints_for_its_resume(self):
+        expected = self.search(self.plain)
+        self.assertTrue(self.search(self.gz) == expected)
+        resume = expected[2].split(b"resume: ")[1].split()[0].decode()
+        for _ in range(2):
+            self.assertTrue(self.search(self.gz, ["--resume", resume]) == self.search(self.plain, ["--resume", resume]))
+
+    def test_a_broken_or_stale_entry_is_rebuilt(self):
+        expected = self.search(self.plain, ["--all"])
+        self.search(self.gz, ["--all"])
+        [name] = self.entries()
+        entry = os.path.join(self.folder, name)
+        good = read(entry)
+        broken = {"cut short": good[: len(good) // 2], "empty": b"", "a byte changed": good[:40] + b"X" + good[41:],
+                  "another version": good[:8] + bytes([good[8] ^ 0x7f]) + good[9:]}
+        for what, data in broken.items():
+            with self.subTest(entry=what):
+                with open(entry, "wb") as f:
+                    f.write(data)
+                self.assertTrue(self.search(self.gz, ["--all"]) == expected)
+                self.assertEqual(read(entry), good, "the entry is written anew")
+        # The dump rewritten in place, same size and time: another gzip header time, same data.
+        data = bytearray(read(self.gz))
+        data[4] ^= 0x01
+        rewritten = os.path.join(self.dir, "rewritten.gz")
+        shutil.copyfile(self.gz, rewritten)
+        self.search(rewritten, ["--all"])
+        stat = os.stat(rewritten)
+        with open(rewritten, "r+b") as f:
+            f.write(data)
+        os.utime(rewritten, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+        before = {n: read(os.path.join(self.folder, n)) for n in self.entries()}
+        self.assertTrue(self.search(rewritten, ["--all"]) == expected)
+        after = {n: read(os.path.join(self.folder, n)) for n in self.entries()}
+        self.assertEqual(len(after), 2)
+        self.assertEqual([n for n in after if after[n] != before[n]], [n for n in after if n != name])
+
+    def test_no_cache_a_settings_key_or_a_folder_that_cannot_be_written_keep_nothing(self):
+        expected = self.search(self.plain, ["--all"])
+        self.assertTrue(self.search(self.gz, ["--all", "--no-cache"]) == expected)
+        self.assertEqual(self.entries(), [])
+        config = os.path.join(self.dir, "config.ini")
+        try:
+            with open(config, "wb") as f:
+                f.write(b"[Search]\ngzip_checkpoints=off\n")
+            self.assertTrue(self.search(self.gz, ["--all"]) == expected)
+            self.assertEqual(self.entries(), [])
+        finally:
+            os.remove(config)
+        blocked = os.path.join(self.dir, "a-file")
+        with open(blocked, "wb") as f:
+            f.write(b"not a folder")
+        self.assertTrue(self.search(self.gz, ["--all"], cache=blocked) == expected)
 
 
 class CliBzip2(unittest.TestCase):
@@ -819,16 +968,16 @@ class CliInterrupt(unittest.TestCase):
         # A pipe cannot seek: reaching a far resume point means reading forward, which a stop ends.
         zeros = subprocess.Popen(["cat", "/dev/zero"], stdout=subprocess.PIPE)
         try:
-            tool = subprocess.Popen([BIN] + search_args("KAT", "/dev/stdin", "alpha",
-                                                        ["--resume", "9000000000000000000:0"]),
-                                    cwd=self.dir, stdin=zeros.stdout, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            time.sleep(0.5)
-            tool.send_signal(signal.SIGINT)
-            out, err = tool.communicate(timeout=20)
+            tool = PtyRun(search_args("KAT", "/dev/stdin", "alpha", ["--resume", "9000000000000000000:0"]), self.dir,
+                          stdin=zeros.stdout)
+            # The progress bar shows that the run, and with it the stop handling, is under way.
+            tool.wait_for(b"Searching: ")
+            tool.proc.send_signal(signal.SIGINT)
+            rc, out, status = tool.finish(timeout=20)
         finally:
             zeros.kill()
             zeros.wait()
-        self.assertEqual((tool.returncode, out, err), (0, b"", stopped(0, (9_000_000_000_000_000_000, 0))))
+        self.assertEqual((rc, out, status), (0, b"", stopped(0, (9_000_000_000_000_000_000, 0))))
 
     def test_stop_inside_a_long_line(self):
         # One hit, then 20 GB without a line feed (a sparse file): whichever chunk the stop lands in,
@@ -846,6 +995,67 @@ class CliInterrupt(unittest.TestCase):
                     rc, out, status = tool.finish()
                     self.assertIn(b"%  Searching: ", tool.seen)
                     self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
+        finally:
+            os.remove(path)
+
+    def test_a_fifo_opened_before_its_writer_is_waited_for(self):
+        fifo = os.path.join(self.dir, "late.fifo")
+        os.mkfifo(fifo)
+        data = self.LINE * 500
+        tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
+        tool.wait_for(b"Searching: ")
+        time.sleep(0.3)
+        # Without a reader waiting this open fails at once (ENXIO) instead of blocking the test.
+        fd = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        os.set_blocking(fd, True)
+        out = []
+        reader = threading.Thread(target=lambda: out.append(tool.proc.stdout.read()))
+        reader.start()
+        try:
+            view = memoryview(data)
+            while view:
+                view = view[os.write(fd, view):]
+        finally:
+            os.close(fd)
+        rc, _, status = tool.finish()
+        reader.join(10)
+        self.assertEqual((rc, out, status), (0, [self.page(data)], finished(500)))
+
+    def test_a_stop_while_waiting_for_a_fifos_writer(self):
+        fifo = os.path.join(self.dir, "waiting.fifo")
+        os.mkfifo(fifo)
+        for sig in self.SIGNALS:
+            with self.subTest(signal=sig.name):
+                for resume, point in (([], (0, 0)), (["--resume", "10000000:17"], (10_000_000, 17))):
+                    tool = PtyRun(search_args("KAT", fifo, "zebra", resume), self.dir)
+                    tool.wait_for(b"Searching: ")
+                    time.sleep(0.2)
+                    self.assertIsNone(tool.proc.poll(), "the tool did not wait")
+                    sent = time.monotonic()
+                    tool.proc.send_signal(sig)
+                    rc, out, status = tool.finish(timeout=20)
+                    self.assertLess(time.monotonic() - sent, 2.0)
+                    self.assertEqual((rc, out, status), (0, b"", stopped(0, point)))
+
+    def test_a_stop_sent_while_the_tool_starts_is_a_stop(self):
+        # The signal waits, blocked, from before the program runs: it is taken once the tool handles
+        # it, which is before anything else, and the scan stops at its first chunk end.
+        path = os.path.join(self.dir, "sparse-early.txt")
+        with open(path, "wb") as f:
+            f.write(self.LINE)
+            f.truncate(20_000_000_000)
+
+        def pending(sig):
+            signal.pthread_sigmask(signal.SIG_BLOCK, {sig})
+            os.kill(os.getpid(), sig)
+
+        try:
+            for sig in self.SIGNALS:
+                with self.subTest(signal=sig.name):
+                    p = subprocess.run([BIN] + search_args("KAT", path, "zebra"), cwd=self.dir, capture_output=True,
+                                       timeout=60, preexec_fn=lambda: pending(sig))
+                    self.assertEqual((p.returncode, p.stdout, p.stderr),
+                                     (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
         finally:
             os.remove(path)
 
@@ -869,29 +1079,29 @@ class CliInterrupt(unittest.TestCase):
         self.assertEqual((rc, status), (0, stopped(1, (0, len(self.LINE)))))
 
     def test_second_signal_ends_at_once(self):
-        # A pipe that never completes its chunk: the first signal leaves the tool waiting for it.
-        fifo = os.path.join(self.dir, "stalled.fifo")
-        os.mkfifo(fifo)
-        fd = os.open(fifo, os.O_RDWR)
-        try:
-            os.write(fd, self.LINE)
-            for first, second in ((signal.SIGTERM, signal.SIGHUP), (signal.SIGHUP, signal.SIGINT),
-                                  (signal.SIGINT, signal.SIGTERM)):
-                with self.subTest(first=first.name, second=second.name):
-                    tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
-                    tool.wait_for(b"Searching: ")
-                    tool.proc.send_signal(first)
-                    tool.wait_for(b"Stopping ...")
-                    tool.proc.send_signal(second)
-                    rc, out, status = tool.finish(timeout=20)
-                    self.assertEqual((rc, out), (-second, b""))
-                    self.assertNotIn(b"resume:", tool.seen)
-        finally:
-            os.close(fd)
+        # A page larger than the pipe its reader never empties: the first signal leaves the tool
+        # writing it, the second ends the tool there.
+        path = os.path.join(self.dir, "crowded.txt")
+        with open(path, "wb") as f:
+            f.write(self.LINE * 1000)
+        for first, second in ((signal.SIGTERM, signal.SIGHUP), (signal.SIGHUP, signal.SIGINT),
+                              (signal.SIGINT, signal.SIGTERM)):
+            with self.subTest(first=first.name, second=second.name):
+                tool = PtyRun(search_args("KAT", path, "zebra"), self.dir)
+                tool.wait_for(b"Searching: ")
+                tool.proc.send_signal(first)
+                tool.wait_for(b"Stopping ...")
+                tool.proc.send_signal(second)
+                rc, out, status = tool.finish(timeout=20)
+                self.assertEqual(rc, -second)
+                self.assertLess(len(out), len(self.page(self.LINE * 1000)))
+                self.assertNotIn(b"resume:", tool.seen)
+                self.assertNotIn(b"Finished", tool.seen)
 
     def test_stop_during_all_loses_and_repeats_nothing(self):
-        # --all through a FIFO: the first page is out, the stop lands in the first chunk, and
-        # --resume gives exactly the hits after it.
+        # --all through a FIFO whose writer pauses after 1500 hits: the first page is out as soon as
+        # it is complete, the stop ends the run at once where the examination stands, and --resume
+        # gives exactly the hits after it.
         def hit(i):
             return b"%08X|Zebra %d|Movies|u|t|100|m|1|1|1|1262347200|1|\n" % (i, i)
         head = b"".join(hit(i) for i in range(1500))
@@ -901,53 +1111,39 @@ class CliInterrupt(unittest.TestCase):
         fifo = os.path.join(self.dir, "all.fifo")
         os.mkfifo(fifo)
         fd = os.open(fifo, os.O_RDWR)
-        go_on = threading.Event()
-
-        def write():
-            # More than a pipe holds (a first unit's worth, which the tool reads whole): written
-            # while the tool reads; the rest of the first chunk only after the stop.
-            split = 2_500_000
-            for part in (data[:split], None, data[split:]):
-                if part is None:
-                    go_on.wait(60)
-                    continue
-                view = memoryview(part)
-                while view:
-                    view = view[os.write(fd, view):]
-
-        writer = threading.Thread(target=write)
+        # More than a pipe holds: written while the tool reads.
+        writer = threading.Thread(target=lambda: os.write(fd, head))
         writer.start()
         try:
             tool = PtyRun(search_args("KAT", fifo, "zebra", ["--all", "--format", "jsonl"]), self.dir)
-            # The stop comes once the first page and its status are out and the run went on.
-            first = b"".join(tool.proc.stdout.readline() for _ in range(oracle.LIMIT))
+            pages = []
+            page_reader = threading.Thread(
+                target=lambda: pages.append(b"".join(tool.proc.stdout.readline() for _ in range(oracle.LIMIT))))
+            page_reader.start()
+            page_reader.join(20)
+            if not pages:
+                tool.proc.kill()
+                self.fail("the first page did not come while the writer paused")
+            first = pages[0]
             tool.wait_for(b"resume: ")
             time.sleep(0.3)
+            sent = time.monotonic()
             tool.proc.send_signal(signal.SIGINT)
-            tool.wait_for(b"Stopping ...")
-            go_on.set()
-            # The rest of stdout is read alongside: a page larger than a pipe holds must not wait.
             rest_of_out = []
             reader = threading.Thread(target=lambda: rest_of_out.append(tool.proc.stdout.read()))
             reader.start()
             reader.join(60)
             rc, _, status = tool.finish()
+            took = time.monotonic() - sent
         finally:
-            go_on.set()
-            # Whatever the tool left unread is drained, so the writer never waits on a full FIFO.
-            drain = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-            while writer.is_alive():
-                try:
-                    os.read(drain, 1 << 16)
-                except BlockingIOError:
-                    writer.join(0.05)
-            os.close(drain)
+            writer.join(10)
             os.close(fd)
         out = first + b"".join(rest_of_out)
         self.assertEqual(rc, 0)
+        self.assertLess(took, 1.0)
         resume = status.split(b"resume: ")[-1].split()[0].decode()
-        self.assertEqual(resume, "0:9999990")
-        self.assertTrue(status.endswith(stopped(500, (0, 9_999_990))), status)
+        self.assertEqual(resume, "0:%d" % len(head))
+        self.assertTrue(status.endswith(stopped(500, (0, len(head)))), status)
         path = os.path.join(self.dir, "all.txt")
         with open(path, "wb") as f:
             f.write(data)
@@ -972,36 +1168,194 @@ class CliInterrupt(unittest.TestCase):
         self.assertIn(p.returncode, (0, -signal.SIGPIPE))
         self.assertNotIn(b"could not be written", err)
 
-    def test_stop_in_a_pipe_and_resume(self):
-        # The first chunk of a pipe is complete only after the stop request: the run ends with that
-        # chunk, and the line it cut is where --resume continues.
-        filler = b"F1LL|" + b"-" * (9_999_990 - len(self.LINE) - 6) + b"\n"
+    def test_stop_in_a_stalled_pipe_and_resume(self):
+        # The writer pauses after the first line: what arrived is examined at once, a stop ends the
+        # run within a fraction of a second, and the first line not examined is where --resume goes
+        # on.
         cut = b"C0DE|Zebra across the chunk end|Movies|u|t|1048576|m|1|2|3|1262347200|0|\n"
-        data = self.LINE + filler + cut + b"C0DF|Zebra last|Movies|u|t|1|m|1|2|3|1262347200|0|\n"
-        self.assertEqual(data.index(cut), 9_999_990)
+        data = self.LINE + cut + b"C0DF|Zebra last|Movies|u|t|1|m|1|2|3|1262347200|0|\n"
         fifo = os.path.join(self.dir, "dump.fifo")
         os.mkfifo(fifo)
         fd = os.open(fifo, os.O_RDWR)
         try:
             os.write(fd, self.LINE)
             tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
-            tool.wait_for(b"Searching: ")
+            tool.wait_for(b"Searching: 1 hits")
+            sent = time.monotonic()
             tool.proc.send_signal(signal.SIGINT)
-            tool.wait_for(b"Stopping ...")
-            view = memoryview(data)[len(self.LINE):]
-            while view:
-                view = view[os.write(fd, view):]
+            rc, out, status = tool.finish()
+            took = time.monotonic() - sent
         finally:
             os.close(fd)
-        rc, out, status = tool.finish()
-        self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, 9_999_990))))
+        self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
+        self.assertLess(took, 1.0)
 
         path = os.path.join(self.dir, "same.txt")
         with open(path, "wb") as f:
             f.write(data)
-        rest = self.page(data[9_999_990:])
-        self.assertEqual(run(search_args("KAT", path, "zebra", ["--resume", "0:9999990"]), self.dir),
+        rest = self.page(data[len(self.LINE):])
+        self.assertEqual(run(search_args("KAT", path, "zebra", ["--resume", "0:%d" % len(self.LINE)]), self.dir),
                          (0, rest, finished(2)))
+
+
+def order_dump(fmt, lines, seed):
+    """A dump whose facts are a mix of numbers, ties and garbage; every info hash is unique."""
+    import random
+    rng = random.Random(seed)
+    seeds = ["", "abc", " 12x", "-3", "+7", "99999999999999999999", "\t5", "0"]
+    sizes = ["", "abc", "1.5e9", "  700", "-0", "1e400", ".5", "1048576", "2147483648"]
+    dates = ["", "x", "  1262304000abc", "-100", "1e9"]
+    tpb_dates = ["", "garbage", "2014-1-19", "2014-01-19", "2014-01-19 19:01:10 and a tail beyond 32 bytes A",
+                 "2014-01-19 19:01:10 and a tail beyond 32 bytes B", "0000-99-99 bad"]
+    out = []
+    for i in range(lines):
+        title = rng.choice(["zeta", "zeta omega", "omega", "omega zeta film", "nothing here"]) + " %d" % i
+        h = "%040X" % (i * 7919 + 1)
+        pick = lambda garbage, make: rng.choice(garbage) if rng.random() < 0.2 else make()
+        if fmt == "KAT":
+            cat = rng.choice(["Movies", "TV", "Music"])
+            out.append("|".join([h, title, cat, "u", "t", pick(sizes, lambda: str(rng.randint(0, 3 * 2 ** 30))),
+                                 "m", pick(seeds, lambda: str(rng.randint(0, 40))),
+                                 pick(seeds, lambda: str(rng.randint(0, 40))),
+                                 pick(seeds, lambda: str(rng.randint(0, 40))),
+                                 pick(dates, lambda: str(rng.randint(1104537600, 1483228800))),
+                                 rng.choice(["1", "0", "1 ", ""]), ""]))
+        else:
+            day = lambda: "%04d-%02d-%02d %02d:%02d:%02d" % (rng.randint(2005, 2016), rng.randint(1, 12),
+                                                            rng.randint(1, 28), rng.randint(0, 23), 0, 0)
+            out.append(",".join([str(i), title, pick(sizes, lambda: str(rng.randint(0, 3 * 2 ** 30))),
+                                 pick(seeds, lambda: str(rng.randint(0, 40))), "Video", "Movies", "u", h,
+                                 pick(tpb_dates, day), "3"]))
+    return ("\n".join(out) + "\n").encode()
+
+
+def status_pages(err):
+    """The result counts of the status lines, and the resume points printed."""
+    counts, resumes = [], []
+    for line in err.decode().splitlines():
+        if line.startswith(("Finished: ", "Stopped: ")):
+            counts.append(int(line.split()[1]))
+        elif line.startswith("resume: "):
+            resumes.append(line[len("resume: "):])
+    return counts, resumes
+
+
+class CliOrders(unittest.TestCase):
+    """Every page of every order and filter against order_model, from the relevance run's own JSON."""
+
+    QUERY = "zeta omega"
+    LIMITS = [
+        ({}, []),
+        ({"min_size": order_model.size_limit("1M"), "max_size": order_model.size_limit("2g")},
+         ["--min-size", "1M", "--max-size", "2g"]),
+        ({"min_seeds": 5, "verified": True}, ["--min-seeds", "5", "--verified"]),
+        ({"since": "2010-01-01", "until": "2013-12-31"}, ["--since", "2010-01-01", "--until", "2013-12-31"]),
+    ]
+    KEYS = {"KAT": ["seeds", "peers", "size", "date", "files"], "TPB": ["size", "date", "files"]}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("orders")
+        cls.path, cls.hits = {}, {}
+        for fmt, lines in (("KAT", 3400), ("TPB", 3400)):
+            data = order_dump(fmt, lines, 19)
+            cls.path[fmt] = os.path.join(cls.dir, fmt.lower() + ".txt")
+            with open(cls.path[fmt], "wb") as f:
+                f.write(data)
+            rc, out, _ = run(search_args(fmt, cls.path[fmt], cls.QUERY, ["--all", "--format", "jsonl"]), cls.dir)
+            assert rc == 0
+            # File order from the generator's hashes: line i holds hash i * 7919 + 1.
+            found = [json.loads(line) for line in out.splitlines()]
+            cls.hits[fmt] = sorted(((int(h["info_hash"], 16) - 1) // 7919, h) for h in found)
+
+    def tool_pages(self, fmt, options):
+        rc, out, err = run(search_args(fmt, self.path[fmt], self.QUERY, ["--all", "--format", "jsonl"] + options),
+                           self.dir)
+        self.assertEqual(rc, 0, err)
+        counts, _ = status_pages(err)
+        flat = [json.loads(line) for line in out.splitlines()]
+        pages, at = [], 0
+        for n in counts:
+            pages.append(flat[at:at + n])
+            at += n
+        self.assertEqual(at, len(flat))
+        return pages
+
+    def test_every_page_of_every_order(self):
+        for fmt, keys in self.KEYS.items():
+            self.assertGreater(len(self.hits[fmt]), 2 * order_model.LIMIT)
+            for limits, options in self.LIMITS:
+                if fmt == "TPB" and ("min_seeds" in limits or "verified" in limits):
+                    continue
+                passing = [(i, h) for i, h in self.hits[fmt] if order_model.passes(h, limits)]
+                for name in keys:
+                    for ascending in (False, True):
+                        spec = name + (":asc" if ascending else "")
+                        with self.subTest(fmt=fmt, sort=spec, options=options):
+                            expected = order_model.pages(order_model.ordered(passing, name, ascending))
+                            self.assertEqual(self.tool_pages(fmt, ["--sort", spec] + options), expected)
+                with self.subTest(fmt=fmt, sort="relevance", options=options):
+                    expected = order_model.relevance_pages(passing) or [[]]
+                    got = self.tool_pages(fmt, options)
+                    self.assertEqual(got, expected)
+
+    def test_cursor_resumes_and_count(self):
+        path = self.path["KAT"]
+        expected = order_model.pages(order_model.ordered(self.hits["KAT"], "seeds", False))
+        rc, first, err = run(search_args("KAT", path, self.QUERY, ["--sort", "seeds", "--format", "jsonl"]), self.dir)
+        counts, resumes = status_pages(err)
+        self.assertEqual((rc, counts, len(resumes)), (0, [order_model.LIMIT], 1))
+        self.assertEqual([json.loads(line) for line in first.splitlines()], expected[0])
+        # The cursor alone names the order; --sort may repeat it.
+        for extra in ([], ["--sort", "seeds:desc"]):
+            rc, second, err = run(search_args("KAT", path, self.QUERY, ["--format", "jsonl", "--resume", resumes[0]] +
+                                              extra), self.dir)
+            self.assertEqual(rc, 0, err)
+            self.assertEqual([json.loads(line) for line in second.splitlines()], expected[1])
+        for limits, options in self.LIMITS:
+            with self.subTest(options=options):
+                rc, out, err = run(search_args("KAT", path, self.QUERY, ["--count"] + options), self.dir)
+                passing = [h for _, h in self.hits["KAT"] if order_model.passes(h, limits)]
+                self.assertEqual((rc, out, err), (0, b"%d\n" % len(passing), b""))
+
+    def test_refusals(self):
+        kat, tpb, bit = self.path["KAT"], self.path["TPB"], os.path.join(self.dir, "bit.txt")
+        with open(bit, "wb") as f:
+            f.write(b"H1|zeta|Video Movies|http://b.org/1|x\n")
+        rc, _, err = run(search_args("KAT", kat, self.QUERY, ["--sort", "size"]), self.dir)
+        cursor = status_pages(err)[1][0]
+        other = os.path.join(self.dir, "other.txt")
+        shutil.copy(kat, other)
+        with open(other, "ab") as f:
+            f.write(b"\n")
+        cases = [
+            ("TPB", tpb, ["--sort", "seeds"], "TPB records cannot be ordered by seeds"),
+            ("BIT", bit, ["--sort", "date"], "BIT records cannot be ordered by date"),
+            ("KAT", kat, ["--sort", "speed"], "--sort takes relevance, seeds"),
+            ("KAT", kat, ["--sort", "seeds:up"], "--sort takes"),
+            ("KAT", kat, ["--min-size", "1Q"], "--min-size takes a size"),
+            ("KAT", kat, ["--since", "2014-13-45"], "--since takes a day"),
+            ("KAT", kat, ["--until", "2015-02-29"], "--until takes a day"),
+            ("KAT", kat, ["--min-size", "2G", "--max-size", "1G"], "--min-size is above --max-size"),
+            ("KAT", kat, ["--since", "2015-01-02", "--until", "2015-01-01"], "--since is after --until"),
+            ("TPB", tpb, ["--min-seeds", "3"], "TPB records hold no seeds"),
+            ("BIT", bit, ["--max-size", "1G"], "BIT records hold no size"),
+            ("TPB", tpb, ["--verified"], "TPB records hold no verified flag"),
+            ("KAT", kat, ["--sort", "seeds", "--resume", "0:0"], "--resume MFP:MCI continues the relevance order"),
+            ("KAT", kat, ["--sort", "seeds", "--resume", cursor], "names a page of the order size:desc"),
+            ("KAT", kat, ["--resume", cursor[:-1] + "x"], "--resume takes MFP:MCI"),
+            ("KAT", kat, ["--resume", cursor, "--min-seeds", "1"], "belongs to another query"),
+            ("KAT", other, ["--resume", cursor], "belongs to another query"),
+            ("KAT", kat, ["--count", "--all"], "--count prints one number"),
+        ]
+        for fmt, path, options, message in cases:
+            with self.subTest(options=options):
+                rc, out, err = run(search_args(fmt, path, self.QUERY, options), self.dir)
+                self.assertEqual((rc, out), (2, b""))
+                self.assertIn(message.encode(), err)
+        rc, out, err = run(search_args("KAT", kat, "omega", ["--resume", cursor]), self.dir)
+        self.assertEqual((rc, out), (2, b""))
+        self.assertIn(b"belongs to another query", err)
 
 
 if __name__ == "__main__":

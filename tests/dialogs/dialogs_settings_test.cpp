@@ -1,10 +1,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeView>
 #include <QtTest>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "config_folder.h"
 #include "dialogs/file_open_dialog.h"
 #include "dialogs/settings_form.h"
+#include "tests/support/temp_dir.h"
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -233,6 +236,60 @@ private slots:
         QCOMPARE(tarnwick::showToolkitFileDialog(nullptr, QDir::current().filePath(QStringLiteral("openFileDialog1"))),
                  std::nullopt);
         QCOMPARE(listed, dumps);
+    }
+
+    // The chooser opens wide enough that its columns can be read: sizes, types and dates whole, and
+    // room for long dump names.
+    void toolkitChooserColumnsCanBeRead() {
+        ConfigFolder folder;
+        for (const QString& name : {QStringLiteral("kickass-torrents-full-dump-2016-03-14.txt.gz"),
+                                    QStringLiteral("thepiratebay-complete-2019.csv.zst")}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(QByteArray(70'123, 'x')) == 70'123);
+        }
+        QStringList cut;
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            dialog->setViewMode(QFileDialog::Detail);
+            auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            if (tree && QTest::qWaitFor([&] { return tree->model()->rowCount(tree->rootIndex()) >= 2; }, 5000)) {
+                QTest::qWait(200);
+                // Size, type and date whole; the name (which takes what is left) room for 30 characters.
+                const int nameRoom = QFontMetrics(tree->font()).horizontalAdvance(QString(30, QLatin1Char('x')));
+                for (int column = 0; column < tree->header()->count(); ++column) {
+                    const int needed =
+                        column == 0 ? nameRoom : static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(column);
+                    if (tree->header()->sectionSize(column) < needed)
+                        cut << tree->model()->headerData(column, Qt::Horizontal).toString() + " " +
+                                   QString::number(tree->header()->sectionSize(column)) + " < " +
+                                   QString::number(needed);
+                }
+                checked = true;
+            }
+            dialog->reject();
+        });
+        QCOMPARE(tarnwick::showToolkitFileDialog(nullptr, QDir::current().filePath(QStringLiteral("openFileDialog1"))),
+                 std::nullopt);
+        QVERIFY(checked);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+    }
+
+    // An installed program offers its sample dumps' folder as a place; one run from its build does not.
+    void chooserOffersTheInstalledSamples() {
+        const tarnwick::support::TempDir folder("tarnwick-chooser");
+        const QDir prefix(QString::fromStdString(folder.path()));
+        QVERIFY(prefix.mkpath(QStringLiteral("bin")));
+        const QList<QUrl> own{QUrl::fromLocalFile(QDir::homePath())};
+        const QString bin = prefix.filePath(QStringLiteral("bin"));
+        QCOMPARE(tarnwick::chooserPlaces(own, bin), own);
+        QVERIFY(prefix.mkpath(QStringLiteral("share/tarnwick/samples")));
+        const QUrl samples =
+            QUrl::fromLocalFile(QDir(prefix.filePath(QStringLiteral("share/tarnwick/samples"))).canonicalPath());
+        QCOMPARE(tarnwick::chooserPlaces(own, bin), own + QList<QUrl>{samples});
+        QCOMPARE(tarnwick::chooserPlaces(own + QList<QUrl>{samples}, bin), own + QList<QUrl>{samples});
     }
 
     void enterPressesTheFocusedBrowseButton_data() {

@@ -13,6 +13,20 @@ using namespace std::string_literals;
 
 namespace {
 
+TEST(EngineQuery, LengthCountsAsTheSearchBox) {
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"", 0},
+        {"matrix", 6},
+        {"\xC3\xA9t\xC3\xA9", 3},   // two-byte characters
+        {"\xE2\x82\xAC", 1},        // three bytes, one unit
+        {"\xF0\x9F\x8E\xAC x", 4},  // beyond U+FFFF: a surrogate pair
+        {"\xE9t\xE9", 3},           // not UTF-8: a byte each
+        {"\xF0\x9F\x8E", 3},        // a cut-off sequence
+        {"\xC0\xAF", 2},            // an overlong form
+    };
+    for (const auto& [query, length] : cases) EXPECT_EQ(tarnwick::queryLength(query), length) << query;
+}
+
 TEST(EngineQuery, EncodeAndDecode) {
     struct Case {
         std::string query, encoded;

@@ -100,10 +100,8 @@ TEST(EngineRender, Fragments) {
         ASSERT_GE(tarnwick::scoreTitle(record.slots[1], tarnwick::parseQueryTerms(c.query), false, highlighted, mask),
                   1)
             << c.name;
-        record.slots[1] = highlighted;
-        record.titleMask = mask;
         std::string bucket = "earlier|";
-        tarnwick::renderFragment(c.source, record, "https://cache.test", bucket);
+        tarnwick::renderFragment(c.source, record, highlighted, mask, "https://cache.test", bucket);
         EXPECT_EQ(bucket, "earlier|" + c.fragment) << c.name;
     }
 }
@@ -114,7 +112,7 @@ TEST(EngineRender, CacheAddressIsEscaped) {
         record.slots[0] = record.slots[7] = "H";
         record.slots[1] = "Title";
         std::string bucket;
-        tarnwick::renderFragment(source, record, "https://x'><script>alert(1)</script>&", bucket);
+        tarnwick::renderFragment(source, record, record.slots[1], {}, "https://x'><script>alert(1)</script>&", bucket);
         EXPECT_NE(
             bucket.find("<a href='https://x&apos;&gt;&lt;script&gt;alert(1)&lt;/script&gt;&amp;/torrent/H.torrent'>"),
             std::string::npos)
@@ -123,19 +121,16 @@ TEST(EngineRender, CacheAddressIsEscaped) {
     }
 }
 
-TEST(EngineRender, BitCategoryIsRewrittenInTheRecord) {
+TEST(EngineRender, BitCategoryIsWrittenWithDashes) {
     DumpRecord record;
     record.slots[0] = "H";
     record.slots[1] = "Title";
-    record.slots[2] = "Video Movies HD";
+    record.slots[2] = "Video  Movies <HD> ";
     std::string bucket;
-    tarnwick::renderFragment(Source::BIT, record, "https://c.test", bucket);
-    EXPECT_EQ(record.slots[2], "Video - Movies - HD");
+    tarnwick::renderFragment(Source::BIT, record, "<b>Title</b>", {}, "https://c.test", bucket);
+    EXPECT_NE(bucket.find("type: Video -  - Movies - &lt;HD&gt; -  | "), std::string::npos) << bucket;
     // Without a mask every title byte is the title's own text.
-    record.slots[1] = "<b>x</b>";
-    bucket.clear();
-    tarnwick::renderFragment(Source::BIT, record, "https://c.test", bucket);
-    EXPECT_NE(bucket.find("'>&lt;b&gt;x&lt;/b&gt;</a>"), std::string::npos) << bucket;
+    EXPECT_NE(bucket.find("'>&lt;b&gt;Title&lt;/b&gt;</a>"), std::string::npos) << bucket;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -45,7 +47,8 @@ TEST(EngineScanFailure, EndsWithoutResult) {
          tarnwick::kChunkSize,
          {"The dump file could not be read: Is a directory"},
          true},
-        {"fifo without writer", fifo, "matrix", tarnwick::kChunkSize, {}, false},
+        // Not waited for: said so, nothing searched.
+        {"fifo without writer", fifo, "matrix", tarnwick::kChunkSize, {tarnwick::kNoWriterText}, true},
     };
 #ifndef __SANITIZE_ADDRESS__
     // The address sanitizer ends the process on a failed allocation instead of throwing.
@@ -96,17 +99,19 @@ TEST(EngineScanFailure, ResumeOnAFifoReadsForwardToTheResumePoint) {
     const ScanResult fromFile = runOnce(request);
     ASSERT_GT(fromFile.count, 0u);
 
-    std::thread writer([&] {
-        std::FILE* out = std::fopen(fifo.c_str(), "wb");
-        if (out == nullptr) return;
-        std::fwrite(content.data(), 1, content.size(), out);
-        std::fclose(out);
-    });
-    // Give the writer time to open its end, so the reader does not see an empty FIFO.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The whole dump waits in the FIFO, written through an end that is open before the reader's;
+    // that end closes once the run is under way, which ends the data.
+    int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_LT(content.size(), 65536u);  // what a pipe holds
+    ASSERT_EQ(::write(writer, content.data(), content.size()), static_cast<ssize_t>(content.size()));
     request.path = fifo;
+    request.onChunk = [&](std::int64_t, RunFlags&) {
+        if (writer >= 0) ::close(writer);
+        writer = -1;
+    };
     const ScanResult fromFifo = runOnce(request);
-    writer.join();
+    if (writer >= 0) ::close(writer);
     EXPECT_EQ(fromFifo.page, fromFile.page);
     EXPECT_EQ(fromFifo.count, fromFile.count);
 }

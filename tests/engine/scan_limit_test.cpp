@@ -74,7 +74,7 @@ void checkChain(const std::string& name, Source source, const std::string& path,
     for (int run = 0; run < 20000; ++run) {
         ASSERT_LT(wait, 1 << 16) << name << ": no progress";
         const std::int64_t start = request.resume ? request.lastMFP : 0;
-        request.stopAtChunk = stopEveryRun ? start + wait * chunk : -1;
+        if (stopEveryRun) request.onChunk = stopAtChunk(start + wait * chunk);
         const ScanResult r = runOnce(request);
         const auto hashes = hashesOf(r.page);
         ASSERT_EQ(r.count, hashes.size()) << name;
@@ -138,7 +138,7 @@ TEST(EngineScanLimit, FirstPageStopsOnTheHitBeyondTheLimit) {
     ScanRequest request;
     request.path = path;
     request.query = "matrix";
-    request.stopAtChunk = 0;
+    request.onChunk = stopAtChunk(0);
     const ScanResult r = runOnce(request);
     EXPECT_EQ(r.count, tarnwick::kResultLimit);
     EXPECT_TRUE(r.autoStopped);
@@ -209,13 +209,13 @@ TEST(EngineScanLimit, ExactMultipleOfTheChunkSize) {
     EXPECT_EQ(finished.lastMCI, 0u);
 
     // A stop seen at the end of the last full chunk names the end; resuming there shows nothing.
-    request.stopAtChunk = tarnwick::kChunkSize;
+    request.onChunk = stopAtChunk(tarnwick::kChunkSize);
     const ScanResult stopped = runOnce(request);
     EXPECT_EQ(hashesOf(stopped.page), dump.hits);
     EXPECT_EQ(stopped.magFilePos, tarnwick::kChunkSize);
     EXPECT_EQ(stopped.lastMFP, static_cast<std::int64_t>(target));
     EXPECT_EQ(stopped.lastMCI, 0u);
-    request.stopAtChunk = -1;
+    request.onChunk = nullptr;
     request.resume = true;
     request.lastMFP = stopped.lastMFP;
     request.lastMCI = stopped.lastMCI;

@@ -62,7 +62,7 @@ TEST(EngineScanResume, StopPoints) {
         request.resume = c.resume;
         request.lastMFP = c.fromMFP;
         request.lastMCI = c.fromMCI;
-        request.stopAtChunk = c.stopAtChunk;
+        request.onChunk = stopAtChunk(c.stopAtChunk);
         const ScanResult r = runOnce(request);
         EXPECT_EQ(hashesOf(r.page), c.hashes) << c.name;
         EXPECT_EQ(r.count, c.hashes.size()) << c.name;
@@ -81,20 +81,13 @@ TEST(EngineScanResume, CaseModeIsReadForEveryTitle) {
                                        "B|matrix b|Video|\n"
                                        "C|MATRIX c|Video|\n"
                                        "D|matrix d|Video|\n");
-    std::atomic<bool> stop{false};
-    std::atomic<bool> caseSen{false};
-    tarnwick::ScanInputs inputs;
-    inputs.source = Source::BIT;
-    inputs.dumpPath = path;
-    inputs.cat_checked[0] = true;
-    inputs.stop_search = &stop;
-    inputs.csen_search = &caseSen;
-    tarnwick::SearchState state;
-    tarnwick::ScanTuning tuning;
-    tuning.chunkSize = 18;
-    tuning.onChunk = [&](std::int64_t offset) { caseSen = offset >= 36; };
-    RecordingMessages messages;
-    const auto page = plainPage("matrix", inputs, state, messages.shown, tuning);
+    ScanRequest request;
+    request.source = Source::BIT;
+    request.path = path;
+    request.query = "matrix";
+    request.chunkSize = 18;
+    request.onChunk = [](std::int64_t offset, RunFlags& flags) { flags.caseSen = offset >= 36; };
+    const std::optional<std::string> page = runOnce(request).page;
     EXPECT_EQ(hashesOf(page), (std::vector<std::string>{"A", "B", "D"}));
 }
 
@@ -103,7 +96,7 @@ TEST(EngineScanResume, CaseModeIsReadForEveryTitle) {
 TEST(EngineScanResume, FormatGetsRawRecordsInPageOrder) {
     class RawFormat final : public HitFormat {
     public:
-        void append(FoundHit& hit, std::string& out) const override {
+        void append(const FoundHit& hit, std::string& out) const override {
             out += std::to_string(hit.score) + "|" + std::string(sourceCode(hit.source)) + "|" + hit.record.slots[0] +
                    "|" + hit.record.slots[1] + "|" + hit.record.slots[2] + "|" + hit.highlighted + "\n";
         }
@@ -113,26 +106,20 @@ TEST(EngineScanResume, FormatGetsRawRecordsInPageOrder) {
                                        "B1|one matrix|Video Movies|http://x/1|\n"
                                        "B2|matrix reloaded|Video TV|http://x/2|\n"
                                        "B3|nothing|Video TV|http://x/3|\n");
-    std::atomic<bool> stop{false};
-    std::atomic<bool> caseSen{false};
-    ScanInputs inputs;
-    inputs.source = Source::BIT;
-    inputs.dumpPath = path;
-    inputs.cat_checked[0] = true;
-    inputs.stop_search = &stop;
-    inputs.csen_search = &caseSen;
-    SearchState state;
-    std::vector<std::string> messages;
     const RawFormat format;
     for (const auto examiner : {ScanTuning::Examiner::Plain, ScanTuning::Examiner::Fast}) {
-        ScanTuning tuning;
-        tuning.examiner = examiner;
-        const auto page = scanPage("reloaded matrix", inputs, state, messages, tuning, &format);
-        EXPECT_EQ(page,
+        ScanRequest request;
+        request.source = Source::BIT;
+        request.path = path;
+        request.query = "reloaded matrix";
+        request.examiner = examiner;
+        request.format = &format;
+        const ScanResult r = runOnce(request);
+        EXPECT_EQ(r.page,
                   "2|BIT|B2|matrix reloaded|Video TV|<b>matrix</b> <b>reloaded</b>\n"
                   "1|BIT|B1|one matrix|Video Movies|one <b>matrix</b>\n");
+        EXPECT_TRUE(r.messages.empty());
     }
-    EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/run_end.h"
 #include "scan_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -148,6 +150,46 @@ TEST_F(ScanSessionTest, OtherRunsStartAfresh) {
     EXPECT_EQ(other, pageOf(runScanPage("other", plainInputs, fresh), fresh));
     reset(*state, false);
     EXPECT_EQ(pageOf(session.nextPage("matrix", inputs, state), *state), first);
+}
+
+// Damage is reported by the page that reaches it, by a paused run going on and by a chain of fresh
+// runs alike, whatever the decompressor has read ahead; every page before it ends at the limit.
+TEST_F(ScanSessionTest, DamageIsReportedByThePageThatReachesIt) {
+    ScanInputs inputs = inputs_;
+    inputs.dumpPath = dir_.write("cut.gz", [&] {
+        std::string data = support::readFile(plain_ + ".gz");
+        data.resize(data.size() * 3 / 5);
+        return data;
+    }());
+    auto check = [&](const char* how, const std::vector<std::pair<Page, RunEnd>>& pages) {
+        SCOPED_TRACE(how);
+        ASSERT_GE(pages.size(), 2u);
+        for (std::size_t i = 0; i + 1 < pages.size(); ++i) {
+            EXPECT_FALSE(pages[i].first.error) << "page " << i;
+            EXPECT_EQ(pages[i].second, RunEnd::StoppedAtLimit) << "page " << i;
+        }
+        ASSERT_TRUE(pages.back().first.error);
+        EXPECT_EQ(pages.back().first.error->kind, ScanError::Kind::Damaged);
+        EXPECT_EQ(pages.back().second, RunEnd::Damaged);
+    };
+    std::vector<std::pair<Page, RunEnd>> paused;
+    auto state = std::make_shared<SearchState>();
+    ScanSession session;
+    for (bool resume = false; paused.empty() || paused.back().second == RunEnd::StoppedAtLimit; resume = true) {
+        reset(*state, resume);
+        Page page = pageOf(session.nextPage("matrix", inputs, state), *state);
+        paused.emplace_back(std::move(page), runEnd(*state, false));
+    }
+    check("paused run", paused);
+    std::vector<std::pair<Page, RunEnd>> fresh;
+    SearchState freshState;
+    for (bool resume = false; fresh.empty() || fresh.back().second == RunEnd::StoppedAtLimit; resume = true) {
+        reset(freshState, resume);
+        Page page = pageOf(runScanPage("matrix", inputs, freshState), freshState);
+        fresh.emplace_back(std::move(page), runEnd(freshState, false));
+    }
+    check("fresh runs", fresh);
+    EXPECT_EQ(fresh, paused);
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ TEST(EngineScan, StopAndResumeChainsShowEveryHitOnce) {
             std::int64_t wait = 0;
             std::int64_t position = 0;
             for (int run = 0; run < 10000; ++run) {
-                request.stopAtChunk = (request.resume ? request.lastMFP : 0) + wait * chunk;
+                request.onChunk = stopAtChunk((request.resume ? request.lastMFP : 0) + wait * chunk);
                 const ScanResult r = runOnce(request);
                 const auto found = hashesOf(r.page);
                 hashes.insert(hashes.end(), found.begin(), found.end());

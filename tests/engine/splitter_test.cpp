@@ -107,10 +107,8 @@ TEST(EngineSplitter, EachLineHoldsOnlyItsOwnFields) {
     for (const auto& c : cases) {
         DumpRecord record;
         tarnwick::splitLine(c.source, c.first, record);
-        record.titleMask.assign(record.slots[1].size(), 1);
         tarnwick::splitLine(c.source, c.second, record);
         EXPECT_EQ(filled(record), c.secondSlots) << c.second;
-        EXPECT_TRUE(record.titleMask.empty());
 
         tarnwick::LineSplitter splitter(c.source);
         splitter.begin(record);

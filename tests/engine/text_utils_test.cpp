@@ -1,10 +1,7 @@
 #include "engine/text_utils.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -200,25 +197,6 @@ TEST(EngineTextUtils, HtmlEscaping) {
         tarnwick::appendHtmlText(out, c.text);
         EXPECT_EQ(out, "pre:" + c.written);
     }
-}
-
-TEST(EngineTextUtils, FileQueries) {
-    char dirTemplate[] = "/tmp/tarnwick-engine-XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const std::string dir = dirTemplate;
-    const std::string file = dir + "/five.txt";
-    std::ofstream(file, std::ios::binary) << "12345";
-    const std::string missing = dir + "/missing";
-
-    EXPECT_TRUE(tarnwick::FileExists(file));
-    EXPECT_EQ(tarnwick::FileSize(file), 5);
-    EXPECT_TRUE(tarnwick::FileExists(dir));
-    EXPECT_GE(tarnwick::FileSize(dir), 0);
-    EXPECT_FALSE(tarnwick::FileExists(missing));
-    EXPECT_EQ(tarnwick::FileSize(missing), -1);
-
-    ::unlink(file.c_str());
-    ::rmdir(dir.c_str());
 }
 
 }  // namespace

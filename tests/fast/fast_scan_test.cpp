@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/render.h"
-#include "engine/scan_tuning.h"
 #include "kernel_run.h"
+#include "tests/support/scan_harness.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarnwick {
 namespace {
@@ -21,7 +19,7 @@ namespace {
 // slots as split, the plain title and the HTML fragment.
 class FactsFormat final : public HitFormat {
 public:
-    void append(FoundHit& hit, std::string& out) const override {
+    void append(const FoundHit& hit, std::string& out) const override {
         out += std::to_string(hit.score);
         for (const std::string& slot : hit.record.slots) out += '|' + slot;
         out += '|';
@@ -30,42 +28,12 @@ public:
     }
 };
 
-// Everything a run leaves behind that a caller can see.
-struct RunResult {
-    std::optional<std::string> page;
-    std::uint32_t resultCnt = 0;
-    bool autoStopped = false;
-    std::int64_t lastMFP = 0;
-    std::uint32_t lastMCI = 0;
-    std::int64_t magFilePos = 0;
-    std::vector<std::string> messages;
-};
-
-void expectSame(const RunResult& plain, const RunResult& fast, const std::string& what) {
-    ASSERT_EQ(plain.page.has_value(), fast.page.has_value()) << what;
-    if (plain.page) {
-        ASSERT_EQ(*plain.page, *fast.page) << what;
-    }
-    EXPECT_EQ(plain.resultCnt, fast.resultCnt) << what;
-    EXPECT_EQ(plain.autoStopped, fast.autoStopped) << what;
-    EXPECT_EQ(plain.lastMFP, fast.lastMFP) << what;
-    EXPECT_EQ(plain.lastMCI, fast.lastMCI) << what;
-    EXPECT_EQ(plain.magFilePos, fast.magFilePos) << what;
-    EXPECT_EQ(plain.messages, fast.messages) << what;
-}
-
 // One scan configuration, run through both scans from the same starting state.
-struct Scenario {
-    Source source = Source::KAT;
-    std::string path;
-    std::string query;
-    std::array<bool, 10> categories{true};
-    bool caseSen = false;
-    std::int64_t chunkSize = kChunkSize;
+struct Scenario : testing::ScanRequest {
+    Scenario() { threads = 3; }
     // Stop at the end of this chunk of the run (counted from 0), or never when negative.
     int stopAtChunk = -1;
     bool collect = false;
-    unsigned threads = 3;
 };
 
 struct StartState {
@@ -74,40 +42,18 @@ struct StartState {
     std::uint32_t lastMCI = 0;
 };
 
-RunResult runOne(const Scenario& s, const StartState& start, bool fast) {
-    std::atomic<bool> stop{false};
-    std::atomic<bool> csen{s.caseSen};
-    ScanInputs inputs;
-    inputs.source = s.source;
-    inputs.dumpPath = s.path;
-    inputs.cat_checked = s.categories;
-    inputs.stop_search = &stop;
-    inputs.csen_search = &csen;
-    inputs.cacheBase = "https://cache.example";
-    SearchState state;
-    state.resumeSearch = start.resume;
-    state.LastMFP = start.lastMFP;
-    state.LastMCI = start.lastMCI;
-    ScanTuning tuning;
-    tuning.chunkSize = s.chunkSize;
-    std::int64_t firstChunk = -1;
-    tuning.onChunk = [&](std::int64_t offset) {
-        if (firstChunk < 0) firstChunk = offset;
-        if (s.stopAtChunk >= 0 && offset == firstChunk + s.stopAtChunk * s.chunkSize) stop = true;
-    };
-    tuning.examiner = fast ? ScanTuning::Examiner::Fast : ScanTuning::Examiner::Plain;
-    tuning.threads = s.threads;
-    const FactsFormat facts;
-    PageOutcome outcome = runPageTuned(s.query, inputs, state, tuning, s.collect ? &facts : nullptr);
-    RunResult r;
-    r.page = std::move(outcome.page);
-    if (outcome.error) r.messages.push_back(outcome.error->text);
-    r.resultCnt = state.ResultCnt;
-    r.autoStopped = state.autoStopped;
-    r.lastMFP = state.LastMFP;
-    r.lastMCI = state.LastMCI;
-    r.magFilePos = state.MagFilePos;
-    return r;
+testing::ScanResult runOne(const Scenario& s, const StartState& start, bool fast) {
+    static const FactsFormat facts;
+    testing::ScanRequest request = s;
+    request.resume = start.resume;
+    request.lastMFP = start.lastMFP;
+    request.lastMCI = start.lastMCI;
+    if (s.stopAtChunk >= 0) {
+        request.onChunk = testing::stopAtChunk((start.resume ? start.lastMFP : 0) + s.stopAtChunk * s.chunkSize);
+    }
+    request.examiner = fast ? ScanTuning::Examiner::Fast : ScanTuning::Examiner::Plain;
+    request.format = s.collect ? &facts : nullptr;
+    return testing::runOnce(request);
 }
 
 // Runs the scenario with both scans, then follows the resume point (as RESUME and MORE do) while
@@ -117,24 +63,18 @@ int compareChain(const Scenario& s, const std::string& what, StartState start = 
     std::error_code error;
     const auto size = static_cast<std::int64_t>(std::filesystem::file_size(s.path, error));
     for (int runs = 1;; ++runs) {
-        const RunResult plain = runOne(s, start, false);
-        const RunResult fast = runOne(s, start, true);
-        expectSame(plain, fast, what + " run " + std::to_string(runs));
-        if (hits != nullptr) *hits += plain.resultCnt;
-        if (::testing::Test::HasFatalFailure()) return runs;
-        const std::int64_t resumeAt = plain.lastMFP + plain.lastMCI;
+        const testing::ScanResult plain = runOne(s, start, false);
+        const testing::ScanResult fast = runOne(s, start, true);
+        EXPECT_EQ(testing::differenceOf(plain, fast), "") << what << " run " << runs;
+        if (hits != nullptr) *hits += plain.count;
+        if (::testing::Test::HasFailure()) return runs;
+        const std::int64_t resumeAt = plain.resumeAt();
         const bool stopped = plain.autoStopped || s.stopAtChunk >= 0;
         // A stop inside a line longer than the stop distance resumes where the run began.
         const bool moved = !start.resume || resumeAt != start.lastMFP + start.lastMCI;
         if (!stopped || error || resumeAt >= size || !moved) return runs;
         start = StartState{true, plain.lastMFP, plain.lastMCI};
     }
-}
-
-std::string writeDump(const std::string& name, const std::string& bytes) {
-    const std::string path = ::testing::TempDir() + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
 }
 
 // Lines built from pieces chosen to hit the awkward cases: terms split by quotes, separators in
@@ -235,6 +175,7 @@ std::array<bool, 10> categorySet(int which) {
 
 TEST(FastScan, MatchesThePlainScanOnRandomDumps) {
     if (requestedKernelMissing()) GTEST_SKIP() << "this processor has no AVX2";
+    const support::TempDir dir("tarnwick-fast");
     DumpMaker maker(2024);
     const std::int64_t chunkSizes[] = {2, 7, 64, 333, 100000};
     int dumpNo = 0;
@@ -244,7 +185,7 @@ TEST(FastScan, MatchesThePlainScanOnRandomDumps) {
         int scenariosWithHits = 0;
         for (int d = 0; d < 6; ++d, ++dumpNo) {
             const std::string path =
-                writeDump("fast_random_" + std::to_string(dumpNo), maker.dump(source, 60 + d * 25));
+                dir.write("fast_random_" + std::to_string(dumpNo), maker.dump(source, 60 + d * 25));
             for (std::size_t q = 0; q < kQueries.size(); ++q) {
                 Scenario s;
                 s.source = source;
@@ -260,7 +201,7 @@ TEST(FastScan, MatchesThePlainScanOnRandomDumps) {
                 compareChain(s,
                              std::string(sourceCode(source)) + " dump " + std::to_string(d) + " query " + kQueries[q],
                              {}, &hits);
-                if (HasFatalFailure()) return;
+                if (HasFailure()) return;
                 ++scenarios;
                 if (hits > 0) ++scenariosWithHits;
             }
@@ -271,9 +212,10 @@ TEST(FastScan, MatchesThePlainScanOnRandomDumps) {
 
 TEST(FastScan, StopAndResumeChainsMatchThePlainScan) {
     if (requestedKernelMissing()) GTEST_SKIP() << "this processor has no AVX2";
+    const support::TempDir dir("tarnwick-fast");
     DumpMaker maker(77);
     for (const Source source : {Source::KAT, Source::TPB, Source::BIT}) {
-        const std::string path = writeDump("fast_stop_" + std::string(sourceCode(source)), maker.dump(source, 150));
+        const std::string path = dir.write("fast_stop_" + std::string(sourceCode(source)), maker.dump(source, 150));
         for (const std::int64_t chunk : {5, 40, 256}) {
             for (const int stopAt : {0, 1, 3}) {
                 Scenario s;
@@ -286,7 +228,7 @@ TEST(FastScan, StopAndResumeChainsMatchThePlainScan) {
                 const std::string what = std::string(sourceCode(source)) + " chunk " + std::to_string(chunk) +
                                          " stop " + std::to_string(stopAt);
                 EXPECT_GT(compareChain(s, what), 1) << what;
-                if (HasFatalFailure()) return;
+                if (HasFailure()) return;
             }
         }
     }
@@ -296,6 +238,7 @@ TEST(FastScan, StopAndResumeChainsMatchThePlainScan) {
 // chain continues exactly there.
 TEST(FastScan, LimitAndMoreChainsMatchThePlainScan) {
     if (requestedKernelMissing()) GTEST_SKIP() << "this processor has no AVX2";
+    const support::TempDir dir("tarnwick-fast");
     std::string kat;
     std::string tpb;
     for (int i = 0; i < 2600; ++i) {
@@ -306,8 +249,8 @@ TEST(FastScan, LimitAndMoreChainsMatchThePlainScan) {
         tpb += std::to_string(i) + ",\"" + title + "\",1024,1,Video,Movies,me," + (i % 5 == 0 ? "" : "h") + ",2012,\n";
         if (i % 100 == 0) kat += "|no title line\n";
     }
-    const std::vector<std::pair<Source, std::string>> dumps = {{Source::KAT, writeDump("fast_limit_kat", kat)},
-                                                               {Source::TPB, writeDump("fast_limit_tpb", tpb)}};
+    const std::vector<std::pair<Source, std::string>> dumps = {{Source::KAT, dir.write("fast_limit_kat", kat)},
+                                                               {Source::TPB, dir.write("fast_limit_tpb", tpb)}};
     for (const auto& [source, path] : dumps) {
         for (const std::int64_t chunk : {777, 4096, 10'000'000}) {
             Scenario s;
@@ -318,7 +261,7 @@ TEST(FastScan, LimitAndMoreChainsMatchThePlainScan) {
             s.collect = chunk == 4096;
             const std::string what = std::string(sourceCode(source)) + " chunk " + std::to_string(chunk);
             EXPECT_GE(compareChain(s, what), 3) << what;
-            if (HasFatalFailure()) return;
+            if (HasFailure()) return;
         }
     }
 }
@@ -326,6 +269,7 @@ TEST(FastScan, LimitAndMoreChainsMatchThePlainScan) {
 // The real chunk size: lines cut by chunk ends, the limit in a later chunk, a stop after chunk 1.
 TEST(FastScan, RealChunksMatchThePlainScan) {
     if (requestedKernelMissing()) GTEST_SKIP() << "this processor has no AVX2";
+    const support::TempDir dir("tarnwick-fast");
     std::string kat;
     for (int i = 0; kat.size() < 2 * kChunkSize + 4'000'000; ++i) {
         kat += 'H';
@@ -333,10 +277,14 @@ TEST(FastScan, RealChunksMatchThePlainScan) {
                "|Movies|https://x.example/alpha|b|1048576|c|1|2|3|1451606400|1|\n";
     }
     Scenario s;
-    s.path = writeDump("fast_real_chunks", kat);
+    s.path = dir.write("fast_real_chunks", kat);
     s.query = "gamma ray";
     s.threads = 4;
     EXPECT_GE(compareChain(s, "limit"), 3);
+    // As many threads as a scan takes: units shrink to keep the buffers in their budget.
+    s.threads = kMaxRequestedThreads;
+    EXPECT_GE(compareChain(s, "limit, most threads"), 3);
+    s.threads = 4;
     s.stopAtChunk = 1;
     s.query = "\"ray 7\"";
     EXPECT_GE(compareChain(s, "stop"), 2);
@@ -344,6 +292,7 @@ TEST(FastScan, RealChunksMatchThePlainScan) {
 
 TEST(FastScan, EdgeInputsMatchThePlainScan) {
     if (requestedKernelMissing()) GTEST_SKIP() << "this processor has no AVX2";
+    const support::TempDir dir("tarnwick-fast");
     const std::string exact(64, 'x');
     struct Edge {
         std::string name;
@@ -361,23 +310,23 @@ TEST(FastScan, EdgeInputsMatchThePlainScan) {
     };
     for (const Edge& e : edges) {
         Scenario s;
-        s.path = writeDump("fast_edge", e.bytes);
+        s.path = dir.write("fast_edge", e.bytes);
         s.query = "alpha";
         s.chunkSize = 64;
         s.threads = 2;
         compareChain(s, e.name, e.start);
-        if (HasFatalFailure()) return;
+        if (HasFailure()) return;
     }
     Scenario invalid;
-    invalid.path = writeDump("fast_edge", "h|alpha|Movies|\n");
+    invalid.path = dir.write("fast_edge", "h|alpha|Movies|\n");
     invalid.query = "in the ~alpha";
     compareChain(invalid, "no search term");
     Scenario missing = invalid;
-    missing.path = ::testing::TempDir() + "/fast_missing_dump";
+    missing.path = dir.file("missing_dump");
     missing.query = "alpha";
     compareChain(missing, "missing file");
     Scenario directory = missing;
-    directory.path = ::testing::TempDir();
+    directory.path = dir.path();
     compareChain(directory, "directory");
 }
 

@@ -39,7 +39,7 @@ TEST(FastTitleField, TakesTheSecondStoredField) {
     };
     std::string scratch;
     for (const TitleCase& c : cases) {
-        EXPECT_EQ(titleField(c.source, c.line, scratch), c.title) << c.line.substr(0, 60);
+        EXPECT_EQ(titleField(sourceFormat(c.source), c.line, scratch), c.title) << c.line.substr(0, 60);
     }
 }
 
@@ -55,7 +55,7 @@ TEST(FastTitleField, AgreesWithTheSplitterOnRandomLines) {
         for (int i = 0; i < count; ++i) line += pieces[rng() % pieces.size()];
         for (const Source source : {Source::KAT, Source::TPB, Source::BIT}) {
             splitLine(source, line, record);
-            ASSERT_EQ(titleField(source, line, scratch), record.slots[1]) << "round " << round;
+            ASSERT_EQ(titleField(sourceFormat(source), line, scratch), record.slots[1]) << "round " << round;
         }
     }
 }

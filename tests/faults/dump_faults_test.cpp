@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -88,7 +90,7 @@ TEST_P(FaultsDumpChange, ScanSeesTheBytesItRead) {
     writeFile(path, kOld);
     RunSetup setup;
     setup.chunkSize = kChunk;
-    setup.onChunk = [&](std::int64_t offset) {
+    setup.onChunk = [&](std::int64_t offset, testing::RunFlags&) {
         if (offset == kChunk) c.change(path, dir);
     };
     ScanRun changed;
@@ -114,17 +116,14 @@ TEST(FaultsDumpResume, ShrunkBelowTheResumePoint) {
     TempDir dir;
     const std::string path = dir.file("dump.txt");
     writeFile(path, kOld);
-    std::atomic<bool> stop{false};
     RunSetup setup;
     setup.chunkSize = kChunk;
-    setup.stop = &stop;
-    setup.onChunk = [&](std::int64_t offset) { stop = offset >= 2 * kChunk; };
+    setup.onChunk = [](std::int64_t offset, testing::RunFlags& flags) { flags.stop = offset >= 2 * kChunk; };
     const ScanRun first = scan(path, setup);
     ASSERT_GT(first.resumeAt, 2 * kChunk);
     ASSERT_LT(first.resumeAt, static_cast<std::int64_t>(kOld.size()));
 
     ASSERT_EQ(truncate(path.c_str(), kChunk), 0);
-    stop = false;
     setup.onChunk = nullptr;
     setup.resumeFrom = first.resumeAt;
     ScanRun resumed;
@@ -160,7 +159,7 @@ TEST(FaultsDumpPath, FifoWithoutWriterDoesNotWait) {
     ScanRun run;
     bounded("scan of a FIFO without writer", [&] { run = scan(fifo); });
     EXPECT_EQ(run.page, std::nullopt);
-    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(run.messages, std::vector<std::string>{kNoWriterText});
 }
 
 TEST(FaultsDumpPath, FifoIsReadToItsEnd) {
@@ -174,13 +173,47 @@ TEST(FaultsDumpPath, FifoIsReadToItsEnd) {
     const std::string lines = katHits(20);
     ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     RunSetup setup;
-    setup.onChunk = [&](std::int64_t) {
+    setup.onChunk = [&](std::int64_t, testing::RunFlags&) {
         if (writer >= 0) close(std::exchange(writer, -1));
     };
     ScanRun run;
     bounded("scan of a FIFO", [&] { run = scan(fifo, setup); });
     EXPECT_EQ(run.count, 20u);
     EXPECT_EQ(run.resumeAt, static_cast<std::int64_t>(lines.size()));
+}
+
+// A writer that pauses forever after 20 hits: they are examined as they arrived, and a stop ends the
+// run at once with them, the resume point after them (the window's STOP on a stalled FIFO).
+TEST(FaultsDumpPath, StopOnAStalledFifoEndsAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.file("stalled.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string lines = katHits(20);
+    ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    std::thread stopper;
+    RunSetup setup;
+    setup.onChunk = [&](std::int64_t, testing::RunFlags& flags) {
+        if (!stopper.joinable()) {
+            stopper = std::thread([&flags] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                flags.stop = true;
+            });
+        }
+    };
+    ScanRun run;
+    std::chrono::steady_clock::duration took{};
+    bounded("stop on a stalled FIFO", [&] {
+        const auto start = std::chrono::steady_clock::now();
+        run = scan(fifo, setup);
+        took = std::chrono::steady_clock::now() - start;
+    });
+    if (stopper.joinable()) stopper.join();
+    close(writer);
+    EXPECT_EQ(run.count, 20u);
+    EXPECT_EQ(run.resumeAt, static_cast<std::int64_t>(lines.size()));
+    EXPECT_LT(took, std::chrono::seconds(2));
 }
 
 // Contents: each file is made by `make`, scanned whole; `hits` hits, and the scan's peak memory

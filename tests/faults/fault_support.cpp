@@ -51,32 +51,19 @@ std::optional<std::int64_t> peakGrowthDuring(const std::function<void()>& work) 
 }
 
 ScanRun scan(const std::string& path, const RunSetup& setup) {
-    std::atomic<bool> noStop{false};
-    std::atomic<bool> caseSen{false};
-    ScanInputs in;
-    in.source = setup.source;
-    in.dumpPath = path;
-    in.cat_checked[0] = true;
-    in.stop_search = setup.stop != nullptr ? setup.stop : &noStop;
-    in.csen_search = &caseSen;
-    in.cacheBase = "https://cache.example";
-    SearchState state;
+    testing::ScanRequest request;
+    request.source = setup.source;
+    request.path = path;
+    request.query = setup.query;
+    request.chunkSize = setup.chunkSize;
+    request.onChunk = setup.onChunk;
     if (setup.resumeFrom) {
-        state.resumeSearch = true;
-        state.LastMFP = *setup.resumeFrom / setup.chunkSize * setup.chunkSize;
-        state.LastMCI = static_cast<std::uint32_t>(*setup.resumeFrom % setup.chunkSize);
+        request.resume = true;
+        request.lastMFP = *setup.resumeFrom / setup.chunkSize * setup.chunkSize;
+        request.lastMCI = static_cast<std::uint32_t>(*setup.resumeFrom % setup.chunkSize);
     }
-    ScanTuning tuning;
-    tuning.chunkSize = setup.chunkSize;
-    tuning.onChunk = setup.onChunk;
-    RecordingMessages messages;
-    ScanRun run;
-    run.page = testing::plainPage(setup.query, in, state, messages.shown, tuning);
-    run.count = state.ResultCnt;
-    run.autoStopped = state.autoStopped;
-    run.resumeAt = state.LastMFP + static_cast<std::int64_t>(state.LastMCI);
-    run.messages = messages.shown;
-    return run;
+    const testing::ScanResult result = testing::runOnce(request);
+    return ScanRun{result.page, result.count, result.autoStopped, result.resumeAt(), result.messages};
 }
 
 std::string katHit(int n, const std::string& tag) {

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scan_tuning.h"
-#include "tests/support/scan_page.h"
+#include "tests/support/scan_harness.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarnwick::faults {
@@ -26,10 +25,6 @@ void bounded(const char* what, const std::function<void()>& work,
 // cannot reset the peak.
 std::optional<std::int64_t> peakGrowthDuring(const std::function<void()>& work);
 
-struct RecordingMessages {
-    std::vector<std::string> shown;
-};
-
 // One run of the reference scan, the search state reset as the run control resets it.
 struct ScanRun {
     std::optional<std::string> page;
@@ -42,11 +37,9 @@ struct RunSetup {
     Source source = Source::KAT;
     std::string query = "matrix";
     std::int64_t chunkSize = kChunkSize;
-    std::function<void(std::int64_t)> onChunk;
+    std::function<void(std::int64_t, testing::RunFlags&)> onChunk;
     // Continue from this absolute resume point.
     std::optional<std::int64_t> resumeFrom;
-    // Checked after every full chunk.
-    const std::atomic<bool>* stop = nullptr;
 };
 ScanRun scan(const std::string& path, const RunSetup& setup = {});
 

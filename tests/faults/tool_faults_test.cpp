@@ -116,12 +116,6 @@ const ToolCase kToolCases[] = {
          return katArgs(d.file("dumps"));
      },
      1, "The dump file could not be read: Is a directory\n", 0},
-    {"DumpIsAFifoWithoutWriter",
-     [](const TempDir& d) {
-         mkfifo(d.file("dump.fifo").c_str(), 0600);
-         return katArgs(d.file("dump.fifo"));
-     },
-     0, "Finished: 0 results\n", 0},
     {"DumpOfZeroBytes",
      [](const TempDir& d) {
          writeFile(d.file("dump"), "");

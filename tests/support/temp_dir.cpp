@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,15 @@ TempDir::~TempDir() {
         if (!it->is_symlink()) chmod(it->path().c_str(), it->is_directory() ? 0700 : 0600);
     }
     fs::remove_all(path_, ec);
+}
+
+std::string TempDir::write(const std::string& name, const std::string& bytes) const {
+    const std::string path = file(name);
+    if (!writeFile(path, bytes)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::abort();
+    }
+    return path;
 }
 
 CurrentDir::CurrentDir(const std::string& folder) : previous_(fs::current_path().string()) {

@@ -17,6 +17,9 @@ public:
 
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // Writes `bytes` to the file `name` in the folder and returns its path. Aborts when it cannot be
+    // written whole, since the test would go on over a wrong file.
+    std::string write(const std::string& name, const std::string& bytes) const;
 
 private:
     std::string path_;

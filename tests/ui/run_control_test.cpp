@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -394,6 +395,40 @@ TEST_F(UiRunControl, CompletionReportsTheOutcome) {
     }
 }
 
+// A FIFO without a writer was not searched: the window is as before the search, the scan's box has
+// said why.
+TEST_F(UiRunControl, CompletionOnAFifoWithoutWriterIsNoSearch) {
+    control.SearchBtn_Click();
+    view.progress = 37;
+    view.status = "Searching: 0 hits";
+    state.writerless = true;
+    view.busy.clear();
+    control.workerCompleted(std::nullopt);
+    EXPECT_FALSE(view.timerRunning);
+    EXPECT_EQ(view.status, "Idle");
+    EXPECT_EQ(view.captionText, "SEARCH");
+    EXPECT_EQ(view.progress, 0);
+    EXPECT_EQ(view.body, "[WelcomeHtml]");
+}
+
+// Damage ends a run for good, with the hits before it, whatever was asked: never "Finished".
+TEST_F(UiRunControl, CompletionAfterDamageSaysSo) {
+    for (const bool stop : {false, true}) {
+        view.captionText = "STOP";
+        view.progress = 37;
+        GLOBALS::stop_search = stop;
+        state.compressed = true;
+        state.endOfData = true;
+        state.damaged = true;
+        state.ResultCnt = 101;
+        control.workerCompleted(std::string("<p>page</p>"));
+        EXPECT_EQ(view.status, "Stopped at damage: 101 results");
+        EXPECT_EQ(view.captionText, "SEARCH");
+        EXPECT_EQ(view.progress, 37);
+        EXPECT_EQ(view.body, "<p>page</p>");
+    }
+}
+
 // A whole STOP / RESUME round through the state table.
 TEST_F(UiRunControl, StopThenResumeAsksNothingAndCountsAfresh) {
     control.SearchBtn_Click();
@@ -420,6 +455,110 @@ TEST_F(UiRunControl, StopThenResumeAsksNothingAndCountsAfresh) {
     EXPECT_EQ(view.captionText, "STOP");
     EXPECT_EQ(view.body, "[SearchingHtml]");
     EXPECT_EQ(view.started.size(), 2u);
+}
+
+// A resume point belongs to the query, categories, case mode and dump of its run: whatever changed
+// while the run went on (the resets then find the button already turned to STOP) makes the next
+// start a new search from the beginning.
+TEST_F(UiRunControl, ARunChangedWhileItRanIsNotResumed) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeRunView&)> change;
+        bool resumable;
+    };
+    const Case cases[] = {
+        {"nothing", [](FakeRunView&) {}, true},
+        {"spaces around the query", [](FakeRunView& v) { v.query = "  alice "; }, true},
+        {"query edited", [](FakeRunView& v) { v.query = "alicex"; }, false},
+        {"category ticked", [](FakeRunView& v) { v.ticks[3] = true; }, false},
+        {"case mode", [](FakeRunView&) { GLOBALS::csen_search = true; }, false},
+        {"source", [](FakeRunView& v) { v.checkedEntries = {Source::TPB}; }, false},
+        {"dump path", [](FakeRunView&) { GLOBALS::kat_source = "tpb.csv"; }, false},
+    };
+    for (const bool limit : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (limit ? " at the limit" : " stopped"));
+            GLOBALS::kat_source = "kat.txt";
+            GLOBALS::csen_search = false;
+            FakeRunView v;
+            v.files = view.files;
+            v.query = "alice";
+            SearchState s;
+            RunControl rc(v, s);
+            v.control = &rc;
+            rc.SearchBtn_Click();
+            ASSERT_EQ(v.started.size(), 1u);
+
+            c.change(v);
+            if (!limit) rc.SearchBtn_Click();  // the Enter that stops the run
+            s.autoStopped = limit;
+            s.ResultCnt = 4;
+            s.LastMFP = 10'000'000;
+            v.busy.clear();
+            rc.workerCompleted(std::string("<p>four</p>"));
+            EXPECT_EQ(v.status, "Stopped: 4 results");
+            EXPECT_EQ(v.body, "<p>four</p>");
+            EXPECT_EQ(v.captionText, c.resumable ? (limit ? "MORE" : "RESUME") : "SEARCH");
+
+            // Even a RESUME left on the button does not carry the old point over to a new run.
+            v.captionText = limit ? "MORE" : "RESUME";
+            rc.SearchBtn_Click();
+            ASSERT_EQ(v.started.size(), 2u);
+            EXPECT_EQ(s.resumeSearch.load(), c.resumable);
+            EXPECT_EQ(v.questions.size(), c.resumable ? 1u : 2u);
+        }
+    }
+    GLOBALS::csen_search = false;
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// An order over the whole dump says how many hits there are in all and by what it ranks them; a run
+// whose choice changed since is not continued.
+TEST_F(UiRunControl, SortedPagesReportTheirOrderAndFilters) {
+    ResultChoice choice;
+    choice.setOrder(SortOrder{SortKey::Seeds, false});
+    ASSERT_EQ(choice.setFilterTexts(FilterTexts{"", "", "", "", "", true}), std::nullopt);
+    control.setResultChoice(&choice);
+    control.SearchBtn_Click();
+    ASSERT_EQ(view.started.size(), 1u);
+    view.busy.clear();
+
+    state.ResultCnt = 1000;
+    state.MatchCnt = 1194210;
+    state.autoStopped = true;
+    state.endOfData = false;
+    control.workerCompleted(std::string("<p>page</p>"));
+    EXPECT_EQ(view.status, "Stopped: 1000 of 1,194,210 results, most seeds first; verified");
+    EXPECT_EQ(view.captionText, "MORE");
+
+    // The last page of the order: the scan read to the end, whatever the resume offset says.
+    control.SearchBtn_Click();
+    ASSERT_EQ(view.started.size(), 2u);
+    EXPECT_TRUE(state.resumeSearch);
+    view.busy.clear();
+    state.ResultCnt = 210;
+    state.autoStopped = false;
+    state.endOfData = true;
+    state.LastMFP = 80'000'000;  // the sorted ledger's mark of a dump read to its end
+    state.LastMCI = 0;
+    GLOBALS::stop_search = true;
+    control.workerCompleted(std::string("<p>page</p>"));
+    EXPECT_EQ(view.status, "Finished: 210 of 1,194,210 results, most seeds first; verified");
+    EXPECT_EQ(view.captionText, "SEARCH");
+
+    // MORE after the order changed starts the new order from its first page.
+    GLOBALS::stop_search = false;
+    state.autoStopped = true;
+    control.workerCompleted(std::string("<p>page</p>"));
+    ASSERT_EQ(view.captionText, "MORE");
+    choice.setOrder(SortOrder{SortKey::Size, true});
+    control.SearchBtn_Click();
+    EXPECT_FALSE(state.resumeSearch);
 }
 
 }  // namespace

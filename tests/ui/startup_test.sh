@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window program ignores its command line (an option the toolkit would act on changes nothing)
-# and creates no configuration file when it starts.
+# and creates no configuration file when it starts; it refuses an unknown TARNWICK_KERNEL.
 # Usage: startup_test.sh TARNWICK_EXECUTABLE
 set -uo pipefail
 exe=$1
@@ -12,6 +12,12 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$dir" || exit 1
+# A kernel setting that names no kernel is refused before anything starts.
+TARNWICK_KERNEL=avx3 "$exe" > out.log 2>&1
+status=$?
+if [ "$status" != 2 ] || ! grep -q "^tarnwick: TARNWICK_KERNEL=avx3 names no kernel" out.log; then
+  echo "FAIL: an unknown kernel setting gave status $status"; cat out.log; exit 1
+fi
 "$exe" -platform no-such-platform --no-such-option extra > out.log 2>&1 &
 pid=$!
 # The window is up once its web view has started its helper process.

@@ -204,6 +204,33 @@ private Q_SLOTS:
         QCOMPARE(Browser(*form)->url(), QUrl(QStringLiteral("about:blank")));
     }
 
+    // A javascript: link does nothing, clicked or followed from the keyboard, in a result page and
+    // in the grabber: the document, its colours and later pages stay as they are.
+    void javascriptLinksDoNothing() {
+        UrlLog urls(*form);
+        for (const bool grabber : {false, true}) {
+            if (grabber)
+                openGrabber();
+            else
+                showResult();
+            const QString marker = grabber ? QStringLiteral("#hash_txt") : QStringLiteral("p");
+            QVERIFY(js(QStringLiteral("var a = document.createElement('a'); a.id = 'js'; a.textContent = 'run';"
+                                      " a.href = \"javascript:'<h1 id=replaced>x</h1>'\";"
+                                      " document.body.appendChild(a); true"))
+                        .toBool());
+            QVERIFY(clickElement(*form, QStringLiteral("#js")));
+            QVERIFY(js(QStringLiteral("document.getElementById('js').focus(); true")).toBool());
+            QTest::keyClick(Browser(*form)->focusProxy(), Qt::Key_Return);
+            QTest::qWait(300);
+            QCOMPARE(countElements(*form, QStringLiteral("#replaced")), 0);
+            QCOMPARE(countElements(*form, marker), 1);
+            QCOMPARE(js(QStringLiteral("document.fgColor")).toString(), QStringLiteral("#2F4F4F"));
+            QVERIFY(urls.urls.isEmpty());
+        }
+        showResult();
+        QCOMPARE(js(QStringLiteral("document.linkColor")).toString(), QStringLiteral("#2F4F4F"));
+    }
+
     void failedOpenCopiesTheLinkAndSaysSo_data() {
         QTest::addColumn<QString>("selector");
         QTest::addColumn<QString>("url");

@@ -23,6 +23,7 @@
 
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "engine/query.h"
 #include "ui/main_form.h"
 #include "window_main.h"
 #include "window_support.h"
@@ -143,6 +144,44 @@ private Q_SLOTS:
         exitToolStripMenuItem(*form)->trigger();
         QVERIFY(!form->isVisible());
         QTEST(dir->read(QStringLiteral("config.ini")), "saved");
+    }
+
+    // The order menu offers only the keys the active source has; a choice is kept in the
+    // configuration file at once, and the filter pop-up offers only the limits the source has.
+    void ordersAndFiltersFollowTheSource() {
+        open();
+        auto* button = form->findChild<QToolButton*>(QStringLiteral("orderSelectButton"));
+        QVERIFY(button != nullptr);
+        const auto offered = [button] {
+            QStringList names;
+            for (QAction* action : button->menu()->actions()) names << action->objectName();
+            return names;
+        };
+        QCOMPARE(offered().size(), 11);
+        QCOMPARE(button->text(), QStringLiteral("Order: Relevance"));
+
+        thePirateBayToolStripMenuItem(*form)->trigger();
+        QCOMPARE(offered(), (QStringList{"order:relevance", "order:size:desc", "order:size:asc", "order:date:desc",
+                                         "order:date:asc", "order:files:desc", "order:files:asc"}));
+        form->findChild<QAction*>(QStringLiteral("order:size:asc"))->trigger();
+        QCOMPARE(button->text(), QStringLiteral("Order: Smallest"));
+        QVERIFY(dir->read(QStringLiteral("config.ini")).contains("sort_order = size:asc"));
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("SEARCH"));
+
+        form->findChild<QToolButton*>(QStringLiteral("filterSelectButton"))->click();
+        auto* panel = form->findChild<QFrame*>(QStringLiteral("FilterPanel"));
+        QVERIFY(panel->isVisible());
+        QVERIFY(form->findChild<QLineEdit*>(QStringLiteral("minSizeBox"))->isEnabled());
+        QVERIFY(!form->findChild<QLineEdit*>(QStringLiteral("minSeedsBox"))->isEnabled());
+        QVERIFY(!form->findChild<QCheckBox*>(QStringLiteral("verifiedBox"))->isEnabled());
+        panel->hide();
+
+        // BIT has no key: only relevance, and the stored choice waits for a source that has it.
+        bitsnoopToolStripMenuItem(*form)->trigger();
+        QCOMPARE(offered(), QStringList{"order:relevance"});
+        QCOMPARE(button->text(), QStringLiteral("Order: Relevance"));
+        thePirateBayToolStripMenuItem(*form)->trigger();
+        QCOMPARE(button->text(), QStringLiteral("Order: Smallest"));
     }
 
     void switchingAndDeselectingSources() {
@@ -295,7 +334,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("panel");
         QTest::addColumn<bool>("forward");
         QTest::addColumn<QStringList>("stops");
-        const QStringList row = {"SearchBox", "SearchBtn", "Browser", "CatBtn", "SearchBox"};
+        const QStringList row = {"SearchBox",          "SearchBtn",          "Browser", "orderSelectButton",
+                                 "filterSelectButton", "sourceSelectButton", "CatBtn",  "SearchBox"};
         QStringList rowBack = row;
         std::reverse(rowBack.begin(), rowBack.end());
         // The panel's boxes come between the view and the panel button; focus on the search
@@ -304,13 +344,24 @@ private Q_SLOTS:
                                    "checkBox7", "checkBox8", "checkBox10", "checkBox9", "checkBox11"};
         QStringList boxesBack = boxes;
         std::reverse(boxesBack.begin(), boxesBack.end());
-        const QStringList intoPanel =
-            QStringList{"CatBtn"} + boxesBack + QStringList{"Browser", "SearchBtn", "SearchBox", "CatBtn"};
+        const QStringList intoPanel = QStringList{"CatBtn"} + boxesBack + QStringList{"sourceSelectButton",
+                                                                                      "filterSelectButton",
+                                                                                      "orderSelectButton",
+                                                                                      "Browser",
+                                                                                      "SearchBtn",
+                                                                                      "SearchBox",
+                                                                                      "CatBtn"};
         QTest::newRow("Tab") << false << true << row;
         QTest::newRow("Shift+Tab") << false << false << rowBack;
         QTest::newRow("Shift+Tab into the shown panel") << true << false << intoPanel;
-        QTest::newRow("Tab out of the shown panel")
-            << true << true << boxes + QStringList{"CatBtn", "SearchBox", "SearchBtn", "Browser", "CatBtn"};
+        QTest::newRow("Tab out of the shown panel") << true << true << boxes + QStringList{"CatBtn",
+                                                                                           "SearchBox",
+                                                                                           "SearchBtn",
+                                                                                           "Browser",
+                                                                                           "orderSelectButton",
+                                                                                           "filterSelectButton",
+                                                                                           "sourceSelectButton",
+                                                                                           "CatBtn"};
     }
 
     // Each row starts on its first control; Tab or Shift+Tab visits the rest in turn.
@@ -337,10 +388,90 @@ private Q_SLOTS:
         QCOMPARE(visited, stops);
     }
 
+    // The source button is reached with Tab and opened with Space, Enter or Down; the arrows and
+    // Enter then choose an entry, as with the mouse.
+    void sourceChosenWithTheKeyboard() {
+        open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        // The window opens with the focus in the query box, the first tab stop.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(SearchBox(*form)));
+        const struct {
+            Qt::Key key;
+            const char* entry;
+            const char* button;
+        } cases[] = {
+            {Qt::Key_Space, "Bitsnoop", "Source: Bitsnoop"},
+            {Qt::Key_Return, "ThePirateBay", "Source: ThePirateBay"},
+            {Qt::Key_Down, "ThePirateBay", "Source: none"},  // the checked entry: deselected
+        };
+        QToolButton* button = sourceSelectButton(*form);
+        for (const auto& c : cases) {
+            // A closed menu gives the activation back in its own time, and focus waits for it.
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+            button->setFocus(Qt::TabFocusReason);
+            QVERIFY(waitFor([&] { return button->hasFocus(); }, 2000));
+            bool shown = false;
+            QTimer::singleShot(50, button->menu(), [&] {
+                QMenu* menu = button->menu();
+                shown = menu->isVisible();
+                for (int i = 0; i < 4 && (!menu->activeAction() || menu->activeAction()->text() != c.entry); ++i)
+                    QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+            QTest::keyClick(button, c.key);
+            QVERIFY2(shown, c.entry);
+            QCOMPARE(button->text(), QString::fromLatin1(c.button));
+        }
+    }
+
+    // The order and filter buttons open from the keyboard as the source button does.
+    void orderAndFiltersOpenWithTheKeyboard() {
+        open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        kickAssTorrentsToolStripMenuItem(*form)->trigger();
+        auto* order = form->findChild<QToolButton*>(QStringLiteral("orderSelectButton"));
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Space}) {
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+            order->setFocus(Qt::TabFocusReason);
+            QVERIFY(waitFor([&] { return order->hasFocus(); }, 2000));
+            bool shown = false;
+            QTimer::singleShot(50, order->menu(), [&] {
+                shown = order->menu()->isVisible();
+                QTest::keyClick(order->menu(), Qt::Key_Escape);
+            });
+            QTest::keyClick(order, key);
+            QVERIFY(shown);
+        }
+        auto* filter = form->findChild<QToolButton*>(QStringLiteral("filterSelectButton"));
+        auto* panel = form->findChild<QFrame*>(QStringLiteral("FilterPanel"));
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Down}) {
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+            filter->setFocus(Qt::TabFocusReason);
+            QVERIFY(waitFor([&] { return filter->hasFocus(); }, 2000));
+            QTest::keyClick(filter, key);
+            QVERIFY(waitFor([&] { return panel->isVisible(); }, 2000));
+            panel->hide();
+        }
+    }
+
+    // The box holds what the tool takes: as many characters as queryLength counts.
     void queryLength() {
         open();
         QTest::keyClicks(SearchBox(*form), QString(1030, QLatin1Char('q')));
         QCOMPARE(SearchBox(*form)->text().size(), 1024);
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x8E\xAC");
+        for (const QString& text : {QString(600, QChar(0xE9)) + QStringLiteral(" word"), emoji.repeated(600)}) {
+            SearchBox(*form)->setText(text);
+            const QByteArray typed = SearchBox(*form)->text().toUtf8();
+            const std::size_t length = tarnwick::queryLength(std::string_view(typed.data(), typed.size()));
+            QCOMPARE(length, std::min<std::size_t>(tarnwick::queryLength(text.toUtf8().toStdString()),
+                                                   tarnwick::kMaxQueryLength));
+        }
     }
 
     void controlsAsDesigned() {

@@ -22,23 +22,17 @@
 
 namespace windowtest {
 
-WorkDir::WorkDir() : previous_(QDir::currentPath()) {
-    QDir::setCurrent(dir_.path());
+WorkDir::WorkDir() {
     GLOBALS::ini_file = "./config.ini";
 }
 
-WorkDir::~WorkDir() {
-    QDir::setCurrent(previous_);
-}
-
 void WorkDir::write(const QString& name, const QByteArray& bytes) const {
-    QFile file(path(name));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
+    tarnwick::support::writeFile(path(name).toStdString(), bytes.toStdString());
 }
 
 QByteArray WorkDir::read(const QString& name) const {
-    QFile file(path(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const std::string bytes = tarnwick::support::readFile(path(name).toStdString());
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 void BoxLog::attach(MainForm& form) {

@@ -12,7 +12,6 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QVariant>
 
@@ -30,6 +29,7 @@
 #include <QWebEngineView>
 
 #include "engine/source.h"
+#include "tests/support/temp_dir.h"
 
 class LinkOpener;
 class MainForm;
@@ -95,14 +95,13 @@ inline QAction* sourceEntry(const QObject& form, tarnwick::Source source) {
 class WorkDir {
 public:
     WorkDir();
-    ~WorkDir();
-    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString path(const QString& name) const { return QString::fromStdString(dir_.file(name.toStdString())); }
     void write(const QString& name, const QByteArray& bytes) const;
     QByteArray read(const QString& name) const;
 
 private:
-    QTemporaryDir dir_;
-    QString previous_;
+    tarnwick::support::TempDir dir_{"tarnwick-window"};
+    tarnwick::support::CurrentDir inside_{dir_.path()};
 };
 
 // Records the message boxes of a window and answers the confirmation with `yes`.

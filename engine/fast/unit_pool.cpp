@@ -1,0 +1,313 @@
+#include "engine/fast/unit_pool.h"
+
+#include <string.h>
+
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include "engine/fast/fast_scan.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+// A slot's hit storage grown past this is given back after the merge, so crowded units do not
+// leave every slot holding a crowded unit's worth.
+constexpr std::size_t kKeptHitCapacity = 1 << 18;
+
+std::size_t poolUnits(unsigned workers) {
+    return std::min(2 * static_cast<std::size_t>(workers) + 1, kMaxPoolUnits);
+}
+
+}  // namespace
+
+// Equal units cover a chunk, each at most kUnitSize bytes and all the run's buffers (one per
+// worker, one per pool unit) within kUnitBufferBudget.
+std::int64_t unitSizeFor(std::int64_t chunkSize, unsigned workers) {
+    const auto buffers = static_cast<std::int64_t>(workers + poolUnits(workers));
+    const std::int64_t most = std::max<std::int64_t>(std::min(kUnitSize, kUnitBufferBudget / buffers), 1);
+    const std::int64_t units = (chunkSize + most - 1) / most;
+    return (chunkSize + units - 1) / units;
+}
+
+UnitPool::UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned threads)
+    : plan_(plan),
+      context_(context),
+      workerCount_(threads <= 1 ? 0 : threads),
+      unitSize_(unitSizeFor(plan.chunkSize, workerCount_)),
+      unitsPerChunk_((plan.chunkSize + unitSize_ - 1) / unitSize_),
+      positional_(plan.reader.positional()),
+      callerExaminer_(context),
+      slots_(poolUnits(workerCount_)) {}
+
+std::size_t UnitPool::unitFrom(std::int64_t u) const {
+    if (u >= unitsPerChunk_) return 0;
+    const std::int64_t rel = static_cast<std::int64_t>(plan_.from) - u * unitSize_;
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(rel, 0, static_cast<std::int64_t>(unitLength(u))));
+}
+
+void UnitPool::start() {
+    try {
+        if (positional_) {
+            for (unsigned i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { work(); });
+        } else if (workerCount_ > 0) {
+            // One thread runs the stream's decompressor, keeping its state in one core's cache;
+            // the others examine what it made.
+            for (unsigned i = 0; i + 1 < std::max(workerCount_, 2u); ++i) {
+                workers_.emplace_back([this] { examineStream(); });
+            }
+            workers_.emplace_back([this] { readStream(); });
+            streamThread_ = true;
+        }
+    } catch (const std::system_error&) {
+        // Fewer threads give the same results; a stream without its reading thread is read by
+        // the calling thread, which then examines every unit itself.
+    }
+    mergeOnly_ = positional_ ? !workers_.empty() : streamThread_;
+}
+
+UnitSlot& UnitPool::acquire(std::int64_t u) {
+    UnitSlot& slot = slotOf(u);
+    if (!mergeOnly_) {
+        fill(slot, u, callerExaminer_, nullptr);
+    } else {
+        std::unique_lock<std::mutex> lock(mutex_);
+        readyCv_.wait(lock, [&] { return slot.state == UnitSlot::State::Ready && slot.index == u; });
+    }
+    return slot;
+}
+
+void UnitPool::release(UnitSlot& slot) {
+    ahead_.fetch_sub(slot.hits.bytes.size(), kRelaxed);
+    if (slot.hits.bytes.capacity() > kKeptHitCapacity) slot.hits = ChunkHits();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot.state = UnitSlot::State::Free;
+        slot.index = -1;
+    }
+    // Slots are taken in unit order, so the freed one is the next unit's: one worker can go.
+    workCv_.notify_one();
+}
+
+void UnitPool::shutDown() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    cancel_.store(true, kRelaxed);
+    // The stream's thread may wait on a pipe for a unit the run no longer needs.
+    if (streamThread_) plan_.reader.interrupt();
+    workCv_.notify_all();
+    examineCv_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+}
+
+std::int64_t UnitPool::takeUnit(std::unique_lock<std::mutex>& lock) {
+    workCv_.wait(lock, [&] { return quit_ || (next_ <= last_ && slotOf(next_).state == UnitSlot::State::Free); });
+    if (quit_) return -1;
+    const std::int64_t u = next_++;
+    slotOf(u).state = UnitSlot::State::Busy;
+    slotOf(u).index = u;
+    return u;
+}
+
+template <typename Handle, typename Settle>
+void UnitPool::takeUnits(Handle&& handle, Settle&& settle) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        const std::int64_t u = takeUnit(lock);
+        if (u < 0) return;
+        UnitSlot& slot = slotOf(u);
+        lock.unlock();
+        handle(slot, u);
+        lock.lock();
+        if (slot.error || slot.got < unitLength(u)) last_ = std::min(last_, u);
+        settle(slot, u);
+    }
+}
+
+void UnitPool::work() {
+    LineExaminer examiner(context_);
+    // The worker buffer: this worker's alone, so it stays in this core's cache, unlike the slots'
+    // buffers, which cycle through the pool.
+    UnitBuffer workerBuffer;
+    std::exception_ptr noBuffer;
+    try {
+        workerBuffer.allocate(static_cast<std::size_t>(unitSize_));
+    } catch (...) {
+        noBuffer = std::current_exception();
+    }
+    takeUnits(
+        [&](UnitSlot& slot, std::int64_t u) {
+            if (noBuffer) {
+                prepare(slot, false);
+                slot.error = noBuffer;
+            } else {
+                fill(slot, u, examiner, workerBuffer.get());
+            }
+        },
+        [&](UnitSlot& slot, std::int64_t) {
+            slot.state = UnitSlot::State::Ready;
+            readyCv_.notify_one();
+        });
+}
+
+void UnitPool::readStream() {
+    takeUnits(
+        [&](UnitSlot& slot, std::int64_t u) {
+            prepare(slot, true);
+            try {
+                slot.got = plan_.reader.read(slot.buffer.get(), unitLength(u));
+            } catch (...) {
+                slot.error = std::current_exception();
+            }
+        },
+        [&](UnitSlot& slot, std::int64_t u) {
+            if (slot.error) {
+                slot.state = UnitSlot::State::Ready;
+                readyCv_.notify_one();
+            } else {
+                slot.state = UnitSlot::State::Read;
+                read_.push_back(u);
+                examineCv_.notify_one();
+            }
+        });
+}
+
+void UnitPool::examineStream() {
+    LineExaminer examiner(context_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        examineCv_.wait(lock, [&] { return quit_ || !read_.empty(); });
+        if (quit_) return;
+        const std::int64_t u = read_.front();
+        read_.pop_front();
+        UnitSlot& slot = slotOf(u);
+        slot.state = UnitSlot::State::Busy;
+        lock.unlock();
+        examineUnit(slot, u, examiner);
+        lock.lock();
+        slot.state = UnitSlot::State::Ready;
+        readyCv_.notify_one();
+    }
+}
+
+void UnitPool::prepare(UnitSlot& slot, bool buffer) {
+    slot.hits.clear();
+    slot.error = nullptr;
+    slot.got = 0;
+    slot.firstLineFeed = kNoLineFeed;
+    slot.examinedTo = 0;
+    slot.head = slot.rest = slot.tail = {};
+    try {
+        // Not value-initialised: every byte used is read first.
+        if (buffer && !slot.buffer) slot.buffer.allocate(static_cast<std::size_t>(unitSize_));
+    } catch (...) {
+        slot.error = std::current_exception();
+    }
+}
+
+void UnitPool::examineUnit(UnitSlot& slot, std::int64_t u, LineExaminer& examiner) {
+    try {
+        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, kAheadBudget);
+        std::size_t cursor = 0;
+        examineRead(slot, slot.buffer.get(), unitFrom(u), cursor, unitOffset(u), plan_.caseSensitive(), examiner, out);
+        settleEdges(slot, slot.buffer.get(), unitFrom(u), false);
+    } catch (...) {
+        slot.error = std::current_exception();
+    }
+}
+
+void UnitPool::settleEdges(UnitSlot& slot, const char* data, std::size_t from, bool copy) {
+    std::size_t headEnd = slot.got;
+    std::size_t restBegin = slot.got;
+    std::size_t restEnd = slot.got;
+    if (slot.firstLineFeed != kNoLineFeed) {
+        headEnd = slot.firstLineFeed;
+        restBegin = std::max(slot.examinedTo, headEnd);
+        restEnd = slot.lastLineFeed + 1;
+    }
+    const auto length = [](std::size_t begin, std::size_t end) { return begin < end ? end - begin : 0; };
+    const char* base = data;
+    if (copy) {
+        // Reserved whole once, so the edges of every unit fit without the heap churn of regrowing.
+        if (slot.edges.capacity() < static_cast<std::size_t>(unitSize_)) slot.edges.reserve(unitSize_);
+        slot.edges.clear();
+        slot.edges.append(data + from, length(from, headEnd));
+        slot.edges.append(data + restBegin, length(restBegin, restEnd));
+        slot.edges.append(data + restEnd, length(restEnd, slot.got));
+        // The views below index `data`; in the copy each part follows the one before.
+        base = slot.edges.data();
+    }
+    std::size_t at = copy ? 0 : from;
+    const auto view = [&](std::size_t begin, std::size_t end) -> std::string_view {
+        const std::size_t n = length(begin, end);
+        const std::size_t start = copy ? at : begin;
+        at += n;
+        return n == 0 ? std::string_view() : std::string_view(base + start, n);
+    };
+    slot.head = view(from, headEnd);
+    slot.rest = view(restBegin, restEnd);
+    slot.tail = view(restEnd, slot.got);
+}
+
+void UnitPool::examineRead(UnitSlot& slot, const char* data, std::size_t begin, std::size_t& cursor,
+                           std::int64_t offset, bool caseSen, LineExaminer& examiner, AheadHitOut& out) {
+    if (slot.firstLineFeed == kNoLineFeed && begin < slot.got) {
+        const void* first = std::memchr(data + begin, '\n', slot.got - begin);
+        if (first == nullptr) return;
+        slot.firstLineFeed = static_cast<std::size_t>(static_cast<const char*>(first) - data);
+        slot.lastLineFeed = slot.firstLineFeed;
+        cursor = slot.firstLineFeed + 1;
+        slot.examinedTo = cursor;
+    }
+    if (slot.firstLineFeed == kNoLineFeed || cursor >= slot.got) return;
+    const void* last = ::memrchr(data + cursor, '\n', slot.got - cursor);
+    if (last == nullptr) return;
+    slot.lastLineFeed = static_cast<std::size_t>(static_cast<const char*>(last) - data);
+    const std::size_t end = slot.lastLineFeed + 1;
+    // Once stopped (by the budget), the examination is left to the merge.
+    if (slot.examinedTo == cursor) {
+        slot.examinedTo = examiner.examineLines(data, cursor, end, offset, caseSen, out, cancel_);
+    }
+    cursor = end;
+}
+
+void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, char* data) {
+    const bool intoSlot = data == nullptr;
+    prepare(slot, intoSlot);
+    if (slot.error) return;
+    if (intoSlot) data = slot.buffer.get();
+    try {
+        const std::size_t length = unitLength(u);
+        const std::int64_t offset = unitOffset(u);
+        const std::size_t from = unitFrom(u);
+        const bool caseSen = plan_.caseSensitive();
+        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, kAheadBudget);
+        // The whole lines read so far but not yet examined start here.
+        std::size_t cursor = 0;
+        if (positional_) {
+            // Read in pieces and examine each piece's lines while they are still in the cache.
+            while (slot.got < length) {
+                const std::size_t want = std::min(kReadPiece, length - slot.got);
+                const std::size_t got =
+                    plan_.reader.readAt(data + slot.got, want, offset + static_cast<std::int64_t>(slot.got));
+                const std::size_t begin = std::max(from, slot.got);
+                slot.got += got;
+                examineRead(slot, data, begin, cursor, offset, caseSen, examiner, out);
+                if (got < want || cancel_.load(kRelaxed)) break;
+            }
+        } else {
+            slot.got = plan_.reader.read(data, length);
+            examineRead(slot, data, from, cursor, offset, caseSen, examiner, out);
+        }
+        settleEdges(slot, data, from, !intoSlot);
+    } catch (...) {
+        slot.error = std::current_exception();
+    }
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/reader/gzip_checkpoints.h"
+
+namespace tarnwick {
+
+// What a cache entry must match to be trusted for a dump: where it is, which file it is, its size
+// and time, and a hash of its first and last compressed megabyte (a file rewritten in place with
+// the same size and time differs there as a rule).
+struct DumpIdentity {
+    std::string path;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtimeNs = 0;
+    std::uint64_t contentHash = 0;
+
+    bool operator==(const DumpIdentity&) const = default;
+};
+
+// The identity of the regular file open as `fd`, opened by the name `path`; nothing when it cannot
+// be read.
+std::optional<DumpIdentity> identifyDump(int fd, const std::string& path);
+
+// gzip checkpoints kept in one folder, one file per dump. Every file carries a format version, the
+// dump's identity and a checksum of its own; one that is damaged, cut short, of another version or
+// of another state of the dump is not trusted and gets replaced. A folder that cannot be made or
+// written leaves the dump without checkpoints, which is no error.
+class CheckpointCache {
+public:
+    // An empty `folder` keeps nothing. `folderCap` bounds the bytes of all entries together.
+    explicit CheckpointCache(std::string folder, std::uint64_t folderCap = kFolderCap)
+        : folder_(std::move(folder)), folderCap_(folderCap) {}
+
+    // The index stored for `dump`, when its entry is whole and matches; marks it as recently used.
+    std::optional<GzipIndex> load(const DumpIdentity& dump) const;
+    // Replaces the entry of `dump` (temporary file, then rename), then drops the least recently
+    // used entries of other dumps while the folder holds more than its cap. False when nothing
+    // was written.
+    bool store(const DumpIdentity& dump, const GzipIndex& index) const;
+
+    // The file holding the entry of `dump`.
+    std::string entryPath(const DumpIdentity& dump) const;
+
+    // The most one dump's checkpoints may take: 1 % of the compressed dump, at most 64 MB.
+    static std::size_t capFor(std::uint64_t dumpSize);
+    static constexpr std::uint64_t kFolderCap = 256ull << 20;
+    static constexpr std::uint32_t kVersion = 1;
+    // Output bytes between two checkpoints, before thinning to the cap.
+    static constexpr std::int64_t kSpacing = 4 << 20;
+
+private:
+    void prune(const std::string& keep) const;
+
+    std::string folder_;
+    std::uint64_t folderCap_;
+};
+
+}  // namespace tarnwick

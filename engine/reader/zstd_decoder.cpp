@@ -1,0 +1,77 @@
+#include "engine/reader/zstd_decoder.h"
+
+#include <zstd.h>
+#include <zstd_errors.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int windowLogFor(std::uint64_t limit) {
+    int log = 10;
+    while ((std::uint64_t{1} << (log + 1)) <= limit) ++log;
+    return log;
+}
+
+}  // namespace
+
+ZstdDecoder::ZstdDecoder(bool afterFrame) : afterFrame_(afterFrame) {}
+
+ZstdDecoder::~ZstdDecoder() {
+    ZSTD_freeDCtx(context_);
+}
+
+DecodeStep ZstdDecoder::decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize) {
+    // A failing call reports none of the output it made. So a call decodes at most one block (it
+    // is fed no more than the decoder asks for), and no input is given while decoded bytes may
+    // still wait in the decoder: a bad checksum or a damaged block then costs no byte before it.
+    if (context_ == nullptr) {
+        context_ = ZSTD_createDCtx();
+        if (context_ == nullptr) {
+            DecodeStep step;
+            step.state = DecodeStep::State::Failed;
+            step.reason = "out of memory";
+            return step;
+        }
+        ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, windowLogFor(kDecoderMemoryLimit));
+    }
+    ZSTD_inBuffer input{in, 0, 0};
+    ZSTD_outBuffer output{out, outSize, 0};
+    std::size_t result = 1;
+    if (flushing_) result = ZSTD_decompressStream(context_, &output, &input);
+    if (!ZSTD_isError(result) && result != 0 && output.pos == 0) {
+        input.size = std::min(inSize, hint_);
+        result = ZSTD_decompressStream(context_, &output, &input);
+    }
+    DecodeStep step;
+    step.taken = input.pos;
+    step.produced = output.pos;
+    flushing_ = output.pos == output.size;
+    if (ZSTD_isError(result)) {
+        step.state = DecodeStep::State::Failed;
+        const ZSTD_ErrorCode code = ZSTD_getErrorCode(result);
+        if (code == ZSTD_error_frameParameter_windowTooLarge) {
+            step.reason = "the file needs more memory to decompress than a search may use";
+        } else if (code == ZSTD_error_prefix_unknown && afterFrame_) {
+            step.reason = "unexpected data after the end of a zstd frame";
+        } else if (code == ZSTD_error_dstSize_tooSmall) {
+            // The context's buffer holds any sound block of the frame, so only damage overflows it.
+            step.reason = ZSTD_getErrorString(ZSTD_error_corruption_detected);
+        } else {
+            step.reason = ZSTD_getErrorName(result);
+        }
+    } else if (result == 0) {
+        step.state = DecodeStep::State::StreamEnd;
+        hint_ = kFirstHint;
+        ZSTD_freeDCtx(context_);
+        context_ = nullptr;
+    } else {
+        hint_ = result;
+    }
+    return step;
+}
+
+}  // namespace tarnwick

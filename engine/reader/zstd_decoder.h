@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+
+#include "engine/reader/decompressing_reader.h"
+
+struct ZSTD_DCtx_s;
+
+namespace tarnwick {
+
+// libzstd decoding over frames one after another (skippable ones included), fed so that a fault
+// loses no output: a call decodes at most one block, and takes no input while decoded bytes may
+// still wait. Each frame gets a context of its own: how libzstd reports a damaged block depends on
+// its buffers, which then depend on the frame alone, not on the frames decoded before it (on this
+// thread or another). Frames whose window exceeds the decoder memory limit are refused.
+class ZstdDecoder {
+public:
+    // `afterFrame`: the bytes given start where a frame ended (for the reason of bytes that are no
+    // frame).
+    explicit ZstdDecoder(bool afterFrame = false);
+    ~ZstdDecoder();
+    ZstdDecoder(const ZstdDecoder&) = delete;
+    ZstdDecoder& operator=(const ZstdDecoder&) = delete;
+
+    // As DecompressingReader::decode; StreamEnd at the end of each frame.
+    DecodeStep decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize);
+    // Another frame follows the one that ended.
+    void nextFrame() { afterFrame_ = true; }
+
+private:
+    // Null before a frame's first call.
+    ZSTD_DCtx_s* context_ = nullptr;
+    bool afterFrame_;
+    // Input bytes the decoder wants next; a frame starts with a header of at least this many.
+    static constexpr std::size_t kFirstHint = 6;
+    std::size_t hint_ = kFirstHint;
+    // The last call filled the output: the decoder may hold more decoded bytes.
+    bool flushing_ = false;
+};
+
+}  // namespace tarnwick

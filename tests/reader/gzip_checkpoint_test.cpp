@@ -1,0 +1,426 @@
+// gzip checkpoints: noted on a first read through ISA-L, stored in the cache folder, and inflated
+// from again, piece by piece, to the very bytes of the plain file; cache files that are damaged,
+// cut short, of another version or of another state of the dump are never trusted.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/reader/checkpoint_cache.h"
+#include "engine/reader/gzip_reader.h"
+#include "engine/reader/gzip_span.h"
+#include "engine/reader/open_dump.h"
+#include "engine/reader/parallel_decode_reader.h"
+#include "engine/reader/recording_gzip_reader.h"
+#include "tests/reader/reader_support.h"
+
+namespace tarnwick::readertest {
+namespace {
+
+constexpr std::int64_t kSpacing = 64 * 1024;
+constexpr std::size_t kCap = 8 << 20;
+
+FileDescriptor openRead(const std::string& path) {
+    return FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+DumpIdentity identify(const std::string& path) {
+    FileDescriptor fd = openRead(path);
+    std::optional<DumpIdentity> dump = identifyDump(fd.get(), path);
+    EXPECT_TRUE(dump);
+    return dump.value_or(DumpIdentity{});
+}
+
+// Reads `path` whole through a recording reader; returns what it gave.
+std::string recordingRead(const std::string& path, const CheckpointCache& cache, std::int64_t spacing = kSpacing,
+                          std::size_t cap = kCap) {
+    RecordingGzipReader reader(openRead(path), identify(path), cache, spacing, cap);
+    std::string got = readAll(reader, 1 << 20);
+    EXPECT_EQ(reader.damage(), "");
+    return got;
+}
+
+// Inflates every piece of `index` on its own and puts them together, checking each member's CRC.
+std::string inflatePieces(const std::string& path, const GzipIndex& index) {
+    FileDescriptor fd = openRead(path);
+    std::string whole;
+    for (std::size_t i = 0; i < index.points.size(); ++i) {
+        const std::int64_t end = i + 1 < index.points.size() ? index.points[i + 1].output : index.dataEnd;
+        const bool endsMember = i + 1 == index.points.size() || index.points[i + 1].memberStart;
+        std::string piece(static_cast<std::size_t>(end - index.points[i].output), '\0');
+        GzipSpanInflater inflater(fd.get(), index.points[i], piece.size(), endsMember);
+        std::size_t produced = 0;
+        // Small reads, so that a piece is inflated across many calls.
+        while (!inflater.ended())
+            produced +=
+                inflater.read(piece.data() + produced, std::min<std::size_t>(piece.size() - produced + 1, 100'000));
+        EXPECT_EQ(inflater.damage(), "") << "piece " << i;
+        EXPECT_EQ(produced, piece.size()) << "piece " << i;
+        whole += piece.substr(0, produced);
+    }
+    return whole;
+}
+
+class GzipCheckpoints : public testing::Test {
+protected:
+    TempDir dir_;
+    std::string cacheFolder_ = dir_.file("cache");
+};
+
+TEST_F(GzipCheckpoints, PiecesFromEveryCheckpointGiveThePlainBytes) {
+    const std::string plain = dumpText(3'000'000, 7);
+    writeFile(dir_.file("dump"), plain);
+    const std::string a = dumpText(200'000, 8), b = dumpText(300'000, 9);
+    writeFile(dir_.file("a"), a);
+    writeFile(dir_.file("b"), b);
+    writeFile(dir_.file("empty"), "");
+    run("cd " + dir_.path() + " && gzip -6 -c dump > six.gz && gzip -1 -c dump > one.gz && igzip -c dump > i.gz" +
+        " && gzip -c a > a.gz && gzip -c empty > e.gz && gzip -c b > b.gz && cat a.gz e.gz b.gz > multi.gz");
+    struct Case {
+        const char* name;
+        std::string expected;
+        std::size_t minimumPoints;
+    };
+    const CheckpointCache cache(cacheFolder_);
+    for (const Case& c :
+         {Case{"six.gz", plain, 10}, Case{"one.gz", plain, 10}, Case{"i.gz", plain, 3}, Case{"multi.gz", a + b, 6}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.file(c.name);
+        ASSERT_TRUE(recordingRead(path, cache) == c.expected);
+        const std::optional<GzipIndex> index = cache.load(identify(path));
+        ASSERT_TRUE(index);
+        EXPECT_GE(index->points.size(), c.minimumPoints);
+        EXPECT_EQ(index->dataEnd, static_cast<std::int64_t>(c.expected.size()));
+        EXPECT_TRUE(inflatePieces(path, *index) == c.expected);
+    }
+    // The three members each start a piece, the empty one too.
+    const GzipIndex multi = *cache.load(identify(dir_.file("multi.gz")));
+    std::vector<std::int64_t> starts;
+    for (const GzipCheckpoint& point : multi.points)
+        if (point.memberStart) starts.push_back(point.output);
+    EXPECT_EQ(starts, (std::vector<std::int64_t>{0, 200'000, 200'000}));
+}
+
+TEST_F(GzipCheckpoints, WindowsStayWithinTheCapAndStillFit) {
+    const std::string plain = dumpText(3'000'000, 11);
+    writeFile(dir_.file("dump"), plain);
+    run("cd " + dir_.path() + " && gzip -c dump > d.gz");
+    const CheckpointCache cache(cacheFolder_);
+    constexpr std::size_t kSmallCap = 40'000;
+    ASSERT_TRUE(recordingRead(dir_.file("d.gz"), cache, 16 * 1024, kSmallCap) == plain);
+    const std::optional<GzipIndex> index = cache.load(identify(dir_.file("d.gz")));
+    ASSERT_TRUE(index);
+    EXPECT_LE(index->storedSize(), kSmallCap);
+    EXPECT_GE(index->points.size(), 2u);
+    EXPECT_TRUE(inflatePieces(dir_.file("d.gz"), *index) == plain);
+}
+
+TEST_F(GzipCheckpoints, ADamagedOrForeignEntryIsNeverTrusted) {
+    const std::string plain = dumpText(1'000'000, 12);
+    writeFile(dir_.file("dump"), plain);
+    run("cd " + dir_.path() + " && gzip -c dump > d.gz");
+    const std::string path = dir_.file("d.gz");
+    const CheckpointCache cache(cacheFolder_);
+    recordingRead(path, cache);
+    const DumpIdentity dump = identify(path);
+    const std::string entry = cache.entryPath(dump);
+    const std::string good = readFile(entry);
+    ASSERT_TRUE(cache.load(dump));
+
+    // A byte changed anywhere (magic, version, key, a point, a window, the checksum), cut short,
+    // grown, empty.
+    std::vector<std::string> bad;
+    for (const std::size_t at :
+         {std::size_t{0}, std::size_t{9}, std::size_t{20}, good.size() / 2, good.size() - 20, good.size() - 1}) {
+        std::string changed = good;
+        changed[at] = static_cast<char>(changed[at] ^ 0x10);
+        bad.push_back(changed);
+    }
+    bad.push_back(good.substr(0, good.size() - 1));
+    bad.push_back(good.substr(0, good.size() / 3));
+    bad.push_back(good + "x");
+    bad.push_back("");
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+        writeFile(entry, bad[i]);
+        EXPECT_FALSE(cache.load(dump)) << "variant " << i;
+    }
+    writeFile(entry, good);
+    ASSERT_TRUE(cache.load(dump));
+
+    // The same file after a rewrite in place: same size, same time, other bytes.
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::string bytes = readFile(path);
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
+    writeFile(path, bytes);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const DumpIdentity rewritten = identify(path);
+    EXPECT_EQ(rewritten.mtimeNs, dump.mtimeNs);
+    EXPECT_EQ(cache.entryPath(rewritten), entry);
+    EXPECT_FALSE(cache.load(rewritten));
+    // Another dump's entry under this one's name does not match either.
+    DumpIdentity other = dump;
+    other.path += ".other";
+    EXPECT_FALSE(cache.load(other));
+}
+
+TEST_F(GzipCheckpoints, AFolderThatCannotBeWrittenKeepsNothing) {
+    writeFile(dir_.file("dump"), dumpText(200'000, 13));
+    run("cd " + dir_.path() + " && gzip -c dump > d.gz");
+    writeFile(dir_.file("file"), "not a folder");
+    for (const std::string& folder : {dir_.file("file"), dir_.file("file/sub"), std::string()}) {
+        const CheckpointCache cache(folder);
+        EXPECT_TRUE(recordingRead(dir_.file("d.gz"), cache) == dumpText(200'000, 13));
+        EXPECT_FALSE(cache.load(identify(dir_.file("d.gz"))));
+    }
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::mkdir(cacheFolder_.c_str(), 0500), 0);
+        const CheckpointCache cache(cacheFolder_);
+        recordingRead(dir_.file("d.gz"), cache);
+        EXPECT_FALSE(cache.load(identify(dir_.file("d.gz"))));
+    }
+}
+
+TEST_F(GzipCheckpoints, TheFolderCapDropsTheLeastRecentlyUsedFirst) {
+    std::vector<std::string> dumps;
+    for (int i = 0; i < 3; ++i) {
+        writeFile(dir_.file("dump" + std::to_string(i)), dumpText(400'000, 20 + i));
+        run("cd " + dir_.path() + " && gzip -c dump" + std::to_string(i) + " > d" + std::to_string(i) + ".gz");
+        dumps.push_back(dir_.file("d" + std::to_string(i) + ".gz"));
+    }
+    const CheckpointCache unbounded(cacheFolder_);
+    recordingRead(dumps[0], unbounded);
+    const std::uintmax_t entrySize = std::filesystem::file_size(unbounded.entryPath(identify(dumps[0])));
+    recordingRead(dumps[1], unbounded);
+    // The first one used again after the second was written.
+    const struct timespec old[2] = {{1, 0}, {1, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, unbounded.entryPath(identify(dumps[1])).c_str(), old, 0), 0);
+    ASSERT_TRUE(unbounded.load(identify(dumps[0])));
+    // Room for about two entries: writing the third drops the second.
+    const CheckpointCache bounded(cacheFolder_, entrySize * 5 / 2);
+    recordingRead(dumps[2], bounded);
+    EXPECT_TRUE(bounded.load(identify(dumps[0])));
+    EXPECT_FALSE(bounded.load(identify(dumps[1])));
+    EXPECT_TRUE(bounded.load(identify(dumps[2])));
+}
+
+// The reader openDump makes for a gzip file with a cache folder: the first one notes checkpoints,
+// later ones read from them on several threads, with the same bytes, skips and damage.
+class GzipCheckpointsOpened : public GzipCheckpoints {
+protected:
+    std::unique_ptr<DumpReader> open(const std::string& path, unsigned threads) {
+        DumpOpenOptions options;
+        options.threads = threads;
+        options.checkpointFolder = cacheFolder_;
+        options.checkpointSpacing = kSpacing;
+        options.checkpointCap = kCap;
+        OpenedDump opened = openDump(path, options);
+        EXPECT_TRUE(opened.reader) << opened.error;
+        return std::move(opened.reader);
+    }
+    static bool fromCheckpoints(const DumpReader& reader) {
+        return dynamic_cast<const ParallelDecodeReader*>(&reader) != nullptr;
+    }
+};
+
+TEST_F(GzipCheckpointsOpened, LaterReadsAndSkipsGiveThePlainBytesOnAnyThreadCount) {
+    const std::string a = dumpText(1'200'000, 30), b = dumpText(900'000, 31);
+    writeFile(dir_.file("a"), a);
+    writeFile(dir_.file("b"), b);
+    run("cd " + dir_.path() + " && gzip -c a > a.gz && gzip -c b > b.gz && cat a.gz b.gz > d.gz");
+    const std::string path = dir_.file("d.gz");
+    const std::string plain = a + b;
+    {
+        auto first = open(path, 4);
+        EXPECT_FALSE(fromCheckpoints(*first));
+        ASSERT_TRUE(readAll(*first, 1 << 20) == plain);
+    }
+    const GzipIndex index = *CheckpointCache(cacheFolder_).load(identify(path));
+    const std::int64_t size = static_cast<std::int64_t>(plain.size());
+    const std::int64_t atPoint = index.points[index.points.size() / 2].output;
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        for (const std::int64_t skip : {std::int64_t{0}, std::int64_t{1}, atPoint, atPoint - 1, std::int64_t{1'200'000},
+                                        size / 2, size - 10, size, size + 5}) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + " skip " + std::to_string(skip));
+            auto reader = open(path, threads);
+            ASSERT_TRUE(fromCheckpoints(*reader));
+            EXPECT_EQ(reader->skip(skip, nullptr), std::min(skip, size));
+            EXPECT_TRUE(readAll(*reader, skip % 2 == 0 ? 65'536 : 1'000'000) ==
+                        plain.substr(static_cast<std::size_t>(std::min(skip, size))));
+            EXPECT_EQ(reader->damage(), "");
+        }
+    }
+}
+
+TEST_F(GzipCheckpointsOpened, AReadThatStopsEarlyLeavesCheckpointsTheNextOneGoesOnFrom) {
+    const std::string a = dumpText(900'000, 33), b = dumpText(700'000, 34);
+    writeFile(dir_.file("a"), a);
+    writeFile(dir_.file("b"), b);
+    run("cd " + dir_.path() + " && gzip -c a > a.gz && gzip -c b > b.gz && cat a.gz b.gz > d.gz");
+    const std::string path = dir_.file("d.gz");
+    const std::string plain = a + b;
+    const CheckpointCache cache(cacheFolder_);
+    const auto readUpTo = [&](std::size_t skip, std::size_t stop) {
+        auto reader = open(path, 3);
+        EXPECT_EQ(reader->skip(static_cast<std::int64_t>(skip), nullptr), static_cast<std::int64_t>(skip));
+        std::string got(stop - skip, '\0');
+        got.resize(reader->read(got.data(), got.size()));
+        EXPECT_TRUE(got == plain.substr(skip, stop - skip));
+        EXPECT_EQ(reader->damage(), "");
+    };
+    // Stopped inside the first member: what it noted is kept.
+    readUpTo(0, 300'000);
+    const GzipIndex first = *cache.load(identify(path));
+    EXPECT_FALSE(first.complete);
+    EXPECT_GE(first.points.size(), 3u);
+    EXPECT_LE(first.points.back().output, 300'000);
+    // The next read goes on after the last checkpoint, noting more, and stops inside the second.
+    readUpTo(0, 1'200'000);
+    const GzipIndex second = *cache.load(identify(path));
+    EXPECT_FALSE(second.complete);
+    // Also inside the first member, after the first read's last checkpoint.
+    const auto inFirstMember = std::count_if(second.points.begin(), second.points.end(), [&](const GzipCheckpoint& p) {
+        return p.output > first.points.back().output && p.output < 900'000;
+    });
+    EXPECT_GE(inFirstMember, 4);
+    EXPECT_LE(second.points.back().output, 1'200'000);
+    EXPECT_TRUE(std::equal(first.points.begin(), first.points.end(), second.points.begin()));
+    // A resume in a new read starts from them and, read to the end, completes the index.
+    {
+        auto reader = open(path, 3);
+        EXPECT_EQ(reader->skip(1'100'000, nullptr), 1'100'000);
+        EXPECT_TRUE(readAll(*reader, 200'000) == plain.substr(1'100'000));
+    }
+    const GzipIndex whole = *cache.load(identify(path));
+    EXPECT_TRUE(whole.complete);
+    EXPECT_EQ(whole.dataEnd, static_cast<std::int64_t>(plain.size()));
+    for (const std::size_t skip : {std::size_t{0}, std::size_t{1'000'000}}) {
+        auto reader = open(path, 4);
+        reader->skip(static_cast<std::int64_t>(skip), nullptr);
+        EXPECT_TRUE(readAll(*reader, 250'000) == plain.substr(skip));
+        EXPECT_EQ(reader->damage(), "");
+    }
+}
+
+TEST_F(GzipCheckpointsOpened, DamageBehindTrustedCheckpointsEndsTheDataAfterTheBytesBeforeIt) {
+    const std::string plain = dumpText(2'000'000, 32);
+    writeFile(dir_.file("dump"), plain);
+    run("cd " + dir_.path() + " && gzip -c dump > d.gz");
+    const std::string path = dir_.file("d.gz");
+    ASSERT_TRUE(readAll(*open(path, 2), 1 << 20) == plain);
+    const CheckpointCache cache(cacheFolder_);
+    const GzipIndex index = *cache.load(identify(path));
+    const std::string good = readFile(path);
+    // The entry stays trusted although the bytes changed: only the inflate and the CRC can tell.
+    struct Case {
+        const char* name;
+        std::size_t at;
+        char value;
+    };
+    for (const Case& c :
+         {Case{"inside a block", good.size() / 2, 0x55}, Case{"the trailer's CRC", good.size() - 6, 0x01},
+          Case{"the trailer's length", good.size() - 2, 0x01}}) {
+        SCOPED_TRACE(c.name);
+        std::string bad = good;
+        bad[c.at] = static_cast<char>(bad[c.at] ^ c.value);
+        writeFile(path, bad);
+        ASSERT_TRUE(cache.store(identify(path), index));
+        for (const unsigned threads : {1u, 4u}) {
+            auto reader = open(path, threads);
+            ASSERT_TRUE(fromCheckpoints(*reader));
+            const std::string got = readAll(*reader, 1 << 20);
+            EXPECT_NE(reader->damage(), "");
+            // Every piece before the damaged one is handed out as it is; the damaged one as far as
+            // it went (garbage, as a sequential read hands it out, until the CRC tells).
+            std::size_t intact = 0;
+            for (const GzipCheckpoint& point : index.points)
+                if (point.inputBit / 8 <= c.at) intact = static_cast<std::size_t>(point.output);
+            EXPECT_GT(intact, 0u);
+            EXPECT_GE(got.size(), intact);
+            EXPECT_TRUE(got.substr(0, intact) == plain.substr(0, intact));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::readertest
+
+namespace tarnwick::readertest {
+namespace {
+
+// Writes `plain` as BGZF (what bgzip makes: members of at most 64 KiB, each giving its size in the
+// extra field "BC", then an empty member as the end marker) to `path`.
+void writeBgzf(const TempDir& dir, const std::string& plain, const std::string& path) {
+    writeFile(dir.file("bgzf.in"), plain);
+    writeFile(dir.file("bgzf.py"), R"(import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+with open(sys.argv[2], "wb") as out:
+    for i in list(range(0, len(data), 65280)) + [len(data)]:
+        chunk = data[i:i + 65280]
+        packer = zlib.compressobj(6, zlib.DEFLATED, -15)
+        body = packer.compress(chunk) + packer.flush()
+        out.write(b"\x1f\x8b\x08\x04\0\0\0\0\0\xff" + struct.pack("<HBBHH", 6, 66, 67, 2, 25 + len(body)))
+        out.write(body + struct.pack("<II", zlib.crc32(chunk), len(chunk)))
+)");
+    run("python3 " + dir.file("bgzf.py") + " " + dir.file("bgzf.in") + " " + path);
+}
+
+// What the sequential gzip reader makes of `path`: the bytes and the damage.
+std::pair<std::string, std::string> sequentialRead(const std::string& path) {
+    GzipReader reader(FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), std::string());
+    std::string bytes = readAll(reader, 1 << 20);
+    return {std::move(bytes), reader.damage()};
+}
+
+TEST(GzipBgzf, MembersInParallelGiveWhatTheSequentialReadGives) {
+    TempDir dir;
+    const std::string plain = dumpText(1'500'000, 40);
+    const std::string bgzf = dir.file("d.bgz");
+    writeBgzf(dir, plain, bgzf);
+    const std::string members = readFile(bgzf);
+    writeFile(dir.file("tail"), "tail of another member\n");
+    run("cd " + dir.path() + " && gzip -c tail > tail.gz");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"bgzf", members},
+        {"then a gzip member", members + readFile(dir.file("tail.gz"))},
+        {"then zero bytes", members + std::string(100, '\0')},
+        {"then garbage", members + "garbage"},
+        {"cut inside a member", members.substr(0, members.size() / 2)},
+        {"cut inside a header", members.substr(0, members.size() - 28 - 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("case.gz");
+        writeFile(path, c.bytes);
+        const auto [expected, damage] = sequentialRead(path);
+        for (const unsigned threads : {1u, 4u}) {
+            for (const std::int64_t skip : {std::int64_t{0}, std::int64_t{70'000}, std::int64_t{1'400'000}}) {
+                SCOPED_TRACE("threads " + std::to_string(threads) + " skip " + std::to_string(skip));
+                DumpOpenOptions options;
+                options.threads = threads;
+                OpenedDump opened = openDump(path, options);
+                ASSERT_TRUE(opened.reader);
+                EXPECT_TRUE(dynamic_cast<ParallelDecodeReader*>(opened.reader.get()) != nullptr);
+                const std::int64_t passed = opened.reader->skip(skip, nullptr);
+                const std::size_t from = static_cast<std::size_t>(std::min<std::int64_t>(skip, expected.size()));
+                EXPECT_EQ(passed, static_cast<std::int64_t>(from));
+                EXPECT_TRUE(readAll(*opened.reader, 100'000) == expected.substr(from));
+                EXPECT_EQ(opened.reader->damage(), damage);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::readertest

@@ -1,0 +1,180 @@
+// Files of several xz blocks or zstd frames decoded on several threads: the bytes, the damage and
+// the place where the data ends are those of one thread, in any buffer size.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "engine/reader/open_dump.h"
+#include "tests/reader/reader_support.h"
+
+namespace tarnwick::readertest {
+namespace {
+
+using namespace std::string_literals;
+
+struct Outcome {
+    std::string bytes;
+    std::string damage;
+    std::int64_t consumed = 0;
+};
+
+Outcome readDump(const std::string& path, unsigned threads, std::size_t buffer, std::int64_t skip = 0) {
+    DumpOpenOptions options;
+    options.threads = threads;
+    OpenedDump opened = openDump(path, options);
+    EXPECT_TRUE(opened.reader) << opened.error;
+    Outcome out;
+    if (!opened.reader) return out;
+    EXPECT_TRUE(opened.reader->compressed());
+    if (skip > 0) out.consumed = opened.reader->skip(skip, nullptr);
+    out.bytes = readAll(*opened.reader, buffer);
+    out.damage = opened.reader->damage();
+    if (skip == 0) out.consumed = opened.reader->consumed();
+    return out;
+}
+
+// Every file of `files` read on several threads gives what one thread gives; `whole` holds the
+// undamaged files' plain bytes (empty for a damaged file: only the equality is checked).
+struct File {
+    const char* what;
+    std::string bytes;
+    std::string plain;
+};
+
+void expectAsOneThread(const TempDir& dir, const File& file) {
+    SCOPED_TRACE(file.what);
+    const std::string path = dir.file("input");
+    writeFile(path, file.bytes);
+    const Outcome single = readDump(path, 1, 65'536);
+    if (!file.plain.empty()) {
+        EXPECT_TRUE(single.bytes == file.plain);
+        EXPECT_EQ(single.damage, "");
+        EXPECT_EQ(single.consumed, static_cast<std::int64_t>(file.bytes.size()));
+    } else {
+        EXPECT_NE(single.damage, "");
+    }
+    for (unsigned threads : {2u, 4u, 16u}) {
+        for (std::size_t buffer : {std::size_t{1000}, std::size_t{3'000'000}}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, buffer " + std::to_string(buffer));
+            const Outcome many = readDump(path, threads, buffer);
+            EXPECT_EQ(many.damage, single.damage);
+            EXPECT_EQ(many.bytes.size(), single.bytes.size());
+            EXPECT_TRUE(many.bytes == single.bytes);
+            if (single.damage.empty()) {
+                EXPECT_EQ(many.consumed, single.consumed);
+            }
+        }
+    }
+    // A skip (a resume) lands on the same byte.
+    const std::int64_t offset = static_cast<std::int64_t>(single.bytes.size()) / 3;
+    const Outcome skipped = readDump(path, 4, 65'536, offset);
+    EXPECT_EQ(skipped.consumed, offset);
+    EXPECT_TRUE(skipped.bytes == single.bytes.substr(static_cast<std::size_t>(offset)));
+    EXPECT_EQ(skipped.damage, single.damage);
+}
+
+// `bytes` read through a pipe on `threads` threads.
+Outcome readPiped(const std::string& bytes, unsigned threads) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    std::thread writer([&bytes, fd = fds[1]] {
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t put = ::write(fd, bytes.data() + at, std::min<std::size_t>(bytes.size() - at, 10'000));
+            if (put <= 0) break;
+            at += static_cast<std::size_t>(put);
+        }
+        ::close(fd);
+    });
+    Outcome out;
+    {
+        DumpOpenOptions options;
+        options.threads = threads;
+        OpenedDump opened = openDump("/proc/self/fd/" + std::to_string(fds[0]), options);
+        EXPECT_TRUE(opened.reader) << opened.error;
+        if (opened.reader) {
+            out.bytes = readAll(*opened.reader, 65'536);
+            out.damage = opened.reader->damage();
+        }
+    }
+    // What the reader left after a fault is drained here, so that the writer ends.
+    char scratch[4096];
+    while (::read(fds[0], scratch, sizeof scratch) > 0) {}
+    ::close(fds[0]);
+    writer.join();
+    return out;
+}
+
+std::string flipped(std::string bytes, std::size_t at) {
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+    return bytes;
+}
+
+TEST(ReaderParallelXz, SeveralBlocksGiveTheBytesAndDamageOfOneThread) {
+    TempDir dir;
+    const std::string plain = dumpText(1'200'000, 11);
+    writeFile(dir.file("plain"), plain);
+    run("xz -q -1 -T4 --block-size=64KiB -c < '" + dir.file("plain") + "' > '" + dir.file("blocks.xz") + "'");
+    const std::string z = readFile(dir.file("blocks.xz"));
+    const File files[] = {
+        {"blocks", z, plain},
+        {"two streams", z + z, plain + plain},
+        {"flipped byte in a middle block", flipped(z, z.size() / 2), ""},
+        {"flipped byte near the end", flipped(z, z.size() * 7 / 8), ""},
+        {"cut in the middle", z.substr(0, z.size() / 2), ""},
+        {"garbage after the stream", z + "garbage", ""},
+    };
+    for (const File& file : files) expectAsOneThread(dir, file);
+
+    // A pipe decodes its blocks on several threads alike.
+    for (const File& file : {files[0], files[2]}) {
+        SCOPED_TRACE(std::string("piped ") + file.what);
+        const Outcome single = readPiped(file.bytes, 1);
+        const Outcome many = readPiped(file.bytes, 4);
+        EXPECT_EQ(many.damage, single.damage);
+        EXPECT_TRUE(many.bytes == single.bytes);
+        if (!file.plain.empty()) {
+            EXPECT_TRUE(many.bytes == file.plain);
+        }
+    }
+}
+
+TEST(ReaderParallelZstd, SeveralFramesGiveTheBytesAndDamageOfOneThread) {
+    TempDir dir;
+    const std::string a = dumpText(1'200'000, 12), b = dumpText(300'000, 13);
+    writeFile(dir.file("a"), a);
+    writeFile(dir.file("b"), b);
+    // pzstd: a skippable frame before each frame; zstd of a file declares its size, of a pipe not.
+    run("pzstd -q -p 4 -c < '" + dir.file("a") + "' > '" + dir.file("a.pzst") + "'");
+    run("zstd -q -c '" + dir.file("a") + "' > '" + dir.file("a.zst") + "'");
+    run("cat '" + dir.file("b") + "' | zstd -q --no-check -c > '" + dir.file("b.zst") + "'");
+    // A window past the decoder memory limit, as a pipe makes with --long=27.
+    run("cat '" + dir.file("b") + "' | zstd -q --long=27 -c > '" + dir.file("wide.zst") + "'");
+    const std::string pz = readFile(dir.file("a.pzst")), za = readFile(dir.file("a.zst"));
+    const std::string zb = readFile(dir.file("b.zst")), wide = readFile(dir.file("wide.zst"));
+    const std::string skippable = "\x5e\x2a\x4d\x18\x03\x00\x00\x00"s + "abc";
+    const std::string mixed = za + skippable + zb + pz;
+    const File files[] = {
+        {"pzstd", pz, a},
+        {"frames of every kind", mixed, a + b + a},
+        {"skippable frames at the end", zb + zb + skippable, b + b},
+        {"flipped byte in a middle frame", flipped(mixed, mixed.size() - pz.size() / 2), ""},
+        {"flipped byte in a checksum", flipped(za + za + zb, za.size() * 2 - 2), ""},
+        {"cut in the last frame", mixed.substr(0, mixed.size() - 100), ""},
+        {"garbage between frames", za + "garbage" + zb, ""},
+        {"a frame of too wide a window", zb + wide + za, ""},
+    };
+    for (const File& file : files) expectAsOneThread(dir, file);
+
+    // The frame past the memory limit is refused as by one thread, after the frame before it.
+    writeFile(dir.file("wide"), zb + wide + za);
+    const Outcome refused = readDump(dir.file("wide"), 4, 65'536);
+    EXPECT_TRUE(refused.bytes == b);
+    EXPECT_NE(refused.damage.find("memory"), std::string::npos) << refused.damage;
+}
+
+}  // namespace
+}  // namespace tarnwick::readertest
