@@ -31,14 +31,22 @@ private:
     int pending_ = 0;
 };
 
+// libbz2 makes no output before a block's last symbol, and only what follows the block is ours (the
+// end marker). The input is therefore given in stages: the bytes of block bits alone, then the
+// byte the block shares with the marker, then the rest once output began. A block that needs more
+// than its own bits before any output is not the block the file holds there (cut at a false magic,
+// or at the end of the input): nothing of it comes out, as nothing would from the file. A block
+// whose last symbol ends in the shared byte is held back until its stream end confirms it.
 class Bzip2BlockStream final : public PieceStream {
 public:
     explicit Bzip2BlockStream(const Bzip2Block& block) : block_(block) {
         if (block.empty) return;
         wrapped_ = bzip2BlockStream(block);
         started_ = BZ2_bzDecompressInit(&stream_, 0, 0) == BZ_OK;
+        ownBytes_ = 4 + block.bits / 8;
+        sharedByte_ = block.bits % 8 != 0;
         stream_.next_in = wrapped_.data();
-        stream_.avail_in = static_cast<unsigned>(wrapped_.size());
+        stream_.avail_in = static_cast<unsigned>(ownBytes_);
     }
     ~Bzip2BlockStream() override {
         if (started_) BZ2_bzDecompressEnd(&stream_);
@@ -54,11 +62,52 @@ public:
             step.damage = "out of memory";
             return step;
         }
-        stream_.next_out = out;
-        stream_.avail_out = static_cast<unsigned>(std::min<std::size_t>(size, std::size_t{1} << 30));
-        const unsigned room = stream_.avail_out;
-        const int code = BZ2_bzDecompress(&stream_);
-        step.produced = room - stream_.avail_out;
+        if (holding_) return fromHeld(out, size);
+        for (;;) {
+            stream_.next_out = out;
+            stream_.avail_out = static_cast<unsigned>(std::min<std::size_t>(size, std::size_t{1} << 30));
+            const unsigned room = stream_.avail_out;
+            const int code = BZ2_bzDecompress(&stream_);
+            step.produced = room - stream_.avail_out;
+            if (step.produced > 0 && !outputBegan_) {
+                outputBegan_ = true;
+                giveAll();
+                if (fedShared_) {
+                    // The last symbol may have ended in the marker's bits: hold until confirmed.
+                    held_.assign(out, step.produced);
+                    return holdRest(out, size);
+                }
+            }
+            if (code == BZ_OK && step.produced == 0 && stream_.avail_in == 0 && !outputBegan_) {
+                if (sharedByte_ && !fedShared_) {
+                    fedShared_ = true;
+                    stream_.avail_in = 1;
+                    continue;
+                }
+                return cut(step);
+            }
+            // A fault found in the shared byte may lie in the marker's bits.
+            if (code != BZ_OK && code != BZ_STREAM_END && code != BZ_MEM_ERROR && fedShared_ && !outputBegan_)
+                return cut(step);
+            return finish(code, step);
+        }
+    }
+
+private:
+    void giveAll() {
+        const auto given = static_cast<std::size_t>(stream_.next_in - wrapped_.data());
+        stream_.avail_in = static_cast<unsigned>(wrapped_.size() - given);
+    }
+
+    PieceRead cut(PieceRead& step) const {
+        step.produced = 0;
+        step.ended = true;
+        step.damage = block_.atInputEnd ? "unexpected end of data" : kBzip2DataError;
+        step.mayBeCut = true;
+        return step;
+    }
+
+    PieceRead finish(int code, PieceRead& step) const {
         if (code == BZ_STREAM_END) {
             // A whole block, but the input ended without its stream's end.
             if (block_.atInputEnd) step.damage = "unexpected end of data";
@@ -70,20 +119,51 @@ public:
         }
         if (code == BZ_MEM_ERROR) {
             step.damage = "out of memory";
-            return step;
+        } else {
+            // After the block's output what failed is what follows it, which the input cut off.
+            step.damage = block_.atInputEnd && outputBegan_ ? "unexpected end of data" : kBzip2DataError;
         }
-        step.damage = block_.atInputEnd ? "unexpected end of data" : kBzip2DataError;
-        // libbz2 read on into the end magic put behind the block: the block was cut before its
-        // end, at a magic in its data.
-        step.mayBeCut = stream_.total_in_lo32 > 4 + (block_.bits + 7) / 8;
         return step;
     }
 
-private:
+    PieceRead holdRest(char* out, std::size_t size) {
+        char chunk[65536];
+        for (;;) {
+            stream_.next_out = chunk;
+            stream_.avail_out = sizeof chunk;
+            const int code = BZ2_bzDecompress(&stream_);
+            held_.append(chunk, sizeof chunk - stream_.avail_out);
+            if (code == BZ_STREAM_END) break;
+            if (code != BZ_OK || stream_.avail_out == sizeof chunk) {
+                PieceRead step;
+                return cut(step);
+            }
+        }
+        holding_ = true;
+        return fromHeld(out, size);
+    }
+
+    PieceRead fromHeld(char* out, std::size_t size) {
+        PieceRead step;
+        step.produced = std::min(size, held_.size() - heldAt_);
+        std::copy_n(held_.data() + heldAt_, step.produced, out);
+        heldAt_ += step.produced;
+        step.ended = heldAt_ == held_.size();
+        if (step.ended && block_.atInputEnd) step.damage = "unexpected end of data";
+        return step;
+    }
+
     const Bzip2Block& block_;
     std::string wrapped_;
     bz_stream stream_{};
     bool started_ = false;
+    std::size_t ownBytes_ = 0;
+    bool sharedByte_ = false;
+    bool fedShared_ = false;
+    bool outputBegan_ = false;
+    bool holding_ = false;
+    std::string held_;
+    std::size_t heldAt_ = 0;
 };
 
 }  // namespace

@@ -14,6 +14,9 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 // Output a worker decodes between two looks at the stop flag.
 constexpr std::size_t kDecodeStep = std::size_t{1} << 20;
 constexpr const char* kStuck = "the compressed data cannot be decoded";
+// Joins tried for one piece: each decodes it again from its start, so input full of false piece
+// starts ends as damage instead of taking quadratic time.
+constexpr int kMaxJoins = 64;
 
 unsigned workerCount(unsigned threads, const PieceDecoder& decoder) {
     unsigned count = decodeThreadCount(threads);
@@ -210,6 +213,8 @@ bool ParallelDecodeReader::takeHead() {
     head_ = std::make_unique<Head>();
     head_->slot = std::move(slots_.front());
     slots_.pop_front();
+    // A place in flight came free (the head's memory stays charged until it is read).
+    room_.notify_all();
     if (!head_->slot->piece->damage.empty()) {
         std::string damage = head_->slot->piece->damage;
         lock.unlock();
@@ -218,8 +223,8 @@ bool ParallelDecodeReader::takeHead() {
     }
     // Joined with the pieces after it until it decodes; when no join is left, the longest one
     // tried is the piece whose bytes and fault the data ends with.
-    while (head_->slot->last.mayBeCut && !head_->slot->last.damage.empty()) {
-        if (!joinHead(lock)) head_->slot->last.mayBeCut = false;
+    for (int joins = 0; head_->slot->last.mayBeCut && !head_->slot->last.damage.empty(); ++joins) {
+        if (joins == kMaxJoins || !joinHead(lock)) head_->slot->last.mayBeCut = false;
     }
     return true;
 }
@@ -229,6 +234,7 @@ bool ParallelDecodeReader::joinHead(std::unique_lock<std::mutex>& lock) {
     if (stopping_.load(kRelaxed) || slots_.empty() || !slots_.front()->piece->damage.empty()) return false;
     std::shared_ptr<Slot> next = std::move(slots_.front());
     slots_.pop_front();
+    room_.notify_all();
     // A thread that decodes it already finishes into a slot no one reads.
     const auto queued = std::find(queue_.begin(), queue_.end(), next);
     if (queued != queue_.end()) queue_.erase(queued);

@@ -63,9 +63,9 @@ public:
         (void)second;
         return nullptr;
     }
-    // Called on the reading thread for each decoded piece, in file order, before its output is
-    // handed out: checks that need the pieces before it (a stream's CRC over its blocks). Returns
-    // the damage, or empty.
+    // Called on the reading thread for each piece that decoded without damage, in file order, once
+    // its output was handed out: checks that need the pieces before it (a stream's CRC over its
+    // blocks). Returns the damage, which ends the data right after this piece, or empty.
     virtual std::string inOrder(const Piece& piece) {
         (void)piece;
         return {};

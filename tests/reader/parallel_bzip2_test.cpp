@@ -3,9 +3,13 @@
 // and the reason of the decoder on one thread.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/reader/open_dump.h"
@@ -145,6 +149,62 @@ TEST_F(ParallelBzip2, DamageGivesTheBytesAndReasonOfTheSequentialDecoder) {
             EXPECT_EQ(parallel.damage, sequential.damage);
         }
     }
+}
+
+TEST_F(ParallelBzip2, EveryCutOfAStreamEndsAsOnOneThread) {
+    // A block cut anywhere gives no byte that one thread would not: the bytes behind the cut block
+    // are the decoder's own end marker, which must never be decoded as the block's data.
+    const std::string found(  // the text a fuzz run cut
+        "\x69\x64\x36\x2e\x34\x38\x30\x70\x2e\x57\x45\x42\x42\x28\xb5\x69\x64\x2c\x74\x69\x74\x6c\x65\x2c"
+        "\x45\x42\x73\x6b\x64\x65\x72\x73\x0a\x31\x31\x31\x2d\x44\x4c\x2e\x78\x32\x36\x34\x35\x2d\x2d\x28"
+        "\xb5\x2f\xfd\x34\x0a\x39\x30\x37\x30\x30\x30\x37\x39\x37\x2c\x31\x2c\x56\x69\x64\x65\x6f\x2c\x54"
+        "\x56\x20\x53\x68\x59\x5a\x6f\x77\x73\x37\x3a\x35\x30\x2c\x34\xab\x0a\x39\x30\x30\x30\x30\x30\x37"
+        "\x2c\x41\x6c\x69\x63\x65\x20\x69\x6e\x20\x57\x6f\x6e\x64\x65\x72\x6c\x61\x6e\x64\x20\x65\x62\x6f"
+        "\x6f\x6b\x2c\x32\x30\x39\x37\x31\x35",
+        129);
+    for (const std::string& plain : {found, dumpText(3'000, 2)}) {
+        const std::string first = readFile(pack("first", plain.substr(0, 70), "bzip2 -1 -c"));
+        const std::string second = readFile(pack("second", plain.substr(70), "bzip2 -1 -c"));
+        const std::string path = dir_.file("cut.bz2");
+        for (std::size_t cut = 1; cut < second.size(); ++cut) {
+            writeFile(path, first + second.substr(0, cut));
+            const Read sequential = readDump(path, 1);
+            const Read parallel = readDump(path, 3);
+            EXPECT_TRUE(parallel.bytes == sequential.bytes) << "cut at " << cut;
+            EXPECT_EQ(parallel.damage, sequential.damage) << "cut at " << cut;
+        }
+    }
+}
+
+TEST_F(ParallelBzip2, InterruptEndsAReadWaitingOnAStalledPipe) {
+    // The writer gives the first half of the blocks, then stays silent with the pipe open.
+    const std::string text = dumpText(600'000, 3);
+    const std::string packed = readFile(pack("stall", text, "bzip2 -1 -c"));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::size_t half = packed.size() / 2;
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < half;) {
+            const ssize_t put = ::write(fds[1], packed.data() + at, half - at);
+            if (put <= 0) return;
+            at += static_cast<std::size_t>(put);
+        }
+    });
+    OpenedDump opened = openDump("/proc/self/fd/" + std::to_string(fds[0]), DumpOpenOptions{4});
+    ::close(fds[0]);
+    ASSERT_TRUE(opened.reader);
+    std::string got;
+    std::thread reading([&] { got = readAll(*opened.reader, 50'000); });
+    // Wait until the complete blocks were handed out, then stop the read.
+    for (int wait = 0; wait < 500 && opened.reader->consumed() < static_cast<std::int64_t>(half) / 2; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    opened.reader->interrupt();
+    reading.join();
+    writer.join();
+    ::close(fds[1]);
+    EXPECT_GT(got.size(), 100'000u);
+    EXPECT_TRUE(got == text.substr(0, got.size()));
+    EXPECT_EQ(opened.reader->damage(), "");
 }
 
 }  // namespace

@@ -265,6 +265,26 @@ TEST(ParallelDecode, JoinsPiecesCutAtAFalseStart) {
     }
 }
 
+TEST(ParallelDecode, JoinsOnlySoManyTimes) {
+    // 64 joins mend 65 pieces; one more false start is damage, however small the pieces.
+    for (std::size_t cuts : {64u, 65u}) {
+        SCOPED_TRACE(cuts);
+        std::vector<Spec> specs = randomSpecs(3, 1);
+        for (std::size_t i = 0; i < cuts; ++i) specs.insert(specs.begin() + 1, Spec{"tiny", false, true});
+        Counters counters;
+        ParallelDecodeReader reader(std::make_unique<ToyFinder>(specs, counters),
+                                    std::make_unique<ToyDecoder>(counters), 3);
+        const std::string got = readVaried(reader, 2);
+        if (cuts == 64) {
+            EXPECT_TRUE(got == joined(specs));
+            EXPECT_EQ(reader.damage(), "");
+        } else {
+            EXPECT_TRUE(got == specs[0].bytes);
+            EXPECT_EQ(reader.damage(), "cut piece");
+        }
+    }
+}
+
 TEST(ParallelDecode, SkipDropsPiecesOfKnownSizeWithoutDecodingThem) {
     std::vector<Spec> specs = randomSpecs(60, 3);
     for (Spec& spec : specs) spec.sizeKnown = true;
