@@ -5,6 +5,8 @@
 # decompressor alone (`igzip -dc`, `zstd -dc`, `lbzip2 -d -n THREADS`, `xz -T THREADS -dc`,
 # `pzstd -p THREADS -dc`, output thrown away), and the dump reader alone (tarnwick-read-dump)
 # against the same decompressor. bzip2, xz and pzstd rows use THREADS threads on both sides.
+# A gzip copy is timed on its first search (checkpoints written), without checkpoints, from its
+# checkpoints and resumed near its end in a new process; the checkpoints go to bench/data/cache/.
 #   ROUNDS=5 SIZE=2000000000 THREADS=8 BUILD=build-perf bash bench/compressed.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,6 +49,9 @@ root, build, plain, rounds, threads = sys.argv[1], sys.argv[2], sys.argv[3], int
 sys.path.insert(0, os.path.join(root, "bench"))
 from timing import ratio_line  # noqa: E402
 
+# The gzip checkpoints of these runs stay with the benchmark's data, out of the user's ~/.cache.
+checkpoints = os.path.join(os.path.dirname(plain), "cache")
+os.environ["XDG_CACHE_HOME"] = checkpoints
 search = [os.path.join(build, "cli", "tarnwick-search"), "--source", "KAT", "--all"]
 reader = [os.path.join(build, "bench", "tarnwick-read-dump")]
 ABSENT = "zqxjvw"              # in no line: every byte is decompressed and examined
@@ -73,9 +78,28 @@ for ext, decompressor, rg_limit in ((".1.gz", "igzip", 0.25), (".gz", "igzip", 0
                    None, ("rg -z", f"{decompressor} -dc"))
         continue
     tool = search + ["--dump", path, ABSENT]
-    ratio_line("no hit vs rg -z", tool, ["rg", "-z", "-c", "-F", "-i", ABSENT, path], size, rounds, rg_limit,
+    if decompressor != "igzip":
+        ratio_line("no hit vs rg -z", tool, ["rg", "-z", "-c", "-F", "-i", ABSENT, path], size, rounds, rg_limit,
+                   ("tarnwick", "rg -z"))
+        ratio_line(f"no hit vs {decompressor} -dc", tool, unpack, size, rounds, 1.15,
+                   ("tarnwick", f"{decompressor} -dc"))
+        continue
+    # gzip: the first search writes the checkpoints (into an emptied folder each time), later ones
+    # inflate from them on every thread, a resume in a new process starts at the one before it.
+    first = ["sh", "-c", 'rm -rf "$0/tarnwick" && exec "$@"', checkpoints] + tool
+    igzip = ("tarnwick", f"{decompressor} -dc")
+    ratio_line("first search vs rg -z", first, ["rg", "-z", "-c", "-F", "-i", ABSENT, path], size, rounds, rg_limit,
                ("tarnwick", "rg -z"))
-    ratio_line(f"no hit vs {decompressor} -dc", tool, unpack, size, rounds, 1.15, ("tarnwick", f"{decompressor} -dc"))
+    ratio_line(f"first search vs {decompressor} -dc", first, unpack, size, rounds, 1.15, igzip)
+    ratio_line(f"--no-cache vs {decompressor} -dc", search + ["--no-cache", "--dump", path, ABSENT], unpack, size,
+               rounds, 1.15, igzip)
+    if output(search + ["--dump", path, RARE]) != expected:
+        print("  tarnwick-search from checkpoints: results differ from the plain dump's: skipped")
+        continue
+    ratio_line(f"checkpoints vs {decompressor} -dc", tool, unpack, size, rounds, 0.25, igzip)
+    near_end = f"{size - size // 100}:0"
+    ratio_line(f"resume at 99 % vs {decompressor} -dc", search + ["--dump", path, "--resume", near_end, ABSENT],
+               unpack, size, rounds, 0.1, igzip)
 # Decoded on the scan's threads: bzip2 block by block, xz of several blocks, pzstd's frames; against
 # lbzip2, xz and pzstd on as many.
 lbzip2 = (["lbzip2", "-d", "-n", threads, "-c"], f"lbzip2 -d -n {threads}")

@@ -89,7 +89,7 @@ void BM_LineSplit(benchmark::State& state) {
             splitLine(Source::KAT, std::string_view(data).substr(pos, lf - pos), record);
             pos = lf + 1;
         }
-        benchmark::DoNotOptimize(record.slots[1].data());
+        benchmark::DoNotOptimize(sourceFormat(Source::KAT).text(record, Field::Title).data());
     }
     setBytes(state);
 }
@@ -107,8 +107,9 @@ void BM_CandidateTitles(benchmark::State& state) {
         std::size_t start = 0, lf = 0;
         while (lines.next(start, lf)) {
             splitLine(Source::KAT, std::string_view(data).substr(start, lf - start), record);
-            if (titleField(sourceFormat(Source::KAT), std::string_view(data).substr(start, lf - start), scratch) !=
-                record.slots[1]) {
+            const SourceFormat& kat = sourceFormat(Source::KAT);
+            if (titleField(kat, std::string_view(data).substr(start, lf - start), scratch) !=
+                kat.text(record, Field::Title)) {
                 state.SkipWithError("title differs from the splitter's");
                 return;
             }

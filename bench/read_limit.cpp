@@ -1,7 +1,8 @@
 // The machine's read limit for a dump: the fast scan's reads and nothing else. The same reader
 // (openDump), the same units on the chunk grid taken in turn by the same number of threads, each
 // unit read by readAt in the same pieces into the thread's own huge-page buffer; each piece's line
-// feeds are counted while it is still in the cache, where the scan examines its lines.
+// feeds are counted while it is still in the cache, where the scan examines its lines, by the
+// kernel the scan uses (TARNWICK_KERNEL), the AVX2 one 32 bytes a step: less work than any search.
 //
 //   tarnwick-read-limit PATH [THREADS]      (THREADS as tarnwick-search --threads; 0: one per core)
 //
@@ -15,10 +16,50 @@
 #include <thread>
 #include <vector>
 
+#include "engine/fast/cpu_features.h"
 #include "engine/fast/fast_scan.h"
 #include "engine/fast/unit_buffer.h"
 #include "engine/reader/open_dump.h"
 #include "engine/scan_limits.h"
+
+#ifdef TARNWICK_X86
+#include <immintrin.h>
+#endif
+
+namespace {
+
+using tarnwick::Kernel;
+
+std::int64_t countPortable(const char* data, std::size_t size) {
+    std::int64_t found = 0;
+    const char* const end = data + size;
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr; ++p) ++found;
+    return found;
+}
+
+#ifdef TARNWICK_X86
+__attribute__((target("avx2,popcnt"))) std::int64_t countAvx2(const char* data, std::size_t size) {
+    const __m256i lineFeed = _mm256_set1_epi8('\n');
+    std::int64_t found = 0;
+    std::size_t i = 0;
+    for (; i + 32 <= size; i += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        found += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, lineFeed))));
+    }
+    return found + countPortable(data + i, size - i);
+}
+#endif
+
+std::int64_t countLineFeeds(const char* data, std::size_t size, Kernel kernel) {
+#ifdef TARNWICK_X86
+    if (kernel == Kernel::Avx2) return countAvx2(data, size);
+#else
+    (void)kernel;
+#endif
+    return countPortable(data, size);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace tarnwick;
@@ -33,6 +74,11 @@ int main(int argc, char** argv) {
     }
     const DumpReader& reader = *dump.reader;
     const unsigned threads = scanThreadCount(argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 0);
+    if (const auto refused = kernelSettingError(std::getenv("TARNWICK_KERNEL"))) {
+        std::fprintf(stderr, "tarnwick-read-limit: %s\n", refused->c_str());
+        return 2;
+    }
+    const Kernel kernel = activeKernel();
     // The scan gives a run of one thread no workers of its own.
     const std::int64_t unitSize = unitSizeFor(kChunkSize, threads <= 1 ? 0 : threads);
     const std::int64_t unitsPerChunk = (kChunkSize + unitSize - 1) / unitSize;
@@ -56,9 +102,7 @@ int main(int argc, char** argv) {
                 const std::size_t want = std::min(kReadPiece, length - got);
                 char* const piece = buffer.get() + got;
                 const std::size_t n = reader.readAt(piece, want, offset + static_cast<std::int64_t>(got));
-                for (const char* p = piece; (p = static_cast<const char*>(std::memchr(p, '\n', piece + n - p))); ++p) {
-                    ++found;
-                }
+                found += countLineFeeds(piece, n, kernel);
                 got += n;
                 if (n < want) break;
             }

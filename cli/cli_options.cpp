@@ -143,6 +143,15 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
     return std::nullopt;
 }
 
+// More threads than a scan uses run as many as it uses, with a note.
+void capThreads(CliOptions& options) {
+    if (options.threads <= kMaxRequestedThreads) return;
+    options.notes.push_back("--threads " + std::to_string(options.threads) + " is more than the " +
+                            std::to_string(kMaxRequestedThreads) + " a scan uses; using " +
+                            std::to_string(kMaxRequestedThreads));
+    options.threads = kMaxRequestedThreads;
+}
+
 }  // namespace
 
 std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::string>& args) {
@@ -199,12 +208,7 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
                           std::to_string(kMaxQueryLength) +
                           " a search takes (counted as the window's search box counts them: UTF-16 code units)"};
     }
-    if (options.threads > kMaxRequestedThreads) {
-        options.notes.push_back("--threads " + std::to_string(options.threads) + " is more than the " +
-                                std::to_string(kMaxRequestedThreads) + " a scan uses; using " +
-                                std::to_string(kMaxRequestedThreads));
-        options.threads = kMaxRequestedThreads;
-    }
+    capThreads(options);
     return options;
 }
 

@@ -4,23 +4,16 @@
 #include <limits>
 #include <string_view>
 
+#include "engine/text_utils.h"
+
 namespace tarnwick {
 
 namespace {
 
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
-constexpr bool isCSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-constexpr bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 std::string_view withoutSpace(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && isCSpace(text[i])) ++i;
-    return text.substr(i);
+    return text.substr(leadingCSpace(text));
 }
 
 // A leading decimal integer (white space, a sign, digits), as the date conversion reads one.

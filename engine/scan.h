@@ -48,8 +48,9 @@ struct ScanInputs {
 // 0 or LastMFP. It ends
 // - at the end of the data (a read failure counts as one; the last line is examined without its
 //   line feed): the resume point becomes the end of the data read;
-// - at the end of a full chunk when `*stop_search` is set: the resume point names the first line not
-//   yet examined (also when it began in an earlier chunk), autoStopped false;
+// - at the end of a full chunk when `*stop_search` is set and the sink does not go on: the resume
+//   point names the first line not yet examined (also when it began in an earlier chunk),
+//   autoStopped false;
 // - when a hit would be the (kResultLimit + 1)-th of a page and the sink does not go on: it is not
 //   emitted, autoStopped true, the resume point is that hit's line start.
 // A resume point is stored as LastMFP (the largest grid offset not past it) and LastMCI (the rest).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -7,6 +8,7 @@ namespace tarnwick {
 
 // The three dump formats, one per torrent index service.
 enum class Source { KAT, TPB, BIT };
+inline constexpr std::size_t kSourceCount = 3;
 
 // "KAT", "TPB" or "BIT".
 std::string_view sourceCode(Source source);

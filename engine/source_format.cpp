@@ -7,7 +7,7 @@ namespace {
 constexpr std::int8_t kNo = kNoSlot;
 
 // Slot of: InfoHash Title Category Subcategory Size Date Seeds Peers Files Verified Uploader MoreInfo
-constexpr std::array<SourceFormat, 3> kFormats = {{
+constexpr std::array<SourceFormat, kSourceCount> kFormats = {{
     {Source::KAT,
      "KAT",
      "KickassTorrents",
@@ -71,7 +71,7 @@ const SourceFormat& sourceFormat(Source source) {
     return kFormats[static_cast<std::size_t>(source)];
 }
 
-const std::array<SourceFormat, 3>& allSourceFormats() {
+const std::array<SourceFormat, kSourceCount>& allSourceFormats() {
     return kFormats;
 }
 

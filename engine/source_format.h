@@ -79,6 +79,6 @@ struct SourceFormat {
 const SourceFormat& sourceFormat(Source source);
 
 // Every source, in the order of the Source values.
-const std::array<SourceFormat, 3>& allSourceFormats();
+const std::array<SourceFormat, kSourceCount>& allSourceFormats();
 
 }  // namespace tarnwick

@@ -16,6 +16,20 @@ constexpr char foldByte(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
+// The C library's white space (space, \t \n \v \f \r) and decimal digits, in any locale.
+constexpr bool isCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+constexpr bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+// The number of C white-space bytes `s` starts with.
+constexpr std::size_t leadingCSpace(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && isCSpace(s[i])) ++i;
+    return i;
+}
+
 // `text` without leading and trailing spaces (code 32 only; tabs stay): the query as the search
 // box and the tool hand it to the scan.
 std::string_view trimSpaces(std::string_view text);

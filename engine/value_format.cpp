@@ -15,19 +15,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr bool isCSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-constexpr bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-std::size_t skipSpace(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && isCSpace(s[i])) ++i;
-    return i;
-}
-
 void setFailure(std::string* failure, const char* text) {
     if (failure != nullptr) *failure = text;
 }
@@ -62,7 +49,7 @@ std::size_t decimalPrefix(std::string_view s) {
 }
 
 std::optional<double> parseDouble(std::string_view field, std::string* failure) {
-    field.remove_prefix(skipSpace(field));
+    field.remove_prefix(leadingCSpace(field));
     const std::size_t length = decimalPrefix(field);
     if (length == 0) {
         setFailure(failure, "invalid stod argument");
@@ -82,7 +69,7 @@ std::optional<double> parseDouble(std::string_view field, std::string* failure) 
 }
 
 std::optional<std::int64_t> parseInt64(std::string_view field, std::string* failure) {
-    std::size_t i = skipSpace(field);
+    std::size_t i = leadingCSpace(field);
     bool negative = false;
     if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
     if (i >= field.size() || !isDigit(field[i])) {

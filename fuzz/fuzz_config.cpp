@@ -1,7 +1,6 @@
 // A configuration file of any bytes: every reader sees the same values before and after each writer
 // has rewritten the file, and a file the store could not read whole is never rewritten.
 // Input: the file's bytes.
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "config/globals.h"
 #include "config/ini_store.h"
 #include "fuzz/fuzz_checks.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -53,20 +53,11 @@ std::string fileBytes(const std::string& path) {
     return s.str();
 }
 
-// A fresh folder per process, removed at exit; plain arrays, so nothing is destroyed before that.
-char gFolder[] = "/tmp/tarnwick-fuzz-config-XXXXXX";
-char gFile[sizeof gFolder + 16];
-
+// The settings file of this process, in a folder removed at exit.
 const char* configPath() {
-    if (gFile[0] == '\0') {
-        require(mkdtemp(gFolder) != nullptr, "cannot create a folder");
-        std::snprintf(gFile, sizeof gFile, "%s/config.ini", gFolder);
-        std::atexit([] {
-            std::remove(gFile);
-            rmdir(gFolder);
-        });
-    }
-    return gFile;
+    static const tarnwick::support::TempDir folder("tarnwick-fuzz-config");
+    static const std::string path = folder.file("config.ini");
+    return path.c_str();
 }
 
 void checkWrittenForm(std::string_view bytes) {

@@ -24,7 +24,7 @@ public:
 // when the worker starts, so the worker never reads a string the window may be changing.
 struct WorkSettings {
     // Indexed by Source.
-    std::array<std::string, 3> dumpPaths;
+    std::array<std::string, kSourceCount> dumpPaths;
     std::array<bool, 10> cat_checked{};
     // The process-wide flags themselves: they are read while the run goes on.
     const std::atomic<bool>* stop_search = nullptr;

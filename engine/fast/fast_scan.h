@@ -8,11 +8,11 @@ namespace tarnwick {
 // The fast examiner (examineFast, behind runScan): the run's chunks are cut into units of at most
 // kUnitSize bytes, examined on several threads and merged in file order by the calling thread,
 // which also handles the lines that unit ends cut. A positional reader is read by every thread at
-// once, each into a buffer of its own (pread, in pieces examined while still in the cache), and
+// once, each into its worker buffer (pread, in pieces examined while still in the cache), and
 // only a unit's edges and hits reach the merge; any other reader is read by one thread, unit after
 // unit into the pool's buffers, so a decompressor runs while other threads examine what it made.
 // Only lines whose bytes hold a query term are split. Memory stays bounded whatever the dump or the
-// thread count: the pool holds 2 * threads + 1 units (at most kMaxPoolUnits), the workers' own
+// thread count: the pool holds 2 * threads + 1 units (at most kMaxPoolUnits), the worker
 // buffers and the pool's units together at most kUnitBufferBudget bytes (units shrink below
 // kUnitSize when more threads would pass it), and the hits held ahead of the merge at most
 // kAheadBudget bytes (past it, the merge examines the rest of a unit itself). `*csen_search` is read when a thread
@@ -23,12 +23,12 @@ namespace tarnwick {
 inline constexpr std::int64_t kUnitSize = 2'000'000;
 // Most units the pool holds, whatever the thread count.
 inline constexpr std::size_t kMaxPoolUnits = 32;
-// Bytes of unit buffers one run holds, whatever the thread count: each worker's own buffer and each
-// pool unit (a stream's buffer, or the edges a worker copies out of its own). Up to 16 threads the
+// Bytes of unit buffers one run holds, whatever the thread count: each worker buffer and each
+// pool unit (a stream's buffer, or the edges a worker copies out of its worker buffer). Up to 16 threads the
 // units keep kUnitSize.
 inline constexpr std::int64_t kUnitBufferBudget = std::int64_t{96} << 20;
 // The size of the equal units that cover a chunk of `chunkSize` bytes for a run with `workers`
-// threads of its own (0: the calling thread alone): at most kUnitSize, all buffers within
+// worker threads (0: the calling thread alone): at most kUnitSize, all buffers within
 // kUnitBufferBudget.
 std::int64_t unitSizeFor(std::int64_t chunkSize, unsigned workers);
 // Bytes read at a time inside a unit: small enough to be examined while still in the cache.

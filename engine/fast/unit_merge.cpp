@@ -25,7 +25,7 @@ void UnitMerge::run(UnitPool& pool) {
             if (carry_.carrying()) {
                 std::int64_t lineStart = 0;
                 const DumpRecord& last = carry_.complete(lineStart, {});
-                if (!taker_.take(last, lineStart, plan_.caseSensitive(), out_)) break;
+                if (!taker_.take(last, lineStart, plan_.caseSensitive(), ledgerOut_)) break;
             }
             ledger.endOfData(offset + static_cast<std::int64_t>(got));
             break;
@@ -49,7 +49,7 @@ bool UnitMerge::merge(const UnitSlot& slot, std::int64_t u, const UnitPool& pool
     // The unit's first line, possibly begun in earlier units.
     std::int64_t lineStart = start;
     const DumpRecord& first = carry_.complete(lineStart, slot.head);
-    if (!taker_.take(first, lineStart, caseSen, out_)) return false;
+    if (!taker_.take(first, lineStart, caseSen, ledgerOut_)) return false;
     const ChunkHits& hits = slot.hits;
     for (const ChunkHit& hit : hits.hits) {
         const std::string_view bytes(hits.bytes.data() + hit.begin, hit.end - hit.begin);
@@ -57,7 +57,7 @@ bool UnitMerge::merge(const UnitSlot& slot, std::int64_t u, const UnitPool& pool
     }
     if (!slot.rest.empty()) {
         examiner_.examineLines(slot.rest.data(), 0, slot.rest.size(),
-                               offset + static_cast<std::int64_t>(slot.examinedTo), caseSen, out_, neverCancel_);
+                               offset + static_cast<std::int64_t>(slot.examinedTo), caseSen, ledgerOut_, neverCancel_);
         if (plan_.ledger.ended()) return false;
     }
     // The line that the unit's end cuts.

@@ -20,7 +20,7 @@ public:
     UnitMerge(const ScanPlan& plan, const ExamineContext& context)
         : plan_(plan),
           examiner_(context),
-          out_(plan.ledger, plan.format),
+          ledgerOut_(plan.ledger, plan.format),
           taker_(plan.inputs.source, plan.inputs.cat_checked, plan.terms),
           carry_(plan.inputs.source) {}
 
@@ -33,7 +33,8 @@ private:
 
     const ScanPlan& plan_;
     LineExaminer examiner_;
-    LedgerHitOut out_;
+    // The hits the merge finds itself: formatted and admitted to the ledger at once.
+    LedgerHitOut ledgerOut_;
     RecordTaker taker_;
     LineCarry carry_;
     const std::atomic<bool> neverCancel_{false};

@@ -114,59 +114,67 @@ std::int64_t UnitPool::takeUnit(std::unique_lock<std::mutex>& lock) {
     return u;
 }
 
-void UnitPool::work() {
-    LineExaminer examiner(context_);
-    // Read into a buffer of its own, which stays in this core's cache, unlike a pool that cycles.
-    UnitBuffer mine;
-    std::exception_ptr noBuffer;
-    try {
-        mine.allocate(static_cast<std::size_t>(unitSize_));
-    } catch (...) {
-        noBuffer = std::current_exception();
-    }
+template <typename Handle, typename Settle>
+void UnitPool::takeUnits(Handle&& handle, Settle&& settle) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         const std::int64_t u = takeUnit(lock);
         if (u < 0) return;
         UnitSlot& slot = slotOf(u);
         lock.unlock();
-        if (noBuffer) {
-            prepare(slot, false);
-            slot.error = noBuffer;
-        } else {
-            fill(slot, u, examiner, mine.get());
-        }
+        handle(slot, u);
         lock.lock();
-        slot.state = UnitSlot::State::Ready;
         if (slot.error || slot.got < unitLength(u)) last_ = std::min(last_, u);
-        readyCv_.notify_one();
+        settle(slot, u);
     }
 }
 
-void UnitPool::readStream() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        const std::int64_t u = takeUnit(lock);
-        if (u < 0) return;
-        UnitSlot& slot = slotOf(u);
-        lock.unlock();
-        prepare(slot, true);
-        try {
-            slot.got = plan_.reader.read(slot.buffer.get(), unitLength(u));
-        } catch (...) {
-            slot.error = std::current_exception();
-        }
-        lock.lock();
-        if (slot.error || slot.got < unitLength(u)) last_ = std::min(last_, u);
-        if (slot.error) {
+void UnitPool::work() {
+    LineExaminer examiner(context_);
+    // The worker buffer: this worker's alone, so it stays in this core's cache, unlike the slots'
+    // buffers, which cycle through the pool.
+    UnitBuffer workerBuffer;
+    std::exception_ptr noBuffer;
+    try {
+        workerBuffer.allocate(static_cast<std::size_t>(unitSize_));
+    } catch (...) {
+        noBuffer = std::current_exception();
+    }
+    takeUnits(
+        [&](UnitSlot& slot, std::int64_t u) {
+            if (noBuffer) {
+                prepare(slot, false);
+                slot.error = noBuffer;
+            } else {
+                fill(slot, u, examiner, workerBuffer.get());
+            }
+        },
+        [&](UnitSlot& slot, std::int64_t) {
             slot.state = UnitSlot::State::Ready;
             readyCv_.notify_one();
-        } else {
-            slot.state = UnitSlot::State::Read;
-            read_.push_back(u);
-            examineCv_.notify_one();
-        }
-    }
+        });
+}
+
+void UnitPool::readStream() {
+    takeUnits(
+        [&](UnitSlot& slot, std::int64_t u) {
+            prepare(slot, true);
+            try {
+                slot.got = plan_.reader.read(slot.buffer.get(), unitLength(u));
+            } catch (...) {
+                slot.error = std::current_exception();
+            }
+        },
+        [&](UnitSlot& slot, std::int64_t u) {
+            if (slot.error) {
+                slot.state = UnitSlot::State::Ready;
+                readyCv_.notify_one();
+            } else {
+                slot.state = UnitSlot::State::Read;
+                read_.push_back(u);
+                examineCv_.notify_one();
+            }
+        });
 }
 
 void UnitPool::examineStream() {

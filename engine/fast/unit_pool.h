@@ -43,7 +43,7 @@ struct UnitSlot {
     // What the merge reads, set once the unit is examined: the first line, or every byte from the
     // start index when there is no line feed; the whole lines left unexamined (from examinedTo);
     // the line the unit's end cuts. They point into `buffer`, or into `edges` when the unit was
-    // read into a worker's own buffer.
+    // read into a worker buffer.
     std::string_view head;
     std::string_view rest;
     std::string_view tail;
@@ -53,7 +53,7 @@ struct UnitSlot {
 
 // The units of a run and the threads that read and examine them ahead of the merge (see
 // fast_scan.h): a chunk is cut into equal units, unit u of the run lying at unitOffset(u). A
-// positional reader is read by every worker at once into a buffer of its own; a stream by one
+// positional reader is read by every worker at once, each into its worker buffer; a stream by one
 // thread into the slots' buffers, examined by the others. Without threads the calling thread
 // reads and examines each unit when it is acquired.
 class UnitPool {
@@ -89,6 +89,10 @@ private:
     }
     // Waits for the next unit to read and claims its slot (under `lock`); -1 once the run ends.
     std::int64_t takeUnit(std::unique_lock<std::mutex>& lock);
+    // Takes units in turn until the run ends: `handle(slot, u)` runs unlocked, then `settle(slot, u)`
+    // under the lock, once the unit's end of data is known.
+    template <typename Handle, typename Settle>
+    void takeUnits(Handle&& handle, Settle&& settle);
     // A worker on a positional reader: takes units in turn, reads and examines each.
     void work();
     // The one thread that reads a stream (and so runs its decompressor) unit after unit.
@@ -98,7 +102,7 @@ private:
     // Clears `slot` for a unit; with `buffer` it also gets its buffer.
     void prepare(UnitSlot& slot, bool buffer);
     // Reads unit `u` into `data` and examines the lines it holds whole; the edges the merge needs
-    // are copied into the slot when `data` is not the slot's own buffer.
+    // are copied into the slot when `data` is a worker buffer, not the slot's buffer (null).
     void fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, char* data);
     // Points the slot's head, rest and tail into `data`, or copies them.
     void settleEdges(UnitSlot& slot, const char* data, std::size_t from, bool copy);

@@ -83,6 +83,7 @@ std::string serialise(const DumpIdentity& dump, const GzipIndex& index) {
     out += identityBytes(dump);
     put64(out, static_cast<std::uint64_t>(index.dataEnd));
     put64(out, static_cast<std::uint64_t>(index.compressedEnd));
+    put64(out, index.complete ? 1 : 0);
     put64(out, index.points.size());
     for (const GzipCheckpoint& point : index.points) {
         put64(out, point.inputBit);
@@ -132,7 +133,10 @@ std::optional<GzipIndex> parse(std::string_view data, const DumpIdentity& dump) 
     GzipIndex index;
     index.dataEnd = static_cast<std::int64_t>(in.get64());
     index.compressedEnd = static_cast<std::int64_t>(in.get64());
+    const std::uint64_t complete = in.get64();
+    index.complete = complete == 1;
     const std::uint64_t count = in.get64();
+    if (complete > 1) return std::nullopt;
     // Each point takes at least 32 bytes, which bounds a count read from a damaged file.
     if (!in.ok() || count > body.size() / 32) return std::nullopt;
     index.points.resize(count);

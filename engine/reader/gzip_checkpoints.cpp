@@ -70,6 +70,24 @@ CheckpointRecorder::CheckpointRecorder(std::int64_t spacing, std::size_t cap)
     index_.points.push_back({0, 0, true, {}});
 }
 
+void CheckpointRecorder::continueFrom(const GzipIndex& before, const std::string& window) {
+    index_.points = before.points;
+    windowBytes_ = index_.storedSize();
+    history_ = window;
+    next_ = index_.points.back().output + spacing_;
+    seekEnd_ = next_ + kSeekLimit;
+    if (windowBytes_ > cap_) thin();
+}
+
+GzipIndex CheckpointRecorder::partial() const {
+    GzipIndex index;
+    index.points = index_.points;
+    index.dataEnd = index.points.back().output;
+    index.compressedEnd = static_cast<std::int64_t>(index.points.back().inputBit / 8) + 1;
+    index.complete = false;
+    return index;
+}
+
 std::size_t CheckpointRecorder::inputFor(std::size_t available) const {
     return seeking_ && !overflowed_ ? std::min(available, kStep) : available;
 }

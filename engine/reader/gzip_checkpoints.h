@@ -23,12 +23,14 @@ struct GzipCheckpoint {
 };
 
 // The checkpoints of one gzip dump, by rising output offset; the first is the first member's start.
-// `dataEnd` is the length of the decompressed data and `compressedEnd` where the last member ends,
-// so that the last checkpoint's piece can be told apart from one that runs on.
+// A complete index covers the whole file: `dataEnd` is the length of the decompressed data and
+// `compressedEnd` where the last member ends. One noted by a read that stopped early ends at its
+// last checkpoint, from which a read goes on inflating as from any other.
 struct GzipIndex {
     std::vector<GzipCheckpoint> points;
     std::int64_t dataEnd = 0;
     std::int64_t compressedEnd = 0;
+    bool complete = true;
 
     // Bytes the index takes in a cache file, as capped.
     std::size_t storedSize() const;
@@ -50,6 +52,9 @@ bool unpackWindow(const std::string& packed, std::string& window);
 class CheckpointRecorder {
 public:
     CheckpointRecorder(std::int64_t spacing, std::size_t cap);
+    // Goes on from the checkpoints of `before` (a partial index), inflating from its last one,
+    // whose window `window` is (unpacked).
+    void continueFrom(const GzipIndex& before, const std::string& window);
 
     // Input bytes to hand to the next inflate call out of `available`: all of them, or a few while
     // a boundary is sought.
@@ -73,10 +78,12 @@ public:
     // True when the points do not fit the cap even without windows (thousands of tiny members).
     bool overflowed() const { return overflowed_; }
     const GzipIndex& index() const { return index_; }
+    // The checkpoints so far as a partial index (for a read that stops before the end).
+    GzipIndex partial() const;
 
     // Input bytes per inflate call while a boundary is sought: below the smallest dynamic block
     // header, so one of its bytes ends a call.
-    static constexpr std::size_t kStep = 16;
+    static constexpr std::size_t kStep = 32;
     // A boundary is sought for at most this much output; a stream of stored or fixed-code blocks
     // (whose headers fit inside one step) then waits for the next spacing.
     static constexpr std::int64_t kSeekLimit = 1 << 20;

@@ -1,5 +1,8 @@
 #include "engine/reader/gzip_file.h"
 
+#include <sys/stat.h>
+
+#include "engine/reader/bgzf_pieces.h"
 #include "engine/reader/checkpoint_cache.h"
 #include "engine/reader/gzip_reader.h"
 #include "engine/reader/gzip_span_pieces.h"
@@ -8,13 +11,18 @@
 namespace tarnwick {
 
 std::unique_ptr<DumpReader> openGzipFile(FileDescriptor fd, const std::string& path, const DumpOpenOptions& options) {
+    // bgzip's members say where the next one starts: they need no checkpoints.
+    struct stat st {};
+    if (startsWithBgzf(fd.get()) && ::fstat(fd.get(), &st) == 0)
+        return makeBgzfReader(std::move(fd), st.st_size, options.threads);
     if (!options.checkpointFolder.empty()) {
         if (std::optional<DumpIdentity> dump = identifyDump(fd.get(), path)) {
             CheckpointCache cache(options.checkpointFolder);
-            if (std::optional<GzipIndex> index = cache.load(*dump))
-                return makeCheckpointedGzipReader(std::move(fd), std::move(*index), options.threads);
             const std::size_t cap =
                 options.checkpointCap > 0 ? options.checkpointCap : CheckpointCache::capFor(dump->size);
+            if (std::optional<GzipIndex> index = cache.load(*dump))
+                return makeCheckpointedGzipReader(std::move(fd), std::move(*index), options.threads,
+                                                  CheckpointSink{*dump, cache, options.checkpointSpacing, cap});
             return std::make_unique<RecordingGzipReader>(std::move(fd), std::move(*dump), std::move(cache),
                                                          options.checkpointSpacing, cap);
         }

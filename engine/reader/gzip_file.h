@@ -9,7 +9,8 @@
 
 namespace tarnwick {
 
-// A reader of the gzip file `fd`, opened as `path`: from its checkpoints on several threads when
+// A reader of the gzip file `fd`, opened as `path`: a BGZF file member by member on several
+// threads; another from its checkpoints on several threads when
 // the cache folder of `options` holds a matching entry, else from its start, noting checkpoints
 // for the next time when there is a cache folder. A file that cannot be identified, or no cache
 // folder, reads from its start as any gzip data.

@@ -56,8 +56,8 @@ DecodeStep GzipReader::decode(const unsigned char* in, std::size_t inSize, char*
         step.state = DecodeStep::State::StreamEnd;
     }
     if (recorder_ != nullptr) {
-        // consumed() is the offset of `in` in the file: a file is read without a prefix.
-        const std::int64_t inputEnd = consumed() + static_cast<std::int64_t>(step.taken);
+        // consumed() is the offset of `in` in what this reader reads: it is read without a prefix.
+        const std::int64_t inputEnd = inputBase_ + consumed() + static_cast<std::int64_t>(step.taken);
         recorder_->afterInflate(s, inputEnd, outputStart, out, step.produced, s.avail_out == 0);
         if (step.state == DecodeStep::State::StreamEnd) recorder_->memberEnd(inputEnd, output_);
     }

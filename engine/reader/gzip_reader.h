@@ -19,8 +19,15 @@ public:
     GzipReader(FileDescriptor fd, std::string prefix);
     ~GzipReader() override;
 
-    // Notes checkpoints in `recorder` from here on; only from the start of a file (no prefix).
-    void recordCheckpoints(CheckpointRecorder* recorder) { recorder_ = recorder; }
+    // Judges the data as what follows a member (a reader started at the end of one).
+    void continueAfterMember() { afterMember_ = true; }
+    // Notes checkpoints in `recorder` from here on; only for a file read without a prefix, whose
+    // first byte lies at compressed offset `inputBase` and output offset `outputBase` of the dump.
+    void recordCheckpoints(CheckpointRecorder* recorder, std::int64_t inputBase = 0, std::int64_t outputBase = 0) {
+        recorder_ = recorder;
+        inputBase_ = inputBase;
+        output_ = outputBase;
+    }
 
 private:
     DecodeStep decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize,
@@ -30,6 +37,7 @@ private:
     std::unique_ptr<inflate_state> state_;
     bool afterMember_ = false;
     CheckpointRecorder* recorder_ = nullptr;
+    std::int64_t inputBase_ = 0;
     std::int64_t output_ = 0;
 };
 

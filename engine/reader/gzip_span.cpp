@@ -54,7 +54,9 @@ GzipSpanInflater::GzipSpanInflater(int fd, const GzipCheckpoint& from, std::size
       input_(std::make_unique<Input>(fd, static_cast<std::int64_t>(from.inputBit / 8))),
       state_(std::make_unique<inflate_state>()),
       left_(length),
-      endsMember_(endsMember) {
+      endsMember_(endsMember || length == kToMemberEnd),
+      toMemberEnd_(length == kToMemberEnd),
+      output_(from.output) {
     if (!start(from)) ended_ = true;
 }
 
@@ -111,19 +113,30 @@ std::size_t GzipSpanInflater::read(char* out, std::size_t size) {
     inflate_state& s = *state_;
     std::size_t total = 0;
     while (!ended_ && total < size && left_ > 0) {
+        std::size_t room = std::min<std::size_t>({size - total, left_, 1u << 30});
+        if (recorder_ != nullptr) room = recorder_->outputFor(room, output_);
         s.next_out = reinterpret_cast<std::uint8_t*>(out + total);
-        s.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>({size - total, left_, 1u << 30}));
+        s.avail_out = static_cast<std::uint32_t>(room);
         // At the end of the file ISA-L may still hold the last bits in its bit buffer.
         const bool hadInput = input_->feed(s);
-        const std::uint32_t room = s.avail_out;
+        // While a boundary is sought only a few bytes go in; the rest waits for the next call.
+        const std::uint32_t held = recorder_ != nullptr ? s.avail_in - recorder_->inputFor(s.avail_in) : 0;
+        s.avail_in -= held;
         const std::uint32_t given = s.avail_in;
         const int code = isal_inflate(&s);
         const std::size_t wrote = room - s.avail_out;
+        if (recorder_ != nullptr)
+            recorder_->afterInflate(s, input_->offsetOf(s), output_, out + total, wrote, s.avail_out == 0);
+        s.avail_in += held;
+        output_ += static_cast<std::int64_t>(wrote);
         crc_ = crc32_gzip_refl(crc_, reinterpret_cast<const unsigned char*>(out + total), wrote);
         total += wrote;
         left_ -= wrote;
         if (code < 0 || code == ISAL_NEED_DICT) {
             fail(gzipInflateReason(code, false));
+        } else if (toMemberEnd_ && s.block_state == ISAL_BLOCK_FINISH) {
+            finishMember();
+            ended_ = true;
         } else if (wrote == 0 && (!hadInput || s.block_state == ISAL_BLOCK_FINISH || s.avail_in == given)) {
             // Nothing moved: the data ended before the piece did.
             fail(kShort);
@@ -157,6 +170,7 @@ void GzipSpanInflater::finishMember() {
         return fail(kShort);
     trailerCrc_ = littleEndian32(trailer);
     trailerSize_ = littleEndian32(trailer + 4);
+    trailerEnd_ = (bit + 7) / 8 + static_cast<std::int64_t>(sizeof trailer);
 }
 
 }  // namespace tarnwick

@@ -19,6 +19,8 @@ constexpr std::size_t kSpanMemoryBudget = std::size_t{32} << 20;
 struct SpanPiece : Piece {
     GzipCheckpoint from;
     bool endsMember = false;
+    // The rest of the file after the last checkpoint of a partial index.
+    bool tail = false;
     // Written by the decoding, read in order once the piece is decoded.
     mutable std::uint32_t crc = 0;
     mutable std::uint32_t trailerCrc = 0;
@@ -27,7 +29,8 @@ struct SpanPiece : Piece {
 
 class SpanFinder final : public PieceFinder {
 public:
-    explicit SpanFinder(std::shared_ptr<const GzipIndex> index) : index_(std::move(index)) {}
+    SpanFinder(std::shared_ptr<const GzipIndex> index, std::int64_t fileSize)
+        : index_(std::move(index)), fileSize_(fileSize) {}
 
     std::unique_ptr<Piece> next() override {
         const std::vector<GzipCheckpoint>& points = index_->points;
@@ -35,6 +38,13 @@ public:
         const bool last = at_ + 1 == points.size();
         auto piece = std::make_unique<SpanPiece>();
         piece->from = points[at_];
+        if (last && !index_->complete) {
+            // Inflated by the reading thread as it reads: its size is known only at its end.
+            piece->tail = true;
+            piece->inputEnd = fileSize_;
+            ++at_;
+            return piece;
+        }
         piece->endsMember = last || points[at_ + 1].memberStart;
         const std::int64_t end = last ? index_->dataEnd : points[at_ + 1].output;
         piece->outputSize = end - piece->from.output;
@@ -48,6 +58,7 @@ public:
 
 private:
     std::shared_ptr<const GzipIndex> index_;
+    std::int64_t fileSize_;
     std::size_t at_ = 0;
     std::atomic<bool> interrupted_{false};
 };
@@ -75,17 +86,39 @@ private:
     GzipSpanInflater inflater_;
 };
 
+class TailStream final : public PieceStream {
+public:
+    TailStream(int fd, const GzipIndex& index, const CheckpointSink& sink) : tail_(fd, index, sink) {}
+
+    PieceRead read(char* out, std::size_t size) override {
+        PieceRead step;
+        step.produced = tail_.read(out, size);
+        if (step.produced < size) {
+            step.ended = true;
+            step.damage = tail_.damage();
+        }
+        return step;
+    }
+
+private:
+    GzipTail tail_;
+};
+
 class SpanDecoder final : public PieceDecoder {
 public:
-    explicit SpanDecoder(FileDescriptor fd) : fd_(std::move(fd)) {}
+    SpanDecoder(FileDescriptor fd, std::shared_ptr<const GzipIndex> index, CheckpointSink sink)
+        : fd_(std::move(fd)), index_(std::move(index)), sink_(std::move(sink)) {}
 
     std::unique_ptr<PieceStream> open(const Piece& piece) const override {
-        return std::make_unique<SpanStream>(fd_.get(), static_cast<const SpanPiece&>(piece));
+        const auto& span = static_cast<const SpanPiece&>(piece);
+        if (span.tail) return std::make_unique<TailStream>(fd_.get(), *index_, sink_);
+        return std::make_unique<SpanStream>(fd_.get(), span);
     }
 
     // A member read from its start is checked as a whole; after a skip into it, it cannot be.
     std::string inOrder(const Piece& piece) override {
         const auto& span = static_cast<const SpanPiece&>(piece);
+        if (span.tail) return {};
         if (span.from.memberStart) {
             crc_ = 0;
             size_ = 0;
@@ -106,6 +139,8 @@ public:
 
 private:
     FileDescriptor fd_;
+    std::shared_ptr<const GzipIndex> index_;
+    CheckpointSink sink_;
     // The member being read, on the reading thread.
     std::uint32_t crc_ = 0;
     std::uint64_t size_ = 0;
@@ -115,11 +150,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DumpReader> makeCheckpointedGzipReader(FileDescriptor fd, GzipIndex index, unsigned threads) {
+std::unique_ptr<DumpReader> makeCheckpointedGzipReader(FileDescriptor fd, GzipIndex index, unsigned threads,
+                                                       CheckpointSink sink) {
     auto shared = std::make_shared<const GzipIndex>(std::move(index));
-    return std::make_unique<ParallelDecodeReader>(std::make_unique<SpanFinder>(std::move(shared)),
-                                                  std::make_unique<SpanDecoder>(std::move(fd)), threads,
-                                                  kSpanMemoryBudget);
+    const auto fileSize = static_cast<std::int64_t>(sink.dump.size);
+    return std::make_unique<ParallelDecodeReader>(std::make_unique<SpanFinder>(shared, fileSize),
+                                                  std::make_unique<SpanDecoder>(std::move(fd), shared, std::move(sink)),
+                                                  threads, kSpanMemoryBudget);
 }
 
 }  // namespace tarnwick

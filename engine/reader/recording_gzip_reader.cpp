@@ -8,6 +8,11 @@ RecordingGzipReader::RecordingGzipReader(FileDescriptor fd, DumpIdentity dump, C
     inner_.recordCheckpoints(&recorder_);
 }
 
+RecordingGzipReader::~RecordingGzipReader() {
+    if (!ended_ && inner_.damage().empty() && !recorder_.overflowed() && recorder_.index().points.size() > 1)
+        cache_.store(dump_, recorder_.partial());
+}
+
 void RecordingGzipReader::interrupt() {
     interrupted_.store(true, std::memory_order_relaxed);
     inner_.interrupt();

@@ -13,6 +13,8 @@ public:
     // `spacing` and `cap` as for CheckpointRecorder.
     RecordingGzipReader(FileDescriptor fd, DumpIdentity dump, CheckpointCache cache, std::int64_t spacing,
                         std::size_t cap);
+    // Keeps the checkpoints of a read that stopped before the end as a partial index.
+    ~RecordingGzipReader() override;
 
     std::size_t read(char* buffer, std::size_t size) override;
     std::int64_t consumed() const override { return inner_.consumed(); }

@@ -32,7 +32,7 @@ _tarnwick_search() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--source --dump --categories --case-sensitive --resume --all --format
-            --cache-base --threads --help --version' -- "$cur"))
+            --cache-base --threads --no-cache --help --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     fi
 } &&

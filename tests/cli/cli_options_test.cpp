@@ -108,6 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   o.resume = ResumePoint{INT64_MAX, 0};
                                   o.query = "q";
                               }},
+                    ParseCase{{"--no-cache", "q"},
+                              [](CliOptions& o) {
+                                  o.noCache = true;
+                                  o.query = "q";
+                              }},
                     ParseCase{{"--cache-base", "https://x.org//", "q"},
                               [](CliOptions& o) {
                                   o.cacheBase = "https://x.org";

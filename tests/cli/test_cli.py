@@ -820,6 +820,13 @@ class CliCheckpoints(unittest.TestCase):
                 self.assertTrue(self.search(self.gz, ["--resume", point, "--all"]) ==
                                 self.search(self.plain, ["--resume", point, "--all"]))
 
+    def test_a_search_that_stops_leaves_checkpoints_for_its_resume(self):
+        expected = self.search(self.plain)
+        self.assertTrue(self.search(self.gz) == expected)
+        resume = expected[2].split(b"resume: ")[1].split()[0].decode()
+        for _ in range(2):
+            self.assertTrue(self.search(self.gz, ["--resume", resume]) == self.search(self.plain, ["--resume", resume]))
+
     def test_a_broken_or_stale_entry_is_rebuilt(self):
         expected = self.search(self.plain, ["--all"])
         self.search(self.gz, ["--all"])

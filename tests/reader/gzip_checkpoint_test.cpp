@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/reader/checkpoint_cache.h"
+#include "engine/reader/gzip_reader.h"
 #include "engine/reader/gzip_span.h"
 #include "engine/reader/open_dump.h"
 #include "engine/reader/parallel_decode_reader.h"
@@ -258,6 +259,56 @@ TEST_F(GzipCheckpointsOpened, LaterReadsAndSkipsGiveThePlainBytesOnAnyThreadCoun
     }
 }
 
+TEST_F(GzipCheckpointsOpened, AReadThatStopsEarlyLeavesCheckpointsTheNextOneGoesOnFrom) {
+    const std::string a = dumpText(900'000, 33), b = dumpText(700'000, 34);
+    writeFile(dir_.file("a"), a);
+    writeFile(dir_.file("b"), b);
+    run("cd " + dir_.path() + " && gzip -c a > a.gz && gzip -c b > b.gz && cat a.gz b.gz > d.gz");
+    const std::string path = dir_.file("d.gz");
+    const std::string plain = a + b;
+    const CheckpointCache cache(cacheFolder_);
+    const auto readUpTo = [&](std::size_t skip, std::size_t stop) {
+        auto reader = open(path, 3);
+        EXPECT_EQ(reader->skip(static_cast<std::int64_t>(skip), nullptr), static_cast<std::int64_t>(skip));
+        std::string got(stop - skip, '\0');
+        got.resize(reader->read(got.data(), got.size()));
+        EXPECT_TRUE(got == plain.substr(skip, stop - skip));
+        EXPECT_EQ(reader->damage(), "");
+    };
+    // Stopped inside the first member: what it noted is kept.
+    readUpTo(0, 300'000);
+    const GzipIndex first = *cache.load(identify(path));
+    EXPECT_FALSE(first.complete);
+    EXPECT_GE(first.points.size(), 3u);
+    EXPECT_LE(first.points.back().output, 300'000);
+    // The next read goes on after the last checkpoint, noting more, and stops inside the second.
+    readUpTo(0, 1'200'000);
+    const GzipIndex second = *cache.load(identify(path));
+    EXPECT_FALSE(second.complete);
+    // Also inside the first member, after the first read's last checkpoint.
+    const auto inFirstMember = std::count_if(second.points.begin(), second.points.end(), [&](const GzipCheckpoint& p) {
+        return p.output > first.points.back().output && p.output < 900'000;
+    });
+    EXPECT_GE(inFirstMember, 4);
+    EXPECT_LE(second.points.back().output, 1'200'000);
+    EXPECT_TRUE(std::equal(first.points.begin(), first.points.end(), second.points.begin()));
+    // A resume in a new read starts from them and, read to the end, completes the index.
+    {
+        auto reader = open(path, 3);
+        EXPECT_EQ(reader->skip(1'100'000, nullptr), 1'100'000);
+        EXPECT_TRUE(readAll(*reader, 200'000) == plain.substr(1'100'000));
+    }
+    const GzipIndex whole = *cache.load(identify(path));
+    EXPECT_TRUE(whole.complete);
+    EXPECT_EQ(whole.dataEnd, static_cast<std::int64_t>(plain.size()));
+    for (const std::size_t skip : {std::size_t{0}, std::size_t{1'000'000}}) {
+        auto reader = open(path, 4);
+        reader->skip(static_cast<std::int64_t>(skip), nullptr);
+        EXPECT_TRUE(readAll(*reader, 250'000) == plain.substr(skip));
+        EXPECT_EQ(reader->damage(), "");
+    }
+}
+
 TEST_F(GzipCheckpointsOpened, DamageBehindTrustedCheckpointsEndsTheDataAfterTheBytesBeforeIt) {
     const std::string plain = dumpText(2'000'000, 32);
     writeFile(dir_.file("dump"), plain);
@@ -294,6 +345,79 @@ TEST_F(GzipCheckpointsOpened, DamageBehindTrustedCheckpointsEndsTheDataAfterTheB
             EXPECT_GT(intact, 0u);
             EXPECT_GE(got.size(), intact);
             EXPECT_TRUE(got.substr(0, intact) == plain.substr(0, intact));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::readertest
+
+namespace tarnwick::readertest {
+namespace {
+
+// Writes `plain` as BGZF (what bgzip makes: members of at most 64 KiB, each giving its size in the
+// extra field "BC", then an empty member as the end marker) to `path`.
+void writeBgzf(const TempDir& dir, const std::string& plain, const std::string& path) {
+    writeFile(dir.file("bgzf.in"), plain);
+    writeFile(dir.file("bgzf.py"), R"(import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+with open(sys.argv[2], "wb") as out:
+    for i in list(range(0, len(data), 65280)) + [len(data)]:
+        chunk = data[i:i + 65280]
+        packer = zlib.compressobj(6, zlib.DEFLATED, -15)
+        body = packer.compress(chunk) + packer.flush()
+        out.write(b"\x1f\x8b\x08\x04\0\0\0\0\0\xff" + struct.pack("<HBBHH", 6, 66, 67, 2, 25 + len(body)))
+        out.write(body + struct.pack("<II", zlib.crc32(chunk), len(chunk)))
+)");
+    run("python3 " + dir.file("bgzf.py") + " " + dir.file("bgzf.in") + " " + path);
+}
+
+// What the sequential gzip reader makes of `path`: the bytes and the damage.
+std::pair<std::string, std::string> sequentialRead(const std::string& path) {
+    GzipReader reader(FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), std::string());
+    std::string bytes = readAll(reader, 1 << 20);
+    return {std::move(bytes), reader.damage()};
+}
+
+TEST(GzipBgzf, MembersInParallelGiveWhatTheSequentialReadGives) {
+    TempDir dir;
+    const std::string plain = dumpText(1'500'000, 40);
+    const std::string bgzf = dir.file("d.bgz");
+    writeBgzf(dir, plain, bgzf);
+    const std::string members = readFile(bgzf);
+    writeFile(dir.file("tail"), "tail of another member\n");
+    run("cd " + dir.path() + " && gzip -c tail > tail.gz");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"bgzf", members},
+        {"then a gzip member", members + readFile(dir.file("tail.gz"))},
+        {"then zero bytes", members + std::string(100, '\0')},
+        {"then garbage", members + "garbage"},
+        {"cut inside a member", members.substr(0, members.size() / 2)},
+        {"cut inside a header", members.substr(0, members.size() - 28 - 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("case.gz");
+        writeFile(path, c.bytes);
+        const auto [expected, damage] = sequentialRead(path);
+        for (const unsigned threads : {1u, 4u}) {
+            for (const std::int64_t skip : {std::int64_t{0}, std::int64_t{70'000}, std::int64_t{1'400'000}}) {
+                SCOPED_TRACE("threads " + std::to_string(threads) + " skip " + std::to_string(skip));
+                DumpOpenOptions options;
+                options.threads = threads;
+                OpenedDump opened = openDump(path, options);
+                ASSERT_TRUE(opened.reader);
+                EXPECT_TRUE(dynamic_cast<ParallelDecodeReader*>(opened.reader.get()) != nullptr);
+                const std::int64_t passed = opened.reader->skip(skip, nullptr);
+                const std::size_t from = static_cast<std::size_t>(std::min<std::int64_t>(skip, expected.size()));
+                EXPECT_EQ(passed, static_cast<std::int64_t>(from));
+                EXPECT_TRUE(readAll(*opened.reader, 100'000) == expected.substr(from));
+                EXPECT_EQ(opened.reader->damage(), damage);
+            }
         }
     }
 }
