@@ -21,13 +21,44 @@ RARE = ["quokka", "xylograph", "zeppelinx"]
 ADDRESS = {"KAT": "torcache", "TPB": "thepiratebay", "BIT": "bitsnoop"}
 FREQUENT = "1080p"
 GOALS = {"no hit": 0.45, "3 rare terms": 1.0, "address word": 1.5, "every page": 1.5, "every page, jsonl": 1.0,
-         "no hit vs read limit": 1.15}
+         "no hit vs read limit": 1.15, "sorted page": 1.5, "count": 1.2}
+# An order and the filters each source can give, for the rows against the no-hit scan.
+SORT_KEY = {"KAT": "seeds", "TPB": "size"}
+FILTERS = {"KAT": ["--min-size", "1G", "--min-seeds", "5", "--since", "2010-01-01"],
+           "TPB": ["--min-size", "1G", "--since", "2010-01-01"]}
+# Peak memory of every order, filter and page.
+SORTED_MEMORY_MB = 200
 # One thread against ripgrep on one thread: TPB's quote handling is allowed a little more.
 ONE_THREAD_GOAL = {"KAT": 1.0, "TPB": 1.2, "BIT": 1.0}
 THREAD_STEPS = [1, 2, 4, 8]
 # Two runs of the same program differ by a few percent from round to round: a case-sensitive median
 # less than NOISE above the case-insensitive one is marked "noise" rather than missed.
 NOISE = 0.03
+
+
+def sorted_rows(tool, source, size, rounds):
+    """The orders over the whole dump and the count against the no-hit scan with the same threads,
+    and their peak memory; False when a run's memory passes the bound."""
+    nohit = tool + [ABSENT]
+    labels = ("tarnwick", "no hit")
+    sort = ["--sort", SORT_KEY[source]]
+    first = subprocess.run(tool + sort + [FREQUENT], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                           check=True)
+    cursor = [line[len("resume: "):] for line in first.stderr.splitlines() if line.startswith("resume: ")]
+    rows = [("sorted page 1", sort, GOALS["sorted page"]),
+            ("sorted page 1, ascending", ["--sort", SORT_KEY[source] + ":asc"], GOALS["sorted page"]),
+            ("sorted page 1, filtered", ["--sort", "date"] + FILTERS[source], GOALS["sorted page"]),
+            ("count", ["--count"], GOALS["count"]),
+            ("count, filtered", ["--count"] + FILTERS[source], GOALS["count"])]
+    if cursor:
+        rows.insert(3, ("sorted page 2 (cursor)", sort + ["--resume", cursor[0]], GOALS["sorted page"]))
+    peak = 0.0
+    for name, options, goal in rows:
+        ratio_line(name, tool + options + [FREQUENT], nohit, size, rounds, goal, labels)
+        peak = max(peak, timed(tool + options + [FREQUENT])[1])
+    verdict = "ok" if peak <= SORTED_MEMORY_MB else "MISSED"
+    print(f"  peak memory, sorted rows   {peak:5.0f} MB (<= {SORTED_MEMORY_MB}) {verdict}", flush=True)
+    return peak <= SORTED_MEMORY_MB
 
 
 def main():
@@ -79,6 +110,8 @@ def main():
         one = ["--threads", "1"]
         ratio_line("case-sensitive, 1 thread", tool + one + ["--case-sensitive", ABSENT], tool + one + [ABSENT],
                    size, args.rounds, 1.0, ("case-sensitive", "case-insensitive"), NOISE)
+        if source in SORT_KEY:
+            failed |= not sorted_rows(tool, source, size, args.rounds)
         steps = THREAD_STEPS + ([os.cpu_count()] if os.cpu_count() not in THREAD_STEPS else [])
         scaling = []
         for threads in steps:

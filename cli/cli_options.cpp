@@ -15,8 +15,10 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: tarnwick-search [--source KAT|TPB|BIT] [--dump PATH] [--categories LIST] [--case-sensitive]\n"
-    "                       [--resume MFP:MCI] [--all] [--format html|jsonl] [--cache-base URL]\n"
-    "                       [--threads N] [--no-cache] QUERY\n"
+    "                       [--resume MFP:MCI|CURSOR] [--all] [--format html|jsonl] [--cache-base URL]\n"
+    "                       [--threads N] [--no-cache] [--sort KEY[:asc|:desc]] [--min-size SIZE]\n"
+    "                       [--max-size SIZE] [--min-seeds N] [--since YYYY-MM-DD] [--until YYYY-MM-DD]\n"
+    "                       [--verified] [--count] QUERY\n"
     "       tarnwick-search --help | --version\n";
 
 constexpr std::string_view kHelpOptions =
@@ -34,9 +36,22 @@ constexpr std::string_view kHelpOptions =
 constexpr std::string_view kHelpAfterCategories =
     "\n"
     "--case-sensitive  compare bytes exactly (default: ASCII letters fold to upper case)\n"
-    "--resume MFP:MCI  continue from a resume point printed by an earlier stopped run\n"
-    "--all             when a run stops at 1000 results, continue (MORE) until the end of the file;\n"
-    "                  the pages follow each other on stdout, each run's status on stderr\n"
+    "--resume POINT    continue from a resume point printed by an earlier stopped run: MFP:MCI for\n"
+    "                  relevance, the printed cursor for another order\n"
+    "--all             when a run stops at 1000 results, continue (MORE) until the end of the file\n"
+    "                  (or of the order); the pages follow each other on stdout, each run's status\n"
+    "                  on stderr\n"
+    "--sort KEY[:DIR]  relevance (default), seeds, peers, size, date or files; DIR desc (default)\n"
+    "                  or asc. A page holds the best 1000 hits of the whole dump; hits without the\n"
+    "                  value come last. KAT has every key, TPB size, date and files, BIT relevance\n"
+    "--min-size SIZE   hits of at least SIZE bytes; K, M, G, T (1024-based) may follow: 700M, 1.5G\n"
+    "--max-size SIZE   hits of at most SIZE (KAT, TPB)\n"
+    "--min-seeds N     hits with at least N seeds (KAT)\n"
+    "--since DAY       hits dated DAY (YYYY-MM-DD) or later, the date as the page shows it (KAT, TPB)\n"
+    "--until DAY       hits dated DAY or earlier\n"
+    "--verified        verified hits only (KAT)\n"
+    "                  A record whose limited value is no number or date fails that limit.\n"
+    "--count           print only the number of hits of the whole dump, in one scan\n"
     "--format FORMAT   html (default): the result page exactly as the window gets it;\n"
     "                  jsonl: one JSON object per hit, in page order\n"
     "--cache-base URL  torrent-cache address (default: torrent_cache in the configuration file)\n"
@@ -55,16 +70,19 @@ constexpr std::string_view kHelpAfterCategories =
 constexpr std::string_view kHelpOutput =
     "\n"
     "jsonl objects hold score, source, title (plain), info_hash, magnet and the record's facts:\n"
-    "  KAT: seeds, peers, size_raw, size, type, files, verified (true/false), date_raw, date\n"
-    "  TPB: size_raw, size, type, subcategory, files, uploader, date\n"
+    "  KAT: seeds, peers, size_raw, size, type, files, verified (true/false), date_raw, date,\n"
+    "       seeds_n, peers_n, size_n (bytes), files_n, date_n (seconds)\n"
+    "  TPB: size_raw, size, type, subcategory, files, uploader, date, size_n, files_n, date_n\n"
     "  BIT: type, more_info (empty unless it starts with http:// or https://)\n"
     "size and date are formatted as on the page; a value that cannot be converted is given as is.\n"
+    "The *_n fields are the values the orders and filters read, null when the field holds none.\n"
     "Dump bytes are written as UTF-8 where they form valid UTF-8; every other byte is written as its\n"
     "Windows-1252 character (0xE9 as U+00E9, 0x80 as U+20AC), as the window shows it, and every\n"
     "control character as \\u00XX, so the output is always valid JSON.\n"
     "\n"
     "stderr: a progress bar when it is a terminal, then \"Finished: N results\" or \"Stopped: N results\";\n"
-    "after a stop (Ctrl-C, or the 1000-result limit) also \"resume: MFP:MCI\" for --resume.\n"
+    "after a stop (Ctrl-C, or the 1000-result limit) also \"resume: MFP:MCI\" for --resume (a cursor\n"
+    "for another order; after Ctrl-C the one the page started from, which shows the page again).\n"
     "Exit status: 0 after a run, 1 when the run failed, 2 for a usage error, an invalid query, no\n"
     "source, or a dump file that does not exist.\n";
 
@@ -74,9 +92,11 @@ struct Flag {
 };
 
 constexpr Flag kFlags[] = {
-    {"--source", true}, {"--dump", true},    {"--categories", true}, {"--case-sensitive", false},
-    {"--resume", true}, {"--all", false},    {"--format", true},     {"--cache-base", true},
-    {"--help", false},  {"--threads", true}, {"--version", false},   {"--no-cache", false},
+    {"--source", true}, {"--dump", true},     {"--categories", true}, {"--case-sensitive", false},
+    {"--resume", true}, {"--all", false},     {"--format", true},     {"--cache-base", true},
+    {"--help", false},  {"--threads", true},  {"--version", false},   {"--no-cache", false},
+    {"--sort", true},   {"--min-size", true}, {"--max-size", true},   {"--min-seeds", true},
+    {"--since", true},  {"--until", true},    {"--verified", false},  {"--count", false},
 };
 
 const Flag* findFlag(std::string_view name) {
@@ -109,9 +129,43 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
         if (!flags) return "--categories takes a comma list of indexes 0 to 9, not '" + value + "'";
         options.categories = *flags;
     } else if (name == "--resume") {
-        const auto point = parseResumePoint(value);
-        if (!point) return "--resume takes MFP:MCI (decimal, MCI below 10000000), not '" + value + "'";
-        options.resume = *point;
+        options.resume.reset();
+        options.cursor.reset();
+        if (const auto point = parseResumePoint(value)) {
+            options.resume = *point;
+        } else if (const auto cursor = parseCursor(value)) {
+            options.cursor = *cursor;
+        } else {
+            return "--resume takes MFP:MCI (decimal, MCI below 10000000) or a cursor a sorted run printed, not '" +
+                   value + "'";
+        }
+    } else if (name == "--sort") {
+        const auto order = parseSortOrder(value);
+        if (!order) {
+            return "--sort takes relevance, seeds, peers, size, date or files, optionally followed by :asc or "
+                   ":desc, not '" +
+                   value + "'";
+        }
+        options.order = *order;
+    } else if (name == "--min-size" || name == "--max-size") {
+        const auto bytes = parseSizeLimit(value);
+        if (!bytes) {
+            return std::string(name) + " takes a size such as 700M or 1.5G (K, M, G or T, 1024-based), not '" + value +
+                   "'";
+        }
+        (name == "--min-size" ? options.filter.minSize : options.filter.maxSize) = *bytes;
+    } else if (name == "--min-seeds") {
+        const auto seeds = parseSeedsLimit(value);
+        if (!seeds) return "--min-seeds takes a whole number, not '" + value + "'";
+        options.filter.minSeeds = *seeds;
+    } else if (name == "--since" || name == "--until") {
+        auto day = parseDayLimit(value);
+        if (!day) return std::string(name) + " takes a day of the calendar as YYYY-MM-DD, not '" + value + "'";
+        (name == "--since" ? options.filter.since : options.filter.until) = std::move(*day);
+    } else if (name == "--verified") {
+        options.filter.verifiedOnly = true;
+    } else if (name == "--count") {
+        options.count = true;
     } else if (name == "--format") {
         if (value == "html") {
             options.format = OutputFormat::Html;
@@ -198,6 +252,21 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
         if (options.help || options.version) return options;
     }
     if (error) return UsageError{*error};
+    if (options.filter.minSize && options.filter.maxSize && *options.filter.minSize > *options.filter.maxSize)
+        return UsageError{"--min-size is above --max-size"};
+    if (options.filter.since && options.filter.until && *options.filter.since > *options.filter.until)
+        return UsageError{"--since is after --until"};
+    if (options.cursor && options.order && *options.order != options.cursor->order) {
+        return UsageError{"--resume names a page of the order " + sortOrderText(options.cursor->order) +
+                          ", not of --sort " + sortOrderText(*options.order)};
+    }
+    if (options.resume && !effectiveOrder(options).relevance()) {
+        return UsageError{"--resume MFP:MCI continues the relevance order; --sort " +
+                          sortOrderText(effectiveOrder(options)) + " continues from the cursor its run printed"};
+    }
+    if (options.count && (options.resume || options.cursor))
+        return UsageError{"--count counts the whole dump: no --resume"};
+    if (options.count && options.all) return UsageError{"--count prints one number: no --all"};
     if (words.empty()) return UsageError{"no QUERY given"};
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i > 0) options.query += ' ';
@@ -210,6 +279,12 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
     }
     capThreads(options);
     return options;
+}
+
+SortOrder effectiveOrder(const CliOptions& options) {
+    if (options.order) return *options.order;
+    if (options.cursor) return options.cursor->order;
+    return SortOrder{};
 }
 
 std::optional<std::array<bool, 10>> parseCategories(std::string_view list) {

@@ -8,6 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include "engine/hit_filter.h"
+#include "engine/hit_order.h"
+#include "engine/sort_cursor.h"
+
 namespace tarnwick {
 
 enum class OutputFormat { Html, Jsonl };
@@ -27,6 +31,12 @@ struct CliOptions {
     std::array<bool, 10> categories{true};  // "All" unless --categories says otherwise
     bool caseSensitive = false;
     std::optional<ResumePoint> resume;
+    // --resume with a cursor that a sorted run printed.
+    std::optional<SortCursor> cursor;
+    // --sort; without it relevance, or the order of the cursor.
+    std::optional<SortOrder> order;
+    HitFilter filter;
+    bool count = false;
     bool all = false;
     OutputFormat format = OutputFormat::Html;
     std::optional<std::string> cacheBase;  // an http:// or https:// address, trailing "/" removed
@@ -50,11 +60,18 @@ struct UsageError {
 // every error. No query word is an error, and so is a query (the words joined) longer than
 // kMaxQueryLength characters by queryLength; an empty query word is not (the caller reports it as an
 // empty query). A --threads count above kMaxRequestedThreads is taken as that, with a note.
+// Limits that contradict each other (a least size above the greatest, a first day after the last),
+// a cursor of another order than --sort, an MFP:MCI resume point with an order other than relevance
+// and --count with --resume or --all are errors; whether the source has the key or the filtered facts
+// is checked later, with the source.
 std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::string>& args);
 
 // "1,3,9" sets those flags and no other; "" sets none. Nothing for an index outside 0..9, an empty
 // item or anything but decimal digits.
 std::optional<std::array<bool, 10>> parseCategories(std::string_view list);
+
+// The order a run of `options` has: --sort, else the cursor's, else relevance.
+SortOrder effectiveOrder(const CliOptions& options);
 
 // "MFP:MCI" with both in decimal digits only; MFP fits a signed 64-bit offset and MCI lies inside
 // one chunk (below 10,000,000). Nothing otherwise.

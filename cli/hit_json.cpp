@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cli/json_writer.h"
+#include "engine/hit_facts.h"
 #include "engine/source_format.h"
 #include "engine/value_format.h"
 #include "engine/web_address.h"
@@ -20,6 +21,9 @@ std::string_view webAddress(std::string_view address) {
 void appendHitJson(std::string& out, int score, Source source, const DumpRecord& record) {
     const SourceFormat& format = sourceFormat(source);
     const auto field = [&](Field f) { return format.text(record, f); };
+    // The values the orders and filters read; none where the field holds no number.
+    const HitKeys keys = readHitKeys(format, record);
+    const auto key = [&](HitKey k) { return keys.has(k) ? std::optional<double>(keys[k]) : std::nullopt; };
     const std::string_view hash = field(Field::InfoHash);
     JsonObjectWriter json(out);
     json.number("score", score)
@@ -38,7 +42,12 @@ void appendHitJson(std::string& out, int score, Source source, const DumpRecord&
                 .text("files", field(Field::Files))
                 .boolean("verified", field(Field::Verified) == "1")
                 .text("date_raw", field(Field::Date))
-                .text("date", convertDate(field(Field::Date)).value_or(std::string(field(Field::Date))));
+                .text("date", convertDate(field(Field::Date)).value_or(std::string(field(Field::Date))))
+                .decimal("seeds_n", key(HitKey::Seeds))
+                .decimal("peers_n", key(HitKey::Peers))
+                .decimal("size_n", key(HitKey::Size))
+                .decimal("files_n", key(HitKey::Files))
+                .decimal("date_n", key(HitKey::Date));
             break;
         case PageStyle::Tpb:
             json.text("size_raw", field(Field::Size))
@@ -47,7 +56,10 @@ void appendHitJson(std::string& out, int score, Source source, const DumpRecord&
                 .text("subcategory", field(Field::Subcategory))
                 .text("files", field(Field::Files))
                 .text("uploader", field(Field::Uploader))
-                .text("date", field(Field::Date));
+                .text("date", field(Field::Date))
+                .decimal("size_n", key(HitKey::Size))
+                .decimal("files_n", key(HitKey::Files))
+                .decimal("date_n", key(HitKey::Date));
             break;
         case PageStyle::Bit:
             json.text("type", field(Field::Category)).text("more_info", webAddress(field(Field::MoreInfo)));

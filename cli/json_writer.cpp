@@ -1,5 +1,7 @@
 #include "cli/json_writer.h"
 
+#include <charconv>
+
 #include "engine/display_text.h"
 
 namespace tarnwick {
@@ -71,6 +73,25 @@ JsonObjectWriter& JsonObjectWriter::number(std::string_view name, std::int64_t v
 JsonObjectWriter& JsonObjectWriter::boolean(std::string_view name, bool value) {
     key(name);
     out_ += value ? "true" : "false";
+    return *this;
+}
+
+JsonObjectWriter& JsonObjectWriter::number(std::string_view name, std::optional<std::int64_t> value) {
+    if (value) return number(name, *value);
+    key(name);
+    out_ += "null";
+    return *this;
+}
+
+JsonObjectWriter& JsonObjectWriter::decimal(std::string_view name, std::optional<double> value) {
+    key(name);
+    if (!value) {
+        out_ += "null";
+        return *this;
+    }
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, *value);
+    out_.append(buffer, end.ptr);
     return *this;
 }
 

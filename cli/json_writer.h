@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ public:
     JsonObjectWriter& text(std::string_view key, std::string_view value);
     JsonObjectWriter& number(std::string_view key, std::int64_t value);
     JsonObjectWriter& boolean(std::string_view key, bool value);
+    // The number, or null when there is none. A decimal in its shortest exact form.
+    JsonObjectWriter& number(std::string_view key, std::optional<std::int64_t> value);
+    JsonObjectWriter& decimal(std::string_view key, std::optional<double> value);
     // Writes the closing brace; no field may follow.
     void close();
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/cli_options.h"
 #include "engine/run_end.h"
@@ -12,5 +13,7 @@ namespace tarnwick {
 // The lines for stderr: "Finished: N results", or "Stopped: N results" followed by
 // "resume: MFP:MCI"; each ends with a line feed. None after damage: its message says it all.
 std::string statusLines(RunEnd end, std::uint32_t results, const ResumePoint& resume);
+// The same with the resume point as printed: a sorted order's cursor.
+std::string statusLines(RunEnd end, std::uint32_t results, std::string_view resume);
 
 }  // namespace tarnwick

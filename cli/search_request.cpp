@@ -1,5 +1,6 @@
 #include "cli/search_request.h"
 
+#include "cli/run_status.h"
 #include "config/checkpoint_folder.h"
 #include "config/config_store.h"
 #include "config/globals.h"
@@ -22,6 +23,24 @@ std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& option
     request.dumpPath = options.dump.value_or(configuredDumpPath(*source));
     if (const auto refused = checkDump(request.dumpPath, FileExists)) return StartRefusal{refusalText(*refused)};
 
+    request.order = effectiveOrder(options);
+    if (!sourceHasKey(*source, request.order.key)) {
+        std::string keys;
+        for (const SortKey key : sortKeysOf(*source))
+            keys += (keys.empty() ? "" : ", ") + std::string(sortKeyName(key));
+        return StartRefusal{"tarnwick-search: " + sourceCode + " records cannot be ordered by " +
+                            std::string(sortKeyName(request.order.key)) + " (" + sourceCode + ": " + keys + ")"};
+    }
+    if (const auto problem = filterProblem(*source, options.filter)) {
+        return StartRefusal{"tarnwick-search: " + *problem};
+    }
+    if (options.all && !request.order.relevance() && !options.count && FileSize(request.dumpPath) < 0) {
+        return StartRefusal{"tarnwick-search: --all with --sort reads the dump once per page; " + request.dumpPath +
+                            " is not a file that can be read again"};
+    }
+    request.filter = options.filter;
+    request.cursor = options.cursor;
+    request.count = options.count;
     request.categories = options.categories;
     request.caseSensitive = options.caseSensitive;
     request.resume = options.resume;

@@ -17,6 +17,10 @@ struct SearchRequest {
     std::array<bool, 10> categories{};
     bool caseSensitive = false;
     std::optional<ResumePoint> resume;
+    std::optional<SortCursor> cursor;
+    SortOrder order;
+    HitFilter filter;
+    bool count = false;
     bool all = false;
     OutputFormat format = OutputFormat::Html;
     std::string cacheBase;
@@ -33,6 +37,8 @@ struct StartRefusal {
 // Completes the options from the settings read at start-up (GLOBALS, filled by loadSettings) and
 // the configuration file (torrent cache), making the window's start checks in its order: an empty
 // query after trimming, no known source ("N/A" or any other text), a dump path that does not exist.
+// Then an order or filter the source's records cannot give, and --all with an order other than
+// relevance on a dump that cannot be read again (a pipe), are refused with a message for the tool.
 std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& options);
 
 }  // namespace tarnwick

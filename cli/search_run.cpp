@@ -34,6 +34,7 @@ public:
     void hideProgress() { bar_.reset(); }
 
     bool page(PageParts parts, PageEnd end) override {
+        if (parts.sortResume() != nullptr) cursor_ = *parts.sortResume();
         parts.forEachPiece([&](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out_); });
         std::fflush(out_);
         hideProgress();
@@ -56,6 +57,13 @@ public:
 
     // The status lines of the run as it stands (after a failure: no results).
     void printStatus() {
+        if (!request_.order.relevance()) {
+            const RunEnd end = runEnd(state_, GLOBALS::stop_search.load(kRelaxed));
+            const std::string resume = cursor_ ? cursorText(*cursor_) : std::string();
+            std::fputs(statusLines(end, state_.ResultCnt.load(kRelaxed), resume).c_str(), err_);
+            std::fflush(err_);
+            return;
+        }
         const ResumePoint point{state_.LastMFP.load(kRelaxed), state_.LastMCI.load(kRelaxed)};
         const RunEnd end = runEnd(state_, GLOBALS::stop_search.load(kRelaxed));
         std::fputs(statusLines(end, state_.ResultCnt.load(kRelaxed), point).c_str(), err_);
@@ -63,6 +71,8 @@ public:
     }
 
     bool lastPagePending() const { return lastPagePending_; }
+    // Where the next page of a sorted order starts, after a page that ended at the limit.
+    const std::optional<SortCursor>& cursor() const { return cursor_; }
     bool writeFailed() const { return writeFailed_; }
     bool closed() const { return closed_; }
 
@@ -76,7 +86,47 @@ private:
     bool writeFailed_ = false;
     bool closed_ = false;
     bool lastPagePending_ = false;
+    std::optional<SortCursor> cursor_;
 };
+
+// The exit status after a run's error, its message written.
+int failureStatus(const ScanError& error, std::FILE* err, ConsolePages* pages) {
+    if (error.kind == ScanError::Kind::BadRequest) {
+        std::fprintf(err, "tarnwick-search: %s\n", error.text.c_str());
+        return 2;
+    }
+    std::fprintf(err, "%s\n", error.text.c_str());
+    switch (error.kind) {
+        case ScanError::Kind::InvalidQuery:
+        case ScanError::Kind::BadRequest: return 2;
+        case ScanError::Kind::Failure:
+            if (pages != nullptr) pages->printStatus();
+            return 1;
+        case ScanError::Kind::Unreadable:
+        case ScanError::Kind::Damaged:
+        case ScanError::Kind::NoWriter: return 1;
+    }
+    return 1;
+}
+
+int runCounting(const SearchRequest& request, const ScanInputs& inputs, SearchState& state, std::FILE* out,
+                std::FILE* err, int progressFd) {
+    std::optional<ScanError> error;
+    {
+        std::unique_ptr<ProgressBar> bar;
+        if (progressFd >= 0) bar = std::make_unique<ProgressBar>(state, GLOBALS::stop_search, progressFd);
+        error = runCount(request.query, inputs, state);
+    }
+    if (error) return failureStatus(*error, err, nullptr);
+    std::fprintf(out, "%llu\n", static_cast<unsigned long long>(state.MatchCnt.load(kRelaxed)));
+    std::fflush(out);
+    if (std::ferror(out) != 0 && errno != EPIPE) {
+        std::fputs("tarnwick-search: the results could not be written\n", err);
+        return 1;
+    }
+    if (!state.endOfData.load(kRelaxed)) std::fputs("Stopped: the count covers the part read before the stop\n", err);
+    return 0;
+}
 
 }  // namespace
 
@@ -92,6 +142,8 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
     inputs.csen_search = &GLOBALS::csen_search;
     inputs.cacheBase = request.cacheBase;
     inputs.threads = request.threads;
+    inputs.filter = request.filter;
+    inputs.order = request.order;
     inputs.checkpointFolder = request.checkpointFolder;
     inputs.awaitWriter = true;
 
@@ -103,32 +155,33 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
     resetForRun(state);
     // Only a regular file's size tells where its data ends; a pipe has none.
     state.MagFileSize.store(FileSize(request.dumpPath), kRelaxed);
+    if (request.count) return runCounting(request, inputs, state, out, err, progressFd);
+    // An order over the whole dump: each page is one run from the cursor the page before it left.
+    std::optional<SortCursor> after = request.cursor;
+    for (;;) {
+        inputs.after = after;
 
-    ConsolePages pages(request, state, out, err, progressFd);
-    std::optional<ScanError> error;
-    if (request.format == OutputFormat::Html) {
-        error = runScan(request.query, inputs, state, pages, HtmlFragmentFormat(request.cacheBase));
-    } else {
-        error = runScan(request.query, inputs, state, pages, JsonHitFormat());
+        ConsolePages pages(request, state, out, err, progressFd);
+        std::optional<ScanError> error;
+        if (request.format == OutputFormat::Html) {
+            error = runScan(request.query, inputs, state, pages, HtmlFragmentFormat(request.cacheBase));
+        } else {
+            error = runScan(request.query, inputs, state, pages, JsonHitFormat());
+        }
+        pages.hideProgress();
+        if (pages.closed()) {
+            if (!pages.writeFailed()) return 0;
+            std::fputs("tarnwick-search: the results could not be written\n", err);
+            return 1;
+        }
+        // After damage the run's end says nothing: the message does.
+        if (pages.lastPagePending()) pages.printStatus();
+        if (error) return failureStatus(*error, err, &pages);
+        const bool nextPage = !request.order.relevance() && request.all && state.autoStopped.load(kRelaxed) &&
+                              !GLOBALS::stop_search.load(kRelaxed) && pages.cursor();
+        if (!nextPage) return 0;
+        after = pages.cursor();
     }
-    pages.hideProgress();
-    if (pages.closed()) {
-        if (!pages.writeFailed()) return 0;
-        std::fputs("tarnwick-search: the results could not be written\n", err);
-        return 1;
-    }
-    // After damage the run's end says nothing: the message does.
-    if (pages.lastPagePending()) pages.printStatus();
-    if (!error) return 0;
-    std::fprintf(err, "%s\n", error->text.c_str());
-    switch (error->kind) {
-        case ScanError::Kind::InvalidQuery: return 2;
-        case ScanError::Kind::Failure: pages.printStatus(); return 1;
-        case ScanError::Kind::Unreadable:
-        case ScanError::Kind::Damaged:
-        case ScanError::Kind::NoWriter: return 1;
-    }
-    return 1;
 }
 
 }  // namespace tarnwick

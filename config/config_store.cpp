@@ -56,6 +56,49 @@ void saveSearchSource() {
     rewriteConfig([](tarnwick::IniStore& store) { store.set(kSection, "search_source", GLOBALS::search_source); });
 }
 
+namespace {
+
+// Each key of the window's order and filters, with its member.
+template <typename Keys, typename Visit>
+void forEachChoiceKey(Keys& keys, Visit visit) {
+    visit("sort_order", keys.sortOrder);
+    visit("min_size", keys.minSize);
+    visit("max_size", keys.maxSize);
+    visit("min_seeds", keys.minSeeds);
+    visit("since", keys.since);
+    visit("until", keys.until);
+    visit("verified_only", keys.verifiedOnly);
+}
+
+}  // namespace
+
+ResultChoiceKeys readResultChoice() {
+    tarnwick::IniStore store;
+    store.loadFile(GLOBALS::ini_file);
+    ResultChoiceKeys keys;
+    forEachChoiceKey(keys, [&](const char* key, std::string& value) { value = store.get(kSection, key, ""); });
+    return keys;
+}
+
+void saveResultChoice(const ResultChoiceKeys& keys) {
+    tarnwick::IniStore store;
+    if (store.loadFile(GLOBALS::ini_file) == tarnwick::LoadResult::Unreadable) return;
+    bool changed = false;
+    forEachChoiceKey(keys, [&](const char* key, const std::string& value) {
+        // A marker no value can hold tells a missing key from an empty one.
+        const std::string now = store.get(kSection, key, "\n");
+        if (value.empty()) {
+            if (now == "\n") return;
+            store.remove(kSection, key);
+        } else {
+            if (now == value) return;
+            store.set(kSection, key, value);
+        }
+        changed = true;
+    });
+    if (changed) tarnwick::replaceFileContents(GLOBALS::ini_file, store.toBytes());
+}
+
 std::string readTorrentCache() {
     tarnwick::IniStore store;
     store.loadFile(GLOBALS::ini_file);

@@ -36,5 +36,23 @@ void saveSearchSource();
 // Never written back.
 std::string readTorrentCache();
 
+// The window's order and filters as the file holds them (keys sort_order, min_size, max_size,
+// min_seeds, since, until and verified_only of section "Search"); empty when missing.
+struct ResultChoiceKeys {
+    std::string sortOrder;
+    std::string minSize;
+    std::string maxSize;
+    std::string minSeeds;
+    std::string since;
+    std::string until;
+    std::string verifiedOnly;
+    bool operator==(const ResultChoiceKeys&) const = default;
+};
+ResultChoiceKeys readResultChoice();
+
+// Read-modify-write of those keys: an empty value removes its key, so a default choice leaves no
+// trace. The file is not rewritten when nothing in it changes.
+void saveResultChoice(const ResultChoiceKeys& keys);
+
 // The address used when the file names none.
 extern const char* const kDefaultTorrentCache;

@@ -173,6 +173,10 @@ void IniStore::set(const char* section, const char* key, std::string_view value)
     impl_->ini.SetValue(section, key, line.c_str(), nullptr, false);
 }
 
+void IniStore::remove(const char* section, const char* key) {
+    impl_->ini.Delete(section, key, false);
+}
+
 std::string IniStore::toBytes() const {
     std::string out;
     CrLfWriter writer(out);

@@ -44,6 +44,9 @@ public:
     // it is cut at its first CR or LF.
     void set(const char* section, const char* key, std::string_view value);
 
+    // Removes `key` from `section` when it is there; the section stays.
+    void remove(const char* section, const char* key);
+
     // The whole document as it is written to disk.
     std::string toBytes() const;
 

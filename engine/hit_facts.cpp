@@ -84,16 +84,23 @@ double calendarSeconds(std::string_view text) {
 
 }  // namespace
 
+double readHitKey(const SourceFormat& format, const DumpRecord& record, HitKey key) {
+    const auto read = [&](Field field, double (*parse)(std::string_view)) {
+        return format.has(field) ? parse(format.text(record, field)) : kNone;
+    };
+    switch (key) {
+        case HitKey::Seeds: return read(Field::Seeds, leadingInteger);
+        case HitKey::Peers: return read(Field::Peers, leadingInteger);
+        case HitKey::Size: return read(Field::Size, leadingNumber);
+        case HitKey::Files: return read(Field::Files, leadingInteger);
+        case HitKey::Date: return read(Field::Date, format.calendarDate ? calendarSeconds : leadingInteger);
+    }
+    return kNone;
+}
+
 HitKeys readHitKeys(const SourceFormat& format, const DumpRecord& record) {
     HitKeys keys;
-    const auto read = [&](HitKey key, Field field, double (*parse)(std::string_view)) {
-        keys.values[static_cast<std::size_t>(key)] = format.has(field) ? parse(format.text(record, field)) : kNone;
-    };
-    read(HitKey::Seeds, Field::Seeds, leadingInteger);
-    read(HitKey::Peers, Field::Peers, leadingInteger);
-    read(HitKey::Size, Field::Size, leadingNumber);
-    read(HitKey::Files, Field::Files, leadingInteger);
-    read(HitKey::Date, Field::Date, format.calendarDate ? calendarSeconds : leadingInteger);
+    for (std::size_t k = 0; k < kHitKeyCount; ++k) keys.values[k] = readHitKey(format, record, static_cast<HitKey>(k));
     return keys;
 }
 

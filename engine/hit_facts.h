@@ -28,6 +28,8 @@ struct HitKeys {
 
 // Reads the keys of `record`, a line of `format`'s source. Allocates nothing.
 HitKeys readHitKeys(const SourceFormat& format, const DumpRecord& record);
+// Reads one of them, as readHitKeys does.
+double readHitKey(const SourceFormat& format, const DumpRecord& record, HitKey key);
 
 // What the ledger and a page keep of an admitted hit besides its bytes.
 struct HitFacts {

@@ -5,6 +5,7 @@
 
 #include "engine/dump_record.h"
 #include "engine/hit_facts.h"
+#include "engine/query.h"
 #include "engine/source.h"
 #include "engine/text_utils.h"
 
@@ -13,12 +14,31 @@ namespace tarnwick {
 // A counted hit as an examiner found it. `record` holds the line's fields as split (the plain title
 // among them); `highlighted` and `mask` the title with its "<b>"/"</b>" markers.
 struct FoundHit {
+    // A title scored without its highlighting (plainTitleScore), built by completeTitle.
+    struct PendingTitle {
+        std::string_view title;
+        const QueryTerms& terms;
+        bool caseSen;
+        std::string& highlighted;
+        MarkupMask& mask;
+    };
+
     Source source = Source::KAT;
     int score = 0;
     const DumpRecord& record;
     const std::string& highlighted;
     const MarkupMask& mask;
+    // Set while `highlighted` and `mask` are not yet built.
+    const PendingTitle* pending = nullptr;
 };
+
+// Builds `highlighted` and `mask` of a hit whose title was scored without them; call it before
+// formatting a hit. Nothing for any other hit.
+inline void completeTitle(const FoundHit& hit) {
+    if (hit.pending == nullptr) return;
+    const FoundHit::PendingTitle& p = *hit.pending;
+    scoreTitle(p.title, p.terms, p.caseSen, p.highlighted, p.mask);
+}
 
 // The facts a page keeps of the hit whose line starts at `lineStart`.
 HitFacts factsOf(std::int64_t lineStart, const FoundHit& hit);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/hit_facts.h"
+#include "engine/sort_cursor.h"
 
 namespace tarnwick {
 
@@ -49,7 +50,8 @@ private:
 // page. All buckets are empty when the run found no hit since the page before.
 class PageParts {
 public:
-    explicit PageParts(std::vector<PageBucket>& buckets) : buckets_(buckets) {}
+    explicit PageParts(std::vector<PageBucket>& buckets, const SortCursor* resume = nullptr)
+        : buckets_(buckets), resume_(resume) {}
 
     bool empty() const;
     std::size_t hitCount() const;
@@ -71,8 +73,13 @@ public:
     // The page as one text; the buckets are emptied on the way, so memory does not double.
     std::string join();
 
+    // A page of an order other than relevance: where the next page starts (after a Limit page) or
+    // where this one started (after a Stop page). Null for relevance pages and a finished order.
+    const SortCursor* sortResume() const { return resume_; }
+
 private:
     std::vector<PageBucket>& buckets_;
+    const SortCursor* resume_;
 };
 
 // Why a page ended.

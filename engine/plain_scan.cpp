@@ -16,7 +16,7 @@ public:
     explicit PlainExaminer(const ScanPlan& plan)
         : plan_(plan),
           out_(plan.ledger, plan.format),
-          taker_(plan.inputs.source, plan.inputs.cat_checked, plan.terms),
+          taker_(plan.inputs.source, plan.inputs.cat_checked, plan.inputs.filter, plan.terms),
           carry_(plan.inputs.source) {}
 
     void run();
@@ -38,7 +38,7 @@ private:
 };
 
 void PlainExaminer::run() {
-    RunLedger& ledger = plan_.ledger;
+    HitLedger& ledger = plan_.ledger;
     const std::int64_t chunkSize = plan_.chunkSize;
     std::size_t from = plan_.from;
     buffer_ = std::make_unique<char[]>(static_cast<std::size_t>(chunkSize));

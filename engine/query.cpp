@@ -141,6 +141,19 @@ private:
 
 }  // namespace
 
+std::optional<int> plainTitleScore(std::string_view title, const QueryTerms& terms, bool caseSen) {
+    const auto& search = terms.searchTerms;
+    if (search.empty() || !clearOfMarkup(search.front())) return std::nullopt;
+    for (const std::string& term : search) {
+        if (!sameTerm(term, search.front(), caseSen)) return std::nullopt;
+    }
+    for (const std::string& excluded : terms.excludeTerms) {
+        if (!excluded.empty() && findStringCI(title, excluded, caseSen)) return kTitleExcluded;
+    }
+    // The first occurrence is wrapped by every copy of the term, so each one counts.
+    return findStringCI(title, search.front(), caseSen) ? static_cast<int>(search.size()) : 0;
+}
+
 int scoreTitle(std::string_view title, const QueryTerms& terms, bool caseSen, std::string& highlighted,
                MarkupMask& mask) {
     for (const std::string& excluded : terms.excludeTerms) {

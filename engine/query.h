@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,11 @@ inline constexpr int kTitleExcluded = -1;
 // terms found, each term searched in the title as highlighted by the terms before it. When the score
 // is at least 1, `highlighted` and `mask` receive the title with every found term wrapped in "<b>" and
 // "</b>" and the flags of those markers; otherwise they are left untouched and nothing is allocated.
+// The score scoreTitle gives `title`, found without building the highlighted title, when every
+// search term of the query is one and the same term free of markup ("1080p", "x x"); nothing for
+// any other query. Allocates nothing.
+std::optional<int> plainTitleScore(std::string_view title, const QueryTerms& terms, bool caseSen);
+
 int scoreTitle(std::string_view title, const QueryTerms& terms, bool caseSen, std::string& highlighted,
                MarkupMask& mask);
 

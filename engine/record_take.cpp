@@ -1,13 +1,18 @@
 #include "engine/record_take.h"
 
 #include "engine/record_score.h"
+#include "engine/source_format.h"
 
 namespace tarnwick {
 
 bool RecordTaker::take(const DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out) {
-    const int score = scoreRecord(source_, record, cat_checked_, terms_, caseSen, highlighted_, mask_);
+    bool deferred = false;
+    const int score = scoreRecord(source_, record, cat_checked_, filter_, terms_, caseSen, highlighted_, mask_,
+                                  deferTitles_ ? &deferred : nullptr);
     if (score <= 0) return true;
-    const FoundHit hit{source_, score, record, highlighted_, mask_};
+    const FoundHit::PendingTitle pending{sourceFormat(source_).text(record, Field::Title), terms_, caseSen,
+                                         highlighted_, mask_};
+    const FoundHit hit{source_, score, record, highlighted_, mask_, deferred ? &pending : nullptr};
     return out.take(lineStart, hit);
 }
 

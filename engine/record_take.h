@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/dump_record.h"
+#include "engine/hit_filter.h"
 #include "engine/hit_format.h"
 #include "engine/query.h"
 #include "engine/source.h"
@@ -16,8 +17,12 @@ namespace tarnwick {
 // hit to an out. Holds the highlighting scratch, so a taker is used by one thread at a time.
 class RecordTaker {
 public:
-    RecordTaker(Source source, const std::array<bool, 10>& cat_checked, const QueryTerms& terms)
-        : source_(source), cat_checked_(cat_checked), terms_(terms) {}
+    // With `deferTitles` a title that plainTitleScore can score is highlighted only when the out
+    // makes the hit's bytes (completeTitle): most hits of an order over the whole dump, and of a
+    // count, are never made into bytes.
+    RecordTaker(Source source, const std::array<bool, 10>& cat_checked, const HitFilter& filter,
+                const QueryTerms& terms, bool deferTitles = false)
+        : source_(source), cat_checked_(cat_checked), filter_(filter), terms_(terms), deferTitles_(deferTitles) {}
 
     // True unless the record was a hit and `out` stopped after it.
     bool take(const DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out);
@@ -25,7 +30,9 @@ public:
 private:
     const Source source_;
     const std::array<bool, 10>& cat_checked_;
+    const HitFilter& filter_;
     const QueryTerms& terms_;
+    const bool deferTitles_;
     std::string highlighted_;
     MarkupMask mask_;
 };

@@ -1,7 +1,5 @@
 #include "engine/run_ledger.h"
 
-#include "engine/reader/dump_reader.h"
-
 namespace tarnwick {
 
 namespace {
@@ -10,18 +8,10 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 
 RunLedger::RunLedger(SearchState& state, PageSink& sink, std::size_t termCount, std::int64_t gridStart,
                      std::int64_t chunkSize, const std::atomic<bool>* stop_search)
-    : state_(state),
-      sink_(sink),
+    : HitLedger(state, sink, stop_search),
       gridStart_(gridStart),
       chunkSize_(chunkSize < 1 ? 1 : chunkSize),
-      stop_(stop_search),
       buckets_(termCount) {}
-
-void RunLedger::chunkStarts(std::int64_t chunkOffset) {
-    chunk_ = chunkOffset;
-    publishPosition();
-    if (onChunk_) onChunk_(chunkOffset);
-}
 
 bool RunLedger::admit(const HitFacts& facts, std::string_view bytes) {
     if (ended_) return false;
@@ -36,14 +26,14 @@ bool RunLedger::admit(const HitFacts& facts, std::string_view bytes) {
 
 bool RunLedger::fullChunkEnd(std::int64_t nextLine) {
     if (ended_) return false;
-    if (stop_ == nullptr || !stop_->load(kRelaxed)) return true;
+    if (!stopRequested()) return true;
     saveResume(nextLine, false);
     for (;;) {
         if (!handOver(PageEnd::Stop)) return false;
         // A resumed run reads again from the chunk at the resume point and looks for a stop at the
         // end of each chunk it reads: going on from inside a cut line, a stop already requested
         // again ends the page at once, where it stood.
-        if (nextLine >= chunk_ + chunkSize_ || !stop_->load(kRelaxed)) return true;
+        if (nextLine >= chunk() + chunkSize_ || !stopRequested()) return true;
     }
 }
 
@@ -58,11 +48,6 @@ void RunLedger::fail() {
     ended_ = true;
     for (PageBucket& bucket : buckets_) bucket.release();
     state_.ResultCnt.store(0, kRelaxed);
-}
-
-void RunLedger::publishPosition() {
-    state_.MagFilePos.store(chunk_, kRelaxed);
-    if (progress_ != nullptr) state_.CompressedPos.store(progress_->consumed(), kRelaxed);
 }
 
 void RunLedger::saveResume(std::int64_t lineStart, bool autoStopped) {

@@ -3,24 +3,63 @@
 #include <exception>
 #include <memory>
 
+#include <sys/stat.h>
+
+#include "engine/count_ledger.h"
 #include "engine/fast/fast_scan.h"
 #include "engine/reader/fifo_writer.h"
 #include "engine/reader/open_dump.h"
+#include "engine/run_ledger.h"
 #include "engine/scan_plan.h"
+#include "engine/sorted_ledger.h"
 
 namespace tarnwick {
 
 namespace {
+
 constexpr auto kRelaxed = std::memory_order_relaxed;
+
+// Which ledger a run keeps its hits in.
+enum class Keeping { Pages, Count };
+
+std::optional<std::string> requestProblem(std::string_view query, const ScanInputs& inputs) {
+    if (!sourceHasKey(inputs.source, inputs.order.key)) {
+        return std::string(sourceCode(inputs.source)) + " records cannot be ordered by " +
+               std::string(sortKeyName(inputs.order.key));
+    }
+    if (std::optional<std::string> problem = filterProblem(inputs.source, inputs.filter)) return problem;
+    if (inputs.after && (inputs.order.relevance() || inputs.after->order != inputs.order ||
+                         inputs.after->check != runCheck(query, inputs))) {
+        return std::string(kForeignCursorText);
+    }
+    return std::nullopt;
 }
 
-std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
-                                 const HitFormat& format, const ScanTuning& tuning) {
+std::unique_ptr<HitLedger> makeLedger(Keeping keeping, const ScanInputs& inputs, SearchState& state, PageSink& sink,
+                                      std::size_t termCount, std::int64_t gridStart, std::int64_t chunkSize,
+                                      std::uint64_t check) {
+    if (keeping == Keeping::Count) return std::make_unique<CountLedger>(state, sink, inputs.stop_search);
+    if (inputs.order.relevance()) {
+        return std::make_unique<RunLedger>(state, sink, termCount, gridStart, chunkSize, inputs.stop_search);
+    }
+    const SortCursor start = inputs.after.value_or(SortCursor{inputs.order, check, std::nullopt});
+    return std::make_unique<SortedLedger>(state, sink, start, inputs.stop_search);
+}
+
+std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, const ScanInputs& inputs,
+                                    SearchState& state, PageSink& sink, const HitFormat& format,
+                                    const ScanTuning& tuning) {
     resetForRun(state);
     try {
         const QueryTerms terms = parseQueryTerms(query);
         if (!terms.valid()) return ScanError{ScanError::Kind::InvalidQuery, kInvalidQueryText};
-        const bool resume = state.resumeSearch.load(kRelaxed);
+        if (std::optional<std::string> problem = requestProblem(query, inputs)) {
+            return ScanError{ScanError::Kind::BadRequest, std::move(*problem)};
+        }
+        // An order over the whole dump, and a count, always read all of it.
+        const bool whole = keeping == Keeping::Count || !inputs.order.relevance();
+        const std::uint64_t check = whole ? runCheck(query, inputs) : 0;
+        const bool resume = !whole && state.resumeSearch.load(kRelaxed);
         const std::int64_t gridStart = resume ? state.LastMFP.load(kRelaxed) : 0;
         const std::size_t from = resume ? state.LastMCI.load(kRelaxed) : 0;
         state.MagFilePos.store(gridStart, kRelaxed);
@@ -31,8 +70,9 @@ std::optional<ScanError> runScan(std::string_view query, const ScanInputs& input
         if (inputs.awaitWriter &&
             awaitFifoWriter(inputs.dumpPath, inputs.stop_search, heldFifo) == WriterWait::Stopped) {
             // Stopped before a byte came: the run ends where it would have begun.
-            RunLedger ledger(state, sink, terms.searchTerms.size(), gridStart, chunkSize, inputs.stop_search);
-            if (ledger.fullChunkEnd(gridStart + static_cast<std::int64_t>(from))) ledger.endOfData(gridStart);
+            const std::unique_ptr<HitLedger> waited =
+                makeLedger(keeping, inputs, state, sink, terms.searchTerms.size(), gridStart, chunkSize, check);
+            if (waited->fullChunkEnd(gridStart + static_cast<std::int64_t>(from))) waited->endOfData(gridStart);
             return std::nullopt;
         }
         // A decompressor decodes on as many threads as the scan examines on.
@@ -52,7 +92,9 @@ std::optional<ScanError> runScan(std::string_view query, const ScanInputs& input
         DumpReader& reader = *dump.reader;
         state.compressed.store(reader.compressed(), kRelaxed);
 
-        RunLedger ledger(state, sink, terms.searchTerms.size(), gridStart, chunkSize, inputs.stop_search);
+        const std::unique_ptr<HitLedger> owned =
+            makeLedger(keeping, inputs, state, sink, terms.searchTerms.size(), gridStart, chunkSize, check);
+        HitLedger& ledger = *owned;
         ledger.setChunkHook(tuning.onChunk);
         if (reader.compressed()) ledger.setProgressSource(&reader);
         const ScanPlan plan{inputs, terms, format, reader, ledger, gridStart, from, chunkSize};
@@ -84,6 +126,54 @@ std::optional<ScanError> runScan(std::string_view query, const ScanInputs& input
         state.ResultCnt.store(0, kRelaxed);
         return ScanError{ScanError::Kind::Failure, error.what()};
     }
+}
+
+// A count hands over no page worth keeping.
+class NoPages final : public PageSink {
+public:
+    bool page(PageParts, PageEnd) override { return false; }
+};
+
+}  // namespace
+
+std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
+                                 const HitFormat& format, const ScanTuning& tuning) {
+    return runKeeping(Keeping::Pages, query, inputs, state, sink, format, tuning);
+}
+
+std::optional<ScanError> runCount(std::string_view query, const ScanInputs& inputs, SearchState& state,
+                                  const ScanTuning& tuning) {
+    NoPages sink;
+    const HtmlFragmentFormat unused(inputs.cacheBase);
+    return runKeeping(Keeping::Count, query, inputs, state, sink, unused, tuning);
+}
+
+std::uint64_t runCheck(std::string_view query, const ScanInputs& inputs) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    const auto mix = [&hash](std::string_view bytes) {
+        for (const char c : bytes) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 0x100000001b3ULL;
+        }
+        // A separator, so that fields cannot run into each other.
+        hash ^= 0xff;
+        hash *= 0x100000001b3ULL;
+    };
+    mix(query);
+    mix(sourceCode(inputs.source));
+    std::string flags;
+    for (const bool checked : inputs.cat_checked) flags += checked ? '1' : '0';
+    flags += inputs.csen_search != nullptr && inputs.csen_search->load(kRelaxed) ? 'C' : 'c';
+    mix(flags);
+    const HitFilter& f = inputs.filter;
+    const auto number = [](const auto& value) { return value ? std::to_string(*value) : std::string("-"); };
+    mix(number(f.minSize) + "/" + number(f.maxSize) + "/" + number(f.minSeeds) + "/" + f.since.value_or("-") + "/" +
+        f.until.value_or("-") + (f.verifiedOnly ? "/v" : "/-"));
+    mix(sortOrderText(inputs.order));
+    mix(inputs.dumpPath);
+    struct stat status {};
+    mix(::stat(inputs.dumpPath.c_str(), &status) == 0 ? std::to_string(status.st_size) : "-");
+    return hash;
 }
 
 PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning,

@@ -6,12 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "engine/hit_filter.h"
 #include "engine/hit_format.h"
+#include "engine/hit_order.h"
 #include "engine/page_sink.h"
 #include "engine/scan_error.h"
 #include "engine/scan_limits.h"
 #include "engine/scan_tuning.h"
 #include "engine/search_state.h"
+#include "engine/sort_cursor.h"
 #include "engine/source.h"
 
 namespace tarnwick {
@@ -33,6 +36,12 @@ struct ScanInputs {
     // on every thread and a resume starts near its point; empty keeps none. Results never depend
     // on it.
     std::string checkpointFolder;
+    // Records that fail these limits are no hits, as records outside the checked categories.
+    HitFilter filter;
+    // Relevance gives the plain pages. Any other order gives one page over the whole dump: the best
+    // kResultLimit hits after `after` (the order's start when nothing), see SortedLedger.
+    SortOrder order;
+    std::optional<SortCursor> after;
     // A FIFO that no program has opened for writing yet is waited for, a stop request ending the
     // wait as a stop before the first byte (the tool, as `cat` waits); otherwise the run ends at
     // once with ScanError::Kind::NoWriter (the window, which never blocks on it).
@@ -54,12 +63,23 @@ struct ScanInputs {
 // - when a hit would be the (kResultLimit + 1)-th of a page and the sink does not go on: it is not
 //   emitted, autoStopped true, the resume point is that hit's line start.
 // A resume point is stored as LastMFP (the largest grid offset not past it) and LastMCI (the rest).
-// Each end hands the page to the sink first. Returns what went wrong, if anything: an invalid query
+// Each end hands the page to the sink first. An order other than relevance reads the whole dump
+// from its start whatever `resumeSearch` says; a source lacking its key, a filter the source cannot
+// apply, or a cursor whose order or check (runCheck) is not this run's fail as BadRequest (nothing
+// opened). Returns what went wrong, if anything: an invalid query
 // (nothing opened, resume point unchanged), an unreadable dump (nothing scanned), damaged compressed
 // data once the run has reached it (the hits before it handed over as the last page, `damaged`
 // set), a runtime failure such as exhausted memory (the page dropped, ResultCnt 0).
 std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
                                  const HitFormat& format, const ScanTuning& tuning = {});
+
+// Counts the hits of the whole dump into MatchCnt in one scan, keeping none (see CountLedger).
+std::optional<ScanError> runCount(std::string_view query, const ScanInputs& inputs, SearchState& state,
+                                  const ScanTuning& tuning = {});
+
+// What a cursor is checked against: the query as given, the source, the categories, the case mode,
+// the filter, the order and the dump (its path and size now).
+std::uint64_t runCheck(std::string_view query, const ScanInputs& inputs);
 
 // The window's run, ended at its first page: the page's hits made by `format`, or as HTML fragments
 // with the cache address of `inputs` when it is null.

@@ -18,6 +18,8 @@ struct ScanError {
         NoWriter,
         // A runtime failure (exhausted memory): the run's page is dropped, ResultCnt is 0.
         Failure,
+        // An order, filter or cursor that does not fit the source or the run: nothing was opened.
+        BadRequest,
     };
     Kind kind = Kind::Failure;
     std::string text;
@@ -27,6 +29,7 @@ struct ScanError {
 
 inline constexpr const char* kInvalidQueryText = "Invalid search query!";
 inline constexpr const char* kUnreadablePrefix = "The dump file could not be read: ";
+inline constexpr const char* kForeignCursorText = "The resume point belongs to another query, order, filter or dump";
 inline constexpr const char* kDamagedPrefix = "The dump file is damaged: ";
 inline constexpr const char* kNoWriterText =
     "No program is writing to the dump file, a FIFO. Start the program that writes it, then search again.";

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "engine/hit_format.h"
+#include "engine/hit_ledger.h"
 #include "engine/query.h"
 #include "engine/reader/dump_reader.h"
-#include "engine/run_ledger.h"
 #include "engine/scan.h"
 
 namespace tarnwick {
@@ -19,7 +19,7 @@ struct ScanPlan {
     const HitFormat& format;
     // Already at gridStart for sequential reads.
     DumpReader& reader;
-    RunLedger& ledger;
+    HitLedger& ledger;
     // Grid origin (LastMFP of a resumed run, else 0) and the index of the first byte to examine in
     // the first chunk (LastMCI, else 0).
     std::int64_t gridStart = 0;

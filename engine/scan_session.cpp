@@ -28,6 +28,8 @@ struct ScanSession::Run final : PageSink {
     std::optional<ScanError> error;
     std::int64_t pausedMFP = 0;
     std::uint32_t pausedMCI = 0;
+    // Where RESUME or MORE continues a page of an order other than relevance.
+    std::optional<SortCursor> sortResume;
     std::thread thread;
 
     bool page(PageParts parts, PageEnd end) override {
@@ -35,10 +37,11 @@ struct ScanSession::Run final : PageSink {
         if (!parts.empty()) text = parts.join();
         std::unique_lock<std::mutex> lock(mutex);
         pageText = std::move(text);
+        if (parts.sortResume() != nullptr) sortResume = *parts.sortResume();
         ++pages;
         // Only a decompressor is worth keeping: a file read as it is resumes anywhere at no cost,
-        // exactly as a fresh run.
-        if (end == PageEnd::EndOfData || !state->compressed.load(kRelaxed)) {
+        // exactly as a fresh run. A sorted page is one whole scan of its own.
+        if (end == PageEnd::EndOfData || !state->compressed.load(kRelaxed) || !inputs.order.relevance()) {
             changed.notify_all();
             return false;
         }
@@ -115,10 +118,19 @@ PageOutcome ScanSession::nextPage(const std::string& query, const ScanInputs& in
         run_->decide(true);
         return run_->await(seen);
     }
+    // The next page of an order starts after the cursor the page before it left.
+    std::optional<SortCursor> after;
+    if (run_ && !inputs.order.relevance() && state->resumeSearch.load(kRelaxed) && run_->query == query) {
+        ScanInputs previous = run_->inputs;
+        previous.after.reset();
+        std::lock_guard<std::mutex> lock(run_->mutex);
+        if (run_->done && previous == inputs) after = run_->sortResume;
+    }
     end();
     run_ = std::make_unique<Run>();
     run_->query = query;
     run_->inputs = inputs;
+    run_->inputs.after = after;
     run_->state = std::move(state);
     run_->start();
     return run_->await(0);

@@ -22,7 +22,9 @@ public:
 
     // The next page for `query`, as runScanPage gives it. When `state` asks to resume exactly where
     // the waiting run paused, for the same query and inputs, that run goes on; otherwise a new run
-    // starts (and a waiting one ends). Blocks until the page is there. One call at a time.
+    // starts (and a waiting one ends). A page of an order other than relevance is always a run of
+    // its own; resumed, it starts at the cursor the last page of the same query and inputs left.
+    // Blocks until the page is there. One call at a time.
     PageOutcome nextPage(const std::string& query, const ScanInputs& inputs, std::shared_ptr<SearchState> state);
 
     // Ends a waiting run, giving its memory back. Also done by the destructor.

@@ -19,6 +19,9 @@ struct SearchState {
     // Hits on the run's current page, at most kResultLimit; a run that goes on past a page counts
     // from 0 again.
     std::atomic<std::uint32_t> ResultCnt{0};
+    // The hits the query and filters gave over the part of the dump read, for an order other than
+    // relevance and for a count (the page itself holds at most 1000 of them).
+    std::atomic<std::uint64_t> MatchCnt{0};
     // The run stopped itself at the result limit.
     std::atomic<bool> autoStopped{false};
     // The run's last page ended at the end of the data (not at a stop or the result limit).

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "engine/text_utils.h"
@@ -48,19 +49,31 @@ std::size_t decimalPrefix(std::string_view s) {
     return i;
 }
 
-std::optional<double> parseDouble(std::string_view field, std::string* failure) {
+}  // namespace
+
+std::optional<double> leadingDecimal(std::string_view field, std::string* failure) {
     field.remove_prefix(leadingCSpace(field));
     const std::size_t length = decimalPrefix(field);
     if (length == 0) {
         setFailure(failure, "invalid stod argument");
         return std::nullopt;
     }
-    const std::string number(field.substr(0, length));
+    // Sorting reads this for every hit: a short number is copied to the stack.
+    char small[64];
+    std::string large;
+    const char* number = small;
+    if (length < sizeof small) {
+        std::memcpy(small, field.data(), length);
+        small[length] = '\0';
+    } else {
+        large.assign(field.substr(0, length));
+        number = large.c_str();
+    }
     errno = 0;
     const locale_t locale = cLocale();
     // Without a C locale object the plain conversion is the best that is left.
-    const double value = locale != static_cast<locale_t>(nullptr) ? strtod_l(number.c_str(), nullptr, locale)
-                                                                  : std::strtod(number.c_str(), nullptr);
+    const double value =
+        locale != static_cast<locale_t>(nullptr) ? strtod_l(number, nullptr, locale) : std::strtod(number, nullptr);
     if (errno == ERANGE) {
         setFailure(failure, "stod argument out of range");
         return std::nullopt;
@@ -68,7 +81,7 @@ std::optional<double> parseDouble(std::string_view field, std::string* failure) 
     return value;
 }
 
-std::optional<std::int64_t> parseInt64(std::string_view field, std::string* failure) {
+std::optional<std::int64_t> leadingInteger(std::string_view field, std::string* failure) {
     std::size_t i = leadingCSpace(field);
     bool negative = false;
     if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
@@ -91,6 +104,8 @@ std::optional<std::int64_t> parseInt64(std::string_view field, std::string* fail
     return magnitude == (std::uint64_t{1} << 63) ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
 }
 
+namespace {
+
 std::string escapedField(std::string_view field) {
     std::string out;
     appendHtmlText(out, field);
@@ -100,7 +115,7 @@ std::string escapedField(std::string_view field) {
 }  // namespace
 
 std::optional<std::string> convertSize(std::string_view field, std::string* failure) {
-    const std::optional<double> bytes = parseDouble(field, failure);
+    const std::optional<double> bytes = leadingDecimal(field, failure);
     if (!bytes) return std::nullopt;
     constexpr double kStep = 0.0009765625;
     double value = *bytes * kStep;
@@ -122,7 +137,7 @@ std::optional<std::string> convertSize(std::string_view field, std::string* fail
 }
 
 std::optional<std::string> convertDate(std::string_view field, std::string* failure) {
-    const std::optional<std::int64_t> seconds = parseInt64(field, failure);
+    const std::optional<std::int64_t> seconds = leadingInteger(field, failure);
     if (!seconds) return std::nullopt;
     const std::time_t time = static_cast<std::time_t>(*seconds);
     std::tm local{};

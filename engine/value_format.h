@@ -1,10 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tarnwick {
+
+// The decimal number that starts `field`: leading white space, sign, digits with an optional point
+// and exponent; the rest ignored; no hex, inf or nan. Nothing when none starts it ("invalid stod
+// argument") or it is out of a double's range ("stod argument out of range").
+std::optional<double> leadingDecimal(std::string_view field, std::string* failure = nullptr);
+
+// The decimal 64-bit integer that starts `field`: leading white space, sign, digits; the rest
+// ignored. Nothing when none starts it ("invalid stoll argument") or it does not fit ("stoll
+// argument out of range").
+std::optional<std::int64_t> leadingInteger(std::string_view field, std::string* failure = nullptr);
 
 // The size field as shown: bytes read as a decimal number (leading white space, sign, digits with an
 // optional point and exponent; the rest ignored; no hex, inf or nan), scaled to KB, MB or GB,

@@ -25,6 +25,7 @@
 #include "ui/design_metrics.h"
 #include "ui/link_opener.h"
 #include "ui/message_boxes.h"
+#include "ui/result_choice_controls.h"
 #include "ui/string_table.h"
 #include "ui/view_menu.h"
 
@@ -78,6 +79,10 @@ MainForm::MainForm(QWidget* parent)
       sourcePanel_(*this) {
     initWindowResources();
     InitializeComponent();
+    runControl_.setResultChoice(&choice_);
+    choiceControls_ = new ResultChoiceControls(
+        this, statusStrip1, sourceSelectButton, choice_,
+        [this](const std::string& problem) { showMessage(problem, "ERROR"); }, [this] { runControl_.resetCaption(); });
     resManager = std::make_unique<StringTable>();
     attachHandlers();
     Browser->setUrl(QUrl(QStringLiteral("about:blank")));

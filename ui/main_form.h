@@ -11,6 +11,7 @@
 #include "dialogs/design_scale.h"
 #include "engine/scan_session.h"
 #include "engine/search_state.h"
+#include "ui/result_choice.h"
 #include "ui/run_control.h"
 #include "ui/run_view.h"
 #include "ui/source_panel.h"
@@ -33,6 +34,7 @@ class QWebEngineView;
 class AnchorLayout;
 class BackgroundWorker;
 class LinkOpener;
+class ResultChoiceControls;
 class MessageBoxes;
 class ScanMessageRelay;
 class StringTable;
@@ -200,6 +202,9 @@ private:
     std::shared_ptr<MessageBoxes> boxes_;
     std::shared_ptr<ScanMessageRelay> relay_;
     std::unique_ptr<StringTable> resManager;
+    // The order and filters chosen, and their controls.
+    tarnwick::ResultChoice choice_;
+    ResultChoiceControls* choiceControls_ = nullptr;
     tarnwick::RunControl runControl_;
     tarnwick::SourcePanel sourcePanel_;
     bool loaded_ = false;

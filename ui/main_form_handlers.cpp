@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QWebEngineView>
 
+#include "config/globals.h"
 #include "dialogs/about_form.h"
 #include "dialogs/help_form.h"
 #include "dialogs/settings_form.h"
@@ -26,6 +27,7 @@
 #include "ui/background_worker.h"
 #include "ui/browser_page.h"
 #include "ui/message_boxes.h"
+#include "ui/result_choice_controls.h"
 #include "ui/scan_work.h"
 #include "ui/string_table.h"
 
@@ -95,7 +97,9 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainForm::MainForm_Load() {
+    choice_.load();
     sourcePanel_.MainForm_Load();
+    sourceSelectButton_TextChanged();
 }
 
 void MainForm::MainForm_FormClosed() {
@@ -130,6 +134,12 @@ void MainForm::magnetGrabberToolStripMenuItem_Click() {
 
 void MainForm::sourceSelectButton_TextChanged() {
     sourcePanel_.sourceSelectButton_TextChanged();
+    if (choiceControls_ == nullptr) return;
+    // The entries' marks are set before the button's text, the stored code only after it.
+    std::optional<Source> active;
+    for (const Source source : {Source::BIT, Source::TPB, Source::KAT})
+        if (sourceEntry(source)->isChecked()) active = source;
+    choiceControls_->sourceChanged(active);
 }
 void MainForm::bitsnoopToolStripMenuItem_Click() {
     sourcePanel_.bitsnoopToolStripMenuItem_Click();
@@ -247,6 +257,8 @@ void MainForm::startWorker(Source source, const std::string& query) {
     tarnwick::WorkSettings settings = tarnwick::snapshotGlobals();
     settings.session = session_;
     settings.stateOwner = state_;
+    settings.order = choice_.effectiveOrder(source);
+    settings.filter = choice_.effectiveFilter(source);
     worker(source)->runWorkerAsync([work = tarnwick::workFunction(source), query, settings = std::move(settings),
                                     state = state_, relay = relay_]() -> BackgroundWorker::Result {
         try {

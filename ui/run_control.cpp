@@ -54,6 +54,10 @@ RunControl::RunKey RunControl::currentKey() {
                  : view_.sourceChecked(Source::TPB) ? Source::TPB
                                                     : Source::BIT;
     key.dumpPath = configuredDumpPath(key.source);
+    if (choice_ != nullptr) {
+        key.order = choice_->effectiveOrder(key.source);
+        key.filter = choice_->effectiveFilter(key.source);
+    }
     return key;
 }
 
@@ -106,7 +110,10 @@ void RunControl::StatusTimer_Tick() {
         return;
     }
     view_.setProgress(progressPercent(progressPosition(state_), state_.MagFileSize));
-    view_.setStatusText("Searching: " + std::to_string(state_.ResultCnt.load()) + " hits");
+    // An order over the whole dump keeps at most a page, so its count is of the hits found.
+    const bool sorted = lastRun_ && !lastRun_->order.relevance();
+    view_.setStatusText("Searching: " + std::to_string(sorted ? state_.MatchCnt.load() : state_.ResultCnt.load()) +
+                        " hits");
 }
 
 void RunControl::workerCompleted(const std::optional<std::string>& result) {
@@ -119,15 +126,18 @@ void RunControl::workerCompleted(const std::optional<std::string>& result) {
         view_.replaceBody(view_.pageText("WelcomeHtml"));
         return;
     }
-    const std::string count = std::to_string(state_.ResultCnt.load());
+    const bool sorted = lastRun_ && !lastRun_->order.relevance();
+    const std::string suffix = lastRun_ ? choiceSuffix(lastRun_->source) : std::string();
+    const std::string count = std::to_string(state_.ResultCnt.load()) +
+                              (sorted ? " of " + groupedCount(state_.MatchCnt.load()) : std::string());
     // What changed while the run went on (the query edited, a box ticked) leaves nothing to resume.
     const bool resumable = this->resumable();
     const RunEnd end = runEnd(state_, GLOBALS::stop_search);
     if (end == RunEnd::Stopped) {
-        view_.setStatusText("Stopped: " + count + " results");
+        view_.setStatusText("Stopped: " + count + " results" + suffix);
         view_.setCaption(resumable ? kCaptionResume : kCaptionSearch);
     } else if (end == RunEnd::StoppedAtLimit) {
-        view_.setStatusText("Stopped: " + count + " results");
+        view_.setStatusText("Stopped: " + count + " results" + suffix);
         view_.setCaption(resumable ? kCaptionMore : kCaptionSearch);
     } else if (end == RunEnd::Damaged) {
         // The scan's message has said why; nothing lies beyond the damage to resume.
@@ -135,7 +145,7 @@ void RunControl::workerCompleted(const std::optional<std::string>& result) {
         view_.setCaption(kCaptionSearch);
     } else {
         view_.setProgress(0);
-        view_.setStatusText("Finished: " + count + " results");
+        view_.setStatusText("Finished: " + count + " results" + suffix);
         view_.setCaption(kCaptionSearch);
     }
     if (state_.ResultCnt == 0)

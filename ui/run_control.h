@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/search_state.h"
+#include "ui/result_choice.h"
 #include "ui/run_view.h"
 
 namespace tarnwick {
@@ -25,6 +26,9 @@ inline constexpr int kEnterKey = 13;
 class RunControl {
 public:
     RunControl(RunView& view, SearchState& state);
+    // The window's order and filters, read at each start and completion; without one every run
+    // is in relevance order, unfiltered. Must outlive the run control.
+    void setResultChoice(const ResultChoice* choice) { choice_ = choice; }
 
     // Checks, confirms (unless `resume`), resets the state and starts the worker of the checked
     // source. Refusals (empty query, no source, not confirmed) change nothing.
@@ -51,6 +55,8 @@ private:
         bool caseSensitive = false;
         Source source = Source::BIT;
         std::string dumpPath;
+        SortOrder order;
+        HitFilter filter;
         bool operator==(const RunKey&) const = default;
     };
     // The key a search started now would have.
@@ -60,8 +66,12 @@ private:
 
     bool anyWorkerBusy();
 
+    // ", most seeds first; verified" after the status line's count; empty for the default choice.
+    std::string choiceSuffix(Source source) const { return choice_ != nullptr ? choice_->statusSuffix(source) : ""; }
+
     RunView& view_;
     SearchState& state_;
+    const ResultChoice* choice_ = nullptr;
     // The key of the last run started; nothing before the first.
     std::optional<RunKey> lastRun_;
 };

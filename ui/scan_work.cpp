@@ -18,6 +18,8 @@ std::optional<std::string> doWork(Source source, const std::string& query, const
     inputs.stop_search = settings.stop_search;
     inputs.csen_search = settings.csen_search;
     inputs.cacheBase = settings.cacheBase;
+    inputs.order = settings.order;
+    inputs.filter = settings.filter;
     inputs.checkpointFolder = settings.checkpointFolder;
     PageOutcome outcome = settings.session && settings.stateOwner.get() == &state
                               ? settings.session->nextPage(query, inputs, settings.stateOwner)

@@ -30,6 +30,9 @@ struct WorkSettings {
     const std::atomic<bool>* stop_search = nullptr;
     const std::atomic<bool>* csen_search = nullptr;
     std::string cacheBase;
+    // The window's order and filters for the source that runs.
+    SortOrder order;
+    HitFilter filter;
     // Where gzip checkpoints are kept (readCheckpointFolder); empty keeps none.
     std::string checkpointFolder;
     // The window's session, which continues a paused run for RESUME and MORE, and the owner of the

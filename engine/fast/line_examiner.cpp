@@ -26,21 +26,35 @@ bool anyHolds(const std::vector<std::string>& terms, char separator) {
 
 }  // namespace
 
-ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_checked_, const QueryTerms& terms_,
-                               const HitFormat& format_)
+ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_checked_, const HitFilter& filter_,
+                               const QueryTerms& terms_, const HitFormat& format_, bool deferTitles_)
     : source(source_),
       cat_checked(cat_checked_),
+      filter(filter_),
       terms(terms_),
       format(format_),
       exactNeedles(titleTerms(terms), true),
       foldedNeedles(titleTerms(terms), false),
-      everyLine(sourceFormat(source_).quoted && anyHolds(titleTerms(terms), sourceFormat(source_).separator)) {}
+      everyLine(sourceFormat(source_).quoted && anyHolds(titleTerms(terms), sourceFormat(source_).separator)),
+      deferTitles(deferTitles_) {}
 
 bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
+    if (gate_.keepsNone()) {
+        ++hits_.refused;
+        return true;
+    }
+    const HitRank rank = gate_.rankOf(lineStart, hit);
+    if (!gate_.wantsBytes(rank)) {
+        ++hits_.refused;
+        if (gate_.follows(rank)) ++hits_.refusedCandidates;
+        return true;
+    }
+    const HitFacts facts = factsOf(lineStart, hit);
+    completeTitle(hit);
     const std::size_t before = hits_.bytes.size();
     format_.append(hit, hits_.bytes);
     const std::size_t size = hits_.bytes.size() - before;
-    hits_.hits.push_back(ChunkHit{factsOf(lineStart, hit), before, before + size});
+    hits_.hits.push_back(ChunkHit{facts, before, before + size});
     return ahead_.fetch_add(size, std::memory_order_relaxed) + size <= budget_;
 }
 

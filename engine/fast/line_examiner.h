@@ -9,7 +9,9 @@
 
 #include "engine/dump_record.h"
 #include "engine/fast/needle_search.h"
+#include "engine/hit_filter.h"
 #include "engine/hit_format.h"
+#include "engine/hit_gate.h"
 #include "engine/query.h"
 #include "engine/record_take.h"
 #include "engine/source.h"
@@ -27,10 +29,16 @@ struct ChunkHit {
 struct ChunkHits {
     std::vector<ChunkHit> hits;
     std::string bytes;
+    // Hits the gate refused, only counted: the ledger never keeps them, so their place in file
+    // order does not matter. `refusedCandidates` of them lie after the page's cursor.
+    std::uint64_t refused = 0;
+    std::uint64_t refusedCandidates = 0;
 
     void clear() {
         hits.clear();
         bytes.clear();
+        refused = 0;
+        refusedCandidates = 0;
     }
 };
 
@@ -38,6 +46,7 @@ struct ChunkHits {
 struct ExamineContext {
     Source source = Source::KAT;
     std::array<bool, 10> cat_checked{};
+    HitFilter filter;
     const QueryTerms& terms;
     const HitFormat& format;
 
@@ -47,9 +56,12 @@ struct ExamineContext {
     // A quoted source: some term holds a separator, so quote bytes dropped around it hide it from
     // the needles.
     bool everyLine = false;
+    // Most hits of the run are never made into bytes (an order over the whole dump, a count): titles
+    // are highlighted only for hits that are.
+    bool deferTitles = false;
 
-    ExamineContext(Source source, const std::array<bool, 10>& cat_checked, const QueryTerms& terms,
-                   const HitFormat& format);
+    ExamineContext(Source source, const std::array<bool, 10>& cat_checked, const HitFilter& filter,
+                   const QueryTerms& terms, const HitFormat& format, bool deferTitles);
 };
 
 // Collects hits ahead of the merge into `hits`, each formatted at once. All such collectors of a
@@ -57,11 +69,13 @@ struct ExamineContext {
 // the examination after the hit it took, and the merge examines the rest itself.
 class AheadHitOut final : public HitOut {
 public:
-    AheadHitOut(const HitFormat& format, ChunkHits& hits, std::atomic<std::size_t>& ahead, std::size_t budget)
-        : format_(format), hits_(hits), ahead_(ahead), budget_(budget) {}
+    AheadHitOut(const HitGate& gate, const HitFormat& format, ChunkHits& hits, std::atomic<std::size_t>& ahead,
+                std::size_t budget)
+        : gate_(gate), format_(format), hits_(hits), ahead_(ahead), budget_(budget) {}
     bool take(std::int64_t lineStart, const FoundHit& hit) override;
 
 private:
+    const HitGate& gate_;
     const HitFormat& format_;
     ChunkHits& hits_;
     std::atomic<std::size_t>& ahead_;
@@ -72,7 +86,8 @@ private:
 class LineExaminer {
 public:
     explicit LineExaminer(const ExamineContext& context)
-        : context_(context), taker_(context.source, context.cat_checked, context.terms) {}
+        : context_(context),
+          taker_(context.source, context.cat_checked, context.filter, context.terms, context.deferTitles) {}
 
     // Examines the whole lines of data[begin, end) (data[end - 1] is a line feed) whose offset is
     // `base` + index, handing their counted hits to `out`. Only lines that can hold a term in their

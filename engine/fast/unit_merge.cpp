@@ -5,7 +5,7 @@
 namespace tarnwick {
 
 void UnitMerge::run(UnitPool& pool) {
-    RunLedger& ledger = plan_.ledger;
+    HitLedger& ledger = plan_.ledger;
     const std::int64_t unitsPerChunk = pool.unitsPerChunk();
     pool.start();
     for (std::int64_t u = 0;; ++u) {
@@ -55,6 +55,7 @@ bool UnitMerge::merge(const UnitSlot& slot, std::int64_t u, const UnitPool& pool
         const std::string_view bytes(hits.bytes.data() + hit.begin, hit.end - hit.begin);
         if (!plan_.ledger.admit(hit.facts, bytes)) return false;
     }
+    if (hits.refused != 0) plan_.ledger.admitRefused(hits.refused, hits.refusedCandidates);
     if (!slot.rest.empty()) {
         examiner_.examineLines(slot.rest.data(), 0, slot.rest.size(),
                                offset + static_cast<std::int64_t>(slot.examinedTo), caseSen, ledgerOut_, neverCancel_);

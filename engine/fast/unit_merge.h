@@ -21,7 +21,7 @@ public:
         : plan_(plan),
           examiner_(context),
           ledgerOut_(plan.ledger, plan.format),
-          taker_(plan.inputs.source, plan.inputs.cat_checked, plan.terms),
+          taker_(plan.inputs.source, plan.inputs.cat_checked, plan.inputs.filter, plan.terms, context.deferTitles),
           carry_(plan.inputs.source) {}
 
     // Runs the whole examination over `pool`'s units; the pool is shut down when it returns.

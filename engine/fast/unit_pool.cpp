@@ -212,7 +212,7 @@ void UnitPool::prepare(UnitSlot& slot, bool buffer) {
 
 void UnitPool::examineUnit(UnitSlot& slot, std::int64_t u, LineExaminer& examiner) {
     try {
-        AheadHitOut out(context_.format, slot.hits, ahead_, kAheadBudget);
+        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, kAheadBudget);
         std::size_t cursor = 0;
         examineRead(slot, slot.buffer.get(), unitFrom(u), cursor, unitOffset(u), plan_.caseSensitive(), examiner, out);
         settleEdges(slot, slot.buffer.get(), unitFrom(u), false);
@@ -286,7 +286,7 @@ void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, char
         const std::int64_t offset = unitOffset(u);
         const std::size_t from = unitFrom(u);
         const bool caseSen = plan_.caseSensitive();
-        AheadHitOut out(context_.format, slot.hits, ahead_, kAheadBudget);
+        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, kAheadBudget);
         // The whole lines read so far but not yet examined start here.
         std::size_t cursor = 0;
         if (positional_) {

@@ -27,8 +27,11 @@ public:
                 return std::move(entry.bytes);
             }
         }
-        capacity = size;
-        return std::make_unique_for_overwrite<char[]>(size);
+        // Made in whole steps, so that it fits the next buffers of about the same size: pieces
+        // differ by a few bytes, and a shelf of buffers just too small fills up while every take
+        // makes a new one.
+        capacity = size < kStep ? size : (size + kStep - 1) / kStep * kStep;
+        return std::make_unique_for_overwrite<char[]>(capacity);
     }
 
     // Keeps `bytes` (of `capacity` bytes) for a later take(), or frees it when the shelf is full.
@@ -41,6 +44,7 @@ public:
     }
 
 private:
+    static constexpr std::size_t kStep = std::size_t{1} << 20;
     struct Entry {
         std::unique_ptr<char[]> bytes;
         std::size_t capacity = 0;

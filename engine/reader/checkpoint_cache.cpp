@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "engine/reader/file_descriptor.h"
@@ -218,7 +220,9 @@ bool CheckpointCache::store(const DumpIdentity& dump, const GzipIndex& index) co
     std::filesystem::create_directories(folder_, error);
     if (error) return false;
     const std::string path = entryPath(dump);
-    const std::string temporary = path + ".tmp." + std::to_string(::getpid());
+    // Named for the process and thread, so that two writers of one entry never share a file.
+    const std::string temporary = path + ".tmp." + std::to_string(::getpid()) + "." +
+                                  std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
     const std::string data = serialise(dump, index);
     {
         FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));

@@ -172,6 +172,9 @@ void CheckpointRecorder::memberStart() {
     if (finished_) return;
     const std::int64_t input = endInput_;
     const std::int64_t output = endOutput_;
+    const GzipCheckpoint& last = index_.points.back();
+    // Told twice of the same start (by a reader and by whoever started it): one point.
+    if (last.memberStart && last.output == output && last.inputBit == static_cast<std::uint64_t>(input) * 8) return;
     // A boundary taken right at the member's end adds nothing: the member start replaces it.
     if (!index_.points.empty() && index_.points.back().output == output && !index_.points.back().memberStart) {
         windowBytes_ -= kPointOverhead + index_.points.back().window.size();

@@ -24,7 +24,12 @@ _tarnwick_search() {
             COMPREPLY=($(compgen -W '0 1 2 4 8' -- "$cur"))
             return
             ;;
-        --resume | --cache-base)
+        --sort)
+            COMPREPLY=($(compgen -W 'relevance seeds seeds:asc peers peers:asc size size:asc date date:asc
+                files files:asc' -- "$cur"))
+            return
+            ;;
+        --resume | --cache-base | --min-size | --max-size | --min-seeds | --since | --until)
             return
             ;;
     esac
@@ -32,7 +37,8 @@ _tarnwick_search() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--source --dump --categories --case-sensitive --resume --all --format
-            --cache-base --threads --no-cache --help --version' -- "$cur"))
+            --cache-base --threads --no-cache --sort --min-size --max-size --min-seeds --since --until --verified
+            --count --help --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     fi
 } &&

@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"score":2,"source":"KAT","title":"Tom & Jerry <HD>","info_hash":"C0FFEE",)"
                 R"("magnet":"magnet:?xt=urn:btih:C0FFEE","seeds":"120","peers":"14","size_raw":"1572864",)"
                 R"("size":"1.5MB","type":"Movies","files":"2","verified":true,"date_raw":"1262347200",)"
-                R"("date":"2010-01-01"})"
+                R"("date":"2010-01-01","seeds_n":120,"peers_n":14,"size_n":1572864,"files_n":2,)"
+                R"("date_n":1262347200})"
                 "\n"},
         // values that cannot be converted are given as they are; "1 " is not verified
         HitCase{Source::KAT,
@@ -44,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"AB", "x", "Books", "", "", "abc", "", "", "", "", "soon", "1 "},
                 R"({"score":1,"source":"KAT","title":"x","info_hash":"AB","magnet":"magnet:?xt=urn:btih:AB",)"
                 R"("seeds":"","peers":"","size_raw":"abc","size":"abc","type":"Books","files":"",)"
-                R"("verified":false,"date_raw":"soon","date":"soon"})"
+                R"("verified":false,"date_raw":"soon","date":"soon","seeds_n":null,"peers_n":null,)"
+                R"("size_n":null,"files_n":null,"date_n":null})"
                 "\n"},
         HitCase{
             Source::TPB,
@@ -52,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"9", "Hello, World", "1048576", "3", "Other", "E-books", "O'Neil", "abcdef", "2012-01-01 10:00:00", "7"},
             R"({"score":1,"source":"TPB","title":"Hello, World","info_hash":"abcdef",)"
             R"("magnet":"magnet:?xt=urn:btih:abcdef","size_raw":"1048576","size":"1024KB","type":"Other",)"
-            R"("subcategory":"E-books","files":"3","uploader":"O'Neil","date":"2012-01-01 10:00:00"})"
+            R"("subcategory":"E-books","files":"3","uploader":"O'Neil","date":"2012-01-01 10:00:00",)"
+            R"("size_n":1048576,"files_n":3,"date_n":1325412000})"
             "\n"},
         HitCase{Source::BIT,
                 3,

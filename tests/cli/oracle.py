@@ -192,6 +192,49 @@ def date_value(field):
         return None
 
 
+# The orders read a number after white space and one optional "+"; it may then be negative.
+KEY_DOUBLE = re.compile(SPACE + rb"\+?(-?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)")
+KEY_INTEGER = re.compile(SPACE + rb"\+?(-?[0-9]+)")
+
+
+def number_value(field):
+    """The leading decimal number the orders read, None when the field holds none."""
+    m = KEY_DOUBLE.match(field)
+    if not m:
+        return None
+    v = float(m.group(1))
+    return None if math.isinf(v) else v
+
+
+def integer_value(field):
+    """The leading 64-bit integer the orders read, None when the field holds none."""
+    m = KEY_INTEGER.match(field)
+    if not m:
+        return None
+    n = int(m.group(1))
+    return float(n) if -2 ** 63 <= n < 2 ** 63 else None
+
+
+def calendar_value(field):
+    """TPB's date as the orders read it: seconds of the UTC day YYYY-MM-DD its text starts with, and
+    of hh:mm:ss where " hh:mm:ss" follows."""
+    m = re.match(rb"([0-9]{4})-([0-9]{2})-([0-9]{2})", field)
+    if not m:
+        return None
+    y, mo, d = (int(g) for g in m.groups())
+    if not (1 <= mo <= 12 and 1 <= d <= 31):
+        return None
+    y -= mo <= 2
+    era = (y if y >= 0 else y - 399) // 400
+    yoe = y - era * 400
+    doy = (153 * (mo + (-3 if mo > 2 else 9)) + 2) // 5 + d - 1
+    seconds = (era * 146097 + yoe * 365 + yoe // 4 - yoe // 100 + doy - 719468) * 86400
+    t = re.match(rb" ([0-9]{2}):([0-9]{2}):([0-9]{2})", field[10:19])
+    if len(field) >= 19 and t:
+        seconds += int(t.group(1)) * 3600 + int(t.group(2)) * 60 + int(t.group(3))
+    return float(seconds)
+
+
 def size_text(field):
     v = size_value(field)
     return esc(field) if v is None else v
@@ -264,11 +307,14 @@ def facts(fmt, s, score):
         size, date = size_value(s[5]), date_value(s[10])
         obj.update(seeds=text(s[8]), peers=text(s[9]), size_raw=text(s[5]),
                    size=text(s[5] if size is None else size), type=text(s[2]), files=text(s[7]),
-                   verified=s[11] == b"1", date_raw=text(s[10]), date=text(s[10] if date is None else date))
+                   verified=s[11] == b"1", date_raw=text(s[10]), date=text(s[10] if date is None else date),
+                   seeds_n=integer_value(s[8]), peers_n=integer_value(s[9]), size_n=number_value(s[5]),
+                   files_n=integer_value(s[7]), date_n=integer_value(s[10]))
     elif fmt == "TPB":
         size = size_value(s[2])
         obj.update(size_raw=text(s[2]), size=text(s[2] if size is None else size), type=text(s[4]),
-                   subcategory=text(s[5]), files=text(s[3]), uploader=text(s[6]), date=text(s[8]))
+                   subcategory=text(s[5]), files=text(s[3]), uploader=text(s[6]), date=text(s[8]),
+                   size_n=number_value(s[2]), files_n=integer_value(s[3]), date_n=calendar_value(s[8]))
     else:
         obj.update(type=text(s[2]), more_info=text(web_address(s[3])))
     return obj

@@ -23,6 +23,7 @@ import unittest
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import oracle  # noqa: E402
+import order_model  # noqa: E402
 
 BIN = os.environ.get("TARNWICK_SEARCH", "")
 SRC = os.environ.get("TARNWICK_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -265,7 +266,8 @@ class CliGolden(unittest.TestCase):
         self.assertEqual(out, b'{"score":1,"source":"KAT","title":"Jer\\u0000ry jerry","info_hash":"N1",'
                               b'"magnet":"magnet:?xt=urn:btih:N1","seeds":"0","peers":"0","size_raw":"2359296",'
                               b'"size":"2.2MB","type":"Music","files":"1","verified":true,"date_raw":"1262347200",'
-                              b'"date":"2010-01-01"}\n')
+                              b'"date":"2010-01-01","seeds_n":0,"peers_n":0,"size_n":2359296,"files_n":1,'
+                              b'"date_n":1262347200}\n')
 
 
 class CliErrors(unittest.TestCase):
@@ -1209,6 +1211,166 @@ class CliInterrupt(unittest.TestCase):
         rest = self.page(data[9_999_990:])
         self.assertEqual(run(search_args("KAT", path, "zebra", ["--resume", "0:9999990"]), self.dir),
                          (0, rest, finished(2)))
+
+
+def order_dump(fmt, lines, seed):
+    """A dump whose facts are a mix of numbers, ties and garbage; every info hash is unique."""
+    import random
+    rng = random.Random(seed)
+    seeds = ["", "abc", " 12x", "-3", "+7", "99999999999999999999", "\t5", "0"]
+    sizes = ["", "abc", "1.5e9", "  700", "-0", "1e400", ".5", "1048576", "2147483648"]
+    dates = ["", "x", "  1262304000abc", "-100", "1e9"]
+    tpb_dates = ["", "garbage", "2014-1-19", "2014-01-19", "2014-01-19 19:01:10 and a tail beyond 32 bytes A",
+                 "2014-01-19 19:01:10 and a tail beyond 32 bytes B", "0000-99-99 bad"]
+    out = []
+    for i in range(lines):
+        title = rng.choice(["zeta", "zeta omega", "omega", "omega zeta film", "nothing here"]) + " %d" % i
+        h = "%040X" % (i * 7919 + 1)
+        pick = lambda garbage, make: rng.choice(garbage) if rng.random() < 0.2 else make()
+        if fmt == "KAT":
+            cat = rng.choice(["Movies", "TV", "Music"])
+            out.append("|".join([h, title, cat, "u", "t", pick(sizes, lambda: str(rng.randint(0, 3 * 2 ** 30))),
+                                 "m", pick(seeds, lambda: str(rng.randint(0, 40))),
+                                 pick(seeds, lambda: str(rng.randint(0, 40))),
+                                 pick(seeds, lambda: str(rng.randint(0, 40))),
+                                 pick(dates, lambda: str(rng.randint(1104537600, 1483228800))),
+                                 rng.choice(["1", "0", "1 ", ""]), ""]))
+        else:
+            day = lambda: "%04d-%02d-%02d %02d:%02d:%02d" % (rng.randint(2005, 2016), rng.randint(1, 12),
+                                                            rng.randint(1, 28), rng.randint(0, 23), 0, 0)
+            out.append(",".join([str(i), title, pick(sizes, lambda: str(rng.randint(0, 3 * 2 ** 30))),
+                                 pick(seeds, lambda: str(rng.randint(0, 40))), "Video", "Movies", "u", h,
+                                 pick(tpb_dates, day), "3"]))
+    return ("\n".join(out) + "\n").encode()
+
+
+def status_pages(err):
+    """The result counts of the status lines, and the resume points printed."""
+    counts, resumes = [], []
+    for line in err.decode().splitlines():
+        if line.startswith(("Finished: ", "Stopped: ")):
+            counts.append(int(line.split()[1]))
+        elif line.startswith("resume: "):
+            resumes.append(line[len("resume: "):])
+    return counts, resumes
+
+
+class CliOrders(unittest.TestCase):
+    """Every page of every order and filter against order_model, from the relevance run's own JSON."""
+
+    QUERY = "zeta omega"
+    LIMITS = [
+        ({}, []),
+        ({"min_size": order_model.size_limit("1M"), "max_size": order_model.size_limit("2g")},
+         ["--min-size", "1M", "--max-size", "2g"]),
+        ({"min_seeds": 5, "verified": True}, ["--min-seeds", "5", "--verified"]),
+        ({"since": "2010-01-01", "until": "2013-12-31"}, ["--since", "2010-01-01", "--until", "2013-12-31"]),
+    ]
+    KEYS = {"KAT": ["seeds", "peers", "size", "date", "files"], "TPB": ["size", "date", "files"]}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("orders")
+        cls.path, cls.hits = {}, {}
+        for fmt, lines in (("KAT", 3400), ("TPB", 3400)):
+            data = order_dump(fmt, lines, 19)
+            cls.path[fmt] = os.path.join(cls.dir, fmt.lower() + ".txt")
+            with open(cls.path[fmt], "wb") as f:
+                f.write(data)
+            rc, out, _ = run(search_args(fmt, cls.path[fmt], cls.QUERY, ["--all", "--format", "jsonl"]), cls.dir)
+            assert rc == 0
+            # File order from the generator's hashes: line i holds hash i * 7919 + 1.
+            found = [json.loads(line) for line in out.splitlines()]
+            cls.hits[fmt] = sorted(((int(h["info_hash"], 16) - 1) // 7919, h) for h in found)
+
+    def tool_pages(self, fmt, options):
+        rc, out, err = run(search_args(fmt, self.path[fmt], self.QUERY, ["--all", "--format", "jsonl"] + options),
+                           self.dir)
+        self.assertEqual(rc, 0, err)
+        counts, _ = status_pages(err)
+        flat = [json.loads(line) for line in out.splitlines()]
+        pages, at = [], 0
+        for n in counts:
+            pages.append(flat[at:at + n])
+            at += n
+        self.assertEqual(at, len(flat))
+        return pages
+
+    def test_every_page_of_every_order(self):
+        for fmt, keys in self.KEYS.items():
+            self.assertGreater(len(self.hits[fmt]), 2 * order_model.LIMIT)
+            for limits, options in self.LIMITS:
+                if fmt == "TPB" and ("min_seeds" in limits or "verified" in limits):
+                    continue
+                passing = [(i, h) for i, h in self.hits[fmt] if order_model.passes(h, limits)]
+                for name in keys:
+                    for ascending in (False, True):
+                        spec = name + (":asc" if ascending else "")
+                        with self.subTest(fmt=fmt, sort=spec, options=options):
+                            expected = order_model.pages(order_model.ordered(passing, name, ascending))
+                            self.assertEqual(self.tool_pages(fmt, ["--sort", spec] + options), expected)
+                with self.subTest(fmt=fmt, sort="relevance", options=options):
+                    expected = order_model.relevance_pages(passing) or [[]]
+                    got = self.tool_pages(fmt, options)
+                    self.assertEqual(got, expected)
+
+    def test_cursor_resumes_and_count(self):
+        path = self.path["KAT"]
+        expected = order_model.pages(order_model.ordered(self.hits["KAT"], "seeds", False))
+        rc, first, err = run(search_args("KAT", path, self.QUERY, ["--sort", "seeds", "--format", "jsonl"]), self.dir)
+        counts, resumes = status_pages(err)
+        self.assertEqual((rc, counts, len(resumes)), (0, [order_model.LIMIT], 1))
+        self.assertEqual([json.loads(line) for line in first.splitlines()], expected[0])
+        # The cursor alone names the order; --sort may repeat it.
+        for extra in ([], ["--sort", "seeds:desc"]):
+            rc, second, err = run(search_args("KAT", path, self.QUERY, ["--format", "jsonl", "--resume", resumes[0]] +
+                                              extra), self.dir)
+            self.assertEqual(rc, 0, err)
+            self.assertEqual([json.loads(line) for line in second.splitlines()], expected[1])
+        for limits, options in self.LIMITS:
+            with self.subTest(options=options):
+                rc, out, err = run(search_args("KAT", path, self.QUERY, ["--count"] + options), self.dir)
+                passing = [h for _, h in self.hits["KAT"] if order_model.passes(h, limits)]
+                self.assertEqual((rc, out, err), (0, b"%d\n" % len(passing), b""))
+
+    def test_refusals(self):
+        kat, tpb, bit = self.path["KAT"], self.path["TPB"], os.path.join(self.dir, "bit.txt")
+        with open(bit, "wb") as f:
+            f.write(b"H1|zeta|Video Movies|http://b.org/1|x\n")
+        rc, _, err = run(search_args("KAT", kat, self.QUERY, ["--sort", "size"]), self.dir)
+        cursor = status_pages(err)[1][0]
+        other = os.path.join(self.dir, "other.txt")
+        shutil.copy(kat, other)
+        with open(other, "ab") as f:
+            f.write(b"\n")
+        cases = [
+            ("TPB", tpb, ["--sort", "seeds"], "TPB records cannot be ordered by seeds"),
+            ("BIT", bit, ["--sort", "date"], "BIT records cannot be ordered by date"),
+            ("KAT", kat, ["--sort", "speed"], "--sort takes relevance, seeds"),
+            ("KAT", kat, ["--sort", "seeds:up"], "--sort takes"),
+            ("KAT", kat, ["--min-size", "1Q"], "--min-size takes a size"),
+            ("KAT", kat, ["--since", "2014-13-45"], "--since takes a day"),
+            ("KAT", kat, ["--until", "2015-02-29"], "--until takes a day"),
+            ("KAT", kat, ["--min-size", "2G", "--max-size", "1G"], "--min-size is above --max-size"),
+            ("KAT", kat, ["--since", "2015-01-02", "--until", "2015-01-01"], "--since is after --until"),
+            ("TPB", tpb, ["--min-seeds", "3"], "TPB records hold no seeds"),
+            ("BIT", bit, ["--max-size", "1G"], "BIT records hold no size"),
+            ("TPB", tpb, ["--verified"], "TPB records hold no verified flag"),
+            ("KAT", kat, ["--sort", "seeds", "--resume", "0:0"], "--resume MFP:MCI continues the relevance order"),
+            ("KAT", kat, ["--sort", "seeds", "--resume", cursor], "names a page of the order size:desc"),
+            ("KAT", kat, ["--resume", cursor[:-1] + "x"], "--resume takes MFP:MCI"),
+            ("KAT", kat, ["--resume", cursor, "--min-seeds", "1"], "belongs to another query"),
+            ("KAT", other, ["--resume", cursor], "belongs to another query"),
+            ("KAT", kat, ["--count", "--all"], "--count prints one number"),
+        ]
+        for fmt, path, options, message in cases:
+            with self.subTest(options=options):
+                rc, out, err = run(search_args(fmt, path, self.QUERY, options), self.dir)
+                self.assertEqual((rc, out), (2, b""))
+                self.assertIn(message.encode(), err)
+        rc, out, err = run(search_args("KAT", kat, "omega", ["--resume", cursor]), self.dir)
+        self.assertEqual((rc, out), (2, b""))
+        self.assertIn(b"belongs to another query", err)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "config_folder.h"
 #include "dialogs/file_open_dialog.h"
 #include "dialogs/settings_form.h"
+#include "tests/support/temp_dir.h"
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -279,12 +279,13 @@ private slots:
 
     // An installed program offers its sample dumps' folder as a place; one run from its build does not.
     void chooserOffersTheInstalledSamples() {
-        QTemporaryDir prefix;
-        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+        const tarnwick::support::TempDir folder("tarnwick-chooser");
+        const QDir prefix(QString::fromStdString(folder.path()));
+        QVERIFY(prefix.mkpath(QStringLiteral("bin")));
         const QList<QUrl> own{QUrl::fromLocalFile(QDir::homePath())};
         const QString bin = prefix.filePath(QStringLiteral("bin"));
         QCOMPARE(tarnwick::chooserPlaces(own, bin), own);
-        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/tarnwick/samples")));
+        QVERIFY(prefix.mkpath(QStringLiteral("share/tarnwick/samples")));
         const QUrl samples =
             QUrl::fromLocalFile(QDir(prefix.filePath(QStringLiteral("share/tarnwick/samples"))).canonicalPath());
         QCOMPARE(tarnwick::chooserPlaces(own, bin), own + QList<QUrl>{samples});

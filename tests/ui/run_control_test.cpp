@@ -513,3 +513,53 @@ TEST_F(UiRunControl, ARunChangedWhileItRanIsNotResumed) {
 
 }  // namespace
 }  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// An order over the whole dump says how many hits there are in all and by what it ranks them; a run
+// whose choice changed since is not continued.
+TEST_F(UiRunControl, SortedPagesReportTheirOrderAndFilters) {
+    ResultChoice choice;
+    choice.setOrder(SortOrder{SortKey::Seeds, false});
+    ASSERT_EQ(choice.setFilterTexts(FilterTexts{"", "", "", "", "", true}), std::nullopt);
+    control.setResultChoice(&choice);
+    control.SearchBtn_Click();
+    ASSERT_EQ(view.started.size(), 1u);
+    view.busy.clear();
+
+    state.ResultCnt = 1000;
+    state.MatchCnt = 1194210;
+    state.autoStopped = true;
+    state.endOfData = false;
+    control.workerCompleted(std::string("<p>page</p>"));
+    EXPECT_EQ(view.status, "Stopped: 1000 of 1,194,210 results, most seeds first; verified");
+    EXPECT_EQ(view.captionText, "MORE");
+
+    // The last page of the order: the scan read to the end, whatever the resume offset says.
+    control.SearchBtn_Click();
+    ASSERT_EQ(view.started.size(), 2u);
+    EXPECT_TRUE(state.resumeSearch);
+    view.busy.clear();
+    state.ResultCnt = 210;
+    state.autoStopped = false;
+    state.endOfData = true;
+    state.LastMFP = 80'000'000;  // the sorted ledger's mark of a dump read to its end
+    state.LastMCI = 0;
+    GLOBALS::stop_search = true;
+    control.workerCompleted(std::string("<p>page</p>"));
+    EXPECT_EQ(view.status, "Finished: 210 of 1,194,210 results, most seeds first; verified");
+    EXPECT_EQ(view.captionText, "SEARCH");
+
+    // MORE after the order changed starts the new order from its first page.
+    GLOBALS::stop_search = false;
+    state.autoStopped = true;
+    control.workerCompleted(std::string("<p>page</p>"));
+    ASSERT_EQ(view.captionText, "MORE");
+    choice.setOrder(SortOrder{SortKey::Size, true});
+    control.SearchBtn_Click();
+    EXPECT_FALSE(state.resumeSearch);
+}
+
+}  // namespace
+}  // namespace tarnwick

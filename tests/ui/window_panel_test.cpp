@@ -146,6 +146,44 @@ private Q_SLOTS:
         QTEST(dir->read(QStringLiteral("config.ini")), "saved");
     }
 
+    // The order menu offers only the keys the active source has; a choice is kept in the
+    // configuration file at once, and the filter pop-up offers only the limits the source has.
+    void ordersAndFiltersFollowTheSource() {
+        open();
+        auto* button = form->findChild<QToolButton*>(QStringLiteral("orderSelectButton"));
+        QVERIFY(button != nullptr);
+        const auto offered = [button] {
+            QStringList names;
+            for (QAction* action : button->menu()->actions()) names << action->objectName();
+            return names;
+        };
+        QCOMPARE(offered().size(), 11);
+        QCOMPARE(button->text(), QStringLiteral("Order: Relevance"));
+
+        thePirateBayToolStripMenuItem(*form)->trigger();
+        QCOMPARE(offered(), (QStringList{"order:relevance", "order:size:desc", "order:size:asc", "order:date:desc",
+                                         "order:date:asc", "order:files:desc", "order:files:asc"}));
+        form->findChild<QAction*>(QStringLiteral("order:size:asc"))->trigger();
+        QCOMPARE(button->text(), QStringLiteral("Order: Smallest"));
+        QVERIFY(dir->read(QStringLiteral("config.ini")).contains("sort_order = size:asc"));
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("SEARCH"));
+
+        form->findChild<QToolButton*>(QStringLiteral("filterSelectButton"))->click();
+        auto* panel = form->findChild<QFrame*>(QStringLiteral("FilterPanel"));
+        QVERIFY(panel->isVisible());
+        QVERIFY(form->findChild<QLineEdit*>(QStringLiteral("minSizeBox"))->isEnabled());
+        QVERIFY(!form->findChild<QLineEdit*>(QStringLiteral("minSeedsBox"))->isEnabled());
+        QVERIFY(!form->findChild<QCheckBox*>(QStringLiteral("verifiedBox"))->isEnabled());
+        panel->hide();
+
+        // BIT has no key: only relevance, and the stored choice waits for a source that has it.
+        bitsnoopToolStripMenuItem(*form)->trigger();
+        QCOMPARE(offered(), QStringList{"order:relevance"});
+        QCOMPARE(button->text(), QStringLiteral("Order: Relevance"));
+        thePirateBayToolStripMenuItem(*form)->trigger();
+        QCOMPARE(button->text(), QStringLiteral("Order: Smallest"));
+    }
+
     void switchingAndDeselectingSources() {
         open();
         SearchBtn(*form)->setText(QStringLiteral("MORE"));

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "engine/hit_format.h"
+#include "engine/hit_key.h"
+#include "engine/sort_cursor.h"
+#include "engine/source_format.h"
+
+namespace tarnwick {
+
+// What the examiners of a run, on whatever thread, ask of each counted hit before its bytes are
+// made: its key, and whether the ledger can still keep it. Making a hit's bytes costs more than
+// finding it; in an order over the whole dump most hits can be known to fall off the page first.
+class HitGate {
+public:
+    enum class Bytes { All, Ranked, None };
+
+    // Every hit's bytes: the relevance pages.
+    HitGate() = default;
+    // The hits after `after` that rank above the kept hits: a page of `order`.
+    HitGate(const SortOrder& order, std::optional<HitRank> after)
+        : order_(order), after_(after), bytes_(Bytes::Ranked) {}
+    // Bytes::None: no hit's bytes, for a count.
+    explicit HitGate(Bytes bytes) : bytes_(bytes) {}
+
+    // The hit's rank in the run's order.
+    HitRank rankOf(const HitFacts& facts) const { return tarnwick::rankOf(facts, order_.key); }
+    // The same read from the hit itself, only the order's key: enough to refuse it.
+    HitRank rankOf(std::int64_t lineStart, const FoundHit& hit) const {
+        HitFacts facts{lineStart, hit.score, {}};
+        if (const std::optional<HitKey> key = hitKeyOf(order_.key)) {
+            facts.keys.values[static_cast<std::size_t>(*key)] = readHitKey(sourceFormat(hit.source), hit.record, *key);
+        }
+        return rankOf(facts);
+    }
+
+    // Whether the hit may still enter the ledger's page. A hit refused here is counted, never kept.
+    bool wantsBytes(const HitRank& rank) const {
+        switch (bytes_) {
+            case Bytes::All: return true;
+            case Bytes::None: return false;
+            case Bytes::Ranked: break;
+        }
+        if (!follows(rank)) return false;
+        return keyMeasure(rank, order_.ascending) >= bar_.load(std::memory_order_relaxed);
+    }
+
+    // Every hit's bytes are wanted: the relevance pages.
+    bool keepsEveryHit() const { return bytes_ == Bytes::All; }
+    // No hit is kept, nor its facts read: a count.
+    bool keepsNone() const { return bytes_ == Bytes::None; }
+
+    // Whether the hit lies after the page's cursor (every hit does on a page without one).
+    bool follows(const HitRank& rank) const { return !after_ || ranksBefore(*after_, rank, order_.ascending); }
+
+    // The ledger's kept hits now all measure at least `measure` (keyMeasure): it only ever rises.
+    void raiseBar(double measure) { bar_.store(measure, std::memory_order_relaxed); }
+
+private:
+    SortOrder order_;
+    std::optional<HitRank> after_;
+    Bytes bytes_ = Bytes::All;
+    std::atomic<double> bar_{-std::numeric_limits<double>::infinity()};
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include "engine/hit_facts.h"
+#include "engine/hit_order.h"
+
+namespace tarnwick {
+
+// The key value an order reads from a hit's facts; nothing for relevance.
+std::optional<HitKey> hitKeyOf(SortKey key);
+
+// A hit's place in an order: the value of the order's key (NaN when the hit has none), its score
+// and its line offset. Two hits of one run never rank equal.
+struct HitRank {
+    double value = std::numeric_limits<double>::quiet_NaN();
+    int score = 0;
+    std::int64_t offset = 0;
+
+    bool present() const { return value == value; }
+};
+
+// The rank of a hit in an order by `key`.
+HitRank rankOf(const HitFacts& facts, SortKey key);
+
+// Whether `a` comes before `b` in the order that `ascending` gives the key: a hit with a value
+// before one without, values in the order's direction, then the higher score, then the earlier line.
+bool ranksBefore(const HitRank& a, const HitRank& b, bool ascending);
+
+// A number that grows along the order (better is larger), -infinity for no value: a hit whose
+// measure lies below a kept hit's measure ranks after it.
+double keyMeasure(const HitRank& rank, bool ascending);
+
+// "YYYY-MM-DD" in shape: four digits, dash, two digits, dash, two digits.
+bool startsWithDayShape(std::string_view text);
+
+}  // namespace tarnwick

@@ -1,0 +1,87 @@
+#include "engine/sort_cursor.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+template <typename T>
+bool parseWhole(std::string_view text, T& value, int base = 10) {
+    if (text.empty() || text.front() == '+') return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// The next ":"-separated field of `rest`, consumed.
+std::string_view nextField(std::string_view& rest) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view field = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    return field;
+}
+
+bool parseValue(std::string_view text, double& value) {
+    if (text == "-") return true;
+    if (text.size() < 2 || text.front() != 'd' || text[1] == '+') return false;
+    text.remove_prefix(1);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+void appendValue(std::string& out, double value) {
+    if (value != value) {
+        out += '-';
+        return;
+    }
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out += 'd';
+    out.append(buffer, end.ptr);
+}
+
+}  // namespace
+
+bool SortCursor::operator==(const SortCursor& other) const {
+    if (order != other.order || check != other.check || last.has_value() != other.last.has_value()) return false;
+    if (!last) return true;
+    const bool sameValue = last->present() ? last->value == other.last->value : !other.last->present();
+    return sameValue && last->score == other.last->score && last->offset == other.last->offset;
+}
+
+std::string cursorText(const SortCursor& cursor) {
+    std::string out = sortOrderText(cursor.order);
+    out += ':';
+    for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(cursor.check >> shift) & 15];
+    out += ':';
+    if (!cursor.last) return out + "start";
+    appendValue(out, cursor.last->value);
+    out += ':' + std::to_string(cursor.last->score) + ':' + std::to_string(cursor.last->offset);
+    return out;
+}
+
+std::optional<SortCursor> parseCursor(std::string_view text) {
+    std::string_view rest = text;
+    const std::string_view key = nextField(rest);
+    const std::string_view direction = nextField(rest);
+    const std::optional<SortOrder> order = parseSortOrder(std::string(key) + ":" + std::string(direction));
+    if (!order || order->relevance()) return std::nullopt;
+    SortCursor cursor;
+    cursor.order = *order;
+    const std::string_view check = nextField(rest);
+    if (check.size() != 16 || !parseWhole(check, cursor.check, 16)) return std::nullopt;
+    if (rest == "start") return cursor;
+    HitRank last;
+    if (!parseValue(nextField(rest), last.value)) return std::nullopt;
+    const std::string_view score = nextField(rest);
+    if (!parseWhole(score, last.score) || last.score < 1) return std::nullopt;
+    if (!parseWhole(rest, last.offset) || last.offset < 0) return std::nullopt;
+    cursor.last = last;
+    return cursor;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/hit_filter.h"
+#include "engine/hit_order.h"
+#include "engine/source.h"
+
+namespace tarnwick {
+
+// The filter panel's fields as the user typed them; empty is no limit.
+struct FilterTexts {
+    std::string minSize;
+    std::string maxSize;
+    std::string minSeeds;
+    std::string since;
+    std::string until;
+    bool verifiedOnly = false;
+    bool operator==(const FilterTexts&) const = default;
+};
+
+// An order as the window's order menu names it: "Relevance", "Most seeds first".
+struct OfferedOrder {
+    SortOrder order;
+    std::string label;
+};
+
+// The orders the window offers for `source`: relevance, then each key its records hold, descending
+// before ascending.
+std::vector<OfferedOrder> offeredOrders(Source source);
+
+// The menu's name of `order`.
+std::string orderLabel(const SortOrder& order);
+
+// 1194210 as "1,194,210".
+std::string groupedCount(std::uint64_t count);
+
+// The order and filters chosen in the window, kept in the configuration file only while they differ
+// from the default (relevance, no limit). Toolkit-free. A choice the active source cannot apply
+// (an order by a key, a limit on a fact its records lack) stays chosen and is left out while that
+// source is active.
+class ResultChoice {
+public:
+    // Reads the choice from the configuration file; a key holding anything unreadable is the
+    // default.
+    void load();
+    // Writes it (see saveResultChoice).
+    void save() const;
+
+    const SortOrder& order() const { return order_; }
+    void setOrder(const SortOrder& order) { order_ = order; }
+
+    const FilterTexts& filterTexts() const { return texts_; }
+    // Takes the panel's fields when every one reads; otherwise changes nothing and says what is
+    // wrong, in a sentence for a message box.
+    std::optional<std::string> setFilterTexts(const FilterTexts& texts);
+
+    // What a run of `source` uses.
+    SortOrder effectiveOrder(Source source) const;
+    HitFilter effectiveFilter(Source source) const;
+
+    // How the status line names the choice after the result count: ", most seeds first" for an
+    // order, "; size 700M+, verified" for filters; empty for the default.
+    std::string statusSuffix(Source source) const;
+
+private:
+    SortOrder order_;
+    FilterTexts texts_;
+    HitFilter filter_;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QObject>
+
+#include "engine/source.h"
+#include "ui/result_choice.h"
+
+class QActionGroup;
+class QCheckBox;
+class QFrame;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QToolButton;
+class QWidget;
+
+// The window's order and filter controls over a ResultChoice: an order drop-down and a filter
+// button in the status strip ("Filter: on" while a limit is in force), the filter fields in a small pop-up under the
+// button. Ctrl+Shift+O opens the orders, Ctrl+Shift+F the filters; in the pop-up Enter applies and Escape closes. Only
+// the orders and limits the active source can give are offered. Every change is saved at once.
+class ResultChoiceControls final : public QObject {
+public:
+    // The buttons go left of `rightmost`, which stays at the strip's right end. `showProblem` shows
+    // why typed limits were refused; `changed` follows every accepted change.
+    ResultChoiceControls(QWidget* window, QStatusBar* strip, QWidget* rightmost, tarnwick::ResultChoice& choice,
+                         std::function<void(const std::string&)> showProblem, std::function<void()> changed);
+
+    // The active source changed (nothing: none is chosen).
+    void sourceChanged(std::optional<tarnwick::Source> source);
+    // Opens the filter pop-up under its button, the first field focused.
+    void openFilters();
+
+private:
+    void buildOrderMenu();
+    void applyFilters();
+    void clearFilters();
+    void showChoice();
+
+    tarnwick::ResultChoice& choice_;
+    std::function<void(const std::string&)> showProblem_;
+    std::function<void()> changed_;
+    std::optional<tarnwick::Source> source_;
+    QToolButton* orderButton_ = nullptr;
+    QMenu* orderMenu_ = nullptr;
+    QActionGroup* orderGroup_ = nullptr;
+    QToolButton* filterButton_ = nullptr;
+    QFrame* panel_ = nullptr;
+    QLineEdit* minSize_ = nullptr;
+    QLineEdit* maxSize_ = nullptr;
+    QLineEdit* minSeeds_ = nullptr;
+    QLineEdit* since_ = nullptr;
+    QLineEdit* until_ = nullptr;
+    QCheckBox* verified_ = nullptr;
+};
