@@ -104,6 +104,8 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
             if (gridStart != 0 && reader.skip(gridStart, inputs.stop_search) < gridStart) {
                 // Stopped on the way, the resume point stays; or the data ends before it.
                 if (ledger.fullChunkEnd(gridStart + static_cast<std::int64_t>(from))) ledger.endOfData(gridStart);
+            } else if (reader.stalls()) {
+                examinePipe(plan);
             } else if (tuning.examiner == ScanTuning::Examiner::Plain) {
                 examinePlain(plan);
             } else {

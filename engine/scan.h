@@ -20,7 +20,8 @@
 namespace tarnwick {
 
 // What one run reads besides the search state. The flags are read while the run goes on
-// (`*csen_search` at every title test, `*stop_search` after every full chunk); they must outlive it.
+// (`*csen_search` at every title test, `*stop_search` after every full chunk, and on a pipe also
+// while it pauses); they must outlive it.
 struct ScanInputs {
     Source source = Source::KAT;
     std::string dumpPath;
@@ -57,9 +58,10 @@ struct ScanInputs {
 // 0 or LastMFP. It ends
 // - at the end of the data (a read failure counts as one; the last line is examined without its
 //   line feed): the resume point becomes the end of the data read;
-// - at the end of a full chunk when `*stop_search` is set and the sink does not go on: the resume
-//   point names the first line not yet examined (also when it began in an earlier chunk),
-//   autoStopped false;
+// - at the end of a full chunk when `*stop_search` is set and the sink does not go on (on a pipe or
+//   FIFO also inside a chunk, where the examination of what has arrived stands): the resume point
+//   names the first line not yet examined (also when it began in an earlier chunk), autoStopped
+//   false;
 // - when a hit would be the (kResultLimit + 1)-th of a page and the sink does not go on: it is not
 //   emitted, autoStopped true, the resume point is that hit's line start.
 // A resume point is stored as LastMFP (the largest grid offset not past it) and LastMCI (the rest).

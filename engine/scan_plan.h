@@ -37,4 +37,9 @@ void examinePlain(const ScanPlan& plan);
 // The fast examiner: chunks read and prefiltered on `threads` threads (see fast_scan.h).
 void examineFast(const ScanPlan& plan, unsigned threads);
 
+// The examiner of a reader that stalls (a pipe or FIFO read as it is), whichever examiner was
+// asked for: what has arrived is examined at once, and a stop request ends the page inside a
+// chunk too, within about 0.1 s, where the examination stands.
+void examinePipe(const ScanPlan& plan);
+
 }  // namespace tarnwick

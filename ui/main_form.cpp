@@ -123,6 +123,8 @@ void MainForm::InitializeComponent() {
     // The window may be shrunk at will: the bars must not impose their minimum widths on it.
     QWidget::layout()->setSizeConstraint(QLayout::SetNoConstraint);
     resize(scale.size(kClientWidth, kClientHeight));
+    // The first tab stop has the focus when the window opens, so typing goes to the query.
+    SearchBox->setFocus(Qt::OtherFocusReason);
     setUpdatesEnabled(true);
 }
 
@@ -290,9 +292,10 @@ void MainForm::createSourcePanel(AnchorLayout* layout, const DesignScale& scale)
 QList<QWidget*> MainForm::tabStops() const {
     // Tab index order; the view's focus widget exists only once it shows a page, and the panel's
     // boxes count only while the panel is shown.
-    const QList<QWidget*> order = {
-        SearchBox, SearchBtn, Browser,   sourceSelectButton, checkBox1,  checkBox2, checkBox3,  checkBox4,
-        checkBox5, checkBox6, checkBox7, checkBox8,          checkBox10, checkBox9, checkBox11, CatBtn};
+    QList<QWidget*> order = {SearchBox, SearchBtn, Browser};
+    if (choiceControls_ != nullptr) order += {choiceControls_->orderButton(), choiceControls_->filterButton()};
+    order += {sourceSelectButton, checkBox1, checkBox2,  checkBox3, checkBox4,  checkBox5, checkBox6,
+              checkBox7,          checkBox8, checkBox10, checkBox9, checkBox11, CatBtn};
     QList<QWidget*> stops;
     for (QWidget* widget : order) {
         QWidget* target = widget->focusProxy() ? widget->focusProxy() : widget;

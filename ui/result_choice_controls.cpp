@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,7 +31,8 @@ QToolButton* stripButton(QStatusBar* strip, const char* name, const char* tip) {
     button->setObjectName(QString::fromLatin1(name));
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    // A tab stop like the source button: Space, Enter or Down opens it.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setToolTip(QString::fromLatin1(tip));
     return button;
 }
@@ -71,7 +71,7 @@ ResultChoiceControls::ResultChoiceControls(QWidget* window, QStatusBar* strip, Q
                                            std::function<void(const std::string&)> showProblem,
                                            std::function<void()> changed)
     : QObject(window), choice_(choice), showProblem_(std::move(showProblem)), changed_(std::move(changed)) {
-    orderButton_ = stripButton(strip, "orderSelectButton", "Order of the results (Ctrl+Shift+O)");
+    orderButton_ = stripButton(strip, "orderSelectButton", "Order of the results");
     orderButton_->setPopupMode(QToolButton::InstantPopup);
     orderMenu_ = new QMenu(orderButton_);
     orderMenu_->setObjectName(QStringLiteral("orderMenu"));
@@ -82,8 +82,7 @@ ResultChoiceControls::ResultChoiceControls(QWidget* window, QStatusBar* strip, Q
     connect(orderMenu_, &QMenu::aboutToShow, this,
             [this] { orderMenu_->setActiveAction(orderGroup_->checkedAction()); });
 
-    filterButton_ =
-        stripButton(strip, "filterSelectButton", "Limit the results by size, seeds and date (Ctrl+Shift+F)");
+    filterButton_ = stripButton(strip, "filterSelectButton", "Limit the results by size, seeds and date");
     connect(filterButton_, &QToolButton::clicked, this, &ResultChoiceControls::openFilters);
 
     panel_ = new FilterPanel(window, [this] { applyFilters(); });
@@ -119,11 +118,25 @@ ResultChoiceControls::ResultChoiceControls(QWidget* window, QStatusBar* strip, Q
     strip->addPermanentWidget(rightmost);
     rightmost->show();
 
-    auto* orders = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")), window);
-    connect(orders, &QShortcut::activated, orderButton_, &QToolButton::showMenu);
-    auto* filters = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")), window);
-    connect(filters, &QShortcut::activated, this, &ResultChoiceControls::openFilters);
+    orderButton_->installEventFilter(this);
+    filterButton_->installEventFilter(this);
     sourceChanged(std::nullopt);
+}
+
+bool ResultChoiceControls::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == orderButton_ || watched == filterButton_)) {
+        // Space presses the button itself; Enter and Down open it too, as in a drop-down list.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+            if (watched == orderButton_) {
+                orderButton_->showMenu();
+            } else {
+                openFilters();
+            }
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ResultChoiceControls::sourceChanged(std::optional<Source> source) {
@@ -243,8 +256,7 @@ void ResultChoiceControls::showChoice() {
     const std::string limits = source_ ? tarnwick::filterSummary(choice_.effectiveFilter(*source_)) : std::string();
     // The status line names the limits in force; the strip keeps room for the source button.
     filterButton_->setText(text(limits.empty() ? "Filter: none" : "Filter: on"));
-    filterButton_->setToolTip(
-        text((limits.empty() ? std::string("No limits") : "Limits: " + limits) + " (Ctrl+Shift+F)"));
+    filterButton_->setToolTip(text((limits.empty() ? std::string("No limits") : "Limits: " + limits)));
     for (QAction* action : orderGroup_->actions())
         action->setChecked(action->objectName() == QString::fromStdString("order:" + tarnwick::sortOrderText(order)));
 }

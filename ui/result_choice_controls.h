@@ -34,6 +34,12 @@ public:
     void sourceChanged(std::optional<tarnwick::Source> source);
     // Opens the filter pop-up under its button, the first field focused.
     void openFilters();
+    // The order and filter buttons, tab stops left of the source button.
+    QToolButton* orderButton() const { return orderButton_; }
+    QToolButton* filterButton() const { return filterButton_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildOrderMenu();

@@ -28,4 +28,9 @@ std::size_t DumpReader::readAt(char*, std::size_t, std::int64_t) const {
     return 0;
 }
 
+std::size_t DumpReader::readArrived(char* buffer, std::size_t size, int, bool& stalled) {
+    stalled = false;
+    return read(buffer, size);
+}
+
 }  // namespace tarnwick

@@ -45,6 +45,14 @@ public:
     // True when the bytes are a decompressor's output.
     virtual bool compressed() const { return false; }
 
+    // True when the bytes come as they are from a pipe or FIFO, whose writer may pause for any time.
+    virtual bool stalls() const { return false; }
+
+    // The bytes that have arrived, at most `size`, waiting at most `waitMs` for the first: their
+    // count, 0 at the end of the data (`stalled` false) or when none came in time (`stalled` true).
+    // A reader that does not stall reads as read() does.
+    virtual std::size_t readArrived(char* buffer, std::size_t size, int waitMs, bool& stalled);
+
     // Bytes skip() reads between two looks at the stop flag.
     static constexpr std::int64_t kSkipStep = 1 << 20;
 };

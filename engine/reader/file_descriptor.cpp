@@ -26,15 +26,19 @@ void ReadInterrupt::interrupt() {
     }
 }
 
-long ReadInterrupt::readSome(int fd, char* buffer, std::size_t size) const {
+long ReadInterrupt::readSome(int fd, char* buffer, std::size_t size, int timeoutMs) const {
+    bool waited = false;
     for (;;) {
         if (interrupted()) return -2;
         const ssize_t got = ::read(fd, buffer, size);
         if (got >= 0) return static_cast<long>(got);
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        if (waited && timeoutMs >= 0) return kTimedOut;
         pollfd fds[2] = {{fd, POLLIN, 0}, {event_.valid() ? event_.get() : -1, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) return -1;
+        const int ready = ::poll(fds, 2, timeoutMs);
+        if (ready < 0 && errno != EINTR) return -1;
+        waited = ready == 0;
     }
 }
 

@@ -39,9 +39,11 @@ public:
     void interrupt();
     bool interrupted() const { return set_.load(std::memory_order_relaxed); }
     // One read(2) of at most `size` bytes from `fd`, which must be non-blocking: waits for input
-    // (or the end, or the interrupt) when none is there. Returns the count, 0 at the end of the
-    // input, -1 with errno on a failure, -2 for the interrupt.
-    long readSome(int fd, char* buffer, std::size_t size) const;
+    // (or the end, or the interrupt) when none is there, at most `timeoutMs` unless that is
+    // negative. Returns the count, 0 at the end of the input, -1 with errno on a failure, -2 for
+    // the interrupt, kTimedOut when nothing came in time.
+    long readSome(int fd, char* buffer, std::size_t size, int timeoutMs = -1) const;
+    static constexpr long kTimedOut = -3;
 
 private:
     FileDescriptor event_;

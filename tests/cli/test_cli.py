@@ -1099,8 +1099,9 @@ class CliInterrupt(unittest.TestCase):
                 self.assertNotIn(b"Finished", tool.seen)
 
     def test_stop_during_all_loses_and_repeats_nothing(self):
-        # --all through a FIFO: the first page is out, the stop lands in the first chunk, and
-        # --resume gives exactly the hits after it.
+        # --all through a FIFO whose writer pauses after 1500 hits: the first page is out as soon as
+        # it is complete, the stop ends the run at once where the examination stands, and --resume
+        # gives exactly the hits after it.
         def hit(i):
             return b"%08X|Zebra %d|Movies|u|t|100|m|1|1|1|1262347200|1|\n" % (i, i)
         head = b"".join(hit(i) for i in range(1500))
@@ -1110,53 +1111,39 @@ class CliInterrupt(unittest.TestCase):
         fifo = os.path.join(self.dir, "all.fifo")
         os.mkfifo(fifo)
         fd = os.open(fifo, os.O_RDWR)
-        go_on = threading.Event()
-
-        def write():
-            # More than a pipe holds (a first unit's worth, which the tool reads whole): written
-            # while the tool reads; the rest of the first chunk only after the stop.
-            split = 2_500_000
-            for part in (data[:split], None, data[split:]):
-                if part is None:
-                    go_on.wait(60)
-                    continue
-                view = memoryview(part)
-                while view:
-                    view = view[os.write(fd, view):]
-
-        writer = threading.Thread(target=write)
+        # More than a pipe holds: written while the tool reads.
+        writer = threading.Thread(target=lambda: os.write(fd, head))
         writer.start()
         try:
             tool = PtyRun(search_args("KAT", fifo, "zebra", ["--all", "--format", "jsonl"]), self.dir)
-            # The stop comes once the first page and its status are out and the run went on.
-            first = b"".join(tool.proc.stdout.readline() for _ in range(oracle.LIMIT))
+            pages = []
+            page_reader = threading.Thread(
+                target=lambda: pages.append(b"".join(tool.proc.stdout.readline() for _ in range(oracle.LIMIT))))
+            page_reader.start()
+            page_reader.join(20)
+            if not pages:
+                tool.proc.kill()
+                self.fail("the first page did not come while the writer paused")
+            first = pages[0]
             tool.wait_for(b"resume: ")
             time.sleep(0.3)
+            sent = time.monotonic()
             tool.proc.send_signal(signal.SIGINT)
-            tool.wait_for(b"Stopping ...")
-            go_on.set()
-            # The rest of stdout is read alongside: a page larger than a pipe holds must not wait.
             rest_of_out = []
             reader = threading.Thread(target=lambda: rest_of_out.append(tool.proc.stdout.read()))
             reader.start()
             reader.join(60)
             rc, _, status = tool.finish()
+            took = time.monotonic() - sent
         finally:
-            go_on.set()
-            # Whatever the tool left unread is drained, so the writer never waits on a full FIFO.
-            drain = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-            while writer.is_alive():
-                try:
-                    os.read(drain, 1 << 16)
-                except BlockingIOError:
-                    writer.join(0.05)
-            os.close(drain)
+            writer.join(10)
             os.close(fd)
         out = first + b"".join(rest_of_out)
         self.assertEqual(rc, 0)
+        self.assertLess(took, 1.0)
         resume = status.split(b"resume: ")[-1].split()[0].decode()
-        self.assertEqual(resume, "0:9999990")
-        self.assertTrue(status.endswith(stopped(500, (0, 9_999_990))), status)
+        self.assertEqual(resume, "0:%d" % len(head))
+        self.assertTrue(status.endswith(stopped(500, (0, len(head)))), status)
         path = os.path.join(self.dir, "all.txt")
         with open(path, "wb") as f:
             f.write(data)
@@ -1181,35 +1168,33 @@ class CliInterrupt(unittest.TestCase):
         self.assertIn(p.returncode, (0, -signal.SIGPIPE))
         self.assertNotIn(b"could not be written", err)
 
-    def test_stop_in_a_pipe_and_resume(self):
-        # The first chunk of a pipe is complete only after the stop request: the run ends with that
-        # chunk, and the line it cut is where --resume continues.
-        filler = b"F1LL|" + b"-" * (9_999_990 - len(self.LINE) - 6) + b"\n"
+    def test_stop_in_a_stalled_pipe_and_resume(self):
+        # The writer pauses after the first line: what arrived is examined at once, a stop ends the
+        # run within a fraction of a second, and the first line not examined is where --resume goes
+        # on.
         cut = b"C0DE|Zebra across the chunk end|Movies|u|t|1048576|m|1|2|3|1262347200|0|\n"
-        data = self.LINE + filler + cut + b"C0DF|Zebra last|Movies|u|t|1|m|1|2|3|1262347200|0|\n"
-        self.assertEqual(data.index(cut), 9_999_990)
+        data = self.LINE + cut + b"C0DF|Zebra last|Movies|u|t|1|m|1|2|3|1262347200|0|\n"
         fifo = os.path.join(self.dir, "dump.fifo")
         os.mkfifo(fifo)
         fd = os.open(fifo, os.O_RDWR)
         try:
             os.write(fd, self.LINE)
             tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
-            tool.wait_for(b"Searching: ")
+            tool.wait_for(b"Searching: 1 hits")
+            sent = time.monotonic()
             tool.proc.send_signal(signal.SIGINT)
-            tool.wait_for(b"Stopping ...")
-            view = memoryview(data)[len(self.LINE):]
-            while view:
-                view = view[os.write(fd, view):]
+            rc, out, status = tool.finish()
+            took = time.monotonic() - sent
         finally:
             os.close(fd)
-        rc, out, status = tool.finish()
-        self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, 9_999_990))))
+        self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
+        self.assertLess(took, 1.0)
 
         path = os.path.join(self.dir, "same.txt")
         with open(path, "wb") as f:
             f.write(data)
-        rest = self.page(data[9_999_990:])
-        self.assertEqual(run(search_args("KAT", path, "zebra", ["--resume", "0:9999990"]), self.dir),
+        rest = self.page(data[len(self.LINE):])
+        self.assertEqual(run(search_args("KAT", path, "zebra", ["--resume", "0:%d" % len(self.LINE)]), self.dir),
                          (0, rest, finished(2)))
 
 

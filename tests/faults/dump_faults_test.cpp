@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,40 @@ TEST(FaultsDumpPath, FifoIsReadToItsEnd) {
     bounded("scan of a FIFO", [&] { run = scan(fifo, setup); });
     EXPECT_EQ(run.count, 20u);
     EXPECT_EQ(run.resumeAt, static_cast<std::int64_t>(lines.size()));
+}
+
+// A writer that pauses forever after 20 hits: they are examined as they arrived, and a stop ends the
+// run at once with them, the resume point after them (the window's STOP on a stalled FIFO).
+TEST(FaultsDumpPath, StopOnAStalledFifoEndsAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.file("stalled.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string lines = katHits(20);
+    ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    std::thread stopper;
+    RunSetup setup;
+    setup.onChunk = [&](std::int64_t, testing::RunFlags& flags) {
+        if (!stopper.joinable()) {
+            stopper = std::thread([&flags] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                flags.stop = true;
+            });
+        }
+    };
+    ScanRun run;
+    std::chrono::steady_clock::duration took{};
+    bounded("stop on a stalled FIFO", [&] {
+        const auto start = std::chrono::steady_clock::now();
+        run = scan(fifo, setup);
+        took = std::chrono::steady_clock::now() - start;
+    });
+    if (stopper.joinable()) stopper.join();
+    close(writer);
+    EXPECT_EQ(run.count, 20u);
+    EXPECT_EQ(run.resumeAt, static_cast<std::int64_t>(lines.size()));
+    EXPECT_LT(took, std::chrono::seconds(2));
 }
 
 // Contents: each file is made by `make`, scanned whole; `hits` hits, and the scan's peak memory

@@ -334,7 +334,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("panel");
         QTest::addColumn<bool>("forward");
         QTest::addColumn<QStringList>("stops");
-        const QStringList row = {"SearchBox", "SearchBtn", "Browser", "sourceSelectButton", "CatBtn", "SearchBox"};
+        const QStringList row = {"SearchBox",          "SearchBtn",          "Browser", "orderSelectButton",
+                                 "filterSelectButton", "sourceSelectButton", "CatBtn",  "SearchBox"};
         QStringList rowBack = row;
         std::reverse(rowBack.begin(), rowBack.end());
         // The panel's boxes come between the view and the panel button; focus on the search
@@ -343,14 +344,24 @@ private Q_SLOTS:
                                    "checkBox7", "checkBox8", "checkBox10", "checkBox9", "checkBox11"};
         QStringList boxesBack = boxes;
         std::reverse(boxesBack.begin(), boxesBack.end());
-        const QStringList intoPanel = QStringList{"CatBtn"} + boxesBack +
-                                      QStringList{"sourceSelectButton", "Browser", "SearchBtn", "SearchBox", "CatBtn"};
+        const QStringList intoPanel = QStringList{"CatBtn"} + boxesBack + QStringList{"sourceSelectButton",
+                                                                                      "filterSelectButton",
+                                                                                      "orderSelectButton",
+                                                                                      "Browser",
+                                                                                      "SearchBtn",
+                                                                                      "SearchBox",
+                                                                                      "CatBtn"};
         QTest::newRow("Tab") << false << true << row;
         QTest::newRow("Shift+Tab") << false << false << rowBack;
         QTest::newRow("Shift+Tab into the shown panel") << true << false << intoPanel;
-        QTest::newRow("Tab out of the shown panel")
-            << true << true
-            << boxes + QStringList{"CatBtn", "SearchBox", "SearchBtn", "Browser", "sourceSelectButton", "CatBtn"};
+        QTest::newRow("Tab out of the shown panel") << true << true << boxes + QStringList{"CatBtn",
+                                                                                           "SearchBox",
+                                                                                           "SearchBtn",
+                                                                                           "Browser",
+                                                                                           "orderSelectButton",
+                                                                                           "filterSelectButton",
+                                                                                           "sourceSelectButton",
+                                                                                           "CatBtn"};
     }
 
     // Each row starts on its first control; Tab or Shift+Tab visits the rest in turn.
@@ -383,6 +394,8 @@ private Q_SLOTS:
         open();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        // The window opens with the focus in the query box, the first tab stop.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(SearchBox(*form)));
         const struct {
             Qt::Key key;
             const char* entry;
@@ -394,6 +407,9 @@ private Q_SLOTS:
         };
         QToolButton* button = sourceSelectButton(*form);
         for (const auto& c : cases) {
+            // A closed menu gives the activation back in its own time, and focus waits for it.
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
             button->setFocus(Qt::TabFocusReason);
             QVERIFY(waitFor([&] { return button->hasFocus(); }, 2000));
             bool shown = false;
@@ -407,6 +423,39 @@ private Q_SLOTS:
             QTest::keyClick(button, c.key);
             QVERIFY2(shown, c.entry);
             QCOMPARE(button->text(), QString::fromLatin1(c.button));
+        }
+    }
+
+    // The order and filter buttons open from the keyboard as the source button does.
+    void orderAndFiltersOpenWithTheKeyboard() {
+        open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        kickAssTorrentsToolStripMenuItem(*form)->trigger();
+        auto* order = form->findChild<QToolButton*>(QStringLiteral("orderSelectButton"));
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Space}) {
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+            order->setFocus(Qt::TabFocusReason);
+            QVERIFY(waitFor([&] { return order->hasFocus(); }, 2000));
+            bool shown = false;
+            QTimer::singleShot(50, order->menu(), [&] {
+                shown = order->menu()->isVisible();
+                QTest::keyClick(order->menu(), Qt::Key_Escape);
+            });
+            QTest::keyClick(order, key);
+            QVERIFY(shown);
+        }
+        auto* filter = form->findChild<QToolButton*>(QStringLiteral("filterSelectButton"));
+        auto* panel = form->findChild<QFrame*>(QStringLiteral("FilterPanel"));
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Down}) {
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+            filter->setFocus(Qt::TabFocusReason);
+            QVERIFY(waitFor([&] { return filter->hasFocus(); }, 2000));
+            QTest::keyClick(filter, key);
+            QVERIFY(waitFor([&] { return panel->isVisible(); }, 2000));
+            panel->hide();
         }
     }
 
