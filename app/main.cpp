@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <QApplication>
 
@@ -16,7 +17,7 @@
 namespace {
 
 void Main(char* programName) {
-    loadSettings();
+    const std::string configWarning = loadSettings();
     prepareWebView();
     // The command line is ignored: the toolkit sees only the program name.
     int argc = 1;
@@ -25,6 +26,7 @@ void Main(char* programName) {
 
     closeWindowsOnSignal();
     auto form = std::make_unique<MainForm>();
+    if (!configWarning.empty()) form->showStatus(configWarning);
     form->show();
     try {
         QApplication::exec();

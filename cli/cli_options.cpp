@@ -136,7 +136,8 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
         } else if (const auto cursor = parseCursor(value)) {
             options.cursor = *cursor;
         } else {
-            return "--resume takes MFP:MCI (decimal, MCI below 10000000) or a cursor a sorted run printed, not '" +
+            return "--resume takes MFP:MCI (decimal, MCI below 10000000, MFP + MCI at most 9223372036854775807) or a "
+                   "cursor a sorted run printed, not '" +
                    value + "'";
         }
     } else if (name == "--sort") {
@@ -308,6 +309,8 @@ std::optional<ResumePoint> parseResumePoint(std::string_view text) {
     const auto offset = parseDecimal<std::int64_t>(text.substr(0, colon));
     const auto index = parseDecimal<std::uint32_t>(text.substr(colon + 1));
     if (!offset || !index || *index >= kChunkSize) return std::nullopt;
+    // The point itself is MFP + MCI, an offset like any other.
+    if (*index > std::numeric_limits<std::int64_t>::max() - *offset) return std::nullopt;
     return ResumePoint{*offset, *index};
 }
 

@@ -73,8 +73,8 @@ std::optional<std::array<bool, 10>> parseCategories(std::string_view list);
 // The order a run of `options` has: --sort, else the cursor's, else relevance.
 SortOrder effectiveOrder(const CliOptions& options);
 
-// "MFP:MCI" with both in decimal digits only; MFP fits a signed 64-bit offset and MCI lies inside
-// one chunk (below 10,000,000). Nothing otherwise.
+// "MFP:MCI" with both in decimal digits only; MCI lies inside one chunk (below 10,000,000) and the
+// point, MFP + MCI, fits a signed 64-bit offset. Nothing otherwise.
 std::optional<ResumePoint> parseResumePoint(std::string_view text);
 
 // The synopsis printed with every usage error.

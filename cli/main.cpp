@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     }
 
     for (const std::string& note : options.notes) std::fprintf(stderr, "tarnwick-search: %s\n", note.c_str());
-    loadSettings();
+    if (const std::string warning = loadSettings(); !warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
     const auto prepared = prepareSearch(options);
     if (const auto* refusal = std::get_if<StartRefusal>(&prepared)) {
         std::fprintf(stderr, "%s\n", refusal->message.c_str());

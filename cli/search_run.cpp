@@ -70,6 +70,15 @@ public:
         std::fflush(err_);
     }
 
+    void warning(const std::string& text) override {
+        // On a line of its own, above the progress bar.
+        const bool shown = bar_ != nullptr;
+        hideProgress();
+        std::fprintf(err_, "%s\n", text.c_str());
+        std::fflush(err_);
+        if (shown) showProgress();
+    }
+
     bool lastPagePending() const { return lastPagePending_; }
     // Where the next page of a sorted order starts, after a page that ended at the limit.
     const std::optional<SortCursor>& cursor() const { return cursor_; }

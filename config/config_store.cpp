@@ -25,13 +25,16 @@ void rewriteConfig(SetKeys setKeys) {
 
 }  // namespace
 
-void loadSettings() {
+std::string loadSettings() {
     tarnwick::IniStore store;
     store.loadFile(GLOBALS::ini_file);
     GLOBALS::search_source = store.get(kSection, "search_source", "KAT");
     GLOBALS::kat_source = store.get(kSection, "kat_source", "");
     GLOBALS::tpb_source = store.get(kSection, "tpb_source", "");
     GLOBALS::bit_source = store.get(kSection, "bit_source", "");
+    if (store.loadProblem().empty()) return {};
+    return "The configuration file " + GLOBALS::ini_file + " could not be read (" + store.loadProblem() +
+           "); the defaults are used and the file is left as it is.";
 }
 
 DumpPaths readDumpPaths() {

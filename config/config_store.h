@@ -10,7 +10,9 @@
 // rewritten, so no writer loses its content.
 
 // Start-up read: fills GLOBALS::search_source (default "KAT") and the three dump paths (default "").
-void loadSettings();
+// Returns the warning to show when the file exists but cannot be used at all (a folder, a FIFO,
+// too large, unreadable), naming the file and the reason; empty otherwise.
+std::string loadSettings();
 
 // The three dump paths as the file holds them now (not from memory); empty when missing.
 struct DumpPaths {

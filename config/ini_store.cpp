@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,28 @@ private:
     std::string& out_;
 };
 
+constexpr const char* kTooLarge = "it is larger than 16 MiB";
+static_assert(kMaxFileSize == 16LL * 1024 * 1024, "kTooLarge names the limit");
+
 // Reads a regular file of at most kMaxFileSize bytes whole; false for anything else or on any read
-// error. The size is checked while reading too, for a file that grows meanwhile.
-bool readRegularFile(int fd, std::string& out) {
+// error, with the reason in `problem`. The size is checked while reading too, for a file that grows
+// meanwhile.
+bool readRegularFile(int fd, std::string& out, std::string& problem) {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) return false;
+    if (fstat(fd, &st) != 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problem = S_ISDIR(st.st_mode)    ? "it is a folder"
+                  : S_ISFIFO(st.st_mode) ? "it is a FIFO, not a file"
+                                         : "it is not a regular file";
+        return false;
+    }
+    if (st.st_size > kMaxFileSize) {
+        problem = kTooLarge;
+        return false;
+    }
     out.clear();
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
@@ -46,9 +64,13 @@ bool readRegularFile(int fd, std::string& out) {
         if (n == 0) return true;
         if (n < 0) {
             if (errno == EINTR) continue;
+            problem = std::strerror(errno);
             return false;
         }
-        if (out.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxFileSize)) return false;
+        if (out.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxFileSize)) {
+            problem = kTooLarge;
+            return false;
+        }
         out.append(buf, static_cast<size_t>(n));
     }
 }
@@ -136,14 +158,20 @@ IniStore::~IniStore() = default;
 
 LoadResult IniStore::loadFile(const std::string& path) {
     // O_NONBLOCK: a FIFO planted at the path must not stall the user-interface thread.
+    loadProblem_.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
+    if (fd < 0) {
+        if (errno == ENOENT) return LoadResult::Missing;
+        loadProblem_ = std::strerror(errno);
+        return LoadResult::Unreadable;
+    }
     bool ok = false;
     std::string bytes;
     try {
-        ok = readRegularFile(fd, bytes);
+        ok = readRegularFile(fd, bytes, loadProblem_);
     } catch (...) {
         // Out of memory: as unreadable as a file can be.
+        loadProblem_ = "out of memory";
     }
     close(fd);
     if (!ok) return LoadResult::Unreadable;

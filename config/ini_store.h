@@ -32,6 +32,11 @@ public:
     // and Unreadable.
     LoadResult loadFile(const std::string& path);
 
+    // Why the last loadFile found the file Unreadable, in a few words ("it is a folder",
+    // "Permission denied"); empty after any other result, and for a file read up to a NUL byte,
+    // whose part before it is used.
+    const std::string& loadProblem() const { return loadProblem_; }
+
     // Parses `bytes` as a file's content; the same rules as loadFile (NUL: the part before it).
     LoadResult loadBytes(std::string_view bytes);
 
@@ -53,6 +58,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    std::string loadProblem_;
 };
 
 }  // namespace tarnwick

@@ -102,14 +102,19 @@ public:
     // a MORE or RESUME run would; after a stop the caller has cleared the stop request), false ends
     // the run there. After EndOfData the return value is ignored.
     virtual bool page(PageParts parts, PageEnd end) = 0;
+    // A warning about the data, a whole sentence: before the first page when it is known at the
+    // start, else after the run's last page.
+    virtual void warning(const std::string& text) { static_cast<void>(text); }
 };
 
 // Keeps the first page and ends the run with it: the window's one page per run.
 class SinglePage final : public PageSink {
 public:
     bool page(PageParts parts, PageEnd end) override;
+    void warning(const std::string& text) override { warnings.push_back(text); }
     // The page, nothing when it holds no hit.
     std::optional<std::string> text;
+    std::vector<std::string> warnings;
 };
 
 }  // namespace tarnwick

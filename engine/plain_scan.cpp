@@ -47,8 +47,8 @@ void PlainExaminer::run() {
         const std::size_t got = plan_.reader.read(buffer_.get(), static_cast<std::size_t>(chunkSize));
         if (!scanChunk(chunkOffset, from, got)) return;
         if (got < static_cast<std::size_t>(chunkSize)) {
-            // The last line of the data counts without its line feed.
-            if (carry_.carrying() && !examine(0, {})) return;
+            // The last line of the data counts without its line feed, unless damage may have cut it.
+            if (carry_.carrying() && plan_.lastLineCounts() && !examine(0, {})) return;
             ledger.endOfData(chunkOffset + static_cast<std::int64_t>(got));
             return;
         }

@@ -1,6 +1,7 @@
 #include "engine/scan.h"
 
 #include <exception>
+#include <limits>
 #include <memory>
 
 #include <sys/stat.h>
@@ -63,6 +64,8 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
         const std::int64_t gridStart = resume ? state.LastMFP.load(kRelaxed) : 0;
         const std::size_t from = resume ? state.LastMCI.load(kRelaxed) : 0;
         state.MagFilePos.store(gridStart, kRelaxed);
+        if (gridStart < 0 || static_cast<std::int64_t>(from) > std::numeric_limits<std::int64_t>::max() - gridStart)
+            return ScanError{ScanError::Kind::Unreadable, kResumeOutOfRangeText};
         const std::int64_t chunkSize = tuning.chunkSize < 1 ? 1 : tuning.chunkSize;
 
         // Held open until the scan's own reader is, so that a waited-for writer always has a reader.
@@ -83,6 +86,7 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
         options.checkpointCap = tuning.checkpointCap;
         OpenedDump dump = openDump(inputs.dumpPath, options);
         heldFifo.reset();
+        if (!dump.reader && !dump.refusal.empty()) return ScanError{ScanError::Kind::Unreadable, dump.refusal};
         if (!dump.reader) return ScanError{ScanError::Kind::Unreadable, kUnreadablePrefix + dump.error};
         // Waited for, a writer that left without writing gave an empty dump.
         if (dump.writerless && !inputs.awaitWriter) {
@@ -90,6 +94,10 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
             return ScanError{ScanError::Kind::NoWriter, kNoWriterText};
         }
         DumpReader& reader = *dump.reader;
+        const auto tell = [&] {
+            for (const std::string& warning : reader.takeWarnings()) sink.warning(warning);
+        };
+        tell();
         state.compressed.store(reader.compressed(), kRelaxed);
 
         const std::unique_ptr<HitLedger> owned =
@@ -115,12 +123,16 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
             ledger.fail();
             throw;
         }
+        tell();
         // Damage is reported by the run that reaches it, however far the decompressor has read
         // ahead: a page that ends before it ends as any other, and its resume point leads there.
+        // A refusal ends the data as damage does.
         const std::string damage = reader.damage();
-        if (!damage.empty() && state.endOfData.load(kRelaxed)) {
+        std::string refusal = reader.refusal();
+        if ((!damage.empty() || !refusal.empty()) && state.endOfData.load(kRelaxed)) {
             state.damaged.store(true, kRelaxed);
-            return ScanError{ScanError::Kind::Damaged, kDamagedPrefix + damage};
+            if (!damage.empty()) return ScanError{ScanError::Kind::Damaged, kDamagedPrefix + damage};
+            return ScanError{ScanError::Kind::Damaged, std::move(refusal)};
         }
         return std::nullopt;
     } catch (const std::exception& error) {
@@ -185,6 +197,7 @@ PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, Search
     PageOutcome outcome;
     outcome.error = runScan(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
     outcome.page = std::move(sink.text);
+    outcome.warnings = std::move(sink.warnings);
     return outcome;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/hit_filter.h"
 #include "engine/hit_format.h"
@@ -57,7 +58,8 @@ struct ScanInputs {
 // its chunks lie on the grid G + k * chunkSize (kChunkSize unless `tuning` says otherwise), G being
 // 0 or LastMFP. It ends
 // - at the end of the data (a read failure counts as one; the last line is examined without its
-//   line feed): the resume point becomes the end of the data read;
+//   line feed, unless damage ended the data and may have cut it): the resume point becomes the
+//   end of the data read;
 // - at the end of a full chunk when `*stop_search` is set and the sink does not go on (on a pipe or
 //   FIFO also inside a chunk, where the examination of what has arrived stands): the resume point
 //   names the first line not yet examined (also when it began in an earlier chunk), autoStopped
@@ -65,12 +67,14 @@ struct ScanInputs {
 // - when a hit would be the (kResultLimit + 1)-th of a page and the sink does not go on: it is not
 //   emitted, autoStopped true, the resume point is that hit's line start.
 // A resume point is stored as LastMFP (the largest grid offset not past it) and LastMCI (the rest).
-// Each end hands the page to the sink first. An order other than relevance reads the whole dump
-// from its start whatever `resumeSearch` says; a source lacking its key, a filter the source cannot
-// apply, or a cursor whose order or check (runCheck) is not this run's fail as BadRequest (nothing
-// opened). Returns what went wrong, if anything: an invalid query
-// (nothing opened, resume point unchanged), an unreadable dump (nothing scanned), damaged compressed
-// data once the run has reached it (the hits before it handed over as the last page, `damaged`
+// Each end hands the page to the sink first. Warnings about the data go to the sink too, as soon as
+// the reader knows them. An order other than relevance reads the whole dump from its start whatever
+// `resumeSearch` says; a source lacking its key, a filter the source cannot apply, or a cursor whose
+// order or check (runCheck) is not this run's fail as BadRequest (nothing opened). Returns what
+// went wrong, if anything: an invalid query (nothing opened, resume point unchanged), an unreadable
+// dump, an archive of files or a resume point past the 64-bit range (nothing scanned), damaged
+// compressed data or a frame that needs more memory than allowed, once the run has reached it (the
+// hits before it handed over as the last page, `damaged`
 // set), a runtime failure such as exhausted memory (the page dropped, ResultCnt 0).
 std::optional<ScanError> runScan(std::string_view query, const ScanInputs& inputs, SearchState& state, PageSink& sink,
                                  const HitFormat& format, const ScanTuning& tuning = {});
@@ -89,6 +93,8 @@ struct PageOutcome {
     // The page; nothing when no hit was emitted.
     std::optional<std::string> page;
     std::optional<ScanError> error;
+    // Warnings about the data, whole sentences (see PageSink::warning).
+    std::vector<std::string> warnings;
 };
 PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state,
                         const ScanTuning& tuning = {}, const HitFormat* format = nullptr);

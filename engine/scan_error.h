@@ -9,9 +9,11 @@ struct ScanError {
     enum class Kind {
         // The query holds no search term: nothing was opened, the resume point is unchanged.
         InvalidQuery,
-        // The dump exists but cannot be read (a directory, no permission): nothing was scanned.
+        // The dump exists but cannot be read (a directory, no permission, an archive of files):
+        // nothing was scanned.
         Unreadable,
-        // Compressed data ended in damage: the hits before it were handed over as a finished run.
+        // Compressed data ended in damage, or where it needs more memory than a search may use:
+        // the hits before it were handed over as a finished run.
         Damaged,
         // The dump is a FIFO that no program had opened for writing, and the run does not wait for
         // one: nothing was scanned.
@@ -31,6 +33,7 @@ inline constexpr const char* kInvalidQueryText = "Invalid search query!";
 inline constexpr const char* kUnreadablePrefix = "The dump file could not be read: ";
 inline constexpr const char* kForeignCursorText = "The resume point belongs to another query, order, filter or dump";
 inline constexpr const char* kDamagedPrefix = "The dump file is damaged: ";
+inline constexpr const char* kResumeOutOfRangeText = "The resume point lies beyond the end of any dump file.";
 inline constexpr const char* kNoWriterText =
     "No program is writing to the dump file, a FIFO. Start the program that writes it, then search again.";
 

@@ -26,6 +26,10 @@ struct ScanPlan {
     std::size_t from = 0;
     std::int64_t chunkSize = 0;
 
+    // Whether a last line without its line feed is examined at the end of the data: not when the
+    // data ended on damage, which may have cut it.
+    bool lastLineCounts() const { return !reader.cutShort(); }
+
     bool caseSensitive() const {
         return inputs.csen_search != nullptr && inputs.csen_search->load(std::memory_order_relaxed);
     }

@@ -26,6 +26,7 @@ struct ScanSession::Run final : PageSink {
     std::uint64_t pages = 0;
     std::optional<std::string> pageText;
     std::optional<ScanError> error;
+    std::vector<std::string> warnings;
     std::int64_t pausedMFP = 0;
     std::uint32_t pausedMCI = 0;
     // Where RESUME or MORE continues a page of an order other than relevance.
@@ -55,6 +56,11 @@ struct ScanSession::Run final : PageSink {
         return goOn;
     }
 
+    void warning(const std::string& text) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        warnings.push_back(text);
+    }
+
     void start() {
         thread = std::thread([this] {
             std::optional<ScanError> failure;
@@ -75,7 +81,10 @@ struct ScanSession::Run final : PageSink {
         changed.wait(lock, [&] { return done || (paused && pages > seen); });
         PageOutcome outcome;
         if (pages > seen) outcome.page = std::move(pageText);
-        if (done) outcome.error = error;
+        if (done) {
+            outcome.error = error;
+            outcome.warnings = warnings;
+        }
         return outcome;
     }
 

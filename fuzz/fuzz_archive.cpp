@@ -1,8 +1,8 @@
 // Compressed dumps of every kind through openDump: archives built from the fuzz bytes by the
 // libraries' own compressors must read back as those bytes (across concatenated streams too);
-// cut or damaged ones must end with a reason after a prefix of them, the same bytes and reason
-// on one thread and several; any bytes at all must end without a crash or a hang, reading at most
-// kOutputCap bytes of output.
+// cut or damaged ones must end with a reason after a prefix of them (gzip: garbage after the end
+// with a warning), the same bytes and reason on one thread and several; any bytes at all must end
+// without a crash or a hang, reading at most kOutputCap bytes of output.
 // Input: byte 0 = format (bits 0-1: gzip, zstd, bzip2, xz), mode (bits 2-3: 0 raw archive bytes,
 // 1 built archive, 2 built and cut, 3 built and one byte flipped or garbage appended), read buffer
 // size (bits 4-5); bytes 1-2 = a position (where the plain bytes are split into two streams, and
@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/reader/compression.h"
 #include "engine/reader/open_dump.h"
@@ -91,7 +92,8 @@ std::string compress(int format, std::string_view plain) {
     }
 }
 
-constexpr std::string_view kMagics[] = {std::string_view("\x1f\x8b", 2), "\x28\xb5\x2f\xfd", "BZh9",
+// What each format is recognised by: bzip2 by its header and the first block's magic.
+constexpr std::string_view kMagics[] = {std::string_view("\x1f\x8b", 2), "\x28\xb5\x2f\xfd", "BZh91AY&SY",
                                         std::string_view("\xfd"
                                                          "7zXZ\0",
                                                          6)};
@@ -99,6 +101,8 @@ constexpr std::string_view kMagics[] = {std::string_view("\x1f\x8b", 2), "\x28\x
 struct Outcome {
     std::string out;  // when kept; at most the cap and one buffer
     std::string damage;
+    std::string refusal;
+    std::vector<std::string> warnings;
     bool compressed = false;
 };
 
@@ -132,7 +136,11 @@ Outcome readArchive(const std::string& archive, std::size_t bufferSize, bool kee
     require(opened.reader->read(buffer.get(), 1) == 0, "data went on after a short read");
     require(opened.reader->consumed() <= static_cast<std::int64_t>(archive.size()), "consumed more than the file");
     outcome.damage = opened.reader->damage();
-    if (outcome.damage.empty() && outcome.compressed)
+    outcome.refusal = opened.reader->refusal();
+    outcome.warnings = opened.reader->takeWarnings();
+    require(outcome.damage.empty() || outcome.refusal.empty(), "both damaged and refused");
+    // Bytes after the end are ignored only with a warning.
+    if (!opened.reader->cutShort() && outcome.compressed && outcome.warnings.empty())
         require(opened.reader->consumed() == static_cast<std::int64_t>(archive.size()),
                 "a clean end before the end of the file");
     return outcome;
@@ -146,6 +154,7 @@ void requireAsOneThread(const std::string& archive) {
     const Outcome single = readArchive(archive, kBufferSizes[3], true, 1);
     require(single.out == many.out, "one thread and several read different bytes");
     require(single.damage == many.damage, "one thread and several found different damage", many.damage);
+    require(single.refusal == many.refusal, "one thread and several refused differently", many.refusal);
 }
 
 }  // namespace
@@ -182,9 +191,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         require(std::string_view(rest).starts_with(outcome.out), "a cut archive gave other bytes than its start");
-        // Only a cut between two streams ends cleanly, after the first one.
+        // Only a cut between two streams ends cleanly, after the first one; in gzip also one just
+        // after the second one's first byte, which is then ignored.
         if (outcome.damage.empty())
-            require(cut == first.size() && outcome.out == rest.substr(0, split), "a cut archive read as sound");
+            require((cut == first.size() || (format == 0 && cut == first.size() + 1 && !outcome.warnings.empty())) &&
+                        outcome.out == rest.substr(0, split),
+                    "a cut archive read as sound");
     } else {
         std::string damaged = archive;
         if (position & 0x8000) {
@@ -195,7 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Outcome outcome = readArchive(damaged, bufferSize);
         requireAsOneThread(damaged);
         if (position & 0x8000) {
-            require(!outcome.damage.empty(), "garbage after an archive went unseen");
+            // gzip ignores what follows its last member, with a warning; the others call it damage.
+            require(format == 0 ? !outcome.warnings.empty() : !outcome.damage.empty(),
+                    "garbage after an archive went unseen");
             require(outcome.out == rest, "bytes before garbage were lost");
         }
     }

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 #include "ui/message_boxes.h"
 
 BackgroundWorker::BackgroundWorker(QObject* parent) : QObject(parent) {
@@ -33,4 +35,15 @@ void ScanMessageRelay::showError(const std::string& text) {
         show();
     else
         QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection);
+}
+
+void ScanMessageRelay::showWarning(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!warnings_.empty()) warnings_ += ' ';
+    warnings_ += text;
+}
+
+std::string ScanMessageRelay::takeWarnings() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(warnings_, {});
 }

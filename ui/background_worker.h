@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -41,12 +42,17 @@ private:
 };
 
 // Shows the scan's messages as modal "ERROR" boxes on the user-interface thread while the scan's
-// thread waits for them to be closed.
+// thread waits for them to be closed; keeps its warnings for the status line.
 class ScanMessageRelay : public tarnwick::ScanMessages {
 public:
     explicit ScanMessageRelay(std::shared_ptr<MessageBoxes> boxes) : boxes_(std::move(boxes)) {}
     void showError(const std::string& text) override;
+    void showWarning(const std::string& text) override;
+    // The warnings of the run that ended, joined by spaces, and forgets them.
+    std::string takeWarnings();
 
 private:
     std::shared_ptr<MessageBoxes> boxes_;
+    std::mutex mutex_;
+    std::string warnings_;
 };

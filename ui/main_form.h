@@ -50,6 +50,8 @@ public:
 
     // True while any of the three workers runs a scan.
     bool scanBusy() const;
+    // Puts `text` (a warning from the start-up) in the status line until a search replaces it.
+    void showStatus(const std::string& text) { setStatusText(text); }
     // The boxes the run control and the scan show; tests answer them through its hook.
     MessageBoxes& messageBoxes() { return *boxes_; }
     const tarnwick::SearchState& searchState() const { return *state_; }

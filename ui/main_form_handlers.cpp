@@ -170,13 +170,13 @@ void MainForm::StatusTimer_Tick() {
 }
 
 void MainForm::KATWorker_RunWorkerCompleted(const std::optional<std::string>& result) {
-    runControl_.workerCompleted(result);
+    runControl_.workerCompleted(result, relay_->takeWarnings());
 }
 void MainForm::TPBWorker_RunWorkerCompleted(const std::optional<std::string>& result) {
-    runControl_.workerCompleted(result);
+    runControl_.workerCompleted(result, relay_->takeWarnings());
 }
 void MainForm::BITWorker_RunWorkerCompleted(const std::optional<std::string>& result) {
-    runControl_.workerCompleted(result);
+    runControl_.workerCompleted(result, relay_->takeWarnings());
 }
 
 void MainForm::checkBox1_CheckedChanged() {

@@ -116,7 +116,7 @@ void RunControl::StatusTimer_Tick() {
                         " hits");
 }
 
-void RunControl::workerCompleted(const std::optional<std::string>& result) {
+void RunControl::workerCompleted(const std::optional<std::string>& result, const std::string& warnings) {
     view_.stopStatusTimer();
     if (state_.writerless) {
         // Nothing was searched, as for a missing dump: the scan's message has said why.
@@ -127,7 +127,8 @@ void RunControl::workerCompleted(const std::optional<std::string>& result) {
         return;
     }
     const bool sorted = lastRun_ && !lastRun_->order.relevance();
-    const std::string suffix = lastRun_ ? choiceSuffix(lastRun_->source) : std::string();
+    const std::string warned = warnings.empty() ? std::string() : " - " + warnings;
+    const std::string suffix = (lastRun_ ? choiceSuffix(lastRun_->source) : std::string()) + warned;
     const std::string count = std::to_string(state_.ResultCnt.load()) +
                               (sorted ? " of " + groupedCount(state_.MatchCnt.load()) : std::string());
     // What changed while the run went on (the query edited, a box ticked) leaves nothing to resume.
@@ -141,7 +142,7 @@ void RunControl::workerCompleted(const std::optional<std::string>& result) {
         view_.setCaption(resumable ? kCaptionMore : kCaptionSearch);
     } else if (end == RunEnd::Damaged) {
         // The scan's message has said why; nothing lies beyond the damage to resume.
-        view_.setStatusText("Stopped at damage: " + count + " results");
+        view_.setStatusText("Stopped at damage: " + count + " results" + warned);
         view_.setCaption(kCaptionSearch);
     } else {
         view_.setProgress(0);

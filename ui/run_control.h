@@ -41,8 +41,9 @@ public:
     void SearchBox_Enter();
     void SearchBox_TextChanged();
     void StatusTimer_Tick();
-    // Completion of any of the three workers, with the scan's result.
-    void workerCompleted(const std::optional<std::string>& result);
+    // Completion of any of the three workers, with the scan's result and its warnings, which the
+    // status line shows after the outcome.
+    void workerCompleted(const std::optional<std::string>& result, const std::string& warnings = {});
     // Sets the caption to "SEARCH" and nothing else.
     void resetCaption();
 

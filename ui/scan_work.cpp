@@ -24,6 +24,7 @@ std::optional<std::string> doWork(Source source, const std::string& query, const
     PageOutcome outcome = settings.session && settings.stateOwner.get() == &state
                               ? settings.session->nextPage(query, inputs, settings.stateOwner)
                               : runScanPage(query, inputs, state);
+    for (const std::string& warning : outcome.warnings) messages.showWarning(warning);
     if (outcome.error) messages.showError(outcome.error->text);
     return std::move(outcome.page);
 }

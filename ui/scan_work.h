@@ -18,6 +18,8 @@ class ScanMessages {
 public:
     virtual ~ScanMessages() = default;
     virtual void showError(const std::string& text) = 0;
+    // A warning about the data that did not keep the run from going on; never blocks.
+    virtual void showWarning(const std::string& text) { static_cast<void>(text); }
 };
 
 // What a run reads from GLOBALS and the configuration file, copied on the user-interface thread

@@ -66,7 +66,7 @@ void PipeExaminer::run() {
             const std::size_t got = plan_.reader.readArrived(buffer.get(), want, kStopLookMs, stalled);
             if (got == 0 && !stalled) {
                 // The last line of the data counts without its line feed.
-                if (carry_.carrying() && !complete(0, {})) return;
+                if (carry_.carrying() && plan_.lastLineCounts() && !complete(0, {})) return;
                 ledger.endOfData(chunkOffset + filled);
                 return;
             }

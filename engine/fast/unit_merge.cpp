@@ -21,8 +21,8 @@ void UnitMerge::run(UnitPool& pool) {
         const std::size_t length = pool.unitLength(u);
         const std::int64_t offset = pool.unitOffset(u);
         if (got < length) {
-            // The last line of the data counts without its line feed.
-            if (carry_.carrying()) {
+            // The last line of the data counts without its line feed, unless damage may have cut it.
+            if (carry_.carrying() && plan_.lastLineCounts()) {
                 std::int64_t lineStart = 0;
                 const DumpRecord& last = carry_.complete(lineStart, {});
                 if (!taker_.take(last, lineStart, plan_.caseSensitive(), ledgerOut_)) break;

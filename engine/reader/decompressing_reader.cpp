@@ -7,7 +7,20 @@ namespace tarnwick {
 namespace {
 // The libraries count in 32 bits.
 constexpr std::size_t kMaxCall = std::size_t{1} << 30;
+
+std::string mebibytes(std::uint64_t bytes) {
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    return std::to_string(bytes / kMiB + (bytes % kMiB != 0 ? 1 : 0)) + " MiB";
+}
 }  // namespace
+
+std::string memoryRefusal(std::uint64_t needed, std::uint64_t limit, const char* howToUnpack) {
+    // A decoder that cannot tell what it needs (liblzma's threaded one) is said to need more.
+    const std::string need =
+        needed > limit ? mebibytes(needed) + " of memory, more than the " : std::string("more memory than the ");
+    return std::string(kRefusalStart) + "decompressing it needs " + need + mebibytes(limit) +
+           " a search may use; unpack it first (" + howToUnpack + ").";
+}
 
 void DecompressingReader::fail(std::string reason) {
     // Input cut off by interrupt() is the end the caller asked for, not damage.
@@ -41,21 +54,42 @@ std::size_t DecompressingReader::read(char* buffer, std::size_t size) {
         input_.take(step.taken);
         total += step.produced;
         pending_ = step.produced == outSize;
-        if (step.state == DecodeStep::State::Failed) {
-            fail(std::move(step.reason));
-        } else if (step.state == DecodeStep::State::StreamEnd) {
-            atBoundary_ = true;
-            pending_ = false;
-        } else if (step.taken == 0 && step.produced == 0) {
-            // Nothing moved although there was room. Without input: the decoder holds nothing more,
-            // so more input is needed, and at the end of the input the stream was cut short. With
-            // input: the decoder refuses it, which no decoder here does; ending keeps this from
-            // looping.
-            if (inSize > 0) {
-                fail("the compressed data cannot be decoded");
-            } else if (lastInput) {
-                fail("unexpected end of data");
-            }
+        switch (step.state) {
+            case DecodeStep::State::Failed: fail(std::move(step.reason)); break;
+            case DecodeStep::State::Refused:
+                refusal_ = std::move(step.reason);
+                ended_ = true;
+                break;
+            case DecodeStep::State::Trailing:
+                warnings_.push_back(std::move(step.reason));
+                ended_ = true;
+                break;
+            case DecodeStep::State::StreamEnd:
+                atBoundary_ = true;
+                pending_ = false;
+                break;
+            case DecodeStep::State::NeedMore:
+                // More behind what is buffered; at the end of the input the decoder decides.
+                if (lastInput) {
+                    fail("unexpected end of data");
+                } else if (!input_.fill()) {
+                    inputEnded_ = true;
+                    if (!input_.readError().empty()) fail("read error: " + input_.readError());
+                }
+                break;
+            case DecodeStep::State::Going:
+                if (step.taken == 0 && step.produced == 0) {
+                    // Nothing moved although there was room. Without input: the decoder holds
+                    // nothing more, so more input is needed, and at the end of the input the
+                    // stream was cut short. With input: the decoder refuses it, which no decoder
+                    // here does; ending keeps this from looping.
+                    if (inSize > 0) {
+                        fail("the compressed data cannot be decoded");
+                    } else if (lastInput) {
+                        fail("unexpected end of data");
+                    }
+                }
+                break;
         }
     }
     return total;

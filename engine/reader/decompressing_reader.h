@@ -3,19 +3,47 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/reader/compressed_input.h"
 #include "engine/reader/dump_reader.h"
 
 namespace tarnwick {
 
-// Most memory a decoder may hold for its window or dictionary; a file asking for more is reported
-// as damaged, so that a search stays within its memory budget. 80 MiB admits xz -9 (65 MiB).
-inline constexpr std::uint64_t kDecoderMemoryLimit = 80ull << 20;
+// The most memory the decoders may hold for a window or dictionary: what `zstd -d` and `xz -d`
+// accept with their default settings, so that every file they read is searched. The memory is
+// taken as the data fills it, so a run costs at most the window (never more than the data) on top
+// of its usual budget. A zstd frame asking for more is refused with what it needs.
+inline constexpr int kZstdWindowLogLimit = 27;  // 128 MiB: --long=27, --ultra -22
+inline constexpr std::uint64_t kZstdWindowLimit = std::uint64_t{1} << kZstdWindowLogLimit;
+// The largest dictionary xz makes (--lzma2=dict=1536MiB); liblzma counts a little on top.
+inline constexpr std::uint64_t kXzDictionaryLimit = std::uint64_t{1536} << 20;
+inline constexpr std::uint64_t kXzMemoryLimit = kXzDictionaryLimit + (std::uint64_t{1} << 20);
+
+// How the sentence of memoryRefusal starts, which tells a refusal from damage where both travel
+// as one text.
+inline constexpr std::string_view kRefusalStart = "The dump file cannot be searched as it is: ";
+
+// The sentence for a file whose decoder would need `needed` bytes, more than `limit` (`needed` at
+// most `limit`: a decoder that cannot tell).
+std::string memoryRefusal(std::uint64_t needed, std::uint64_t limit, const char* howToUnpack);
 
 // What one call of a decoder did.
 struct DecodeStep {
-    enum class State { Going, StreamEnd, Failed };
+    enum class State {
+        Going,
+        StreamEnd,
+        // More input than given is needed to go on (a header split across reads); nothing taken.
+        NeedMore,
+        // The data ends here cleanly; the bytes that follow are not the format's and are ignored,
+        // with `reason` as the warning.
+        Trailing,
+        Failed,
+        // The data is sound but needs more than a search may use: `reason` is the whole sentence.
+        Refused,
+    };
     std::size_t taken = 0;     // input bytes consumed
     std::size_t produced = 0;  // output bytes written
     State state = State::Going;
@@ -32,6 +60,8 @@ public:
     std::size_t read(char* buffer, std::size_t size) final;
     std::int64_t consumed() const final { return input_.consumed(); }
     std::string damage() const final { return damage_; }
+    std::string refusal() const final { return refusal_; }
+    std::vector<std::string> takeWarnings() final { return std::exchange(warnings_, {}); }
     void interrupt() final { input_.interrupt(); }
     bool compressed() const final { return true; }
 
@@ -48,6 +78,8 @@ protected:
 private:
     CompressedInput input_;
     std::string damage_;
+    std::string refusal_;
+    std::vector<std::string> warnings_;
     bool ended_ = false;
     bool inputEnded_ = false;
     // The last stream ended and no byte of a next one was given to the decoder yet.

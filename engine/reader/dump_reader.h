@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -37,6 +38,19 @@ public:
     // Why the data ended before the input did: empty for a clean end, otherwise the decompressor's
     // reason (shown after "The dump file is damaged: "). Read after the data ended.
     virtual std::string damage() const { return {}; }
+
+    // Why the data ended before the input did although nothing is damaged: the input needs more
+    // than a search may use (a zstd window beyond zstd's own limit). A whole sentence for the user;
+    // empty otherwise. Read after the data ended.
+    virtual std::string refusal() const { return {}; }
+
+    // True when the data ended on damage or a refusal, so that its last line may be cut.
+    bool cutShort() const { return !damage().empty() || !refusal().empty(); }
+
+    // What the user should know of the data that was not told yet, each a whole sentence (data
+    // that does not look like lines of text, bytes after the end that were ignored): a warning is
+    // given once, as soon as it is known. Called by the thread that reads, or after the reads.
+    virtual std::vector<std::string> takeWarnings() { return {}; }
 
     // Makes a read that waits on a pipe return, and every later read return 0, so that a run that
     // has ended never waits for input it no longer needs. Any thread may call it. Not damage.

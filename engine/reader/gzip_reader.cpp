@@ -2,6 +2,8 @@
 
 #include <isa-l/igzip_lib.h>
 
+#include <algorithm>
+
 namespace tarnwick {
 
 const char* gzipInflateReason(int code, bool afterMember) {
@@ -18,6 +20,16 @@ const char* gzipInflateReason(int code, bool afterMember) {
     }
 }
 
+namespace {
+
+constexpr unsigned char kMagic0 = 0x1f;
+constexpr unsigned char kMagic1 = 0x8b;
+// FLG bits 5 to 7 (RFC 1952), which a reader must refuse.
+constexpr unsigned char kReservedFlags = 0xe0;
+constexpr std::size_t kFlagsAt = 3;
+
+}  // namespace
+
 GzipReader::GzipReader(FileDescriptor fd, std::string prefix)
     : DecompressingReader(std::move(fd), std::move(prefix)), state_(std::make_unique<inflate_state>()) {
     isal_inflate_init(state_.get());
@@ -30,10 +42,59 @@ void GzipReader::nextStream() {
     isal_inflate_reset(state_.get());
     state_->crc_flag = ISAL_GZIP;
     afterMember_ = true;
-    if (recorder_ != nullptr) recorder_->memberStart();
+    memberStart_ = true;
+    memberFollows_ = true;
 }
 
-DecodeStep GzipReader::decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize, bool) {
+DecodeStep GzipReader::betweenMembers(const unsigned char* in, std::size_t inSize, bool inputEnded) {
+    DecodeStep step;
+    if (inSize == 0 && !inputEnded) {
+        step.state = DecodeStep::State::NeedMore;
+        return step;
+    }
+    if (afterMember_) {
+        const std::size_t zeros =
+            static_cast<std::size_t>(std::find_if(in, in + inSize, [](unsigned char b) { return b != 0; }) - in);
+        if (zeros > 0) inPadding_ = true;
+        if (zeros == inSize) {
+            // All padding so far: the end of the input is a clean end.
+            step.taken = inSize;
+            if (inputEnded) step.state = DecodeStep::State::StreamEnd;
+            return step;
+        }
+        in += zeros;
+        inSize -= zeros;
+        step.taken = zeros;
+        const bool magic = in[0] == kMagic0 && (inSize >= 2 ? in[1] == kMagic1 : !inputEnded);
+        if (inPadding_ || !magic) {
+            step.state = DecodeStep::State::Trailing;
+            step.reason = "The dump file ends in bytes that are not gzip data; they were ignored.";
+            return step;
+        }
+    }
+    if (inSize <= kFlagsAt) {
+        // A header cut short is the inflater's to report at the end of the input.
+        if (!inputEnded) step.state = DecodeStep::State::NeedMore;
+        return step;
+    }
+    if ((in[kFlagsAt] & kReservedFlags) != 0) {
+        step.state = DecodeStep::State::Failed;
+        step.reason = "reserved flag set in a gzip header";
+    }
+    return step;
+}
+
+DecodeStep GzipReader::decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize,
+                              bool inputEnded) {
+    if (memberStart_) {
+        DecodeStep step = betweenMembers(in, inSize, inputEnded);
+        if (step.state != DecodeStep::State::Going || step.taken > 0) return step;
+        // The header is checked, or too short to check at the end of the input: the inflater's.
+        memberStart_ = false;
+        // Padding is no member: only one that truly follows another is recorded.
+        if (memberFollows_ && recorder_ != nullptr) recorder_->memberStart();
+        memberFollows_ = false;
+    }
     inflate_state& s = *state_;
     if (recorder_ != nullptr) {
         inSize = recorder_->inputFor(inSize);

@@ -12,6 +12,7 @@
 #include "engine/reader/fifo_writer.h"
 #include "engine/reader/file_reader.h"
 #include "engine/reader/gzip_file.h"
+#include "engine/reader/text_check_reader.h"
 
 namespace tarnwick {
 
@@ -48,6 +49,11 @@ OpenedDump openDump(const std::string& path, const DumpOpenOptions& options) {
     head.resize(regular ? preadFully(fd.get(), head.data(), head.size(), 0)
                         : readFully(fd.get(), head.data(), head.size(), failed, ReadInterrupt()));
     opened.writerless = !regular && head.empty() && !failed && fifoNeverWritten(fd.get());
+    if (const std::string_view kind = archiveKindOf(head); !kind.empty()) {
+        opened.refusal = "The dump file is compressed as " + std::string(kind) +
+                         ", which cannot be searched directly; unpack it first.";
+        return opened;
+    }
     const Compression format = compressionOf(head);
     if (format == Compression::Gzip && regular) {
         opened.reader = openGzipFile(std::move(fd), path, options);
@@ -58,6 +64,7 @@ OpenedDump openDump(const std::string& path, const DumpOpenOptions& options) {
     } else {
         opened.reader = std::make_unique<StreamReader>(std::move(fd), std::move(head));
     }
+    opened.reader = std::make_unique<TextCheckReader>(std::move(opened.reader));
     return opened;
 }
 

@@ -34,13 +34,18 @@ struct OpenedDump {
     std::unique_ptr<DumpReader> reader;
     // The system's reason ("Permission denied", "Is a directory") when `reader` is empty.
     std::string error;
+    // Instead, when `reader` is empty: why a dump of this kind cannot be searched, as a whole
+    // sentence (an archive of files).
+    std::string refusal;
     // A FIFO that no program had opened for writing: its reader reads as empty.
     bool writerless = false;
 };
 
 // Opens the dump at `path`: a regular file for positional reads, anything else (pipe, FIFO, device)
-// as a stream. A FIFO without a writer opens without waiting, reads as empty and is `writerless`. Compressed data is
-// recognised by its first bytes, never by the name, and read through its decompressor.
+// as a stream. A FIFO without a writer opens without waiting, reads as empty and is `writerless`.
+// Compressed data is recognised by its first bytes, never by the name, and read through its
+// decompressor; an archive of files is refused. The reader warns of data that does not look like
+// text lines.
 OpenedDump openDump(const std::string& path, const DumpOpenOptions& options = {});
 
 }  // namespace tarnwick

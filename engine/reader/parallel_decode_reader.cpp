@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/reader/decompressing_reader.h"
 #include "engine/reader/open_dump.h"
 
 namespace tarnwick {
@@ -192,7 +193,7 @@ void ParallelDecodeReader::release(Slot& slot) {
 
 void ParallelDecodeReader::end(std::string damage) {
     ended_ = true;
-    if (!interrupted_.load(kRelaxed)) damage_ = std::move(damage);
+    if (!interrupted_.load(kRelaxed)) (damage.starts_with(kRefusalStart) ? refusal_ : damage_) = std::move(damage);
     head_.reset();
     halt();
 }

@@ -46,6 +46,7 @@ public:
     // Compressed bytes of the pieces whose output was handed out (or skipped).
     std::int64_t consumed() const override { return consumed_.load(std::memory_order_relaxed); }
     std::string damage() const override { return damage_; }
+    std::string refusal() const override { return refusal_; }
     void interrupt() override;
     bool compressed() const override { return true; }
 
@@ -108,6 +109,7 @@ private:
     std::unique_ptr<Head> head_;
     bool ended_ = false;
     std::string damage_;
+    std::string refusal_;
     std::atomic<std::int64_t> consumed_{0};
 };
 

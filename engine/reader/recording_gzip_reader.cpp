@@ -22,9 +22,11 @@ std::size_t RecordingGzipReader::read(char* buffer, std::size_t size) {
     const std::size_t got = inner_.read(buffer, size);
     if (got < size && !ended_) {
         ended_ = true;
-        // Only a clean end of the whole file makes a complete index; an interrupted read, damage
-        // or a file that grew while it was read leaves the cache as it was.
-        const bool whole = inner_.damage().empty() && !interrupted_.load(std::memory_order_relaxed) &&
+        // Only a clean end of the whole file makes a complete index; an interrupted read, damage,
+        // padding after the last member or a file that grew while it was read leaves the cache as
+        // it was.
+        const bool whole = inner_.damage().empty() && !inner_.padded() &&
+                           !interrupted_.load(std::memory_order_relaxed) &&
                            inner_.consumed() == static_cast<std::int64_t>(dump_.size);
         if (whole) {
             recorder_.finish();

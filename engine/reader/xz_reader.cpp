@@ -11,7 +11,6 @@ namespace {
 const char* lzmaReason(lzma_ret code) {
     switch (code) {
         case LZMA_MEM_ERROR: return "out of memory";
-        case LZMA_MEMLIMIT_ERROR: return "the file needs more memory to decompress than a search may use";
         case LZMA_FORMAT_ERROR: return "file format not recognized";
         case LZMA_OPTIONS_ERROR: return "unsupported compression options";
         case LZMA_DATA_ERROR: return "compressed data is corrupt";
@@ -20,29 +19,34 @@ const char* lzmaReason(lzma_ret code) {
     }
 }
 
+lzma_ret startDecoder(lzma_stream* stream, XzReader::Container container, unsigned threads) {
+    switch (container) {
+        case XzReader::Container::Lzma: return lzma_alone_decoder(stream, kXzMemoryLimit);
+        case XzReader::Container::Lzip: return lzma_lzip_decoder(stream, kXzMemoryLimit, LZMA_CONCATENATED);
+        case XzReader::Container::Xz: break;
+    }
+    if (threads <= 1) return lzma_stream_decoder(stream, kXzMemoryLimit, LZMA_CONCATENATED);
+    lzma_mt options{};
+    options.flags = LZMA_CONCATENATED;
+    options.threads = threads;
+    // No timeout: a call returns once all its input is taken or its output is full, as the
+    // single-threaded decoder does. Without LZMA_FAIL_FAST every byte before a damaged block
+    // comes out before the error.
+    options.timeout = 0;
+    // liblzma runs fewer threads where their blocks would need more than this, down to one
+    // thread decoding straight into the output; past the stop limit it refuses, as one thread
+    // does.
+    options.memlimit_threading = kXzThreadedMemory;
+    options.memlimit_stop = kXzMemoryLimit;
+    return lzma_stream_decoder_mt(stream, &options);
+}
+
 }  // namespace
 
-XzReader::XzReader(FileDescriptor fd, std::string prefix, unsigned threads)
+XzReader::XzReader(FileDescriptor fd, std::string prefix, Container container, unsigned threads)
     : DecompressingReader(std::move(fd), std::move(prefix)), stream_(std::make_unique<Stream>()) {
     static_cast<lzma_stream&>(*stream_) = LZMA_STREAM_INIT;
-    lzma_ret code = LZMA_OK;
-    if (threads <= 1) {
-        code = lzma_stream_decoder(stream_.get(), kDecoderMemoryLimit, LZMA_CONCATENATED);
-    } else {
-        lzma_mt options{};
-        options.flags = LZMA_CONCATENATED;
-        options.threads = threads;
-        // No timeout: a call returns once all its input is taken or its output is full, as the
-        // single-threaded decoder does. Without LZMA_FAIL_FAST every byte before a damaged block
-        // comes out before the error.
-        options.timeout = 0;
-        // liblzma runs fewer threads where their blocks would need more than this, down to one
-        // thread decoding straight into the output; past the stop limit it refuses, as one
-        // thread does.
-        options.memlimit_threading = kXzThreadedMemory;
-        options.memlimit_stop = kDecoderMemoryLimit;
-        code = lzma_stream_decoder_mt(stream_.get(), &options);
-    }
+    const lzma_ret code = startDecoder(stream_.get(), container, threads);
     started_ = code == LZMA_OK;
     if (!started_) fail(lzmaReason(code));
 }
@@ -53,19 +57,27 @@ XzReader::~XzReader() {
 
 DecodeStep XzReader::decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize,
                             bool inputEnded) {
+    DecodeStep step;
+    if (afterEnd_) {
+        step.state = DecodeStep::State::Failed;
+        step.reason = "unexpected data after the end of the compressed data";
+        return step;
+    }
     lzma_stream& s = *stream_;
     s.next_in = in;
     s.avail_in = inSize;
     s.next_out = reinterpret_cast<std::uint8_t*>(out);
     s.avail_out = outSize;
     const lzma_ret code = lzma_code(&s, inputEnded ? LZMA_FINISH : LZMA_RUN);
-    DecodeStep step;
     step.taken = inSize - s.avail_in;
     step.produced = outSize - s.avail_out;
     if (code == LZMA_STREAM_END) {
         step.state = DecodeStep::State::StreamEnd;
     } else if (code == LZMA_BUF_ERROR && !inputEnded) {
         // No progress this time, which is no fault while more input may come.
+    } else if (code == LZMA_MEMLIMIT_ERROR) {
+        step.state = DecodeStep::State::Refused;
+        step.reason = memoryRefusal(lzma_memusage(&s), kXzMemoryLimit, "xz -d");
     } else if (code != LZMA_OK) {
         step.state = DecodeStep::State::Failed;
         step.reason = lzmaReason(code);

@@ -14,23 +14,29 @@ namespace tarnwick {
 // decoder memory limit when that is lower.
 inline constexpr std::uint64_t kXzThreadedMemory = kPieceMemoryBudget + kStreamMemoryBudget;
 
-// xz data of one stream or several concatenated (stream padding allowed), decoded by liblzma with
-// the integrity check of each block verified. A file whose dictionary needs more than the decoder
-// memory limit is reported as damage. With `threads` above 1, the blocks of a stream whose block
-// headers hold their sizes (what xz -T and pixz write) are decoded on up to that many threads,
-// as many as kXzThreadedMemory holds; output, damage and its place are those of one thread.
+// Data that liblzma decodes: xz of one stream or several concatenated (stream padding allowed),
+// with the integrity check of each block verified; the legacy .lzma format, one stream; lzip, of
+// one member or several, each member's CRC checked. A file whose dictionary needs more than the xz
+// memory limit is refused, with the memory it needs. With `threads` above 1, the blocks of an xz
+// stream whose block headers hold their sizes (what xz -T and pixz write) are decoded on up to
+// that many threads, as many as kXzThreadedMemory holds; output, damage and its place are those of
+// one thread.
 class XzReader final : public DecompressingReader {
 public:
-    XzReader(FileDescriptor fd, std::string prefix, unsigned threads = 1);
+    enum class Container { Xz, Lzma, Lzip };
+    XzReader(FileDescriptor fd, std::string prefix, Container container = Container::Xz, unsigned threads = 1);
     ~XzReader() override;
 
 private:
     DecodeStep decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize,
                       bool inputEnded) override;
+    // Only a legacy stream ends before its input: what follows it is no part of it.
+    void nextStream() override { afterEnd_ = true; }
 
     struct Stream;
     std::unique_ptr<Stream> stream_;
     bool started_ = false;
+    bool afterEnd_ = false;
 };
 
 }  // namespace tarnwick

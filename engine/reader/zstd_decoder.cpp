@@ -1,5 +1,6 @@
 #include "engine/reader/zstd_decoder.h"
 
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameHeader, stable in practice since 1.3
 #include <zstd.h>
 #include <zstd_errors.h>
 
@@ -10,10 +11,11 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int windowLogFor(std::uint64_t limit) {
-    int log = 10;
-    while ((std::uint64_t{1} << (log + 1)) <= limit) ++log;
-    return log;
+// What `frame` (its first bytes) needs as window, or the limit's own size when they do not say.
+std::uint64_t windowOf(const unsigned char* frame, std::size_t size) {
+    ZSTD_frameHeader header{};
+    if (ZSTD_getFrameHeader(&header, frame, size) != 0) return kZstdWindowLimit;
+    return header.windowSize;
 }
 
 }  // namespace
@@ -36,7 +38,7 @@ DecodeStep ZstdDecoder::decode(const unsigned char* in, std::size_t inSize, char
             step.reason = "out of memory";
             return step;
         }
-        ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, windowLogFor(kDecoderMemoryLimit));
+        ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, kZstdWindowLogLimit);
     }
     ZSTD_inBuffer input{in, 0, 0};
     ZSTD_outBuffer output{out, outSize, 0};
@@ -46,6 +48,10 @@ DecodeStep ZstdDecoder::decode(const unsigned char* in, std::size_t inSize, char
         input.size = std::min(inSize, hint_);
         result = ZSTD_decompressStream(context_, &output, &input);
     }
+    // A failing call does not say how much it took: keep all it was given.
+    const std::size_t keep = std::min(ZSTD_isError(result) ? input.size : input.pos, header_.size() - headerSize_);
+    std::copy(in, in + keep, header_.begin() + static_cast<std::ptrdiff_t>(headerSize_));
+    headerSize_ += keep;
     DecodeStep step;
     step.taken = input.pos;
     step.produced = output.pos;
@@ -54,7 +60,11 @@ DecodeStep ZstdDecoder::decode(const unsigned char* in, std::size_t inSize, char
         step.state = DecodeStep::State::Failed;
         const ZSTD_ErrorCode code = ZSTD_getErrorCode(result);
         if (code == ZSTD_error_frameParameter_windowTooLarge) {
-            step.reason = "the file needs more memory to decompress than a search may use";
+            step.state = DecodeStep::State::Refused;
+            const std::uint64_t window = windowOf(header_.data(), headerSize_);
+            const std::string option =
+                "zstd -d --memory=" + std::to_string((window + (std::uint64_t{1} << 20) - 1) >> 20) + "MB";
+            step.reason = memoryRefusal(window, kZstdWindowLimit, option.c_str());
         } else if (code == ZSTD_error_prefix_unknown && afterFrame_) {
             step.reason = "unexpected data after the end of a zstd frame";
         } else if (code == ZSTD_error_dstSize_tooSmall) {
@@ -66,6 +76,7 @@ DecodeStep ZstdDecoder::decode(const unsigned char* in, std::size_t inSize, char
     } else if (result == 0) {
         step.state = DecodeStep::State::StreamEnd;
         hint_ = kFirstHint;
+        headerSize_ = 0;
         ZSTD_freeDCtx(context_);
         context_ = nullptr;
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 #include "engine/reader/decompressing_reader.h"
@@ -12,7 +13,8 @@ namespace tarnwick {
 // loses no output: a call decodes at most one block, and takes no input while decoded bytes may
 // still wait. Each frame gets a context of its own: how libzstd reports a damaged block depends on
 // its buffers, which then depend on the frame alone, not on the frames decoded before it (on this
-// thread or another). Frames whose window exceeds the decoder memory limit are refused.
+// thread or another). A frame whose window exceeds zstd's own default limit is refused
+// (State::Refused), with the memory it needs.
 class ZstdDecoder {
 public:
     // `afterFrame`: the bytes given start where a frame ended (for the reason of bytes that are no
@@ -36,6 +38,9 @@ private:
     std::size_t hint_ = kFirstHint;
     // The last call filled the output: the decoder may hold more decoded bytes.
     bool flushing_ = false;
+    // The first bytes of the current frame, to tell what a refused frame needs.
+    std::array<unsigned char, 18> header_{};
+    std::size_t headerSize_ = 0;
 };
 
 }  // namespace tarnwick

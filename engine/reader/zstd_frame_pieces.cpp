@@ -173,7 +173,8 @@ public:
         result.produced = reader_->read(out, size);
         if (result.produced < size) {
             result.ended = true;
-            result.damage = reader_->damage();
+            // A refused frame ends the data as damage does, with its own sentence.
+            result.damage = reader_->damage().empty() ? reader_->refusal() : reader_->damage();
         }
         return result;
     }
@@ -208,8 +209,8 @@ std::unique_ptr<DumpReader> makeZstdReader(FileDescriptor fd, std::string prefix
     if (threads != 1 && regular) {
         // Frames decode apart when the file holds more than its first, of a window the pieces'
         // decodings can hold; the first frame's window sets theirs.
-        auto first = zstdFrameAt(fd.get(), 0, st.st_size, kDecoderMemoryLimit);
-        while (first && first->skippable) first = zstdFrameAt(fd.get(), first->end, st.st_size, kDecoderMemoryLimit);
+        auto first = zstdFrameAt(fd.get(), 0, st.st_size, kZstdWindowLimit);
+        while (first && first->skippable) first = zstdFrameAt(fd.get(), first->end, st.st_size, kZstdWindowLimit);
         const std::uint64_t cap = first ? std::max(first->windowSize, kLeastWindow) : 0;
         if (first && first->end < st.st_size && ZSTD_estimateDStreamSize(cap) * 2 <= kStreamMemoryBudget) {
             auto file = std::make_shared<ZstdFile>();

@@ -6,7 +6,7 @@
 namespace tarnwick {
 
 // zstd data of one frame or several (skippable frames included), decoded by libzstd. A frame whose
-// window exceeds the decoder memory limit is reported as damage. `afterFrame`: the data starts
+// window exceeds zstd's own default limit is refused, with the memory it needs. `afterFrame`: the data starts
 // where a frame of the file ended.
 class ZstdReader final : public DecompressingReader {
 public:

@@ -164,6 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--resume", "5:", "q"}, std::vector<std::string>{"--resume", "-1:0", "q"},
         std::vector<std::string>{"--resume", "0:+1", "q"}, std::vector<std::string>{"--resume", "0:10000000", "q"},
         std::vector<std::string>{"--resume", "9223372036854775808:0", "q"},
+        std::vector<std::string>{"--resume", "9223372036854775807:9999999", "q"},
+        std::vector<std::string>{"--resume", "9223372036854775800:8", "q"},
         std::vector<std::string>{"--resume", "1:2:3", "q"}, std::vector<std::string>{"--cache-base", "/", "q"},
         std::vector<std::string>{"--cache-base", "javascript:alert(1)", "q"},
         std::vector<std::string>{"--cache-base", "x.org", "q"},

@@ -75,6 +75,11 @@ def finished(n):
     return b"Finished: %d results\n" % n
 
 
+# What a dump with a NUL byte near its start is told, before the status.
+NUL_WARNING = (b"The dump file does not look like a dump of text lines (NUL bytes in its first megabyte); "
+               b"it is searched as it is.\n")
+
+
 def stopped(n, resume):
     return b"Stopped: %d results\nresume: %d:%d\n" % ((n,) + tuple(resume))
 
@@ -248,7 +253,9 @@ class CliGolden(unittest.TestCase):
             with self.subTest(fmt=fmt, query=query, options=options):
                 table = {"KAT": self.KAT, "TPB": self.TPB, "BIT": self.BIT}[fmt]
                 rc, out, err = run(search_args(fmt, os.path.join(self.dir, dump), query, options), self.dir)
-                self.assertEqual((rc, err), (0, finished(len(names))))
+                # The KAT dump holds a NUL byte in a title.
+                warning = NUL_WARNING if dump == "kat.txt" else b""
+                self.assertEqual((rc, err), (0, warning + finished(len(names))))
                 self.assertEqual(fragments(out), fragments(b"".join(table[n] for n in names)))
 
     def test_model_agrees(self):
@@ -262,7 +269,7 @@ class CliGolden(unittest.TestCase):
     def test_json_line(self):
         rc, out, err = run(search_args("KAT", os.path.join(self.dir, "kat.txt"), "jerry",
                                        ["--categories", "6", "--format", "jsonl"]), self.dir)
-        self.assertEqual((rc, err), (0, finished(1)))
+        self.assertEqual((rc, err), (0, NUL_WARNING + finished(1)))
         self.assertEqual(out, b'{"score":1,"source":"KAT","title":"Jer\\u0000ry jerry","info_hash":"N1",'
                               b'"magnet":"magnet:?xt=urn:btih:N1","seeds":"0","peers":"0","size_raw":"2359296",'
                               b'"size":"2.2MB","type":"Music","files":"1","verified":true,"date_raw":"1262347200",'
@@ -305,6 +312,7 @@ class CliErrors(unittest.TestCase):
         cases = [[], ["--bogus", "matrix"], ["-v", "matrix"], ["--format", "xml", "matrix"],
                  ["--categories", "10", "matrix"], ["--categories", "a", "matrix"], ["--resume", "12", "matrix"],
                  ["--resume", "0:10000000", "matrix"], ["matrix", "--dump"], ["--all=1", "matrix"],
+                 ["--source", "KAT", "--dump", SAMPLE["KAT"], "--resume", "9223372036854775807:9999999", "matrix"],
                  ["--cache-base", "javascript:alert(1)", "matrix"], ["--cache-base", "ftp://c.example", "matrix"],
                  ["--source", "KAT", "--dump", SAMPLE["KAT"], "matrix " * 146 + "abc"]]
         for args in cases:
@@ -460,7 +468,10 @@ class CliConfigFallback(unittest.TestCase):
     def test_local_entry_that_is_no_file_is_still_the_one_read(self):
         self.write(os.path.join(self.dir, "xdg", "tarnwick"), "TPB")
         os.mkdir(os.path.join(self.cwd, "config.ini"))
-        self.assertEqual(self.run_in(["matrix"], os.path.join(self.dir, "xdg")), (2, b"", FILE_NOT_FOUND))
+        # Named, with why it is no use, before what follows from that.
+        warning = (b"The configuration file ./config.ini could not be read (it is a folder); the defaults are used "
+                   b"and the file is left as it is.\n")
+        self.assertEqual(self.run_in(["matrix"], os.path.join(self.dir, "xdg")), (2, b"", warning + FILE_NOT_FOUND))
 
     def test_version(self):
         rc, out, err = self.run_in(["--version"], None)
@@ -1054,8 +1065,9 @@ class CliInterrupt(unittest.TestCase):
                 with self.subTest(signal=sig.name):
                     p = subprocess.run([BIN] + search_args("KAT", path, "zebra"), cwd=self.dir, capture_output=True,
                                        timeout=60, preexec_fn=lambda: pending(sig))
+                    # The sparse file's zero bytes are told of first.
                     self.assertEqual((p.returncode, p.stdout, p.stderr),
-                                     (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
+                                     (0, self.page(self.LINE), NUL_WARNING + stopped(1, (0, len(self.LINE)))))
         finally:
             os.remove(path)
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -92,6 +93,43 @@ TEST_F(ConfigFolder, HugeFileIsUnreadable) {
         EXPECT_EQ(start, head);
         EXPECT_EQ(entries(), std::vector<std::string>{"config.ini"});
     }
+}
+
+// A file that cannot be used at all is named with the reason; one that can, even in part, is not.
+TEST_F(ConfigFolder, AnUnusableFileIsNamedWithTheReason) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;  // nullptr: no warning
+    };
+    const Case cases[] = {
+        {"missing", [] {}, nullptr},
+        {"good", [] { writeConfig("[Search]\r\nsearch_source = TPB\r\n"); }, nullptr},
+        {"a NUL byte", [] { writeConfig(std::string("[Search]\r\n\0x", 11)); }, nullptr},
+        {"folder", [] { fs::create_directory("config.ini"); }, "it is a folder"},
+        {"FIFO", [] { ASSERT_EQ(mkfifo("config.ini", 0666), 0); }, "it is a FIFO, not a file"},
+        {"too large",
+         [] {
+             writeConfig("[Search]\r\n");
+             ASSERT_EQ(truncate("config.ini", tarnwick::kMaxFileSize + 1), 0);
+         },
+         "it is larger than 16 MiB"},
+        {"symlink loop", [] { fs::create_symlink("config.ini", "config.ini"); }, "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("config.ini");
+        c.make();
+        const std::string warning = loadSettings();
+        EXPECT_EQ(warning, c.reason == nullptr
+                               ? ""
+                               : "The configuration file " + GLOBALS::ini_file + " could not be read (" + c.reason +
+                                     "); the defaults are used and the file is left as it is.");
+        if (c.reason != nullptr) {
+            EXPECT_EQ(GLOBALS::search_source, "KAT");
+        }
+    }
+    fs::remove_all("config.ini");
 }
 
 TEST_F(ConfigFolder, SymbolicLinkStaysALink) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -108,8 +109,50 @@ std::vector<std::string> katArgs(const std::string& dump) {
 }
 
 const std::string kNotFound = "The magnet file could not be found. Please adjust your settings.\n";
+// The warning of data that is no text lines, around its reason.
+const std::string kNotTextLines = "The dump file does not look like a dump of text lines (";
+const std::string kSearchedAsItIs = " in its first megabyte); it is searched as it is.\n";
+
+const std::string kConfigFolder =
+    "The configuration file ./config.ini could not be read (it is a folder); the "
+    "defaults are used and the file is left as it is.\n";
+
+// `plain` packed by gzip, followed by `after`.
+std::string gzipped(const TempDir& d, const std::string& plain, const std::string& after) {
+    writeFile(d.file("plain"), plain);
+    EXPECT_EQ(std::system(("gzip -c '" + d.file("plain") + "' > '" + d.file("dump.gz") + "'").c_str()), 0);
+    writeFile(d.file("dump.gz"), readFile(d.file("dump.gz")) + after);
+    fs::remove(d.file("plain"));
+    return d.file("dump.gz");
+}
 
 const ToolCase kToolCases[] = {
+    {"DumpIsAZipArchive",
+     [](const TempDir& d) {
+         writeFile(d.file("dump.zip"), std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10) + katHits(3));
+         return katArgs(d.file("dump.zip"));
+     },
+     1, "The dump file is compressed as zip, which cannot be searched directly; unpack it first.\n", 0},
+    {"TextStartingLikeBzip2",
+     [](const TempDir& d) {
+         writeFile(d.file("dump"), "BZh5 first line\n" + katHits(3));
+         return katArgs(d.file("dump"));
+     },
+     0, "Finished: 3 results\n", 3},
+    {"GzipWithZeroPadding", [](const TempDir& d) { return katArgs(gzipped(d, katHits(3), std::string(4096, '\0'))); },
+     0, "Finished: 3 results\n", 3},
+    {"GzipWithTrailingBytes", [](const TempDir& d) { return katArgs(gzipped(d, katHits(3), "not gzip\n")); }, 0,
+     "The dump file ends in bytes that are not gzip data; they were ignored.\nFinished: 3 results\n", 3},
+    {"ConfigIsASymlinkLoop",
+     [](const TempDir& d) {
+         fs::create_symlink("config.ini", d.file("config.ini"));
+         return std::vector<std::string>{"matrix"};
+     },
+     2,
+     "The configuration file ./config.ini could not be read (Too many levels of symbolic links); the defaults "
+     "are used and the file is left as it is.\n" +
+         kNotFound,
+     0},
     {"DumpIsADirectory",
      [](const TempDir& d) {
          fs::create_directory(d.file("dumps"));
@@ -136,7 +179,7 @@ const ToolCase kToolCases[] = {
          writeFile(d.file("dump"), noise.substr(0, 1'500'000) + "\n" + katHits(7) + noise.substr(1'500'000));
          return katArgs(d.file("dump"));
      },
-     0, "Finished: 7 results\n", 7},
+     0, kNotTextLines + "NUL bytes" + kSearchedAsItIs + "Finished: 7 results\n", 7},
     {"OneFiftyMegabyteLineWithoutLineFeed",
      [](const TempDir& d) {
          std::FILE* f = std::fopen(d.file("dump").c_str(), "wb");
@@ -147,13 +190,13 @@ const ToolCase kToolCases[] = {
          std::fclose(f);
          return katArgs(d.file("dump"));
      },
-     0, "Finished: 1 results\n", 1},
+     0, kNotTextLines + "no line feed" + kSearchedAsItIs + "Finished: 1 results\n", 1},
     {"ConfigIsADirectory",
      [](const TempDir& d) {
          fs::create_directory(d.file("config.ini"));
          return std::vector<std::string>{"matrix"};
      },
-     2, kNotFound, 0},
+     2, kConfigFolder + kNotFound, 0},
     {"ConfigCutInsideThePath",
      [](const TempDir& d) {
          writeFile(d.file("dump.txt"), katHits(3));

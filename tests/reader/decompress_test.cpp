@@ -75,10 +75,11 @@ struct Layout {
 };
 
 Layout layoutOf(const std::string& name) {
-    if (name == "gzip") return {6, [](std::string& z) { z[2] = 9; }};       // compression method
-    if (name == "zstd") return {2, [](std::string& z) { z[4] |= 0x08; }};   // reserved descriptor bit
-    if (name == "bzip2") return {3, [](std::string& z) { z[4] ^= 0x7f; }};  // block magic
-    return {12, [](std::string& z) { z[7] ^= 0x01; }};                      // xz stream flags
+    if (name == "gzip") return {6, [](std::string& z) { z[2] = 9; }};      // compression method
+    if (name == "zstd") return {2, [](std::string& z) { z[4] |= 0x08; }};  // reserved descriptor bit
+    // The first block's origPtr, far beyond any block (its magic must stay: it tells the format).
+    if (name == "bzip2") return {3, [](std::string& z) { z[14] = 0x7f, z[15] = '\xff'; }};
+    return {12, [](std::string& z) { z[7] ^= 0x01; }};  // xz stream flags
 }
 
 TEST_P(ReaderDecompress, DamageEndsTheDataWithAReason) {
@@ -93,6 +94,7 @@ TEST_P(ReaderDecompress, DamageEndsTheDataWithAReason) {
     };
     std::string badHeader = z;
     layout.breakHeader(badHeader);
+    const bool gzip = format.name == "gzip"s;
 
     // What the output must be, against `expected`. A damaged block may come out wrong before its
     // checksum tells, so a flipped byte in the body is checked for the damage alone.
@@ -103,14 +105,16 @@ TEST_P(ReaderDecompress, DamageEndsTheDataWithAReason) {
         Out out;
         std::string expected;
         const char* reason = nullptr;  // the exact reason, where one is fixed
+        // Else the data ends cleanly with a warning (gzip ignores bytes after its last member).
+        bool damaged = true;
     };
     const Case cases[] = {
-        {"cut after the magic", z.substr(0, 6), Out::Prefix, plain, "unexpected end of data"},
+        {"cut after the magic", z.substr(0, 10), Out::Prefix, plain, "unexpected end of data"},
         {"cut in the middle", z.substr(0, z.size() / 2), Out::Prefix, plain, "unexpected end of data"},
         {"cut before the last byte", z.substr(0, z.size() - 1), Out::Prefix, plain, "unexpected end of data"},
         {"a second stream cut short", z + z.substr(0, z.size() / 3), Out::Prefix, plain + plain,
          "unexpected end of data"},
-        {"garbage after the end", z + "this is no compressed data\n", Out::Whole, plain},
+        {"garbage after the end", z + "this is no compressed data\n", Out::Whole, plain, nullptr, !gzip},
         {"flipped byte in the body", flipped(z.size() / 2), Out::Any, ""},
         {"flipped byte in the checksum", flipped(z.size() - layout.checkFromEnd), Out::Whole, plain},
         {"bad header", badHeader, Out::Whole, ""},
@@ -122,7 +126,11 @@ TEST_P(ReaderDecompress, DamageEndsTheDataWithAReason) {
         auto reader = open(path);
         ASSERT_TRUE(reader);
         const std::string out = readAll(*reader, 4096);
-        EXPECT_NE(reader->damage(), "");
+        EXPECT_EQ(reader->damage().empty(), !c.damaged) << reader->damage();
+        // Garbage out of a damaged block may look like anything.
+        if (c.out != Out::Any) {
+            EXPECT_EQ(reader->takeWarnings().size(), c.damaged ? 0u : 1u);
+        }
         if (c.reason != nullptr) {
             EXPECT_EQ(reader->damage(), c.reason);
         }
@@ -140,23 +148,11 @@ TEST_P(ReaderDecompress, DamageEndsTheDataWithAReason) {
     auto reader = open(path);
     ASSERT_TRUE(reader);
     EXPECT_TRUE(readAll(*reader, 100'000) == plain + plain);
-    EXPECT_NE(reader->damage(), "");
+    EXPECT_EQ(reader->cutShort(), !gzip);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReaderDecompress, testing::ValuesIn(kFormats),
                          [](const testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
-
-TEST(ReaderDecompressLimits, AWindowBeyondTheMemoryLimitIsDamage) {
-    TempDir dir;
-    const std::string plain = dumpText(200'000, 5);
-    writeFile(dir.file("plain"), plain);
-    // Through a pipe the encoder cannot shrink the window to the input's size.
-    run("cat '" + dir.file("plain") + "' | zstd -q --long=27 -c > '" + dir.file("wide.zst") + "'");
-    OpenedDump opened = openDump(dir.file("wide.zst"));
-    ASSERT_TRUE(opened.reader);
-    EXPECT_EQ(readAll(*opened.reader, 65'536), "");
-    EXPECT_NE(opened.reader->damage().find("memory"), std::string::npos) << opened.reader->damage();
-}
 
 std::uint32_t crc32(std::string_view bytes) {
     std::uint32_t crc = 0xffffffffu;
@@ -167,20 +163,155 @@ std::uint32_t crc32(std::string_view bytes) {
     return ~crc;
 }
 
-TEST(ReaderDecompressLimits, AnXzDictionaryBeyondTheMemoryLimitIsDamage) {
+// Large windows and dictionaries, declared in the headers of small files: what `zstd -d` and
+// `xz -d` read with their default settings is read; beyond that, a zstd frame is refused with the
+// memory it needs, and so is an xz dictionary beyond the largest xz makes.
+TEST(ReaderDecompressLimits, WhatTheToolsReadByDefaultIsRead) {
     TempDir dir;
-    std::string z = readFile(compressed(dir, kFormats[3], "small", dumpText(50'000, 6)));
+    const std::string plain = dumpText(200'000, 5);
+    writeFile(dir.file("plain"), plain);
+    // Through a pipe the encoder cannot shrink the window to the input's size.
+    run("cat '" + dir.file("plain") + "' | zstd -q --long=27 -c > '" + dir.file("wide.zst") + "'");
+    const std::string zstd = readFile(dir.file("wide.zst"));
+    // No content size, no single segment: byte 5 is the window descriptor, 2^(10 + exponent).
+    ASSERT_EQ(static_cast<unsigned char>(zstd[4]) & 0xe0, 0) << "frame header descriptor";
+    ASSERT_EQ(static_cast<unsigned char>(zstd[5]), (27 - 10) << 3);
+    const auto zstdWindow = [&](int log) {
+        std::string z = zstd;
+        z[5] = static_cast<char>((log - 10) << 3);
+        return z;
+    };
+    std::string xz = readFile(compressed(dir, kFormats[3], "small", plain));
     // The first block header as xz writes it alone: 12 bytes, no sizes, one LZMA2 filter whose one
-    // property byte codes the dictionary size. 30 asks for 128 MiB; its CRC32 is made anew.
-    ASSERT_EQ(z.substr(12, 4), "\x02\x00\x21\x01"s);
-    z[16] = 30;
-    const std::uint32_t crc = crc32(std::string_view(z).substr(12, 8));
-    for (int i = 0; i < 4; ++i) z[20 + i] = static_cast<char>(crc >> (8 * i));
-    writeFile(dir.file("wide.xz"), z);
-    OpenedDump opened = openDump(dir.file("wide.xz"));
-    ASSERT_TRUE(opened.reader);
-    EXPECT_EQ(readAll(*opened.reader, 65'536), "");
-    EXPECT_NE(opened.reader->damage().find("memory"), std::string::npos) << opened.reader->damage();
+    // property byte codes the dictionary size, 2 or 3 times 2^(n / 2 + 11); its CRC32 is made anew.
+    ASSERT_EQ(xz.substr(12, 4), "\x02\x00\x21\x01"s);
+    const auto xzDictionary = [&](char property) {
+        std::string z = xz;
+        z[16] = property;
+        const std::uint32_t crc = crc32(std::string_view(z).substr(12, 8));
+        for (int i = 0; i < 4; ++i) z[20 + i] = static_cast<char>(crc >> (8 * i));
+        return z;
+    };
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* refusal;  // a part of the refusal; nullptr: read whole
+    };
+    const Case cases[] = {
+        {"zstd --long=27", zstd, nullptr},
+        {"zstd window 256 MiB", zstdWindow(28), "needs 256 MiB of memory, more than the 128 MiB"},
+        {"zstd window 2 GiB", zstdWindow(31), "zstd -d --memory=2048MB"},
+        {"xz dictionary 96 MiB", xzDictionary(29), nullptr},
+        {"xz dictionary 1536 MiB", xzDictionary(37), nullptr},
+        {"xz dictionary 2 GiB", xzDictionary(38), "1537 MiB a search may use; unpack it first (xz -d)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(dir.file("wide"), c.bytes);
+        OpenedDump opened = openDump(dir.file("wide"));
+        ASSERT_TRUE(opened.reader);
+        const std::string out = readAll(*opened.reader, 65'536);
+        EXPECT_EQ(opened.reader->damage(), "");
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(out == plain) << out.size() << " bytes";
+            EXPECT_EQ(opened.reader->refusal(), "");
+        } else {
+            EXPECT_EQ(out, "");
+            EXPECT_TRUE(opened.reader->refusal().starts_with(
+                "The dump file cannot be searched as it is: decompressing it needs "))
+                << opened.reader->refusal();
+            EXPECT_NE(opened.reader->refusal().find(c.refusal), std::string::npos) << opened.reader->refusal();
+        }
+    }
+}
+
+// The formats liblzma reads besides xz: legacy lzma (one stream) and lzip (members one after the
+// other), each whole and each cut short or followed by garbage.
+TEST(ReaderDecompressLegacy, LzmaAndLzipAreRead) {
+    TempDir dir;
+    const std::string plain = dumpText(400'000, 9);
+    const std::string other = dumpText(30'000, 10);
+    writeFile(dir.file("plain"), plain);
+    writeFile(dir.file("other"), other);
+    for (const auto& [name, tool] : {std::pair{"lzma", "xz --format=lzma -c"}, std::pair{"lzip", "lzip -c"}}) {
+        SCOPED_TRACE(name);
+        run(std::string(tool) + " < '" + dir.file("plain") + "' > '" + dir.file("z") + "'");
+        run(std::string(tool) + " < '" + dir.file("other") + "' > '" + dir.file("o") + "'");
+        const std::string z = readFile(dir.file("z"));
+        const bool lzip = name == "lzip"s;
+        struct Case {
+            const char* what;
+            std::string bytes;
+            std::string expected;
+            bool damaged;
+        };
+        const Case cases[] = {
+            {"whole", z, plain, false},
+            {"two streams", z + readFile(dir.file("o")), plain + other, !lzip},
+            {"cut short", z.substr(0, z.size() / 2), "", true},
+            {"garbage after the end", z + "garbage\n", plain, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            writeFile(dir.file("dump"), c.bytes);
+            OpenedDump opened = openDump(dir.file("dump"));
+            ASSERT_TRUE(opened.reader);
+            EXPECT_TRUE(opened.reader->compressed());
+            const std::string out = readAll(*opened.reader, 65'536);
+            EXPECT_EQ(opened.reader->damage().empty(), !c.damaged) << opened.reader->damage();
+            if (!c.damaged || c.what == "garbage after the end"s) {
+                // Legacy lzma has no second stream: what follows the first is not read.
+                EXPECT_TRUE(out == (c.damaged || lzip ? c.expected : plain)) << out.size() << " bytes";
+            } else {
+                EXPECT_TRUE(c.expected.empty() ? plain.starts_with(out) : c.expected.starts_with(out));
+            }
+        }
+    }
+}
+
+// gzip's own reading: padding of zero bytes after the last member is a clean end, other bytes
+// there a warning after all the data, a reserved flag bit in a header damage.
+TEST(ReaderDecompressGzip, WhatFollowsTheLastMemberAndReservedFlags) {
+    TempDir dir;
+    const std::string plain = dumpText(100'000, 11);
+    const std::string z = readFile(compressed(dir, kFormats[0], "z", plain));
+    const std::string zeros(10'240, '\0');
+    std::string reserved = z;
+    reserved[3] = static_cast<char>(reserved[3] | 0x20);
+    const std::string ignored = "The dump file ends in bytes that are not gzip data; they were ignored.";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string expected;
+        std::string damage;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"zero padding", z + zeros, plain, "", ""},
+        {"zero padding between members", z + zeros + z, plain, "", ignored},
+        {"one zero byte", z + std::string(1, '\0'), plain, "", ""},
+        {"text after the member", z + "trailing text\n", plain, "", ignored},
+        {"zeros then text", z + zeros + "x", plain, "", ignored},
+        {"one byte of magic at the end", z + "\x1f", plain, "", ignored},
+        {"a member cut after its magic", z + "\x1f\x8b", plain, "unexpected end of data", ""},
+        {"reserved flag in the first member", reserved, "", "reserved flag set in a gzip header", ""},
+        {"reserved flag in the second member", z + reserved, plain, "reserved flag set in a gzip header", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(dir.file("dump"), c.bytes);
+        OpenedDump opened = openDump(dir.file("dump"));
+        ASSERT_TRUE(opened.reader);
+        // A small buffer and a pipe's pieces put the member ends at every place of a read.
+        for (std::size_t buffer : {std::size_t{1}, std::size_t{4096}}) {
+            opened = openDump(dir.file("dump"));
+            EXPECT_TRUE(readAll(*opened.reader, buffer) == c.expected);
+            EXPECT_EQ(opened.reader->damage(), c.damage);
+            const std::vector<std::string> warnings = opened.reader->takeWarnings();
+            EXPECT_EQ(warnings.empty() ? "" : warnings.front(), c.warning);
+        }
+    }
 }
 
 TEST(ReaderDecompressSamples, TheCompressedSamplesHoldThePlainOnes) {

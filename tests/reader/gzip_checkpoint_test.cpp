@@ -18,6 +18,7 @@
 #include "engine/reader/open_dump.h"
 #include "engine/reader/parallel_decode_reader.h"
 #include "engine/reader/recording_gzip_reader.h"
+#include "engine/reader/text_check_reader.h"
 #include "tests/reader/reader_support.h"
 
 namespace tarnwick::readertest {
@@ -226,7 +227,8 @@ protected:
         return std::move(opened.reader);
     }
     static bool fromCheckpoints(const DumpReader& reader) {
-        return dynamic_cast<const ParallelDecodeReader*>(&reader) != nullptr;
+        const auto* checked = dynamic_cast<const TextCheckReader*>(&reader);
+        return dynamic_cast<const ParallelDecodeReader*>(checked != nullptr ? &checked->inner() : &reader) != nullptr;
     }
 };
 
@@ -411,7 +413,9 @@ TEST(GzipBgzf, MembersInParallelGiveWhatTheSequentialReadGives) {
                 options.threads = threads;
                 OpenedDump opened = openDump(path, options);
                 ASSERT_TRUE(opened.reader);
-                EXPECT_TRUE(dynamic_cast<ParallelDecodeReader*>(opened.reader.get()) != nullptr);
+                const auto* checked = dynamic_cast<const TextCheckReader*>(opened.reader.get());
+                ASSERT_TRUE(checked != nullptr);
+                EXPECT_TRUE(dynamic_cast<const ParallelDecodeReader*>(&checked->inner()) != nullptr);
                 const std::int64_t passed = opened.reader->skip(skip, nullptr);
                 const std::size_t from = static_cast<std::size_t>(std::min<std::int64_t>(skip, expected.size()));
                 EXPECT_EQ(passed, static_cast<std::int64_t>(from));

@@ -10,6 +10,7 @@
 
 #include "engine/reader/open_dump.h"
 #include "engine/reader/parallel_decode_reader.h"
+#include "engine/reader/text_check_reader.h"
 #include "tests/reader/reader_support.h"
 
 namespace tarnwick::readertest {
@@ -26,7 +27,10 @@ Read readDump(const std::string& path, unsigned threads, std::size_t buffer = 10
     EXPECT_TRUE(opened.reader) << opened.error;
     if (!opened.reader) return {};
     // One thread keeps the decoder of one stream; more decode block by block.
-    EXPECT_EQ(dynamic_cast<ParallelDecodeReader*>(opened.reader.get()) != nullptr, threads != 1);
+    const auto* checked = dynamic_cast<const TextCheckReader*>(opened.reader.get());
+    EXPECT_EQ(dynamic_cast<const ParallelDecodeReader*>(checked != nullptr ? &checked->inner() : opened.reader.get()) !=
+                  nullptr,
+              threads != 1);
     Read read;
     read.bytes = readAll(*opened.reader, buffer);
     read.damage = opened.reader->damage();

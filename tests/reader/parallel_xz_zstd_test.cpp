@@ -19,6 +19,7 @@ using namespace std::string_literals;
 struct Outcome {
     std::string bytes;
     std::string damage;
+    std::string refusal;
     std::int64_t consumed = 0;
 };
 
@@ -33,6 +34,7 @@ Outcome readDump(const std::string& path, unsigned threads, std::size_t buffer, 
     if (skip > 0) out.consumed = opened.reader->skip(skip, nullptr);
     out.bytes = readAll(*opened.reader, buffer);
     out.damage = opened.reader->damage();
+    out.refusal = opened.reader->refusal();
     if (skip == 0) out.consumed = opened.reader->consumed();
     return out;
 }
@@ -55,16 +57,17 @@ void expectAsOneThread(const TempDir& dir, const File& file) {
         EXPECT_EQ(single.damage, "");
         EXPECT_EQ(single.consumed, static_cast<std::int64_t>(file.bytes.size()));
     } else {
-        EXPECT_NE(single.damage, "");
+        EXPECT_TRUE(!single.damage.empty() || !single.refusal.empty());
     }
     for (unsigned threads : {2u, 4u, 16u}) {
         for (std::size_t buffer : {std::size_t{1000}, std::size_t{3'000'000}}) {
             SCOPED_TRACE(std::to_string(threads) + " threads, buffer " + std::to_string(buffer));
             const Outcome many = readDump(path, threads, buffer);
             EXPECT_EQ(many.damage, single.damage);
+            EXPECT_EQ(many.refusal, single.refusal);
             EXPECT_EQ(many.bytes.size(), single.bytes.size());
             EXPECT_TRUE(many.bytes == single.bytes);
-            if (single.damage.empty()) {
+            if (single.damage.empty() && single.refusal.empty()) {
                 EXPECT_EQ(many.consumed, single.consumed);
             }
         }
@@ -151,10 +154,14 @@ TEST(ReaderParallelZstd, SeveralFramesGiveTheBytesAndDamageOfOneThread) {
     run("pzstd -q -p 4 -c < '" + dir.file("a") + "' > '" + dir.file("a.pzst") + "'");
     run("zstd -q -c '" + dir.file("a") + "' > '" + dir.file("a.zst") + "'");
     run("cat '" + dir.file("b") + "' | zstd -q --no-check -c > '" + dir.file("b.zst") + "'");
-    // A window past the decoder memory limit, as a pipe makes with --long=27.
+    // A window past zstd's own limit: the descriptor of a frame a pipe makes with --long=27 (no
+    // single segment, so byte 5) raised to 256 MiB.
     run("cat '" + dir.file("b") + "' | zstd -q --long=27 -c > '" + dir.file("wide.zst") + "'");
     const std::string pz = readFile(dir.file("a.pzst")), za = readFile(dir.file("a.zst"));
-    const std::string zb = readFile(dir.file("b.zst")), wide = readFile(dir.file("wide.zst"));
+    const std::string zb = readFile(dir.file("b.zst"));
+    std::string wide = readFile(dir.file("wide.zst"));
+    ASSERT_EQ(static_cast<unsigned char>(wide[5]), (27 - 10) << 3);
+    wide[5] = static_cast<char>((28 - 10) << 3);
     const std::string skippable = "\x5e\x2a\x4d\x18\x03\x00\x00\x00"s + "abc";
     const std::string mixed = za + skippable + zb + pz;
     const File files[] = {
@@ -173,7 +180,8 @@ TEST(ReaderParallelZstd, SeveralFramesGiveTheBytesAndDamageOfOneThread) {
     writeFile(dir.file("wide"), zb + wide + za);
     const Outcome refused = readDump(dir.file("wide"), 4, 65'536);
     EXPECT_TRUE(refused.bytes == b);
-    EXPECT_NE(refused.damage.find("memory"), std::string::npos) << refused.damage;
+    EXPECT_EQ(refused.damage, "");
+    EXPECT_NE(refused.refusal.find("needs 256 MiB of memory"), std::string::npos) << refused.refusal;
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(ReaderZstdFrames, AWalkCoversTheFramesAndStopsAtWhatIsNoFrame) {
         SCOPED_TRACE(c.what);
         writeFile(dir.file("walk"), c.bytes);
         std::int64_t stoppedAt = 0;
-        const std::vector<ZstdFrame> frames = framesOf(dir.file("walk"), kDecoderMemoryLimit, stoppedAt);
+        const std::vector<ZstdFrame> frames = framesOf(dir.file("walk"), kZstdWindowLimit, stoppedAt);
         if (c.stopsAt >= 0) {
             EXPECT_EQ(stoppedAt, c.stopsAt);
         } else {
@@ -82,7 +82,7 @@ TEST(ReaderZstdFrames, AWalkCoversTheFramesAndStopsAtWhatIsNoFrame) {
 
     // The frames of the whole file: the known ones in order; every bound holds its frame's bytes.
     std::int64_t stoppedAt = 0;
-    const std::vector<ZstdFrame> frames = framesOf(dir.file("cat.zst"), kDecoderMemoryLimit, stoppedAt);
+    const std::vector<ZstdFrame> frames = framesOf(dir.file("cat.zst"), kZstdWindowLimit, stoppedAt);
     ASSERT_GE(frames.size(), 6u);
     EXPECT_EQ(frames[0].end, static_cast<std::int64_t>(za.size()));
     EXPECT_FALSE(frames[0].skippable);

@@ -359,6 +359,8 @@ TEST_F(UiRunControl, CompletionReportsTheOutcome) {
         const char* caption;
         int progress;
         const char* body;
+        // What the scan warned of, shown after the outcome.
+        const char* warnings = "";
     };
     const Case cases[] = {
         {"stopped", true, false, 5, 20'000'000, 80'000'000, "Stopped: 5 results", "RESUME", 37, "<p>page</p>"},
@@ -372,6 +374,10 @@ TEST_F(UiRunControl, CompletionReportsTheOutcome) {
         {"stop at end", true, false, 3, 5'000, 5'000, "Finished: 3 results", "SEARCH", 0, "<p>page</p>"},
         {"stop unknown size", true, false, 3, 5'000, -1, "Stopped: 3 results", "RESUME", 37, "<p>page</p>"},
         {"stop and limit", true, true, 1000, 12'345, 80'000'000, "Stopped: 1000 results", "RESUME", 37, "<p>page</p>"},
+        {"finished with a warning", false, false, 2, 80'000'000, 80'000'000, "Finished: 2 results - Odd data.",
+         "SEARCH", 0, "<p>page</p>", "Odd data."},
+        {"stopped with a warning", true, false, 0, 20'000'000, 80'000'000, "Stopped: 0 results - Odd data.", "RESUME",
+         37, "[NoResultsHtml]", "Odd data."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,7 +391,7 @@ TEST_F(UiRunControl, CompletionReportsTheOutcome) {
         state.LastMCI = static_cast<std::uint32_t>(c.resumePoint % 10'000'000);
         state.MagFileSize = c.size;
 
-        control.workerCompleted(c.count ? std::optional<std::string>("<p>page</p>") : std::nullopt);
+        control.workerCompleted(c.count ? std::optional<std::string>("<p>page</p>") : std::nullopt, c.warnings);
 
         EXPECT_FALSE(view.timerRunning);
         EXPECT_EQ(view.status, c.status);

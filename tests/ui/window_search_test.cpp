@@ -164,6 +164,11 @@ private Q_SLOTS:
 
         QTest::newRow("no hit") << "KAT"
                                 << "kat.txt" << kat << "omega" << kNoResults << "Finished: 0 results";
+        // Searched all the same, with the warning in the status line.
+        QTest::newRow("NUL byte") << "KAT"
+                                  << "kat.txt" << kat + QByteArray("x\0y\n", 4) << "omega" << kNoResults
+                                  << "Finished: 0 results - The dump file does not look like a dump of text lines "
+                                     "(NUL bytes in its first megabyte); it is searched as it is.";
     }
 
     void searchFillsTheViewWithTheRankedPage() {

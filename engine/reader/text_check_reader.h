@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "engine/reader/dump_reader.h"
+
+namespace tarnwick {
+
+// Passes another reader's data through and warns when its first megabyte does not look like lines
+// of text: it holds a NUL byte, or no line feed at all. Such data (an archive this program does not
+// know, a damaged header) is searched all the same, but not without a word. A positional reader is
+// judged at once; any other by the data it gives from its start, once a megabyte of it was read or
+// it ended, so a run that skips ahead first judges nothing. Everything else is the inner reader's:
+// each of DumpReader's virtual functions is passed on.
+class TextCheckReader final : public DumpReader {
+public:
+    explicit TextCheckReader(std::unique_ptr<DumpReader> inner);
+
+    std::size_t read(char* buffer, std::size_t size) override;
+    std::int64_t skip(std::int64_t count, const std::atomic<bool>* stop) override;
+    bool positional() const override { return inner_->positional(); }
+    std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) const override {
+        return inner_->readAt(buffer, size, offset);
+    }
+    std::int64_t consumed() const override { return inner_->consumed(); }
+    std::string damage() const override { return inner_->damage(); }
+    std::string refusal() const override { return inner_->refusal(); }
+    std::vector<std::string> takeWarnings() override;
+    void interrupt() override { inner_->interrupt(); }
+    bool compressed() const override { return inner_->compressed(); }
+    bool stalls() const override { return inner_->stalls(); }
+    std::size_t readArrived(char* buffer, std::size_t size, int waitMs, bool& stalled) override;
+
+    // The reader whose data this passes through.
+    const DumpReader& inner() const { return *inner_; }
+
+    // How much of the data's start is judged.
+    static constexpr std::size_t kLookBytes = std::size_t{1} << 20;
+
+private:
+    void look(const char* data, std::size_t size);
+
+    std::unique_ptr<DumpReader> inner_;
+    // Bytes of the data's start looked at so far; no judgement when the start was skipped.
+    std::size_t seen_ = 0;
+    // Nothing more to look at.
+    bool looked_ = false;
+    bool judging_ = true;
+    bool ended_ = false;
+    bool nul_ = false;
+    bool lineFeed_ = false;
+};
+
+}  // namespace tarnwick
