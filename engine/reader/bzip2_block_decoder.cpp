@@ -136,11 +136,38 @@ private:
             if (code == BZ_STREAM_END) break;
             if (code != BZ_OK || stream_.avail_out == sizeof chunk) {
                 PieceRead step;
-                return cut(step);
+                // A fault after the block: its own (a wrong CRC, as one thread finds it too) only
+                // when the marker's bits in the shared byte did not make the output.
+                if (!sameWithOtherMarkerBits()) return cut(step);
+                holding_ = true;
+                heldDamage_ = block_.atInputEnd ? "unexpected end of data" : kBzip2DataError;
+                return fromHeld(out, size);
             }
         }
         holding_ = true;
         return fromHeld(out, size);
+    }
+
+    // Decodes the block again with the marker's bits of the shared byte flipped: the same output
+    // means the block's last symbol ended in its own bits.
+    bool sameWithOtherMarkerBits() const {
+        std::string other = wrapped_;
+        other[ownBytes_] = static_cast<char>(other[ownBytes_] ^ (0xff >> (block_.bits % 8)));
+        bz_stream again{};
+        if (BZ2_bzDecompressInit(&again, 0, 0) != BZ_OK) return false;
+        again.next_in = other.data();
+        again.avail_in = static_cast<unsigned>(other.size());
+        std::string made;
+        char chunk[65536];
+        for (;;) {
+            again.next_out = chunk;
+            again.avail_out = sizeof chunk;
+            const int code = BZ2_bzDecompress(&again);
+            made.append(chunk, sizeof chunk - again.avail_out);
+            if (code != BZ_OK || again.avail_out == sizeof chunk || made.size() > held_.size()) break;
+        }
+        BZ2_bzDecompressEnd(&again);
+        return made == held_;
     }
 
     PieceRead fromHeld(char* out, std::size_t size) {
@@ -149,7 +176,8 @@ private:
         std::copy_n(held_.data() + heldAt_, step.produced, out);
         heldAt_ += step.produced;
         step.ended = heldAt_ == held_.size();
-        if (step.ended && block_.atInputEnd) step.damage = "unexpected end of data";
+        if (step.ended)
+            step.damage = !heldDamage_.empty() ? heldDamage_ : block_.atInputEnd ? "unexpected end of data" : "";
         return step;
     }
 
@@ -164,6 +192,7 @@ private:
     bool holding_ = false;
     std::string held_;
     std::size_t heldAt_ = 0;
+    std::string heldDamage_;
 };
 
 }  // namespace

@@ -115,6 +115,14 @@ TEST_F(ParallelBzip2, DamageGivesTheBytesAndReasonOfTheSequentialDecoder) {
     const std::string text = dumpText(700'000, 6);
     const std::string good = readFile(pack("good", text, "bzip2 -1 -c"));
     const std::string magic = readFile(pack("magic", magicInEveryBlock(350'000), "bzip2 -1 -c"));
+    // A block whose last symbol ends in the byte it shares with the end of its stream (a fuzz run
+    // found it).
+    const std::string tinyText(
+        "\x42\x42\x28\x60\x69\x64\x2c\x74\x69\x74\x6c\x65\x2c\x45\x42\x73\x6b\x64\x65\x72\x73\x0a\x31\x31"
+        "\x31\x2d\x2a\xc8\x00\x69\x64\x36\x2e\x34\x9d\x30\x70\x2e\x57\x45\x42\x42\x28\xb5\x69\x64\x2c\x74"
+        "\x69\x74\x6c\x65\x2c\x69\x64\x2c\x74\x69\x74\x6c\x65\x2c\x45",
+        63);
+    const std::string tiny = readFile(pack("tiny", tinyText, "bzip2 -1 -c"));
     auto flipped = [](std::string bytes, std::size_t at, int bit) {
         bytes[at] = static_cast<char>(bytes[at] ^ (1 << bit));
         return bytes;
@@ -128,6 +136,7 @@ TEST_F(ParallelBzip2, DamageGivesTheBytesAndReasonOfTheSequentialDecoder) {
         {"a bit flipped in the middle", flipped(good, good.size() / 2, 0)},
         {"a bit flipped in a block that holds the magic", flipped(magic, magic.size() / 2, 6)},
         {"the stream CRC", flipped(good, good.size() - 2, 5)},
+        {"the CRC of a tiny block", flipped(tiny, 12, 2) + readFile(pack("after", text.substr(0, 70), "bzip2 -1 -c"))},
         {"cut in a block", good.substr(0, good.size() * 3 / 5)},
         {"cut in the end magic", good.substr(0, good.size() - 7)},
         {"cut in a block that holds the magic", magic.substr(0, magic.size() / 2)},
