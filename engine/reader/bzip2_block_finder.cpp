@@ -205,6 +205,18 @@ std::unique_ptr<Piece> Bzip2BlockFinder::streamHeader() {
     }
 }
 
+std::unique_ptr<Piece> Bzip2BlockFinder::endAtLooseEnd() {
+    // The stream ended there; what follows is no stream.
+    const std::uint64_t end = *looseEnd_;
+    const std::uint32_t crc = static_cast<std::uint32_t>(bitsAt(end + kBzip2MagicBits, 32));
+    auto last = cut(end, static_cast<std::int64_t>((end + kEndBits + 7) / 8));
+    last->endsStream = true;
+    last->streamCrc = crc;
+    pendingDamage_ = "unexpected data after the end of a bzip2 stream";
+    at_ = At::Damage;
+    return last;
+}
+
 std::unique_ptr<Piece> Bzip2BlockFinder::block() {
     const std::uint64_t limit = blockStart_ + bzip2MaxBlockBits(level_);
     for (;;) {
@@ -215,17 +227,7 @@ std::unique_ptr<Piece> Bzip2BlockFinder::block() {
             const std::uint64_t inputBits =
                 static_cast<std::uint64_t>(base_ + static_cast<std::int64_t>(buffer_.size())) * 8;
             if (inputBits > limit) return damage(kBzip2DataError);
-            if (looseEnd_) {
-                // The stream ended there; what follows is no stream.
-                const std::uint64_t end = *looseEnd_;
-                const std::uint32_t crc = static_cast<std::uint32_t>(bitsAt(end + kBzip2MagicBits, 32));
-                auto last = cut(end, static_cast<std::int64_t>((end + kEndBits + 7) / 8));
-                last->endsStream = true;
-                last->streamCrc = crc;
-                pendingDamage_ = "unexpected data after the end of a bzip2 stream";
-                at_ = At::Damage;
-                return last;
-            }
+            if (looseEnd_) return endAtLooseEnd();
             auto last = cut(inputBits, base_ + static_cast<std::int64_t>(buffer_.size()));
             last->atInputEnd = true;
             at_ = At::Done;
@@ -245,6 +247,10 @@ std::unique_ptr<Piece> Bzip2BlockFinder::block() {
             searchFrom_ = found->bit + 1;
             continue;
         }
+        // A block magic right where a stream header would follow that end: the header between them
+        // is damaged, so the stream ended there, as one thread reading it in order finds.
+        if (looseEnd_ && found->bit == static_cast<std::uint64_t>((*looseEnd_ + kEndBits + 7) / 8 + 4) * 8)
+            return endAtLooseEnd();
         auto piece = cut(found->bit, static_cast<std::int64_t>(found->bit / 8));
         blockStart_ = found->bit;
         searchFrom_ = found->bit + kBlockHeadBits;

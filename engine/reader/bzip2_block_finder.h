@@ -29,6 +29,8 @@ private:
     };
     std::unique_ptr<Piece> streamHeader();
     std::unique_ptr<Piece> block();
+    // Ends the stream at the end magic seen last in this block, the rest being damage.
+    std::unique_ptr<Piece> endAtLooseEnd();
     // Makes bytes up to file offset `end` present, as far as the input goes; false when it ended
     // (or failed) before.
     bool ensure(std::int64_t end);

@@ -84,8 +84,8 @@ std::unique_ptr<DumpReader> makeDecompressor(Compression format, FileDescriptor 
         case Compression::Gzip: return std::make_unique<GzipReader>(std::move(fd), std::move(prefix));
         case Compression::Zstd: return makeZstdReader(std::move(fd), std::move(prefix), options.threads);
         case Compression::Bzip2:
-            // On one thread the blocks are decoded as one stream, without handing them over.
-            if (options.threads == 1) return std::make_unique<Bzip2Reader>(std::move(fd), std::move(prefix));
+            // Block by block on any thread count: a block's bytes come out only once its CRC holds,
+            // where one libbz2 stream would hand out a damaged block's bytes before its check.
             return std::make_unique<ParallelDecodeReader>(
                 std::make_unique<Bzip2BlockFinder>(std::move(fd), std::move(prefix)),
                 std::make_unique<Bzip2BlockDecoder>(), options.threads);

@@ -30,11 +30,10 @@ Read readDump(const std::string& path, unsigned threads, std::size_t buffer = 10
     OpenedDump opened = openDump(path, DumpOpenOptions{threads});
     EXPECT_TRUE(opened.reader) << opened.error;
     if (!opened.reader) return {};
-    // One thread keeps the decoder of one stream; more decode block by block.
+    // Block by block on any thread count, one included.
     const auto* checked = dynamic_cast<const TextCheckReader*>(opened.reader.get());
-    EXPECT_EQ(dynamic_cast<const ParallelDecodeReader*>(checked != nullptr ? &checked->inner() : opened.reader.get()) !=
-                  nullptr,
-              threads != 1);
+    EXPECT_NE(dynamic_cast<const ParallelDecodeReader*>(checked != nullptr ? &checked->inner() : opened.reader.get()),
+              nullptr);
     Read read;
     read.bytes = readAll(*opened.reader, buffer);
     read.damage = opened.reader->damage();
@@ -143,6 +142,8 @@ TEST_F(ParallelBzip2, DamageGivesTheBytesAndReasonOfTheSequentialDecoder) {
         {"bytes after the end", good + "garbage!"},
         {"a second stream's header only", good + "BZh9"},
         {"a second stream cut short", good + good.substr(0, 20)},
+        {"a second stream's level damaged", good + flipped(tiny, 3, 6)},
+        {"a second stream's header damaged", good + flipped(tiny, 1, 4)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
