@@ -4,7 +4,6 @@
 
 #include "engine/reader/bzip2_block_decoder.h"
 #include "engine/reader/bzip2_block_finder.h"
-#include "engine/reader/bzip2_reader.h"
 #include "engine/reader/gzip_reader.h"
 #include "engine/reader/parallel_decode_reader.h"
 #include "engine/reader/xz_reader.h"
