@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include "config/user_folder.h"
 
 namespace tarnwick {
 
@@ -10,21 +10,12 @@ namespace {
 
 constexpr const char* kLocalFile = "./config.ini";
 
-// The XDG base-directory rule; the window's launcher script applies the same one.
-std::string userConfigFolder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config";
-    return {};
-}
-
 }  // namespace
 
 std::string configFileToRead() {
     struct stat entry {};
     if (::lstat(kLocalFile, &entry) == 0) return kLocalFile;
-    const std::string folder = userConfigFolder();
+    const std::string folder = userFolder("XDG_CONFIG_HOME", ".config");
     if (folder.empty()) return kLocalFile;
     return folder + "/tarnwick/config.ini";
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 #include "config/globals.h"
 #include "config/ini_store.h"
+#include "config/user_folder.h"
 
 namespace {
 
@@ -15,21 +15,12 @@ bool switchedOff(std::string value) {
     return value == "0" || value == "false" || value == "no" || value == "off";
 }
 
-// The XDG base-directory rule for cached data.
-std::string userCacheFolder() {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.cache";
-    return {};
-}
-
 }  // namespace
 
 std::string readCheckpointFolder() {
     tarnwick::IniStore store;
     store.loadFile(GLOBALS::ini_file);
     if (switchedOff(store.get("Search", "gzip_checkpoints", "1"))) return {};
-    const std::string folder = userCacheFolder();
+    const std::string folder = userFolder("XDG_CACHE_HOME", ".cache");
     return folder.empty() ? folder : folder + "/tarnwick";
 }
