@@ -114,8 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < copies; ++i) dump += once;
     }
     // Dump data opening with a compressed format's magic is read as that format (fuzz_archive's
-    // ground), not as lines.
-    if (tarnwick::compressionOf(dump) != tarnwick::Compression::None) return 0;
+    // ground), and an archive's (zip, 7z, rar) is refused, not read as lines.
+    if (tarnwick::compressionOf(dump) != tarnwick::Compression::None || !tarnwick::archiveKindOf(dump).empty())
+        return 0;
     {
         std::FILE* f = std::fopen(dumpPath().c_str(), "wb");
         require(f != nullptr, "cannot write the dump file");
