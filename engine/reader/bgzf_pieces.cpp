@@ -143,15 +143,7 @@ class RestStream final : public PieceStream {
 public:
     RestStream(int fd, std::int64_t offset) : reader_(positioned(fd, offset), std::string()) {}
 
-    PieceRead read(char* out, std::size_t size) override {
-        PieceRead step;
-        step.produced = reader_.read(out, size);
-        if (step.produced < size) {
-            step.ended = true;
-            step.damage = reader_.damage();
-        }
-        return step;
-    }
+    PieceRead read(char* out, std::size_t size) override { return readThrough(reader_, out, size); }
 
 private:
     static FileDescriptor positioned(int fd, std::int64_t offset) {

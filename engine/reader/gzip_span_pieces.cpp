@@ -90,15 +90,7 @@ class TailStream final : public PieceStream {
 public:
     TailStream(int fd, const GzipIndex& index, const CheckpointSink& sink) : tail_(fd, index, sink) {}
 
-    PieceRead read(char* out, std::size_t size) override {
-        PieceRead step;
-        step.produced = tail_.read(out, size);
-        if (step.produced < size) {
-            step.ended = true;
-            step.damage = tail_.damage();
-        }
-        return step;
-    }
+    PieceRead read(char* out, std::size_t size) override { return readThrough(tail_, out, size); }
 
 private:
     GzipTail tail_;

@@ -50,6 +50,19 @@ public:
     virtual PieceRead read(char* out, std::size_t size) = 0;
 };
 
+// One read of a piece that is the rest of the data through a sequential reader (read(), damage()):
+// the piece ends where the reader's data does, with the reader's damage.
+template <typename SequentialReader>
+PieceRead readThrough(SequentialReader& reader, char* out, std::size_t size) {
+    PieceRead step;
+    step.produced = reader.read(out, size);
+    if (step.produced < size) {
+        step.ended = true;
+        step.damage = reader.damage();
+    }
+    return step;
+}
+
 // Turns pieces into output. open() and join() are called from several threads at once.
 class PieceDecoder {
 public:

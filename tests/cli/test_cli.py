@@ -1302,10 +1302,10 @@ class CliOrders(unittest.TestCase):
                 passing = [(i, h) for i, h in self.hits[fmt] if order_model.passes(h, limits)]
                 for name in keys:
                     for ascending in (False, True):
-                        spec = name + (":asc" if ascending else "")
-                        with self.subTest(fmt=fmt, sort=spec, options=options):
+                        sort_key = name + (":asc" if ascending else "")
+                        with self.subTest(fmt=fmt, sort=sort_key, options=options):
                             expected = order_model.pages(order_model.ordered(passing, name, ascending))
-                            self.assertEqual(self.tool_pages(fmt, ["--sort", spec] + options), expected)
+                            self.assertEqual(self.tool_pages(fmt, ["--sort", sort_key] + options), expected)
                 with self.subTest(fmt=fmt, sort="relevance", options=options):
                     expected = order_model.relevance_pages(passing) or [[]]
                     got = self.tool_pages(fmt, options)

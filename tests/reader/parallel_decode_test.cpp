@@ -43,7 +43,7 @@ struct ToyPiece : Piece {
     int delayMicros = 0;
 };
 
-struct Spec {
+struct PiecePlan {
     std::string bytes;
     bool bad = false;
     bool cut = false;
@@ -113,28 +113,28 @@ private:
     std::vector<std::string>* order_;
 };
 
-// Gives the pieces of `specs`; with `blockAfter`, waits after that many pieces until interrupted.
+// Gives the pieces of `plans`; with `blockAfter`, waits after that many pieces until interrupted.
 class ToyFinder final : public PieceFinder {
 public:
-    ToyFinder(std::vector<Spec> specs, Counters& counters, std::size_t blockAfter = SIZE_MAX)
-        : specs_(std::move(specs)), counters_(counters), blockAfter_(blockAfter) {}
+    ToyFinder(std::vector<PiecePlan> plans, Counters& counters, std::size_t blockAfter = SIZE_MAX)
+        : plans_(std::move(plans)), counters_(counters), blockAfter_(blockAfter) {}
     std::unique_ptr<Piece> next() override {
         if (next_ == blockAfter_) {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return interrupted_.load(); });
         }
-        if (interrupted_ || next_ == specs_.size()) return nullptr;
-        const Spec& spec = specs_[next_++];
+        if (interrupted_ || next_ == plans_.size()) return nullptr;
+        const PiecePlan& plan = plans_[next_++];
         auto piece = std::make_unique<ToyPiece>(counters_);
-        piece->input = spec.bytes;
-        offset_ += static_cast<std::int64_t>(spec.bytes.size());
+        piece->input = plan.bytes;
+        offset_ += static_cast<std::int64_t>(plan.bytes.size());
         piece->inputEnd = offset_;
-        piece->outputSize = spec.sizeKnown ? static_cast<std::int64_t>(spec.bytes.size()) : -1;
-        piece->outputReserve = spec.reserve;
-        if (spec.bad) piece->goodBytes = spec.bytes.size() / 2;
-        piece->cut = spec.cut;
-        piece->delayMicros = spec.delayMicros;
-        if (spec.finderDamage) piece->damage = "finder damage";
+        piece->outputSize = plan.sizeKnown ? static_cast<std::int64_t>(plan.bytes.size()) : -1;
+        piece->outputReserve = plan.reserve;
+        if (plan.bad) piece->goodBytes = plan.bytes.size() / 2;
+        piece->cut = plan.cut;
+        piece->delayMicros = plan.delayMicros;
+        if (plan.finderDamage) piece->damage = "finder damage";
         return piece;
     }
     void interrupt() override {
@@ -147,7 +147,7 @@ public:
     bool interrupted() const override { return interrupted_; }
 
 private:
-    std::vector<Spec> specs_;
+    std::vector<PiecePlan> plans_;
     Counters& counters_;
     std::size_t blockAfter_;
     std::size_t next_ = 0;
@@ -158,20 +158,20 @@ private:
 };
 
 // `count` pieces of random sizes (some past their reserve) and delays, the same for the same seed.
-std::vector<Spec> randomSpecs(std::size_t count, unsigned seed) {
+std::vector<PiecePlan> randomPlans(std::size_t count, unsigned seed) {
     std::mt19937 random(seed);
-    std::vector<Spec> specs(count);
+    std::vector<PiecePlan> plans(count);
     for (std::size_t i = 0; i < count; ++i) {
-        specs[i].bytes = dumpText(1 + random() % 20'000, seed * 1000 + static_cast<unsigned>(i));
-        specs[i].reserve = random() % 4 == 0 ? random() % 5'000 : 1 << 20;
-        specs[i].delayMicros = static_cast<int>(random() % 1'500);
+        plans[i].bytes = dumpText(1 + random() % 20'000, seed * 1000 + static_cast<unsigned>(i));
+        plans[i].reserve = random() % 4 == 0 ? random() % 5'000 : 1 << 20;
+        plans[i].delayMicros = static_cast<int>(random() % 1'500);
     }
-    return specs;
+    return plans;
 }
 
-std::string joined(const std::vector<Spec>& specs, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+std::string joined(const std::vector<PiecePlan>& plans, std::size_t from = 0, std::size_t to = SIZE_MAX) {
     std::string all;
-    for (std::size_t i = from; i < std::min(to, specs.size()); ++i) all += specs[i].bytes;
+    for (std::size_t i = from; i < std::min(to, plans.size()); ++i) all += plans[i].bytes;
     return all;
 }
 
@@ -191,19 +191,19 @@ std::string readVaried(DumpReader& reader, unsigned seed) {
 }
 
 TEST(ParallelDecode, HandsOutPiecesInFileOrderOnAnyThreadCount) {
-    const std::vector<Spec> specs = randomSpecs(200, 7);
+    const std::vector<PiecePlan> plans = randomPlans(200, 7);
     for (unsigned threads : {1u, 3u, 8u, 40u}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         Counters counters;
         std::vector<std::string> order;
-        ParallelDecodeReader reader(std::make_unique<ToyFinder>(specs, counters),
+        ParallelDecodeReader reader(std::make_unique<ToyFinder>(plans, counters),
                                     std::make_unique<ToyDecoder>(counters, &order), threads);
         EXPECT_EQ(reader.workers(), threads);
-        EXPECT_TRUE(readVaried(reader, threads) == joined(specs));
+        EXPECT_TRUE(readVaried(reader, threads) == joined(plans));
         EXPECT_EQ(reader.damage(), "");
-        EXPECT_EQ(reader.consumed(), static_cast<std::int64_t>(joined(specs).size()));
-        ASSERT_EQ(order.size(), specs.size());
-        for (std::size_t i = 0; i < specs.size(); ++i) EXPECT_TRUE(order[i] == specs[i].bytes) << i;
+        EXPECT_EQ(reader.consumed(), static_cast<std::int64_t>(joined(plans).size()));
+        ASSERT_EQ(order.size(), plans.size());
+        for (std::size_t i = 0; i < plans.size(); ++i) EXPECT_TRUE(order[i] == plans[i].bytes) << i;
         // Pieces in flight stay within 2 * threads + 2, plus the one the finder holds and the head.
         EXPECT_LE(counters.mostAlive.load(), static_cast<int>(2 * threads + 4));
     }
@@ -213,31 +213,31 @@ TEST(ParallelDecode, EndsAtTheFirstDamageAfterEverythingBeforeIt) {
     struct Case {
         const char* name;
         std::size_t damaged;
-        void (*mark)(Spec&);
+        void (*mark)(PiecePlan&);
         std::string reason;
         bool halfShown;
         bool hugeNext;
     };
     const Case cases[] = {
-        {"decoder damage", 57, [](Spec& s) { s.bad = true; }, "bad piece", true, false},
-        {"decoder damage in the first piece", 0, [](Spec& s) { s.bad = true; }, "bad piece", true, false},
-        {"finder damage", 80, [](Spec& s) { s.finderDamage = true; }, "finder damage", false, false},
+        {"decoder damage", 57, [](PiecePlan& s) { s.bad = true; }, "bad piece", true, false},
+        {"decoder damage in the first piece", 0, [](PiecePlan& s) { s.bad = true; }, "bad piece", true, false},
+        {"finder damage", 80, [](PiecePlan& s) { s.finderDamage = true; }, "finder damage", false, false},
         // Every join of the cut piece fails: the piece after it is too large to join.
-        {"a cut that no join mends", 120, [](Spec& s) { s.cut = true; }, "cut piece", false, true},
+        {"a cut that no join mends", 120, [](PiecePlan& s) { s.cut = true; }, "cut piece", false, true},
     };
     for (const Case& c : cases) {
         for (unsigned threads : {1u, 6u}) {
             SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
-            std::vector<Spec> specs = randomSpecs(150, 11);
-            c.mark(specs[c.damaged]);
+            std::vector<PiecePlan> plans = randomPlans(150, 11);
+            c.mark(plans[c.damaged]);
             // A later damage never shows.
-            specs[c.damaged + 5].bad = true;
-            if (c.hugeNext) specs[c.damaged + 1].bytes.assign(100'001, 'x');
+            plans[c.damaged + 5].bad = true;
+            if (c.hugeNext) plans[c.damaged + 1].bytes.assign(100'001, 'x');
             Counters counters;
-            ParallelDecodeReader reader(std::make_unique<ToyFinder>(specs, counters),
+            ParallelDecodeReader reader(std::make_unique<ToyFinder>(plans, counters),
                                         std::make_unique<ToyDecoder>(counters), threads);
-            std::string expected = joined(specs, 0, c.damaged);
-            if (c.halfShown) expected += specs[c.damaged].bytes.substr(0, specs[c.damaged].bytes.size() / 2);
+            std::string expected = joined(plans, 0, c.damaged);
+            if (c.halfShown) expected += plans[c.damaged].bytes.substr(0, plans[c.damaged].bytes.size() / 2);
             EXPECT_TRUE(readVaried(reader, 3) == expected);
             EXPECT_EQ(reader.damage(), c.reason);
         }
@@ -245,23 +245,23 @@ TEST(ParallelDecode, EndsAtTheFirstDamageAfterEverythingBeforeIt) {
 }
 
 TEST(ParallelDecode, JoinsPiecesCutAtAFalseStart) {
-    std::vector<Spec> specs = randomSpecs(120, 5);
+    std::vector<PiecePlan> plans = randomPlans(120, 5);
     // Single cuts, a run of cuts, a cut right before a damaged piece, a small reserve.
-    for (std::size_t i : {3u, 40u, 41u, 42u, 90u}) specs[i].cut = true;
-    specs[91].bad = true;
-    specs[40].reserve = 100;
+    for (std::size_t i : {3u, 40u, 41u, 42u, 90u}) plans[i].cut = true;
+    plans[91].bad = true;
+    plans[40].reserve = 100;
     for (unsigned threads : {1u, 5u}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         Counters counters;
         std::vector<std::string> order;
-        ParallelDecodeReader reader(std::make_unique<ToyFinder>(specs, counters),
+        ParallelDecodeReader reader(std::make_unique<ToyFinder>(plans, counters),
                                     std::make_unique<ToyDecoder>(counters, &order), threads);
-        const std::string expected = joined(specs, 0, 91) + specs[91].bytes.substr(0, specs[91].bytes.size() / 2);
+        const std::string expected = joined(plans, 0, 91) + plans[91].bytes.substr(0, plans[91].bytes.size() / 2);
         EXPECT_TRUE(readVaried(reader, 9) == expected);
         EXPECT_EQ(reader.damage(), "bad piece");
         ASSERT_GE(order.size(), 42u);
-        EXPECT_TRUE(order[3] == specs[3].bytes + specs[4].bytes);
-        EXPECT_TRUE(order[39] == specs[40].bytes + specs[41].bytes + specs[42].bytes + specs[43].bytes);
+        EXPECT_TRUE(order[3] == plans[3].bytes + plans[4].bytes);
+        EXPECT_TRUE(order[39] == plans[40].bytes + plans[41].bytes + plans[42].bytes + plans[43].bytes);
     }
 }
 
@@ -269,29 +269,29 @@ TEST(ParallelDecode, JoinsOnlySoManyTimes) {
     // 64 joins mend 65 pieces; one more false start is damage, however small the pieces.
     for (std::size_t cuts : {64u, 65u}) {
         SCOPED_TRACE(cuts);
-        std::vector<Spec> specs = randomSpecs(3, 1);
-        for (std::size_t i = 0; i < cuts; ++i) specs.insert(specs.begin() + 1, Spec{"tiny", false, true});
+        std::vector<PiecePlan> plans = randomPlans(3, 1);
+        for (std::size_t i = 0; i < cuts; ++i) plans.insert(plans.begin() + 1, PiecePlan{"tiny", false, true});
         Counters counters;
-        ParallelDecodeReader reader(std::make_unique<ToyFinder>(specs, counters),
+        ParallelDecodeReader reader(std::make_unique<ToyFinder>(plans, counters),
                                     std::make_unique<ToyDecoder>(counters), 3);
         const std::string got = readVaried(reader, 2);
         if (cuts == 64) {
-            EXPECT_TRUE(got == joined(specs));
+            EXPECT_TRUE(got == joined(plans));
             EXPECT_EQ(reader.damage(), "");
         } else {
-            EXPECT_TRUE(got == specs[0].bytes);
+            EXPECT_TRUE(got == plans[0].bytes);
             EXPECT_EQ(reader.damage(), "cut piece");
         }
     }
 }
 
 TEST(ParallelDecode, SkipDropsPiecesOfKnownSizeWithoutDecodingThem) {
-    std::vector<Spec> specs = randomSpecs(60, 3);
-    for (Spec& spec : specs) spec.sizeKnown = true;
-    specs[30].sizeKnown = false;
-    const std::string all = joined(specs);
-    const std::int64_t into20 = static_cast<std::int64_t>(joined(specs, 0, 20).size()) + 17;
-    const std::int64_t past30 = static_cast<std::int64_t>(joined(specs, 0, 31).size()) + 5;
+    std::vector<PiecePlan> plans = randomPlans(60, 3);
+    for (PiecePlan& plan : plans) plan.sizeKnown = true;
+    plans[30].sizeKnown = false;
+    const std::string all = joined(plans);
+    const std::int64_t into20 = static_cast<std::int64_t>(joined(plans, 0, 20).size()) + 17;
+    const std::int64_t past30 = static_cast<std::int64_t>(joined(plans, 0, 31).size()) + 5;
     struct Case {
         std::int64_t count;
         // Pieces decoded before the rest is read: those in flight after the skip target (2 * 4 + 2),
@@ -301,7 +301,7 @@ TEST(ParallelDecode, SkipDropsPiecesOfKnownSizeWithoutDecodingThem) {
     for (const Case& c : {Case{into20, 11}, Case{past30, 13}, Case{0, 0}}) {
         SCOPED_TRACE(c.count);
         Counters counters;
-        ParallelDecodeReader reader(std::make_unique<ToyFinder>(specs, counters),
+        ParallelDecodeReader reader(std::make_unique<ToyFinder>(plans, counters),
                                     std::make_unique<ToyDecoder>(counters), 4);
         EXPECT_EQ(reader.skip(c.count, nullptr), c.count);
         std::this_thread::sleep_for(20ms);
@@ -311,7 +311,7 @@ TEST(ParallelDecode, SkipDropsPiecesOfKnownSizeWithoutDecodingThem) {
     }
     // Past the end: stops there. After reads: still exact.
     Counters counters;
-    ParallelDecodeReader reader(std::make_unique<ToyFinder>(specs, counters), std::make_unique<ToyDecoder>(counters),
+    ParallelDecodeReader reader(std::make_unique<ToyFinder>(plans, counters), std::make_unique<ToyDecoder>(counters),
                                 2);
     char byte;
     ASSERT_EQ(reader.read(&byte, 1), 1u);
@@ -323,37 +323,37 @@ TEST(ParallelDecode, SkipDropsPiecesOfKnownSizeWithoutDecodingThem) {
 }
 
 TEST(ParallelDecode, InterruptAndDestructionStopEveryThreadPromptly) {
-    std::vector<Spec> specs = randomSpecs(40, 2);
-    for (Spec& spec : specs) spec.delayMicros = 0;
-    specs[10].delayMicros = 300'000;  // a slow piece, still decoding when the reader goes away
+    std::vector<PiecePlan> plans = randomPlans(40, 2);
+    for (PiecePlan& plan : plans) plan.delayMicros = 0;
+    plans[10].delayMicros = 300'000;  // a slow piece, still decoding when the reader goes away
     for (int variant = 0; variant < 3; ++variant) {
         SCOPED_TRACE(variant);
         Counters counters;
         // The finder waits forever (a pipe with no writer) after 30 pieces.
-        auto reader = std::make_unique<ParallelDecodeReader>(std::make_unique<ToyFinder>(specs, counters, 30),
+        auto reader = std::make_unique<ParallelDecodeReader>(std::make_unique<ToyFinder>(plans, counters, 30),
                                                              std::make_unique<ToyDecoder>(counters), 8);
         const auto began = std::chrono::steady_clock::now();
         if (variant == 0) {
             // Interrupted while the reading thread waits behind the slow piece.
-            std::thread reading([&] { EXPECT_TRUE(readVaried(*reader, 4).size() <= joined(specs).size()); });
+            std::thread reading([&] { EXPECT_TRUE(readVaried(*reader, 4).size() <= joined(plans).size()); });
             std::this_thread::sleep_for(50ms);
             reader->interrupt();
             reading.join();
             EXPECT_EQ(reader->damage(), "");
         } else if (variant == 1) {
             // Read up to the waiting finder on a second thread, then interrupted.
-            specs[10].delayMicros = 0;
-            auto fast = std::make_unique<ParallelDecodeReader>(std::make_unique<ToyFinder>(specs, counters, 30),
+            plans[10].delayMicros = 0;
+            auto fast = std::make_unique<ParallelDecodeReader>(std::make_unique<ToyFinder>(plans, counters, 30),
                                                                std::make_unique<ToyDecoder>(counters), 8);
             std::string got;
             std::thread reading([&] { got = readVaried(*fast, 4); });
-            const auto thirty = static_cast<std::int64_t>(joined(specs, 0, 30).size());
+            const auto thirty = static_cast<std::int64_t>(joined(plans, 0, 30).size());
             for (int wait = 0; wait < 1000 && fast->consumed() < thirty; ++wait) std::this_thread::sleep_for(10ms);
             fast->interrupt();
             reading.join();
-            EXPECT_TRUE(got == joined(specs, 0, 30));
+            EXPECT_TRUE(got == joined(plans, 0, 30));
             EXPECT_EQ(fast->damage(), "");
-            specs[10].delayMicros = 300'000;
+            plans[10].delayMicros = 300'000;
         } else {
             // Destroyed after a first read, with the slow piece decoding and the finder waiting.
             char byte;
@@ -367,18 +367,18 @@ TEST(ParallelDecode, InterruptAndDestructionStopEveryThreadPromptly) {
 }
 
 TEST(ParallelDecode, MemoryBudgetBoundsThePiecesHeld) {
-    std::vector<Spec> specs(40);
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        specs[i].bytes = dumpText(50'000, static_cast<unsigned>(i));
-        specs[i].reserve = 50'000;
+    std::vector<PiecePlan> plans(40);
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        plans[i].bytes = dumpText(50'000, static_cast<unsigned>(i));
+        plans[i].reserve = 50'000;
     }
     // One piece larger than the whole budget still passes, alone.
-    specs[20].bytes = dumpText(400'000, 99);
-    specs[20].reserve = 400'000;
+    plans[20].bytes = dumpText(400'000, 99);
+    plans[20].reserve = 400'000;
     Counters counters;
-    ParallelDecodeReader reader(std::make_unique<ToyFinder>(specs, counters), std::make_unique<ToyDecoder>(counters),
+    ParallelDecodeReader reader(std::make_unique<ToyFinder>(plans, counters), std::make_unique<ToyDecoder>(counters),
                                 16, 300'000);
-    EXPECT_TRUE(readVaried(reader, 2) == joined(specs));
+    EXPECT_TRUE(readVaried(reader, 2) == joined(plans));
     // 300 kB hold three pieces of 100 kB charge, plus the finder's next one and the head.
     EXPECT_LE(counters.mostAlive.load(), 5);
 }
