@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "engine/fast/brief_spin.h"
 #include "engine/fast/fast_scan.h"
 
 namespace tarnwick {
@@ -40,6 +41,7 @@ UnitPool::UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned
       unitsPerChunk_((plan.chunkSize + unitSize_ - 1) / unitSize_),
       positional_(plan.reader.positional()),
       callerExaminer_(context),
+      callerCursor_(positional_ ? plan.reader.openCursor() : nullptr),
       slots_(poolUnits(workerCount_)) {}
 
 std::size_t UnitPool::unitFrom(std::int64_t u) const {
@@ -71,8 +73,9 @@ void UnitPool::start() {
 UnitSlot& UnitPool::acquire(std::int64_t u) {
     UnitSlot& slot = slotOf(u);
     if (!mergeOnly_) {
-        fill(slot, u, callerExaminer_, nullptr);
+        fill(slot, u, callerExaminer_, callerCursor_.get(), nullptr);
     } else {
+        spinBriefly([&] { return slot.readyUnit.load(std::memory_order_acquire) == u; });
         std::unique_lock<std::mutex> lock(mutex_);
         readyCv_.wait(lock, [&] { return slot.state == UnitSlot::State::Ready && slot.index == u; });
     }
@@ -86,7 +89,9 @@ void UnitPool::release(UnitSlot& slot) {
         std::lock_guard<std::mutex> lock(mutex_);
         slot.state = UnitSlot::State::Free;
         slot.index = -1;
+        slot.readyUnit.store(-1, kRelaxed);
     }
+    released_.fetch_add(1, std::memory_order_release);
     // Slots are taken in unit order, so the freed one is the next unit's: one worker can go.
     workCv_.notify_one();
 }
@@ -106,6 +111,14 @@ void UnitPool::shutDown() {
 }
 
 std::int64_t UnitPool::takeUnit(std::unique_lock<std::mutex>& lock) {
+    const auto slots = static_cast<std::int64_t>(slots_.size());
+    if (!quit_ && next_ <= last_ && slotOf(next_).state != UnitSlot::State::Free) {
+        const std::int64_t wanted = next_;
+        lock.unlock();
+        spinBriefly(
+            [&] { return cancel_.load(kRelaxed) || wanted < released_.load(std::memory_order_acquire) + slots; });
+        lock.lock();
+    }
     workCv_.wait(lock, [&] { return quit_ || (next_ <= last_ && slotOf(next_).state == UnitSlot::State::Free); });
     if (quit_) return -1;
     const std::int64_t u = next_++;
@@ -134,9 +147,11 @@ void UnitPool::work() {
     // The worker buffer: this worker's alone, so it stays in this core's cache, unlike the slots'
     // buffers, which cycle through the pool.
     UnitBuffer workerBuffer;
+    std::unique_ptr<PositionalCursor> cursor;
     std::exception_ptr noBuffer;
     try {
         workerBuffer.allocate(static_cast<std::size_t>(unitSize_));
+        cursor = plan_.reader.openCursor();
     } catch (...) {
         noBuffer = std::current_exception();
     }
@@ -146,13 +161,10 @@ void UnitPool::work() {
                 prepare(slot, false);
                 slot.error = noBuffer;
             } else {
-                fill(slot, u, examiner, workerBuffer.get());
+                fill(slot, u, examiner, cursor.get(), workerBuffer.get());
             }
         },
-        [&](UnitSlot& slot, std::int64_t) {
-            slot.state = UnitSlot::State::Ready;
-            readyCv_.notify_one();
-        });
+        [&](UnitSlot& slot, std::int64_t u) { markReady(slot, u); });
 }
 
 void UnitPool::readStream() {
@@ -167,8 +179,7 @@ void UnitPool::readStream() {
         },
         [&](UnitSlot& slot, std::int64_t u) {
             if (slot.error) {
-                slot.state = UnitSlot::State::Ready;
-                readyCv_.notify_one();
+                markReady(slot, u);
             } else {
                 slot.state = UnitSlot::State::Read;
                 read_.push_back(u);
@@ -190,9 +201,14 @@ void UnitPool::examineStream() {
         lock.unlock();
         examineUnit(slot, u, examiner);
         lock.lock();
-        slot.state = UnitSlot::State::Ready;
-        readyCv_.notify_one();
+        markReady(slot, u);
     }
+}
+
+void UnitPool::markReady(UnitSlot& slot, std::int64_t u) {
+    slot.state = UnitSlot::State::Ready;
+    slot.readyUnit.store(u, std::memory_order_release);
+    readyCv_.notify_one();
 }
 
 void UnitPool::prepare(UnitSlot& slot, bool buffer) {
@@ -276,7 +292,7 @@ void UnitPool::examineRead(UnitSlot& slot, const char* data, std::size_t begin, 
     cursor = end;
 }
 
-void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, char* data) {
+void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, PositionalCursor* readCursor, char* data) {
     const bool intoSlot = data == nullptr;
     prepare(slot, intoSlot);
     if (slot.error) return;
@@ -294,7 +310,7 @@ void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, char
             while (slot.got < length) {
                 const std::size_t want = std::min(kReadPiece, length - slot.got);
                 const std::size_t got =
-                    plan_.reader.readAt(data + slot.got, want, offset + static_cast<std::int64_t>(slot.got));
+                    readCursor->readAt(data + slot.got, want, offset + static_cast<std::int64_t>(slot.got));
                 const std::size_t begin = std::max(from, slot.got);
                 slot.got += got;
                 examineRead(slot, data, begin, cursor, offset, caseSen, examiner, out);

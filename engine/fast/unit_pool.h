@@ -30,6 +30,9 @@ struct UnitSlot {
     enum class State { Free, Busy, Read, Ready };
     State state = State::Free;
     std::int64_t index = -1;
+    // The unit whose examination is done (set with state Ready), for the merge to see without the
+    // lock; -1 otherwise.
+    std::atomic<std::int64_t> readyUnit{-1};
     UnitBuffer buffer;
     std::size_t got = 0;
     // The first and last line feed at or after the unit's start index; kNoLineFeed when none.
@@ -99,11 +102,14 @@ private:
     void readStream();
     // A worker on a stream: examines the units readStream has read.
     void examineStream();
+    // Unit u's slot is ready to merge (under the lock).
+    void markReady(UnitSlot& slot, std::int64_t u);
     // Clears `slot` for a unit; with `buffer` it also gets its buffer.
     void prepare(UnitSlot& slot, bool buffer);
-    // Reads unit `u` into `data` and examines the lines it holds whole; the edges the merge needs
-    // are copied into the slot when `data` is a worker buffer, not the slot's buffer (null).
-    void fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, char* data);
+    // Reads unit `u` into `data` (through `readCursor` when the reader is positional) and examines the lines it holds
+    // whole; the edges the merge needs are copied into the slot when `data` is a worker buffer, not the slot's buffer
+    // (null).
+    void fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, PositionalCursor* readCursor, char* data);
     // Points the slot's head, rest and tail into `data`, or copies them.
     void settleEdges(UnitSlot& slot, const char* data, std::size_t from, bool copy);
     // Examines the whole lines of a unit already read.
@@ -119,8 +125,9 @@ private:
     const std::int64_t unitSize_;
     const std::int64_t unitsPerChunk_;
     const bool positional_;
-    // Examines the units the calling thread fills itself.
+    // Examines the units the calling thread fills itself, and reads them from a positional reader.
     LineExaminer callerExaminer_;
+    std::unique_ptr<PositionalCursor> callerCursor_;
 
     // Guarded by mutex_: slot states and indexes, next_, last_, read_, quit_.
     std::mutex mutex_;
@@ -139,6 +146,8 @@ private:
     bool mergeOnly_ = false;
     bool quit_ = false;
     std::atomic<bool> cancel_{false};
+    // Units the merge has released, in file order: unit n's slot is free once n < released_ + slots.
+    std::atomic<std::int64_t> released_{0};
     // Bytes of hits held ahead of the merge by all slots.
     std::atomic<std::size_t> ahead_{0};
     std::vector<std::thread> workers_;

@@ -28,6 +28,25 @@ std::size_t DumpReader::readAt(char*, std::size_t, std::int64_t) const {
     return 0;
 }
 
+namespace {
+
+class ReadAtCursor final : public PositionalCursor {
+public:
+    explicit ReadAtCursor(const DumpReader& reader) : reader_(reader) {}
+    std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) override {
+        return reader_.readAt(buffer, size, offset);
+    }
+
+private:
+    const DumpReader& reader_;
+};
+
+}  // namespace
+
+std::unique_ptr<PositionalCursor> DumpReader::openCursor() const {
+    return std::make_unique<ReadAtCursor>(*this);
+}
+
 std::size_t DumpReader::readArrived(char* buffer, std::size_t size, int, bool& stalled) {
     stalled = false;
     return read(buffer, size);

@@ -3,10 +3,20 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tarnwick {
+
+// One thread's way into a positional reader's bytes. It may keep what makes a read that goes on
+// where the last one ended cheap (a decoder's state), so each thread holds its own.
+class PositionalCursor {
+public:
+    virtual ~PositionalCursor() = default;
+    // As DumpReader::readAt.
+    virtual std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) = 0;
+};
 
 // The bytes of a dump as the scan sees them: a file read as it is, or what a decompressor makes of
 // it. Offsets and resume points are offsets in these bytes. One thread reads at a time, except
@@ -30,6 +40,10 @@ public:
     // The bytes [offset, offset + size), fewer only at the end of the file or on a failed read.
     // Only for a positional reader; thread-safe.
     virtual std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) const;
+
+    // A cursor for one thread of a positional reader; any number may be open at once, each used by
+    // one thread at a time. The default one calls readAt. Never null.
+    virtual std::unique_ptr<PositionalCursor> openCursor() const;
 
     // Bytes of the file itself taken in so far (compressed bytes for a decompressor), for progress.
     // May be read from any thread while another reads.

@@ -24,6 +24,7 @@ public:
     std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) const override {
         return inner_->readAt(buffer, size, offset);
     }
+    std::unique_ptr<PositionalCursor> openCursor() const override { return inner_->openCursor(); }
     std::int64_t consumed() const override { return inner_->consumed(); }
     std::string damage() const override { return inner_->damage(); }
     std::string refusal() const override { return inner_->refusal(); }
