@@ -71,7 +71,7 @@ struct SourceFormat {
     // The field's text in `record` (split from a line of this source); empty where it has none.
     std::string_view text(const DumpRecord& record, Field field) const {
         const std::int8_t slot = slotOf(field);
-        return slot == kNoSlot ? std::string_view() : std::string_view(record.slots[static_cast<std::size_t>(slot)]);
+        return slot == kNoSlot ? std::string_view() : record.field(static_cast<std::size_t>(slot));
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include "engine/category.h"
 #include "engine/dump_record.h"
+#include "engine/fast/line_view.h"
 #include "engine/query.h"
 #include "engine/render.h"
 #include "engine/source_format.h"
@@ -179,6 +180,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     splitter.feed(line.substr(cut), pieces);
     splitter.finish(pieces);
     require(pieces.slots == model.slots, "piecewise split differs from splitLine", line);
+
+    // The fast scan's split into views, into a record that viewed a longer line before.
+    DumpRecord views;
+    const std::string longer = "a|b|c|d|e|f|g|h|i|j|k|l|m|,x\"y\"z,p\"q\"r,s,t,u,v,w,x,y,z,";
+    tarnwick::viewLine(tarnwick::sourceFormat(source), longer, views);
+    tarnwick::viewLine(tarnwick::sourceFormat(source), line, views);
+    for (std::size_t slot = 0; slot < tarnwick::kMaxSlots; ++slot) {
+        require(views.field(slot) == model.slots[slot], "viewLine differs from splitLine", line);
+    }
 
     const bool accepted = tarnwick::acceptCategory(source, record, cat);
     require(accepted == modelAccept(source, record, cat), "acceptCategory differs from the model", line);

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/fast/candidate_lines.h"
+#include "engine/fast/line_view.h"
 #include "engine/fast/title_field.h"
-#include "engine/splitter.h"
 
 namespace tarnwick {
 
@@ -69,7 +69,8 @@ std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std:
         const std::string_view line(data + start, lineFeed - start);
         // Cheap first: only a title holding some term can score.
         if (!needles.containsAny(titleField(sourceFormat(context_.source), line, titleScratch_))) continue;
-        splitLine(context_.source, line, record_);
+        // The line stays in the buffer until the hit is handed over, so its fields need no copy.
+        viewLine(sourceFormat(context_.source), line, record_);
         if (!taker_.take(record_, base + static_cast<std::int64_t>(start), caseSen, out)) return lineFeed + 1;
     }
     return end;

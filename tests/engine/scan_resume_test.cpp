@@ -97,8 +97,9 @@ TEST(EngineScanResume, FormatGetsRawRecordsInPageOrder) {
     class RawFormat final : public HitFormat {
     public:
         void append(const FoundHit& hit, std::string& out) const override {
-            out += std::to_string(hit.score) + "|" + std::string(sourceCode(hit.source)) + "|" + hit.record.slots[0] +
-                   "|" + hit.record.slots[1] + "|" + hit.record.slots[2] + "|" + hit.highlighted + "\n";
+            out += std::to_string(hit.score) + "|" + std::string(sourceCode(hit.source)) + "|" +
+                   std::string(hit.record.field(0)) + "|" + std::string(hit.record.field(1)) + "|" +
+                   std::string(hit.record.field(2)) + "|" + hit.highlighted + "\n";
         }
     };
     TempDir dir;

@@ -21,7 +21,7 @@ class FactsFormat final : public HitFormat {
 public:
     void append(const FoundHit& hit, std::string& out) const override {
         out += std::to_string(hit.score);
-        for (const std::string& slot : hit.record.slots) out += '|' + slot;
+        for (std::size_t slot = 0; slot < kMaxSlots; ++slot) out += '|' + std::string(hit.record.field(slot));
         out += '|';
         HtmlFragmentFormat("https://cache.example").append(hit, out);
         out += '\n';

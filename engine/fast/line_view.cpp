@@ -1,0 +1,76 @@
+#include "engine/fast/line_view.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarnwick {
+
+namespace {
+
+std::string_view capped(std::string_view field) {
+    return field.substr(0, std::min(field.size(), kFieldCap));
+}
+
+// Returns the number of fields set.
+std::size_t viewPlain(const SourceFormat& format, std::string_view line, DumpRecord& record) {
+    std::size_t slot = 0;
+    std::size_t start = 0;
+    while (slot < format.slotCount) {
+        const void* found = std::memchr(line.data() + start, format.separator, line.size() - start);
+        if (found == nullptr) break;
+        const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
+        record.views[slot++] = capped(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return slot;
+}
+
+// A field is the runs between its quote bytes; a view while at most one of them is non-empty.
+std::size_t viewQuoted(const SourceFormat& format, std::string_view line, DumpRecord& record) {
+    std::size_t slot = 0;
+    std::string_view single;
+    bool joined = false;
+    const auto addRun = [&](std::size_t from, std::size_t to) {
+        if (to == from) return;
+        const std::string_view run = line.substr(from, to - from);
+        std::string& built = record.slots[slot];
+        if (joined) {
+            built.append(run.substr(0, kFieldCap - std::min(built.size(), kFieldCap)));
+        } else if (single.empty()) {
+            single = run;
+        } else {
+            built.assign(capped(single));
+            built.append(run.substr(0, kFieldCap - built.size()));
+            joined = true;
+        }
+    };
+    bool inQuotes = false;
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < line.size() && slot < format.slotCount; ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            addRun(runStart, i);
+            inQuotes = !inQuotes;
+            runStart = i + 1;
+        } else if (c == format.separator && !inQuotes) {
+            addRun(runStart, i);
+            record.views[slot] = joined ? std::string_view(record.slots[slot]) : capped(single);
+            ++slot;
+            single = {};
+            joined = false;
+            runStart = i + 1;
+        }
+    }
+    return slot;
+}
+
+}  // namespace
+
+void viewLine(const SourceFormat& format, std::string_view line, DumpRecord& record) {
+    std::size_t filled = format.quoted ? viewQuoted(format, line, record) : viewPlain(format, line, record);
+    // The bytes after the last separator, and slots the source lacks, are no field.
+    for (; filled < kMaxSlots; ++filled) record.views[filled] = {};
+    record.viewed = true;
+}
+
+}  // namespace tarnwick

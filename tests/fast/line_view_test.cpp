@@ -1,0 +1,63 @@
+#include "engine/fast/line_view.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/splitter.h"
+
+namespace tarnwick {
+namespace {
+
+// Every slot of `line` as splitLine stores it and as viewLine reads it; `viewed` is reused, so a
+// field left over from an earlier line shows too.
+void expectSameFields(Source source, const std::string& line, DumpRecord& viewed, const std::string& context) {
+    DumpRecord split;
+    splitLine(source, line, split);
+    viewLine(sourceFormat(source), line, viewed);
+    for (std::size_t slot = 0; slot < kMaxSlots; ++slot) {
+        ASSERT_EQ(viewed.field(slot), split.field(slot))
+            << sourceCode(source) << " slot " << slot << ": " << context << " " << line.substr(0, 80);
+    }
+}
+
+TEST(FastLineView, ReadsEveryFieldAsTheSplitterStoresIt) {
+    const std::string longField(1500, 'w');
+    const std::vector<std::pair<Source, std::string>> cases = {
+        {Source::KAT, "HASH|Title|Movies|u|t|700|x|3|4|5|6|1|"},
+        {Source::KAT, "HASH|Title|Movies|trailing bytes"},
+        {Source::KAT, "a|b|c|d|e|f|g|h|i|j|k|l|m|n|beyond the slots|"},
+        {Source::KAT, "h|" + longField + "|" + longField + "x|"},
+        {Source::KAT, "||||"},
+        {Source::KAT, "no separator"},
+        {Source::BIT, "HASH|A \"quoted\" title|Video Movies|https://x|"},
+        {Source::TPB, "1,\"Hello, World\",2,3,Video,HD - Movies,up,hash,2014-01-19 19:01:10,1"},
+        {Source::TPB, "1,\"He said \"\"hi\"\"\",2,"},
+        {Source::TPB, "1,ab\"\"cd,\"\",x\"y\"z,"},
+        {Source::TPB, "1,a\"" + longField + "\",\"" + longField + "\"x,b\"" + longField + "\"c,"},
+        {Source::TPB, "1,\"unclosed, title"},
+        {Source::TPB, "a,b,c,d,e,f,g,h,i,j,k,beyond,"},
+    };
+    DumpRecord viewed;
+    for (const auto& [source, line] : cases) expectSameFields(source, line, viewed, "case");
+}
+
+TEST(FastLineView, AgreesWithTheSplitterOnRandomLines) {
+    std::mt19937 rng(23);
+    const std::vector<std::string> pieces = {
+        "a", "Title", "|", ",", "\"", "\"\"", " ", "\xc3\xa9", std::string(700, 'w')};
+    DumpRecord viewed;
+    for (int round = 0; round < 4000; ++round) {
+        std::string line;
+        const int count = static_cast<int>(rng() % 16);
+        for (int i = 0; i < count; ++i) line += pieces[rng() % pieces.size()];
+        for (const Source source : {Source::KAT, Source::TPB, Source::BIT}) {
+            expectSameFields(source, line, viewed, "round " + std::to_string(round));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick
