@@ -1,5 +1,7 @@
 #include "engine/record_score.h"
 
+#include <algorithm>
+
 #include "engine/category.h"
 #include "engine/source_format.h"
 
@@ -20,6 +22,14 @@ int scoreRecord(Source source, const DumpRecord& record, const std::array<bool, 
     // Such a record is never a result, so it does not reach the limit either.
     if (format.needsInfoHash && format.text(record, Field::InfoHash).empty()) return 0;
     return score;
+}
+
+std::size_t slotsScored(Source source, const std::array<bool, 10>& cat_checked, const HitFilter& filter) {
+    const SourceFormat& format = sourceFormat(source);
+    if (!cat_checked[0] || filter.active()) return format.slotCount;
+    const auto title = static_cast<std::size_t>(format.slotOf(Field::Title));
+    const auto hash = static_cast<std::size_t>(format.slotOf(Field::InfoHash));
+    return std::max(title, format.needsInfoHash ? hash : 0) + 1;
 }
 
 }  // namespace tarnwick

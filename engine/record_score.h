@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "engine/dump_record.h"
@@ -18,5 +19,9 @@ namespace tarnwick {
 int scoreRecord(Source source, const DumpRecord& record, const std::array<bool, 10>& cat_checked,
                 const HitFilter& filter, const QueryTerms& terms, bool caseSen, std::string& highlighted,
                 MarkupMask& mask, bool* deferred = nullptr);
+
+// How many leading slots of a record scoreRecord reads under these categories and filter: a split
+// that only scores may leave the later slots empty.
+std::size_t slotsScored(Source source, const std::array<bool, 10>& cat_checked, const HitFilter& filter);
 
 }  // namespace tarnwick

@@ -18,7 +18,7 @@ unsigned scanThreadCount(unsigned threads) {
 
 void examineFast(const ScanPlan& plan, unsigned threads) {
     const ExamineContext context(plan.inputs.source, plan.inputs.cat_checked, plan.inputs.filter, plan.terms,
-                                 plan.format, !plan.ledger.gate().keepsEveryHit());
+                                 plan.format, plan.ledger.gate());
     UnitPool pool(plan, context, scanThreadCount(threads));
     UnitMerge(plan, context).run(pool);
 }

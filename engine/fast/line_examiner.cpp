@@ -5,6 +5,7 @@
 #include "engine/fast/candidate_lines.h"
 #include "engine/fast/line_view.h"
 #include "engine/fast/title_field.h"
+#include "engine/record_score.h"
 
 namespace tarnwick {
 
@@ -27,7 +28,7 @@ bool anyHolds(const std::vector<std::string>& terms, char separator) {
 }  // namespace
 
 ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_checked_, const HitFilter& filter_,
-                               const QueryTerms& terms_, const HitFormat& format_, bool deferTitles_)
+                               const QueryTerms& terms_, const HitFormat& format_, const HitGate& gate)
     : source(source_),
       cat_checked(cat_checked_),
       filter(filter_),
@@ -36,7 +37,8 @@ ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_c
       exactNeedles(titleTerms(terms), true),
       foldedNeedles(titleTerms(terms), false),
       everyLine(sourceFormat(source_).quoted && anyHolds(titleTerms(terms), sourceFormat(source_).separator)),
-      deferTitles(deferTitles_) {}
+      deferTitles(!gate.keepsEveryHit()),
+      splitSlots(gate.keepsNone() ? slotsScored(source_, cat_checked_, filter_) : kMaxSlots) {}
 
 bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
     if (gate_.keepsNone()) {
@@ -70,7 +72,7 @@ std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std:
         // Cheap first: only a title holding some term can score.
         if (!needles.containsAny(titleField(sourceFormat(context_.source), line, titleScratch_))) continue;
         // The line stays in the buffer until the hit is handed over, so its fields need no copy.
-        viewLine(sourceFormat(context_.source), line, record_);
+        viewLine(sourceFormat(context_.source), line, record_, context_.splitSlots);
         if (!taker_.take(record_, base + static_cast<std::int64_t>(start), caseSen, out)) return lineFeed + 1;
     }
     return end;

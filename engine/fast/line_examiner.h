@@ -59,9 +59,13 @@ struct ExamineContext {
     // Most hits of the run are never made into bytes (an order over the whole dump, a count): titles
     // are highlighted only for hits that are.
     bool deferTitles = false;
+    // The slots a candidate line is split into: only those the score reads when no hit is ever made
+    // into bytes (a count).
+    std::size_t splitSlots = kMaxSlots;
 
+    // `gate` says which hits the run makes into bytes.
     ExamineContext(Source source, const std::array<bool, 10>& cat_checked, const HitFilter& filter,
-                   const QueryTerms& terms, const HitFormat& format, bool deferTitles);
+                   const QueryTerms& terms, const HitFormat& format, const HitGate& gate);
 };
 
 // Collects hits ahead of the merge into `hits`, each formatted at once. All such collectors of a

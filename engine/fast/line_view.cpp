@@ -12,10 +12,10 @@ std::string_view capped(std::string_view field) {
 }
 
 // Returns the number of fields set.
-std::size_t viewPlain(const SourceFormat& format, std::string_view line, DumpRecord& record) {
+std::size_t viewPlain(const SourceFormat& format, std::string_view line, DumpRecord& record, std::size_t slots) {
     std::size_t slot = 0;
     std::size_t start = 0;
-    while (slot < format.slotCount) {
+    while (slot < slots) {
         const void* found = std::memchr(line.data() + start, format.separator, line.size() - start);
         if (found == nullptr) break;
         const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
@@ -26,7 +26,7 @@ std::size_t viewPlain(const SourceFormat& format, std::string_view line, DumpRec
 }
 
 // A field is the runs between its quote bytes; a view while at most one of them is non-empty.
-std::size_t viewQuoted(const SourceFormat& format, std::string_view line, DumpRecord& record) {
+std::size_t viewQuoted(const SourceFormat& format, std::string_view line, DumpRecord& record, std::size_t slots) {
     std::size_t slot = 0;
     std::string_view single;
     bool joined = false;
@@ -46,7 +46,7 @@ std::size_t viewQuoted(const SourceFormat& format, std::string_view line, DumpRe
     };
     bool inQuotes = false;
     std::size_t runStart = 0;
-    for (std::size_t i = 0; i < line.size() && slot < format.slotCount; ++i) {
+    for (std::size_t i = 0; i < line.size() && slot < slots; ++i) {
         const char c = line[i];
         if (c == '"') {
             addRun(runStart, i);
@@ -66,8 +66,10 @@ std::size_t viewQuoted(const SourceFormat& format, std::string_view line, DumpRe
 
 }  // namespace
 
-void viewLine(const SourceFormat& format, std::string_view line, DumpRecord& record) {
-    std::size_t filled = format.quoted ? viewQuoted(format, line, record) : viewPlain(format, line, record);
+void viewLine(const SourceFormat& format, std::string_view line, DumpRecord& record, std::size_t slots) {
+    slots = std::min(slots, format.slotCount);
+    std::size_t filled =
+        format.quoted ? viewQuoted(format, line, record, slots) : viewPlain(format, line, record, slots);
     // The bytes after the last separator, and slots the source lacks, are no field.
     for (; filled < kMaxSlots; ++filled) record.views[filled] = {};
     record.viewed = true;

@@ -24,7 +24,7 @@ public:
     explicit PipeExaminer(const ScanPlan& plan)
         : plan_(plan),
           context_(plan.inputs.source, plan.inputs.cat_checked, plan.inputs.filter, plan.terms, plan.format,
-                   !plan.ledger.gate().keepsEveryHit()),
+                   plan.ledger.gate()),
           examiner_(context_),
           out_(plan.ledger, plan.format),
           taker_(plan.inputs.source, plan.inputs.cat_checked, plan.inputs.filter, plan.terms, context_.deferTitles),

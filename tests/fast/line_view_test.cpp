@@ -11,14 +11,15 @@
 namespace tarnwick {
 namespace {
 
-// Every slot of `line` as splitLine stores it and as viewLine reads it; `viewed` is reused, so a
-// field left over from an earlier line shows too.
-void expectSameFields(Source source, const std::string& line, DumpRecord& viewed, const std::string& context) {
+// Every slot of `line` as splitLine stores it and as viewLine reads it, the slots from `slots` on
+// empty; `viewed` is reused, so a field left over from an earlier line shows too.
+void expectSameFields(Source source, const std::string& line, DumpRecord& viewed, const std::string& context,
+                      std::size_t slots = kMaxSlots) {
     DumpRecord split;
     splitLine(source, line, split);
-    viewLine(sourceFormat(source), line, viewed);
+    viewLine(sourceFormat(source), line, viewed, slots);
     for (std::size_t slot = 0; slot < kMaxSlots; ++slot) {
-        ASSERT_EQ(viewed.field(slot), split.field(slot))
+        ASSERT_EQ(viewed.field(slot), slot < slots ? split.field(slot) : std::string_view())
             << sourceCode(source) << " slot " << slot << ": " << context << " " << line.substr(0, 80);
     }
 }
@@ -41,7 +42,11 @@ TEST(FastLineView, ReadsEveryFieldAsTheSplitterStoresIt) {
         {Source::TPB, "a,b,c,d,e,f,g,h,i,j,k,beyond,"},
     };
     DumpRecord viewed;
-    for (const auto& [source, line] : cases) expectSameFields(source, line, viewed, "case");
+    for (const auto& [source, line] : cases) {
+        for (const std::size_t slots : {kMaxSlots, std::size_t{2}, std::size_t{0}}) {
+            expectSameFields(source, line, viewed, "case, slots " + std::to_string(slots), slots);
+        }
+    }
 }
 
 TEST(FastLineView, AgreesWithTheSplitterOnRandomLines) {
@@ -54,7 +59,7 @@ TEST(FastLineView, AgreesWithTheSplitterOnRandomLines) {
         const int count = static_cast<int>(rng() % 16);
         for (int i = 0; i < count; ++i) line += pieces[rng() % pieces.size()];
         for (const Source source : {Source::KAT, Source::TPB, Source::BIT}) {
-            expectSameFields(source, line, viewed, "round " + std::to_string(round));
+            expectSameFields(source, line, viewed, "round " + std::to_string(round), rng() % (kMaxSlots + 1));
         }
     }
 }
