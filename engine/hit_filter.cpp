@@ -116,12 +116,13 @@ std::optional<std::string> filterProblem(Source source, const HitFilter& filter)
 bool passesFilter(Source source, const HitFilter& filter, const DumpRecord& record) {
     const SourceFormat& format = sourceFormat(source);
     if (filter.verifiedOnly && format.text(record, Field::Verified) != "1") return false;
-    if (filter.minSeeds || filter.minSize || filter.maxSize) {
-        // The values the orders read, by the same rules.
-        const HitKeys keys = readHitKeys(format, record);
-        if (filter.minSeeds && !(keys[HitKey::Seeds] >= static_cast<double>(*filter.minSeeds))) return false;
-        if (filter.minSize && !(keys[HitKey::Size] >= *filter.minSize)) return false;
-        if (filter.maxSize && !(keys[HitKey::Size] <= *filter.maxSize)) return false;
+    // The values the orders read, by the same rules.
+    if (filter.minSeeds && !(readHitKey(format, record, HitKey::Seeds) >= static_cast<double>(*filter.minSeeds)))
+        return false;
+    if (filter.minSize || filter.maxSize) {
+        const double size = readHitKey(format, record, HitKey::Size);
+        if (filter.minSize && !(size >= *filter.minSize)) return false;
+        if (filter.maxSize && !(size <= *filter.maxSize)) return false;
     }
     if (filter.since || filter.until) {
         // Ten bytes: held without allocating.

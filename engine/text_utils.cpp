@@ -1,5 +1,6 @@
 #include "engine/text_utils.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarnwick {
@@ -37,15 +38,26 @@ bool findStringCI(std::string_view strHaystack, std::string_view strNeedle, bool
     if (caseSen) return strHaystack.find(strNeedle) != std::string_view::npos;
     if (strNeedle.empty()) return !strHaystack.empty();
     if (strNeedle.size() > strHaystack.size()) return false;
-    const char first = foldByte(strNeedle[0]);
-    const std::size_t last = strHaystack.size() - strNeedle.size();
-    for (std::size_t i = 0; i <= last; ++i) {
-        if (foldByte(strHaystack[i]) != first) continue;
+    const char upper = foldByte(strNeedle[0]);
+    const char lower = upper >= 'A' && upper <= 'Z' ? static_cast<char>(upper + ('a' - 'A')) : upper;
+    // Starts are found with memchr, once per case of the first byte; `end` is one past the last start.
+    const char* const hay = strHaystack.data();
+    const char* const end = hay + (strHaystack.size() - strNeedle.size() + 1);
+    const auto next = [&](const char* from, char c) {
+        const void* at = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
+        return at == nullptr ? end : static_cast<const char*>(at);
+    };
+    const char* nextUpper = next(hay, upper);
+    const char* nextLower = lower == upper ? end : next(hay, lower);
+    for (;;) {
+        const char* at = std::min(nextUpper, nextLower);
+        if (at == end) return false;
         std::size_t k = 1;
-        while (k < strNeedle.size() && foldByte(strHaystack[i + k]) == foldByte(strNeedle[k])) ++k;
+        while (k < strNeedle.size() && foldByte(at[k]) == foldByte(strNeedle[k])) ++k;
         if (k == strNeedle.size()) return true;
+        if (at == nextUpper) nextUpper = next(at + 1, upper);
+        if (at == nextLower) nextLower = next(at + 1, lower);
     }
-    return false;
 }
 
 void uppercaseStr(std::string& s) {

@@ -68,6 +68,11 @@ TEST(EngineTextUtils, FindStringCI) {
         {"a\0b c"s, "\0B"s, false, true},
         {"aab", "ab", false, true},
         {"xyz", "yzz", false, false},
+        // Starts of either case, false starts before the match, a match that ends the haystack.
+        {"xXaXab", "XAB", false, true},
+        {"1x 10 1080p", "1080P", false, true},
+        {"1x 10 1080", "1080P", false, false},
+        {"ab", "AB", false, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tarnwick::findStringCI(c.haystack, c.needle, c.caseSen), c.found)
