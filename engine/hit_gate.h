@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -21,9 +22,9 @@ public:
 
     // Every hit's bytes: the relevance pages.
     HitGate() = default;
-    // The hits after `after` that rank above the kept hits: a page of `order`.
-    HitGate(const SortOrder& order, std::optional<HitRank> after)
-        : order_(order), after_(after), bytes_(Bytes::Ranked) {}
+    // The hits after `after` that rank above the kept hits: a page of the best `keep` hits of `order`.
+    HitGate(const SortOrder& order, std::optional<HitRank> after, std::size_t keep)
+        : order_(order), after_(after), bytes_(Bytes::Ranked), keep_(keep) {}
     // Bytes::None: no hit's bytes, for a count.
     explicit HitGate(Bytes bytes) : bytes_(bytes) {}
 
@@ -53,6 +54,9 @@ public:
     bool keepsEveryHit() const { return bytes_ == Bytes::All; }
     // No hit is kept, nor its facts read: a count.
     bool keepsNone() const { return bytes_ == Bytes::None; }
+    // A page of an order: how many hits it holds, and whether its key ascends.
+    std::size_t pageSize() const { return keep_; }
+    bool ascending() const { return order_.ascending; }
 
     // Whether the hit lies after the page's cursor (every hit does on a page without one).
     bool follows(const HitRank& rank) const { return !after_ || ranksBefore(*after_, rank, order_.ascending); }
@@ -64,6 +68,7 @@ private:
     SortOrder order_;
     std::optional<HitRank> after_;
     Bytes bytes_ = Bytes::All;
+    std::size_t keep_ = 0;
     std::atomic<double> bar_{-std::numeric_limits<double>::infinity()};
 };
 

@@ -10,7 +10,7 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 
 SortedLedger::SortedLedger(SearchState& state, PageSink& sink, const SortCursor& start,
                            const std::atomic<bool>* stop_search, std::size_t keep)
-    : HitLedger(state, sink, stop_search), gate_(start.order, start.last), start_(start), keep_(keep) {
+    : HitLedger(state, sink, stop_search), gate_(start.order, start.last, keep), start_(start), keep_(keep) {
     state_.endOfData.store(false, kRelaxed);
     state_.autoStopped.store(false, kRelaxed);
     state_.MatchCnt.store(0, kRelaxed);

@@ -46,7 +46,7 @@ bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
         return true;
     }
     const HitRank rank = gate_.rankOf(lineStart, hit);
-    if (!gate_.wantsBytes(rank)) {
+    if (!gate_.wantsBytes(rank) || (!gate_.keepsEveryHit() && !best_.offer(rank, gate_))) {
         ++hits_.refused;
         if (gate_.follows(rank)) ++hits_.refusedCandidates;
         return true;

@@ -9,6 +9,7 @@
 
 #include "engine/dump_record.h"
 #include "engine/fast/needle_search.h"
+#include "engine/fast/own_best.h"
 #include "engine/hit_filter.h"
 #include "engine/hit_format.h"
 #include "engine/hit_gate.h"
@@ -70,12 +71,13 @@ struct ExamineContext {
 
 // Collects hits ahead of the merge into `hits`, each formatted at once. All such collectors of a
 // run share `ahead`, the bytes held ahead of the merge: once it passes `budget` a collector stops
-// the examination after the hit it took, and the merge examines the rest itself.
+// the examination after the hit it took, and the merge examines the rest itself. `best` holds the
+// examiner's own best hits of a page of an order, which refuse the hits that cannot join them.
 class AheadHitOut final : public HitOut {
 public:
     AheadHitOut(const HitGate& gate, const HitFormat& format, ChunkHits& hits, std::atomic<std::size_t>& ahead,
-                std::size_t budget)
-        : gate_(gate), format_(format), hits_(hits), ahead_(ahead), budget_(budget) {}
+                std::size_t budget, OwnBest& best)
+        : gate_(gate), format_(format), hits_(hits), ahead_(ahead), budget_(budget), best_(best) {}
     bool take(std::int64_t lineStart, const FoundHit& hit) override;
 
 private:
@@ -84,6 +86,7 @@ private:
     ChunkHits& hits_;
     std::atomic<std::size_t>& ahead_;
     const std::size_t budget_;
+    OwnBest& best_;
 };
 
 // Tests lines the way the plain examiner does, finding them faster. One per thread.
@@ -100,11 +103,15 @@ public:
     std::size_t examineLines(const char* data, std::size_t begin, std::size_t end, std::int64_t base, bool caseSen,
                              HitOut& out, const std::atomic<bool>& cancel);
 
+    // The best hits this examiner has passed on, for the outs of the lines it examines.
+    OwnBest& ownBest() { return ownBest_; }
+
 private:
     const ExamineContext& context_;
     RecordTaker taker_;
     DumpRecord record_;
     std::string titleScratch_;
+    OwnBest ownBest_;
 };
 
 }  // namespace tarnwick

@@ -228,7 +228,7 @@ void UnitPool::prepare(UnitSlot& slot, bool buffer) {
 
 void UnitPool::examineUnit(UnitSlot& slot, std::int64_t u, LineExaminer& examiner) {
     try {
-        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, kAheadBudget);
+        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, kAheadBudget, examiner.ownBest());
         std::size_t cursor = 0;
         examineRead(slot, slot.buffer.get(), unitFrom(u), cursor, unitOffset(u), plan_.caseSensitive(), examiner, out);
         settleEdges(slot, slot.buffer.get(), unitFrom(u), false);
@@ -302,7 +302,7 @@ void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, Posi
         const std::int64_t offset = unitOffset(u);
         const std::size_t from = unitFrom(u);
         const bool caseSen = plan_.caseSensitive();
-        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, kAheadBudget);
+        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, kAheadBudget, examiner.ownBest());
         // The whole lines read so far but not yet examined start here.
         std::size_t cursor = 0;
         if (positional_) {

@@ -266,6 +266,41 @@ TEST(FastScan, LimitAndMoreChainsMatchThePlainScan) {
     }
 }
 
+// A page of an order over many thousand hits whose keys mostly rise along the file, with ties and
+// fields without a number: each examining thread refuses hits below its own best, which must leave
+// every page, a stopped one too (the best of the chunks read), as the plain scan's.
+TEST(FastScan, SortedPagesMatchThePlainScan) {
+    if (requestedKernelMissing()) GTEST_SKIP() << "this processor has no AVX2";
+    const support::TempDir dir("tarnwick-fast");
+    std::string kat;
+    for (int i = 0; i < 12000; ++i) {
+        const std::string title = (i % 3 == 0 ? "Alpha and gamma " : "alpha only ") + std::to_string(i);
+        const std::string seeds = i % 50 == 7 ? "none" : std::to_string(i / 4 + (i % 11) * 40);
+        kat += 'H' + std::to_string(i) + "|" + title + "|Movies|a|b|" + std::to_string((i * 7919) % 3000) + "|c|1|" +
+               seeds + "|3|1451606400|1|\n";
+    }
+    const std::string path = dir.write("fast_sorted", kat);
+    const std::vector<SortOrder> orders = {{SortKey::Seeds, false}, {SortKey::Seeds, true}, {SortKey::Size, false}};
+    for (const SortOrder& order : orders) {
+        for (const int stopAt : {-1, 0, 3}) {
+            for (const unsigned threads : {1u, 4u}) {
+                Scenario s;
+                s.path = path;
+                s.query = "alpha gamma";
+                s.order = order;
+                s.chunkSize = 64 * 1024;
+                s.stopAtChunk = stopAt;
+                s.threads = threads;
+                s.collect = true;
+                const std::string what = std::string(sortKeyName(order.key)) + (order.ascending ? ":asc" : "") +
+                                         " stop " + std::to_string(stopAt) + " threads " + std::to_string(threads);
+                EXPECT_EQ(testing::differenceOf(runOne(s, {}, false), runOne(s, {}, true)), "") << what;
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
 // The real chunk size: lines cut by chunk ends, the limit in a later chunk, a stop after chunk 1.
 TEST(FastScan, RealChunksMatchThePlainScan) {
     if (requestedKernelMissing()) GTEST_SKIP() << "this processor has no AVX2";

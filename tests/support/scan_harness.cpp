@@ -46,6 +46,7 @@ ScanResult runOnce(const ScanRequest& request) {
     inputs.csen_search = &flags.caseSen;
     inputs.cacheBase = request.cacheBase;
     inputs.threads = request.threads;
+    inputs.order = request.order;
 
     SearchState state;
     state.resumeSearch = request.resume;

@@ -34,6 +34,8 @@ struct ScanRequest {
     unsigned threads = 1;
     // Each hit's bytes; the HTML fragment when null.
     const HitFormat* format = nullptr;
+    // Relevance gives the plain pages; any other order one page of it over the whole dump.
+    SortOrder order;
     // Continue from lastMFP:lastMCI, as RESUME and MORE do.
     bool resume = false;
     std::int64_t lastMFP = 0;
