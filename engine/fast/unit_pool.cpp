@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "engine/fast/brief_spin.h"
 #include "engine/fast/fast_scan.h"
@@ -40,9 +41,11 @@ UnitPool::UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned
       unitSize_(unitSizeFor(plan.chunkSize, workerCount_)),
       unitsPerChunk_((plan.chunkSize + unitSize_ - 1) / unitSize_),
       positional_(plan.reader.positional()),
+      stretched_(positional_ && workerCount_ > 0 && plan.reader.pieceEnd(plan.gridStart) >= 0),
+      keptHitCapacity_(stretched_ ? kAheadBudget / kStretchPoolUnits : kKeptHitCapacity),
       callerExaminer_(context),
       callerCursor_(positional_ ? plan.reader.openCursor() : nullptr),
-      slots_(poolUnits(workerCount_)) {}
+      slots_(stretched_ ? kStretchPoolUnits : poolUnits(workerCount_)) {}
 
 std::size_t UnitPool::unitFrom(std::int64_t u) const {
     if (u >= unitsPerChunk_) return 0;
@@ -84,16 +87,26 @@ UnitSlot& UnitPool::acquire(std::int64_t u) {
 
 void UnitPool::release(UnitSlot& slot) {
     ahead_.fetch_sub(slot.hits.bytes.size(), kRelaxed);
-    if (slot.hits.bytes.capacity() > kKeptHitCapacity) slot.hits = ChunkHits();
+    if (slot.hits.bytes.capacity() > keptHitCapacity_) slot.hits = ChunkHits();
+    if (stretched_) {
+        ahead_.fetch_sub(std::exchange(slot.charged, 0), kRelaxed);
+        if (slot.edges.capacity() > keptHitCapacity_) slot.edges = std::string();
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         slot.state = UnitSlot::State::Free;
         slot.index = -1;
         slot.readyUnit.store(-1, kRelaxed);
+        // Under the lock, as workers wait on it for their turn.
+        released_.fetch_add(1, std::memory_order_release);
     }
-    released_.fetch_add(1, std::memory_order_release);
-    // Slots are taken in unit order, so the freed one is the next unit's: one worker can go.
-    workCv_.notify_one();
+    // Slots are taken in unit order, so the freed one is the next unit's: one worker can go. A
+    // worker of stretches may wait for any slot, or for its turn.
+    if (stretched_) {
+        workCv_.notify_all();
+    } else {
+        workCv_.notify_one();
+    }
 }
 
 void UnitPool::shutDown() {
@@ -127,6 +140,53 @@ std::int64_t UnitPool::takeUnit(std::unique_lock<std::mutex>& lock) {
     return u;
 }
 
+std::int64_t UnitPool::takeStretch(std::unique_lock<std::mutex>& lock, std::int64_t& last) {
+    workCv_.wait(lock, [&] { return quit_ || next_ <= last_; });
+    if (quit_) return -1;
+    const std::int64_t first = next_;
+    const std::int64_t pieceEnd = plan_.reader.pieceEnd(unitOffset(first));
+    last = first;
+    while (last < last_ && unitOffset(last + 1) <= pieceEnd) ++last;
+    next_ = last + 1;
+    return first;
+}
+
+void UnitPool::waitForTurn(std::int64_t u) {
+    spinBriefly([&] { return cancel_.load(kRelaxed) || released_.load(std::memory_order_acquire) >= u; });
+    std::unique_lock<std::mutex> lock(mutex_);
+    workCv_.wait(lock, [&] { return quit_ || released_.load(std::memory_order_acquire) >= u; });
+}
+
+void UnitPool::workStretches(LineExaminer& examiner, PositionalCursor* cursor, char* data) {
+    const auto slots = static_cast<std::int64_t>(slots_.size());
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        std::int64_t last = -1;
+        const std::int64_t first = takeStretch(lock, last);
+        if (first < 0) return;
+        for (std::int64_t u = first; u <= last; ++u) {
+            // Unit u's slot is free once the merge took the unit before it in that slot.
+            const auto free = [&] { return released_.load(std::memory_order_acquire) > u - slots; };
+            if (!free()) {
+                lock.unlock();
+                spinBriefly([&] { return cancel_.load(kRelaxed) || free(); });
+                lock.lock();
+            }
+            workCv_.wait(lock, [&] { return quit_ || free(); });
+            if (quit_) return;
+            if (u > last_) break;
+            UnitSlot& slot = slotOf(u);
+            slot.state = UnitSlot::State::Busy;
+            slot.index = u;
+            lock.unlock();
+            fill(slot, u, examiner, cursor, data);
+            lock.lock();
+            if (slot.error || slot.got < unitLength(u)) last_ = std::min(last_, u);
+            markReady(slot, u);
+        }
+    }
+}
+
 template <typename Handle, typename Settle>
 void UnitPool::takeUnits(Handle&& handle, Settle&& settle) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -155,6 +215,7 @@ void UnitPool::work() {
     } catch (...) {
         noBuffer = std::current_exception();
     }
+    if (stretched_ && !noBuffer) return workStretches(examiner, cursor.get(), workerBuffer.get());
     takeUnits(
         [&](UnitSlot& slot, std::int64_t u) {
             if (noBuffer) {
@@ -249,8 +310,11 @@ void UnitPool::settleEdges(UnitSlot& slot, const char* data, std::size_t from, b
     const auto length = [](std::size_t begin, std::size_t end) { return begin < end ? end - begin : 0; };
     const char* base = data;
     if (copy) {
-        // Reserved whole once, so the edges of every unit fit without the heap churn of regrowing.
-        if (slot.edges.capacity() < static_cast<std::size_t>(unitSize_)) slot.edges.reserve(unitSize_);
+        // Reserved whole once, so the edges of every unit fit without the heap churn of regrowing;
+        // for stretches, whose slots are many, only what they take.
+        const std::size_t size = length(from, headEnd) + length(restBegin, restEnd) + length(restEnd, slot.got);
+        const std::size_t reserve = stretched_ ? size : static_cast<std::size_t>(unitSize_);
+        if (slot.edges.capacity() < reserve) slot.edges.reserve(reserve);
         slot.edges.clear();
         slot.edges.append(data + from, length(from, headEnd));
         slot.edges.append(data + restBegin, length(restBegin, restEnd));
@@ -292,6 +356,17 @@ void UnitPool::examineRead(UnitSlot& slot, const char* data, std::size_t begin, 
     cursor = end;
 }
 
+void UnitPool::examineLeft(UnitSlot& slot, std::int64_t u, const char* data, LineExaminer& examiner) {
+    if (slot.firstLineFeed != kNoLineFeed && slot.examinedTo < slot.lastLineFeed + 1) {
+        // The budget stopped the examination: the rest is examined here once the merge waits for
+        // this unit, not copied for it, which many slots could not hold.
+        waitForTurn(u);
+        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, SIZE_MAX);
+        slot.examinedTo = examiner.examineLines(data, slot.examinedTo, slot.lastLineFeed + 1, unitOffset(u),
+                                                plan_.caseSensitive(), out, cancel_);
+    }
+}
+
 void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, PositionalCursor* readCursor, char* data) {
     const bool intoSlot = data == nullptr;
     prepare(slot, intoSlot);
@@ -320,7 +395,13 @@ void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, Posi
             slot.got = plan_.reader.read(data, length);
             examineRead(slot, data, from, cursor, offset, caseSen, examiner, out);
         }
+        if (stretched_ && !intoSlot) examineLeft(slot, u, data, examiner);
         settleEdges(slot, data, from, !intoSlot);
+        if (stretched_ && !intoSlot) {
+            // Edges past the budget (lines of megabytes) wait for the merge too.
+            slot.charged = slot.edges.size();
+            if (ahead_.fetch_add(slot.charged, kRelaxed) + slot.charged > kAheadBudget) waitForTurn(u);
+        }
     } catch (...) {
         slot.error = std::current_exception();
     }
