@@ -18,6 +18,8 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 // A slot's hit storage grown past this is given back after the merge, so crowded units do not
 // leave every slot holding a crowded unit's worth.
 constexpr std::size_t kKeptHitCapacity = 1 << 18;
+// The same for a stretch's slot, its hit storage and its edges: all slots together keep little.
+constexpr std::size_t kKeptStretchCapacity = kAheadBudget / kStretchPoolUnits;
 
 std::size_t poolUnits(unsigned workers) {
     return std::min(2 * static_cast<std::size_t>(workers) + 1, kMaxPoolUnits);
@@ -42,7 +44,6 @@ UnitPool::UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned
       unitsPerChunk_((plan.chunkSize + unitSize_ - 1) / unitSize_),
       positional_(plan.reader.positional()),
       stretched_(positional_ && workerCount_ > 0 && plan.reader.pieceEnd(plan.gridStart) >= 0),
-      keptHitCapacity_(stretched_ ? kAheadBudget / kStretchPoolUnits : kKeptHitCapacity),
       callerExaminer_(context),
       callerCursor_(positional_ ? plan.reader.openCursor() : nullptr),
       slots_(stretched_ ? kStretchPoolUnits : poolUnits(workerCount_)) {}
@@ -87,10 +88,17 @@ UnitSlot& UnitPool::acquire(std::int64_t u) {
 
 void UnitPool::release(UnitSlot& slot) {
     ahead_.fetch_sub(slot.hits.bytes.size(), kRelaxed);
-    if (slot.hits.bytes.capacity() > keptHitCapacity_) slot.hits = ChunkHits();
     if (stretched_) {
-        ahead_.fetch_sub(std::exchange(slot.charged, 0), kRelaxed);
-        if (slot.edges.capacity() > keptHitCapacity_) slot.edges = std::string();
+        // Swapped out, not assigned: a string assigned an empty one keeps its buffer, which the
+        // many slots of stretches could not all hold.
+        if (slot.hits.bytes.capacity() > kKeptStretchCapacity) {
+            std::string().swap(slot.hits.bytes);
+            std::vector<ChunkHit>().swap(slot.hits.hits);
+        }
+        edgesAhead_.fetch_sub(std::exchange(slot.charged, 0), kRelaxed);
+        if (slot.edges.capacity() > kKeptStretchCapacity) std::string().swap(slot.edges);
+    } else if (slot.hits.bytes.capacity() > kKeptHitCapacity) {
+        slot.hits = ChunkHits();
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -151,13 +159,19 @@ std::int64_t UnitPool::takeStretch(std::unique_lock<std::mutex>& lock, std::int6
     return first;
 }
 
-void UnitPool::waitForTurn(std::int64_t u) {
-    spinBriefly([&] { return cancel_.load(kRelaxed) || released_.load(std::memory_order_acquire) >= u; });
-    std::unique_lock<std::mutex> lock(mutex_);
-    workCv_.wait(lock, [&] { return quit_ || released_.load(std::memory_order_acquire) >= u; });
+bool UnitPool::mayHoldMore(std::int64_t u) const {
+    return u < released_.load(std::memory_order_acquire) + static_cast<std::int64_t>(poolUnits(workerCount_)) ||
+           (ahead_.load(kRelaxed) <= kAheadBudget && edgesAhead_.load(kRelaxed) <= kAheadBudget);
 }
 
-void UnitPool::workStretches(LineExaminer& examiner, PositionalCursor* cursor, char* data) {
+void UnitPool::waitToHold(std::int64_t u) {
+    if (spinBriefly([&] { return cancel_.load(kRelaxed) || mayHoldMore(u); })) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    workCv_.wait(lock, [&] { return quit_ || mayHoldMore(u); });
+}
+
+void UnitPool::workStretches(LineExaminer& examiner, PositionalCursor* cursor, char* data,
+                             const std::exception_ptr& noBuffer) {
     const auto slots = static_cast<std::int64_t>(slots_.size());
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -165,8 +179,9 @@ void UnitPool::workStretches(LineExaminer& examiner, PositionalCursor* cursor, c
         const std::int64_t first = takeStretch(lock, last);
         if (first < 0) return;
         for (std::int64_t u = first; u <= last; ++u) {
-            // Unit u's slot is free once the merge took the unit before it in that slot.
-            const auto free = [&] { return released_.load(std::memory_order_acquire) > u - slots; };
+            // Unit u's slot is free once the merge took the unit before it in that slot; while the
+            // budgets are spent, only the units next to the merge's go on.
+            const auto free = [&] { return released_.load(std::memory_order_acquire) > u - slots && mayHoldMore(u); };
             if (!free()) {
                 lock.unlock();
                 spinBriefly([&] { return cancel_.load(kRelaxed) || free(); });
@@ -179,7 +194,12 @@ void UnitPool::workStretches(LineExaminer& examiner, PositionalCursor* cursor, c
             slot.state = UnitSlot::State::Busy;
             slot.index = u;
             lock.unlock();
-            fill(slot, u, examiner, cursor, data);
+            if (noBuffer) {
+                prepare(slot, false);
+                slot.error = noBuffer;
+            } else {
+                fill(slot, u, examiner, cursor, data);
+            }
             lock.lock();
             if (slot.error || slot.got < unitLength(u)) last_ = std::min(last_, u);
             markReady(slot, u);
@@ -215,7 +235,7 @@ void UnitPool::work() {
     } catch (...) {
         noBuffer = std::current_exception();
     }
-    if (stretched_ && !noBuffer) return workStretches(examiner, cursor.get(), workerBuffer.get());
+    if (stretched_) return workStretches(examiner, cursor.get(), workerBuffer.get(), noBuffer);
     takeUnits(
         [&](UnitSlot& slot, std::int64_t u) {
             if (noBuffer) {
@@ -357,14 +377,15 @@ void UnitPool::examineRead(UnitSlot& slot, const char* data, std::size_t begin, 
 }
 
 void UnitPool::examineLeft(UnitSlot& slot, std::int64_t u, const char* data, LineExaminer& examiner) {
-    if (slot.firstLineFeed != kNoLineFeed && slot.examinedTo < slot.lastLineFeed + 1) {
-        // The budget stopped the examination: the rest is examined here once the merge waits for
-        // this unit, not copied for it, which many slots could not hold.
-        waitForTurn(u);
-        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, SIZE_MAX);
-        slot.examinedTo = examiner.examineLines(data, slot.examinedTo, slot.lastLineFeed + 1, unitOffset(u),
-                                                plan_.caseSensitive(), out, cancel_);
-    }
+    if (slot.firstLineFeed == kNoLineFeed || slot.examinedTo >= slot.lastLineFeed + 1) return;
+    // The hit budget stopped the examination: the merge examines the rest from a copy while the
+    // copies ahead fit their budget; past it this worker does, once the unit may hold its hits.
+    const std::size_t rest = slot.lastLineFeed + 1 - slot.examinedTo;
+    if (edgesAhead_.load(kRelaxed) + rest <= kAheadBudget) return;
+    waitToHold(u);
+    AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, SIZE_MAX);
+    slot.examinedTo = examiner.examineLines(data, slot.examinedTo, slot.lastLineFeed + 1, unitOffset(u),
+                                            plan_.caseSensitive(), out, cancel_);
 }
 
 void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, PositionalCursor* readCursor, char* data) {
@@ -398,9 +419,9 @@ void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, Posi
         if (stretched_ && !intoSlot) examineLeft(slot, u, data, examiner);
         settleEdges(slot, data, from, !intoSlot);
         if (stretched_ && !intoSlot) {
-            // Edges past the budget (lines of megabytes) wait for the merge too.
+            // Edges past their budget (lines of megabytes) wait for the merge.
             slot.charged = slot.edges.size();
-            if (ahead_.fetch_add(slot.charged, kRelaxed) + slot.charged > kAheadBudget) waitForTurn(u);
+            if (edgesAhead_.fetch_add(slot.charged, kRelaxed) + slot.charged > kAheadBudget) waitToHold(u);
         }
     } catch (...) {
         slot.error = std::current_exception();

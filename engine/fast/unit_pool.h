@@ -99,10 +99,15 @@ private:
     // a piece's units and the unit cut by its end are read on one cursor. Returns the first and
     // sets `last`; -1 once the run ends.
     std::int64_t takeStretch(std::unique_lock<std::mutex>& lock, std::int64_t& last);
-    // A worker on a positional reader of pieces: reads and examines stretch after stretch.
-    void workStretches(LineExaminer& examiner, PositionalCursor* cursor, char* data);
-    // Waits until the merge has taken every unit before u (or the run ends).
-    void waitForTurn(std::int64_t u);
+    // A worker on a positional reader of pieces: reads and examines stretch after stretch (or,
+    // without its buffer, hands each unit `noBuffer`).
+    void workStretches(LineExaminer& examiner, PositionalCursor* cursor, char* data,
+                       const std::exception_ptr& noBuffer);
+    // True when a stretch's unit u may take more of the budgets: they are not spent, or u is among
+    // the units next to the merge's, which go on whatever they hold.
+    bool mayHoldMore(std::int64_t u) const;
+    // Waits until mayHoldMore(u) (or the run ends).
+    void waitToHold(std::int64_t u);
     // Takes units in turn until the run ends: `handle(slot, u)` runs unlocked, then `settle(slot, u)`
     // under the lock, once the unit's end of data is known.
     template <typename Handle, typename Settle>
@@ -121,8 +126,8 @@ private:
     // whole; the edges the merge needs are copied into the slot when `data` is a worker buffer, not the slot's buffer
     // (null).
     void fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, PositionalCursor* readCursor, char* data);
-    // For a stretch's unit read into the worker buffer `data`: examines the lines the budget left,
-    // once the merge waits for the unit.
+    // For a stretch's unit read into the worker buffer `data`: examines the lines the hit budget
+    // left when their copy would pass the edges' budget, once mayHoldMore(u).
     void examineLeft(UnitSlot& slot, std::int64_t u, const char* data, LineExaminer& examiner);
     // Points the slot's head, rest and tail into `data`, or copies them.
     void settleEdges(UnitSlot& slot, const char* data, std::size_t from, bool copy);
@@ -142,8 +147,6 @@ private:
     // Workers take stretches of units (a reader of pieces); the slots then hold no buffer, only
     // hits and edges, so that every worker's stretch fits in them.
     const bool stretched_;
-    // A slot's hit storage grown past this is given back after the merge.
-    const std::size_t keptHitCapacity_;
     // Examines the units the calling thread fills itself, and reads them from a positional reader.
     LineExaminer callerExaminer_;
     std::unique_ptr<PositionalCursor> callerCursor_;
@@ -167,8 +170,10 @@ private:
     std::atomic<bool> cancel_{false};
     // Units the merge has released, in file order: unit n's slot is free once n < released_ + slots.
     std::atomic<std::int64_t> released_{0};
-    // Bytes of hits held ahead of the merge by all slots (and, for stretches, of their edges).
+    // Bytes of hits held ahead of the merge by all slots.
     std::atomic<std::size_t> ahead_{0};
+    // Bytes of the edges that stretches' slots hold ahead of the merge.
+    std::atomic<std::size_t> edgesAhead_{0};
     std::vector<std::thread> workers_;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "engine/reader/xz_reader.h"
 
@@ -29,7 +30,9 @@ std::int64_t XzBlockReader::skip(std::int64_t count, const std::atomic<bool>*) {
 }
 
 std::size_t XzBlockReader::readAt(char* buffer, std::size_t size, std::int64_t offset) const {
-    return XzBlockCursor(file_).readAt(buffer, size, offset);
+    std::lock_guard<std::mutex> lock(spareMutex_);
+    if (!spare_) spare_ = std::make_unique<XzBlockCursor>(file_);
+    return spare_->readAt(buffer, size, offset);
 }
 
 std::unique_ptr<PositionalCursor> XzBlockReader::openCursor() const {

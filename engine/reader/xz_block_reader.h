@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/reader/dump_reader.h"
@@ -37,6 +38,10 @@ public:
 
 private:
     std::shared_ptr<XzBlockFile> file_;
+    // The cursor of readAt, kept: a block decoder given back and taken again is megabytes of heap
+    // turned over (and glibc then keeps such blocks in its heap, not the system's).
+    mutable std::mutex spareMutex_;
+    mutable std::unique_ptr<XzBlockCursor> spare_;
     std::unique_ptr<XzBlockCursor> sequential_;
     std::int64_t position_ = 0;
     bool ended_ = false;
