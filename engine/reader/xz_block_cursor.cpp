@@ -22,23 +22,6 @@ std::size_t XzBlockFile::blockAt(std::int64_t offset) const {
     return static_cast<std::size_t>(after - blocks.begin()) - 1;
 }
 
-void XzBlockFile::noteDamage(std::int64_t at, std::string reason) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (at >= damageAt_) return;
-    damageAt_ = at;
-    damage_ = std::move(reason);
-}
-
-std::string XzBlockFile::damage() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return damage_;
-}
-
-void XzBlockFile::noteConsumed(std::int64_t at) {
-    std::int64_t seen = consumed_.load(std::memory_order_relaxed);
-    while (seen < at && !consumed_.compare_exchange_weak(seen, at, std::memory_order_relaxed)) {}
-}
-
 XzBlockCursor::XzBlockCursor(std::shared_ptr<XzBlockFile> file) : file_(std::move(file)) {}
 
 XzBlockCursor::~XzBlockCursor() {
@@ -82,7 +65,7 @@ void XzBlockCursor::open(std::size_t index) {
     freeFilters();
     if (!input_) input_ = std::make_unique_for_overwrite<std::uint8_t[]>(kInputStep);
     if (!refill()) {
-        file_->noteDamage(position_, failure_);
+        file_->notes().noteDamage(position_, failure_);
         return;
     }
     options_ = lzma_block{};
@@ -106,7 +89,7 @@ void XzBlockCursor::open(std::size_t index) {
     }
     if (code != LZMA_OK) {
         fail(lzmaReason(code));
-        file_->noteDamage(position_, failure_);
+        file_->notes().noteDamage(position_, failure_);
         return;
     }
     stream_.next_in += options_.header_size;
@@ -135,11 +118,11 @@ std::size_t XzBlockCursor::decode(char* out, std::size_t size) {
         }
         if (code == LZMA_STREAM_END) {
             const auto& blocks = file_->layout().blocks;
-            file_->noteConsumed(block_ + 1 < blocks.size() ? blocks[block_ + 1].compressedBegin
-                                                           : file_->layout().fileSize);
+            file_->notes().noteConsumed(block_ + 1 < blocks.size() ? blocks[block_ + 1].compressedBegin
+                                                                   : file_->layout().fileSize);
         }
     }
-    if (failed_) file_->noteDamage(position_, failure_);
+    if (failed_) file_->notes().noteDamage(position_, failure_);
     return produced;
 }
 
@@ -147,7 +130,7 @@ lzma_ret XzBlockCursor::step() {
     const std::int64_t end = file_->layout().blocks[block_].compressedEnd;
     if (stream_.avail_in == 0 && inputAt_ < end && !refill()) return LZMA_BUF_ERROR;
     const lzma_ret code = lzma_code(&stream_, LZMA_RUN);
-    file_->noteConsumed(inputAt_ - static_cast<std::int64_t>(stream_.avail_in));
+    file_->notes().noteConsumed(inputAt_ - static_cast<std::int64_t>(stream_.avail_in));
     if (code != LZMA_OK && code != LZMA_STREAM_END) fail(lzmaReason(code));
     return code;
 }

@@ -2,13 +2,12 @@
 
 #include <lzma.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "engine/reader/decode_notes.h"
 #include "engine/reader/dump_reader.h"
 #include "engine/reader/file_descriptor.h"
 #include "engine/reader/xz_layout.h"
@@ -22,24 +21,18 @@ public:
 
     int fd() const { return fd_.get(); }
     const XzLayout& layout() const { return layout_; }
-    // The block whose output holds `offset` (< layout().outputSize).
+    // The block whose output holds `offset` (< outputSize()), and where its output ends.
     std::size_t blockAt(std::int64_t offset) const;
+    std::int64_t pieceEnd(std::int64_t offset) const { return layout_.blocks[blockAt(offset)].outputEnd; }
+    std::int64_t outputSize() const { return layout_.outputSize; }
 
-    // Notes that the output ends at `at` on damage; the first in output order is kept, as every
-    // cursor meets the same damage at the same place.
-    void noteDamage(std::int64_t at, std::string reason);
-    std::string damage() const;
-    // Notes that the compressed bytes up to `at` were taken; consumed() is the furthest.
-    void noteConsumed(std::int64_t at);
-    std::int64_t consumed() const { return consumed_.load(std::memory_order_relaxed); }
+    DecodeNotes& notes() { return notes_; }
+    const DecodeNotes& notes() const { return notes_; }
 
 private:
     FileDescriptor fd_;
     const XzLayout layout_;
-    mutable std::mutex mutex_;
-    std::int64_t damageAt_ = INT64_MAX;
-    std::string damage_;
-    std::atomic<std::int64_t> consumed_{0};
+    DecodeNotes notes_;
 };
 
 // One thread's decoding of an XzBlockFile: a read starts decoding at the start of the block that

@@ -1,6 +1,6 @@
-// A dump in an xz file of several blocks is read block by block on the scan's threads, each
-// thread taking the units of one block in a row: pages, counts, resume points and damage are the
-// plain file's (or, for damage, the one-thread decoder's).
+// A dump in an xz file of several blocks, or a zstd file of frames of declared size, is read piece
+// by piece on the scan's threads, each thread taking the units of one piece in a row: pages,
+// counts, resume points and damage are the plain file's (or, for damage, the one-thread decoder's).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/reader/open_dump.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/temp_dir.h"
 
@@ -151,6 +152,66 @@ TEST(FastScanXzBlocks, GiveThePlainFilesPagesOrTheOneThreadDamage) {
             testing::ScanRequest many = request;
             many.threads = threads;
             expectSameChains(request, many, path + " on " + std::to_string(threads) + " threads");
+        }
+    }
+}
+
+TEST(FastScanZstdFrames, OfDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDamage) {
+    const support::TempDir dir("tarnwick-zstd-frames");
+    const std::string text = katDump(3'000'000);
+    const std::string plain = dir.write("dump.txt", text);
+    // Frames of files declare their size; a skippable frame between two of them.
+    std::string frames;
+    std::vector<std::size_t> ends;
+    for (std::size_t at = 0, part = 0; at < text.size(); at += 250'000, ++part) {
+        const std::string name = "part" + std::to_string(part);
+        dir.write(name, text.substr(at, 250'000));
+        const std::string command = "zstd -q -1 -c '" + dir.file(name) + "' > '" + dir.file(name + ".zst") + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        frames += support::readFile(dir.file(name + ".zst"));
+        if (part == 3) frames += std::string("\x50\x2a\x4d\x18\x02\x00\x00\x00", 8) + "ab";
+        ends.push_back(frames.size());
+    }
+    const std::string sized = dir.write("sized.zst", frames);
+    ASSERT_TRUE(openDump(sized, DumpOpenOptions(3)).reader->positional());
+
+    testing::ScanRequest request;
+    request.path = plain;
+    request.examiner = ScanTuning::Examiner::Fast;
+    request.chunkSize = 64 * 1024;
+    request.query = "zebra dune";
+    for (unsigned threads : {1u, 3u, 8u}) {
+        request.threads = threads;
+        testing::ScanRequest zstd = request;
+        zstd.path = sized;
+        expectSameChains(request, zstd, "on " + std::to_string(threads) + " threads");
+    }
+    request.resume = true;
+    request.lastMFP = 1'234'567;
+    testing::ScanRequest resumed = request;
+    resumed.path = sized;
+    expectSameChains(request, resumed, "resumed");
+
+    // Damage in a frame's data, in the second frame's checksum (its last byte), a cut file.
+    std::string inData = frames;
+    inData[inData.size() / 2] ^= 0x21;
+    std::string inChecksum = frames;
+    inChecksum[ends[1] - 1] ^= 0x21;
+    request = testing::ScanRequest{};
+    request.examiner = ScanTuning::Examiner::Fast;
+    request.chunkSize = 50'000;
+    request.query = "matrix";
+    for (const std::string& bytes : {inData, inChecksum, frames.substr(0, frames.size() * 2 / 3)}) {
+        request.path = dir.write("damaged.zst", bytes);
+        request.threads = 1;
+        const auto one = chain(request);
+        ASSERT_FALSE(one.empty());
+        ASSERT_FALSE(one.back().messages.empty());
+        EXPECT_NE(one.back().messages.back().find("damaged"), std::string::npos) << one.back().messages.back();
+        for (unsigned threads : {3u, 8u}) {
+            testing::ScanRequest many = request;
+            many.threads = threads;
+            expectSameChains(request, many, "damaged, on " + std::to_string(threads) + " threads");
         }
     }
 }
