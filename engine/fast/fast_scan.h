@@ -15,7 +15,9 @@ namespace tarnwick {
 // thread count: the pool holds 2 * threads + 1 units (at most kMaxPoolUnits), the worker
 // buffers and the pool's units together at most kUnitBufferBudget bytes (units shrink below
 // kUnitSize when more threads would pass it), and the hits held ahead of the merge at most
-// kAheadBudget bytes (past it, the merge examines the rest of a unit itself). `*csen_search` is read when a thread
+// kAheadBudget bytes (past it, the merge examines the rest of a unit itself; for stretches the
+// copies of units' edges and rests at most as much, past which a worker waits before its next
+// unit unless that unit is among the next 2 * threads + 1 the merge takes). `*csen_search` is read when a thread
 // starts examining a unit (and for each line a unit end cuts).
 
 // Most bytes one thread reads and examines at a time; a chunk is cut into equal units of at most
@@ -23,6 +25,9 @@ namespace tarnwick {
 inline constexpr std::int64_t kUnitSize = 2'000'000;
 // Most units the pool holds, whatever the thread count.
 inline constexpr std::size_t kMaxPoolUnits = 32;
+// Units the pool holds for a positional reader of pieces (an xz file's blocks), whose workers
+// each read a piece's units in a row: only their hits and edges, each within kAheadBudget.
+inline constexpr std::size_t kStretchPoolUnits = 512;
 // Bytes of unit buffers one run holds, whatever the thread count: each worker buffer and each
 // pool unit (a stream's buffer, or the edges a worker copies out of its worker buffer). Up to 16 threads the
 // units keep kUnitSize.

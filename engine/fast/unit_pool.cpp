@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "engine/fast/brief_spin.h"
 #include "engine/fast/fast_scan.h"
@@ -17,6 +18,8 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 // A slot's hit storage grown past this is given back after the merge, so crowded units do not
 // leave every slot holding a crowded unit's worth.
 constexpr std::size_t kKeptHitCapacity = 1 << 18;
+// The same for a stretch's slot, its hit storage and its edges: all slots together keep little.
+constexpr std::size_t kKeptStretchCapacity = kAheadBudget / kStretchPoolUnits;
 
 std::size_t poolUnits(unsigned workers) {
     return std::min(2 * static_cast<std::size_t>(workers) + 1, kMaxPoolUnits);
@@ -40,9 +43,10 @@ UnitPool::UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned
       unitSize_(unitSizeFor(plan.chunkSize, workerCount_)),
       unitsPerChunk_((plan.chunkSize + unitSize_ - 1) / unitSize_),
       positional_(plan.reader.positional()),
+      stretched_(positional_ && workerCount_ > 0 && plan.reader.pieceEnd(plan.gridStart) >= 0),
       callerExaminer_(context),
       callerCursor_(positional_ ? plan.reader.openCursor() : nullptr),
-      slots_(poolUnits(workerCount_)) {}
+      slots_(stretched_ ? kStretchPoolUnits : poolUnits(workerCount_)) {}
 
 std::size_t UnitPool::unitFrom(std::int64_t u) const {
     if (u >= unitsPerChunk_) return 0;
@@ -84,16 +88,33 @@ UnitSlot& UnitPool::acquire(std::int64_t u) {
 
 void UnitPool::release(UnitSlot& slot) {
     ahead_.fetch_sub(slot.hits.bytes.size(), kRelaxed);
-    if (slot.hits.bytes.capacity() > kKeptHitCapacity) slot.hits = ChunkHits();
+    if (stretched_) {
+        // Swapped out, not assigned: a string assigned an empty one keeps its buffer, which the
+        // many slots of stretches could not all hold.
+        if (slot.hits.bytes.capacity() > kKeptStretchCapacity) {
+            std::string().swap(slot.hits.bytes);
+            std::vector<ChunkHit>().swap(slot.hits.hits);
+        }
+        edgesAhead_.fetch_sub(std::exchange(slot.charged, 0), kRelaxed);
+        if (slot.edges.capacity() > kKeptStretchCapacity) std::string().swap(slot.edges);
+    } else if (slot.hits.bytes.capacity() > kKeptHitCapacity) {
+        slot.hits = ChunkHits();
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         slot.state = UnitSlot::State::Free;
         slot.index = -1;
         slot.readyUnit.store(-1, kRelaxed);
+        // Under the lock, as workers wait on it for their turn.
+        released_.fetch_add(1, std::memory_order_release);
     }
-    released_.fetch_add(1, std::memory_order_release);
-    // Slots are taken in unit order, so the freed one is the next unit's: one worker can go.
-    workCv_.notify_one();
+    // Slots are taken in unit order, so the freed one is the next unit's: one worker can go. A
+    // worker of stretches may wait for any slot, or for its turn.
+    if (stretched_) {
+        workCv_.notify_all();
+    } else {
+        workCv_.notify_one();
+    }
 }
 
 void UnitPool::shutDown() {
@@ -127,6 +148,65 @@ std::int64_t UnitPool::takeUnit(std::unique_lock<std::mutex>& lock) {
     return u;
 }
 
+std::int64_t UnitPool::takeStretch(std::unique_lock<std::mutex>& lock, std::int64_t& last) {
+    workCv_.wait(lock, [&] { return quit_ || next_ <= last_; });
+    if (quit_) return -1;
+    const std::int64_t first = next_;
+    const std::int64_t pieceEnd = plan_.reader.pieceEnd(unitOffset(first));
+    last = first;
+    while (last < last_ && unitOffset(last + 1) <= pieceEnd) ++last;
+    next_ = last + 1;
+    return first;
+}
+
+bool UnitPool::mayHoldMore(std::int64_t u) const {
+    return u < released_.load(std::memory_order_acquire) + static_cast<std::int64_t>(poolUnits(workerCount_)) ||
+           (ahead_.load(kRelaxed) <= kAheadBudget && edgesAhead_.load(kRelaxed) <= kAheadBudget);
+}
+
+void UnitPool::waitToHold(std::int64_t u) {
+    if (spinBriefly([&] { return cancel_.load(kRelaxed) || mayHoldMore(u); })) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    workCv_.wait(lock, [&] { return quit_ || mayHoldMore(u); });
+}
+
+void UnitPool::workStretches(LineExaminer& examiner, PositionalCursor* cursor, char* data,
+                             const std::exception_ptr& noBuffer) {
+    const auto slots = static_cast<std::int64_t>(slots_.size());
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        std::int64_t last = -1;
+        const std::int64_t first = takeStretch(lock, last);
+        if (first < 0) return;
+        for (std::int64_t u = first; u <= last; ++u) {
+            // Unit u's slot is free once the merge took the unit before it in that slot; while the
+            // budgets are spent, only the units next to the merge's go on.
+            const auto free = [&] { return released_.load(std::memory_order_acquire) > u - slots && mayHoldMore(u); };
+            if (!free()) {
+                lock.unlock();
+                spinBriefly([&] { return cancel_.load(kRelaxed) || free(); });
+                lock.lock();
+            }
+            workCv_.wait(lock, [&] { return quit_ || free(); });
+            if (quit_) return;
+            if (u > last_) break;
+            UnitSlot& slot = slotOf(u);
+            slot.state = UnitSlot::State::Busy;
+            slot.index = u;
+            lock.unlock();
+            if (noBuffer) {
+                prepare(slot, false);
+                slot.error = noBuffer;
+            } else {
+                fill(slot, u, examiner, cursor, data);
+            }
+            lock.lock();
+            if (slot.error || slot.got < unitLength(u)) last_ = std::min(last_, u);
+            markReady(slot, u);
+        }
+    }
+}
+
 template <typename Handle, typename Settle>
 void UnitPool::takeUnits(Handle&& handle, Settle&& settle) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -155,6 +235,7 @@ void UnitPool::work() {
     } catch (...) {
         noBuffer = std::current_exception();
     }
+    if (stretched_) return workStretches(examiner, cursor.get(), workerBuffer.get(), noBuffer);
     takeUnits(
         [&](UnitSlot& slot, std::int64_t u) {
             if (noBuffer) {
@@ -249,8 +330,11 @@ void UnitPool::settleEdges(UnitSlot& slot, const char* data, std::size_t from, b
     const auto length = [](std::size_t begin, std::size_t end) { return begin < end ? end - begin : 0; };
     const char* base = data;
     if (copy) {
-        // Reserved whole once, so the edges of every unit fit without the heap churn of regrowing.
-        if (slot.edges.capacity() < static_cast<std::size_t>(unitSize_)) slot.edges.reserve(unitSize_);
+        // Reserved whole once, so the edges of every unit fit without the heap churn of regrowing;
+        // for stretches, whose slots are many, only what they take.
+        const std::size_t size = length(from, headEnd) + length(restBegin, restEnd) + length(restEnd, slot.got);
+        const std::size_t reserve = stretched_ ? size : static_cast<std::size_t>(unitSize_);
+        if (slot.edges.capacity() < reserve) slot.edges.reserve(reserve);
         slot.edges.clear();
         slot.edges.append(data + from, length(from, headEnd));
         slot.edges.append(data + restBegin, length(restBegin, restEnd));
@@ -292,6 +376,18 @@ void UnitPool::examineRead(UnitSlot& slot, const char* data, std::size_t begin, 
     cursor = end;
 }
 
+void UnitPool::examineLeft(UnitSlot& slot, std::int64_t u, const char* data, LineExaminer& examiner) {
+    if (slot.firstLineFeed == kNoLineFeed || slot.examinedTo >= slot.lastLineFeed + 1) return;
+    // The hit budget stopped the examination: the merge examines the rest from a copy while the
+    // copies ahead fit their budget; past it this worker does, once the unit may hold its hits.
+    const std::size_t rest = slot.lastLineFeed + 1 - slot.examinedTo;
+    if (edgesAhead_.load(kRelaxed) + rest <= kAheadBudget) return;
+    waitToHold(u);
+    AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, SIZE_MAX);
+    slot.examinedTo = examiner.examineLines(data, slot.examinedTo, slot.lastLineFeed + 1, unitOffset(u),
+                                            plan_.caseSensitive(), out, cancel_);
+}
+
 void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, PositionalCursor* readCursor, char* data) {
     const bool intoSlot = data == nullptr;
     prepare(slot, intoSlot);
@@ -320,7 +416,13 @@ void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, Posi
             slot.got = plan_.reader.read(data, length);
             examineRead(slot, data, from, cursor, offset, caseSen, examiner, out);
         }
+        if (stretched_ && !intoSlot) examineLeft(slot, u, data, examiner);
         settleEdges(slot, data, from, !intoSlot);
+        if (stretched_ && !intoSlot) {
+            // Edges past their budget (lines of megabytes) wait for the merge.
+            slot.charged = slot.edges.size();
+            if (edgesAhead_.fetch_add(slot.charged, kRelaxed) + slot.charged > kAheadBudget) waitToHold(u);
+        }
     } catch (...) {
         slot.error = std::current_exception();
     }

@@ -52,6 +52,8 @@ struct UnitSlot {
     std::string_view tail;
     // The copies of head, rest and tail, one after the other: at most one unit, allocated once.
     std::string edges;
+    // Bytes of `edges` counted against the pool's budget (a stretch's unit), until the release.
+    std::size_t charged = 0;
 };
 
 // The units of a run and the threads that read and examine them ahead of the merge (see
@@ -92,6 +94,20 @@ private:
     }
     // Waits for the next unit to read and claims its slot (under `lock`); -1 once the run ends.
     std::int64_t takeUnit(std::unique_lock<std::mutex>& lock);
+    // Claims the next stretch of units (under `lock`): the first unit not claimed and every later
+    // one that starts within the reader's piece holding its start, or at that piece's end, so that
+    // a piece's units and the unit cut by its end are read on one cursor. Returns the first and
+    // sets `last`; -1 once the run ends.
+    std::int64_t takeStretch(std::unique_lock<std::mutex>& lock, std::int64_t& last);
+    // A worker on a positional reader of pieces: reads and examines stretch after stretch (or,
+    // without its buffer, hands each unit `noBuffer`).
+    void workStretches(LineExaminer& examiner, PositionalCursor* cursor, char* data,
+                       const std::exception_ptr& noBuffer);
+    // True when a stretch's unit u may take more of the budgets: they are not spent, or u is among
+    // the units next to the merge's, which go on whatever they hold.
+    bool mayHoldMore(std::int64_t u) const;
+    // Waits until mayHoldMore(u) (or the run ends).
+    void waitToHold(std::int64_t u);
     // Takes units in turn until the run ends: `handle(slot, u)` runs unlocked, then `settle(slot, u)`
     // under the lock, once the unit's end of data is known.
     template <typename Handle, typename Settle>
@@ -110,6 +126,9 @@ private:
     // whole; the edges the merge needs are copied into the slot when `data` is a worker buffer, not the slot's buffer
     // (null).
     void fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, PositionalCursor* readCursor, char* data);
+    // For a stretch's unit read into the worker buffer `data`: examines the lines the hit budget
+    // left when their copy would pass the edges' budget, once mayHoldMore(u).
+    void examineLeft(UnitSlot& slot, std::int64_t u, const char* data, LineExaminer& examiner);
     // Points the slot's head, rest and tail into `data`, or copies them.
     void settleEdges(UnitSlot& slot, const char* data, std::size_t from, bool copy);
     // Examines the whole lines of a unit already read.
@@ -125,6 +144,9 @@ private:
     const std::int64_t unitSize_;
     const std::int64_t unitsPerChunk_;
     const bool positional_;
+    // Workers take stretches of units (a reader of pieces); the slots then hold no buffer, only
+    // hits and edges, so that every worker's stretch fits in them.
+    const bool stretched_;
     // Examines the units the calling thread fills itself, and reads them from a positional reader.
     LineExaminer callerExaminer_;
     std::unique_ptr<PositionalCursor> callerCursor_;
@@ -150,6 +172,8 @@ private:
     std::atomic<std::int64_t> released_{0};
     // Bytes of hits held ahead of the merge by all slots.
     std::atomic<std::size_t> ahead_{0};
+    // Bytes of the edges that stretches' slots hold ahead of the merge.
+    std::atomic<std::size_t> edgesAhead_{0};
     std::vector<std::thread> workers_;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/reader/bzip2_block_finder.h"
 #include "engine/reader/gzip_reader.h"
 #include "engine/reader/parallel_decode_reader.h"
+#include "engine/reader/xz_block_reader.h"
 #include "engine/reader/xz_reader.h"
 #include "engine/reader/zstd_frame_pieces.h"
 
@@ -88,9 +89,7 @@ std::unique_ptr<DumpReader> makeDecompressor(Compression format, FileDescriptor 
             return std::make_unique<ParallelDecodeReader>(
                 std::make_unique<Bzip2BlockFinder>(std::move(fd), std::move(prefix)),
                 std::make_unique<Bzip2BlockDecoder>(), options.threads);
-        case Compression::Xz:
-            return std::make_unique<XzReader>(std::move(fd), std::move(prefix), XzReader::Container::Xz,
-                                              decodeThreadCount(options.threads));
+        case Compression::Xz: return makeXzReader(std::move(fd), std::move(prefix), decodeThreadCount(options.threads));
         case Compression::Lzma:
             return std::make_unique<XzReader>(std::move(fd), std::move(prefix), XzReader::Container::Lzma);
         case Compression::Lzip:

@@ -34,7 +34,7 @@ public:
     // is checked at least once per kSkipStep bytes.
     virtual std::int64_t skip(std::int64_t count, const std::atomic<bool>* stop);
 
-    // True when readAt may be used (and the file's own offsets are the dump's offsets).
+    // True when readAt may be used.
     virtual bool positional() const { return false; }
 
     // The bytes [offset, offset + size), fewer only at the end of the file or on a failed read.
@@ -44,6 +44,14 @@ public:
     // A cursor for one thread of a positional reader; any number may be open at once, each used by
     // one thread at a time. The default one calls readAt. Never null.
     virtual std::unique_ptr<PositionalCursor> openCursor() const;
+
+    // Where the piece of a positional reader's data that holds `offset` ends, when the reader
+    // decodes pieces apart (an xz block): reads that stay within a piece and go on where the last
+    // one ended are cheapest on one cursor. -1: no pieces.
+    virtual std::int64_t pieceEnd(std::int64_t offset) const {
+        (void)offset;
+        return -1;
+    }
 
     // Bytes of the file itself taken in so far (compressed bytes for a decompressor), for progress.
     // May be read from any thread while another reads.

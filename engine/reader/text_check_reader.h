@@ -25,6 +25,7 @@ public:
         return inner_->readAt(buffer, size, offset);
     }
     std::unique_ptr<PositionalCursor> openCursor() const override { return inner_->openCursor(); }
+    std::int64_t pieceEnd(std::int64_t offset) const override { return inner_->pieceEnd(offset); }
     std::int64_t consumed() const override { return inner_->consumed(); }
     std::string damage() const override { return inner_->damage(); }
     std::string refusal() const override { return inner_->refusal(); }

@@ -33,6 +33,8 @@ std::optional<ZstdFrame> zstdFrameAt(int fd, std::int64_t offset, std::int64_t f
     }
     if (header.windowSize > windowLimit || header.dictID != 0) return std::nullopt;
     frame.windowSize = header.windowSize;
+    if (header.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN && header.frameContentSize <= INT64_MAX)
+        frame.contentSize = static_cast<std::int64_t>(header.frameContentSize);
     std::uint64_t bound = 0;
     std::int64_t at = offset + header.headerSize;
     for (;;) {

@@ -15,6 +15,8 @@ struct ZstdFrame {
     // else every compressed block counted at the largest block size.
     std::uint64_t decodedBound = 0;
     std::uint64_t windowSize = 0;
+    // The content size its header declares; -1 when it declares none.
+    std::int64_t contentSize = -1;
 };
 
 // The frame (zstd or skippable) starting at `offset` of the file `fd` of `fileSize` bytes, read

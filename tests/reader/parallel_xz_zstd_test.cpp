@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/reader/open_dump.h"
 #include "tests/reader/reader_support.h"
@@ -143,6 +145,87 @@ TEST(ReaderParallelXz, SeveralBlocksGiveTheBytesAndDamageOfOneThread) {
             EXPECT_TRUE(many.bytes == file.plain);
         }
     }
+}
+
+// The readAt of `reader` at `offset` through `cursor` gives what `bytes` (the one-thread data)
+// holds there: all of it before the end, up to the end where the read crosses it.
+void expectReadAt(PositionalCursor& cursor, const std::string& bytes, std::int64_t offset, std::size_t size) {
+    std::string got(size, '\0');
+    got.resize(cursor.readAt(got.data(), size, offset));
+    const auto at = static_cast<std::size_t>(offset);
+    if (at >= bytes.size()) return;
+    const std::string want = bytes.substr(at, size);
+    EXPECT_EQ(got.size(), want.size()) << "at " << offset << ", " << size << " bytes";
+    EXPECT_TRUE(got == want) << "at " << offset << ", " << size << " bytes";
+}
+
+TEST(ReaderParallelXz, BlocksAreReadAtAnyOffsetOnManyCursorsAtOnce) {
+    TempDir dir;
+    const std::string plain = dumpText(1'500'000, 21);
+    writeFile(dir.file("plain"), plain);
+    run("xz -q -1 -T4 --block-size=100KiB -c < '" + dir.file("plain") + "' > '" + dir.file("blocks.xz") + "'");
+    run("xz -q -1 -c < '" + dir.file("plain") + "' > '" + dir.file("single.xz") + "'");
+    const std::string z = readFile(dir.file("blocks.xz"));
+    writeFile(dir.file("damaged.xz"), flipped(z, z.size() / 2));
+    const std::string damagedBytes = readDump(dir.file("damaged.xz"), 1, 65'536).bytes;
+    ASSERT_LT(damagedBytes.size(), plain.size());
+
+    // Only a regular file of several blocks read on several threads is positional.
+    EXPECT_FALSE(openDump(dir.file("blocks.xz"), DumpOpenOptions(1)).reader->positional());
+    EXPECT_FALSE(openDump(dir.file("single.xz"), DumpOpenOptions(4)).reader->positional());
+
+    for (const auto& [path, bytes] :
+         {std::pair{dir.file("blocks.xz"), plain}, std::pair{dir.file("damaged.xz"), damagedBytes}}) {
+        SCOPED_TRACE(path);
+        OpenedDump opened = openDump(path, DumpOpenOptions(4));
+        ASSERT_TRUE(opened.reader->positional());
+        const DumpReader& reader = *opened.reader;
+        // Pieces end where blocks do, the last with the data.
+        std::int64_t piece = 0;
+        int pieces = 0;
+        for (; piece >= 0 && piece < static_cast<std::int64_t>(plain.size()); ++pieces) {
+            const std::int64_t end = reader.pieceEnd(piece);
+            ASSERT_GT(end, piece);
+            piece = end;
+        }
+        EXPECT_EQ(piece, static_cast<std::int64_t>(plain.size()));
+        EXPECT_GE(pieces, 10);
+        EXPECT_EQ(reader.pieceEnd(piece), -1);
+
+        // Reads going on where the last ended, jumping back and across blocks, on threads at once.
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                const auto cursor = reader.openCursor();
+                std::uint64_t state = t + 1;
+                std::int64_t offset = 0;
+                for (int i = 0; i < 60; ++i) {
+                    state = state * 6364136223846793005ull + 1442695040888963407ull;
+                    const std::size_t size = 1 + (state >> 33) % 150'000;
+                    if (i % 3 == 0) offset = static_cast<std::int64_t>((state >> 20) % plain.size());
+                    expectReadAt(*cursor, bytes, offset, size);
+                    offset += static_cast<std::int64_t>(size);
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        std::string first(1000, '\0');
+        first.resize(reader.readAt(first.data(), first.size(), 5));
+        EXPECT_TRUE(first == bytes.substr(5, 1000));
+        EXPECT_EQ(reader.damage(), readDump(path, 1, 65'536).damage);
+    }
+}
+
+TEST(ReaderParallelXz, BlocksPastTheDecoderMemoryAreReadFromTheStart) {
+    TempDir dir;
+    writeFile(dir.file("plain"), dumpText(21'000'000, 22));
+    // Two blocks of 10 MiB, each decoder's dictionary cut to them: 16 of them pass the budget.
+    run("xz -q -T2 --lzma2=preset=0,dict=16MiB --block-size=10MiB -c < '" + dir.file("plain") + "' > '" +
+        dir.file("wide.xz") + "'");
+    EXPECT_TRUE(openDump(dir.file("wide.xz"), DumpOpenOptions(4)).reader->positional());
+    OpenedDump sixteen = openDump(dir.file("wide.xz"), DumpOpenOptions(16));
+    EXPECT_FALSE(sixteen.reader->positional());
+    EXPECT_TRUE(readAll(*sixteen.reader, 1 << 20) == readFile(dir.file("plain")));
 }
 
 TEST(ReaderParallelZstd, SeveralFramesGiveTheBytesAndDamageOfOneThread) {

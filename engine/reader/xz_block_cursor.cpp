@@ -1,0 +1,156 @@
+#include "engine/reader/xz_block_cursor.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/reader/lzma_reason.h"
+
+namespace tarnwick {
+
+namespace {
+
+// Compressed bytes read from the file at a time.
+constexpr std::size_t kInputStep = std::size_t{64} << 10;
+
+}  // namespace
+
+std::size_t XzBlockFile::blockAt(std::int64_t offset) const {
+    const auto& blocks = layout_.blocks;
+    const auto after = std::upper_bound(blocks.begin(), blocks.end(), offset,
+                                        [](std::int64_t at, const XzBlock& block) { return at < block.outputBegin; });
+    return static_cast<std::size_t>(after - blocks.begin()) - 1;
+}
+
+XzBlockCursor::XzBlockCursor(std::shared_ptr<XzBlockFile> file) : file_(std::move(file)) {}
+
+XzBlockCursor::~XzBlockCursor() {
+    if (decoding_) lzma_end(&stream_);
+    freeFilters();
+}
+
+void XzBlockCursor::freeFilters() {
+    if (filtersHeld_) lzma_filters_free(filters_, nullptr);
+    filtersHeld_ = false;
+}
+
+std::size_t XzBlockCursor::readAt(char* buffer, std::size_t size, std::int64_t offset) {
+    const XzLayout& layout = file_->layout();
+    std::size_t done = 0;
+    while (done < size) {
+        const std::int64_t at = offset + static_cast<std::int64_t>(done);
+        if (at >= layout.outputSize) break;
+        const std::int64_t blockEnd = block_ == kNoBlock ? 0 : layout.blocks[block_].outputEnd;
+        // Nothing comes after damage, not even the next block's first byte after a failed check.
+        if (block_ != kNoBlock && failed_ && at >= position_ && at <= blockEnd) break;
+        if (block_ == kNoBlock || failed_ || at < position_ || at >= blockEnd) open(file_->blockAt(at));
+        // The bytes before `at` are decoded into the buffer and dropped.
+        while (!failed_ && position_ < at) {
+            decode(buffer + done, static_cast<std::size_t>(std::min<std::int64_t>(at - position_, size - done)));
+        }
+        if (failed_) break;
+        done += decode(buffer + done, size - done);
+        if (failed_) break;
+    }
+    return done;
+}
+
+void XzBlockCursor::open(std::size_t index) {
+    const XzBlock& block = file_->layout().blocks[index];
+    block_ = index;
+    position_ = block.outputBegin;
+    inputAt_ = block.compressedBegin;
+    failed_ = false;
+    stream_.avail_in = 0;
+    freeFilters();
+    if (!input_) input_ = std::make_unique_for_overwrite<std::uint8_t[]>(kInputStep);
+    if (!refill()) {
+        file_->notes().noteDamage(position_, failure_);
+        return;
+    }
+    options_ = lzma_block{};
+    options_.version = 1;
+    options_.check = static_cast<lzma_check>(block.check);
+    options_.filters = filters_;
+    options_.header_size = lzma_block_header_size_decode(input_[0]);
+    const lzma_vli outputSize = static_cast<lzma_vli>(block.outputEnd - block.outputBegin);
+    lzma_ret code = LZMA_DATA_ERROR;
+    if (options_.header_size <= stream_.avail_in) code = lzma_block_header_decode(&options_, nullptr, input_.get());
+    filtersHeld_ = code == LZMA_OK;
+    if (code == LZMA_OK) code = lzma_block_compressed_size(&options_, static_cast<lzma_vli>(block.unpaddedSize));
+    if (code == LZMA_OK && options_.uncompressed_size != LZMA_VLI_UNKNOWN && options_.uncompressed_size != outputSize)
+        code = LZMA_DATA_ERROR;
+    if (code == LZMA_OK) {
+        // Sizes from the index, so that the decoder checks the block's against them.
+        options_.uncompressed_size = outputSize;
+        fitDictionary(filters_, block.outputEnd - block.outputBegin);
+        code = lzma_block_decoder(&stream_, &options_);
+        decoding_ = decoding_ || code == LZMA_OK;
+    }
+    if (code != LZMA_OK) {
+        fail(lzmaReason(code));
+        file_->notes().noteDamage(position_, failure_);
+        return;
+    }
+    stream_.next_in += options_.header_size;
+    stream_.avail_in -= options_.header_size;
+}
+
+std::size_t XzBlockCursor::decode(char* out, std::size_t size) {
+    const std::int64_t blockEnd = file_->layout().blocks[block_].outputEnd;
+    size = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), blockEnd - position_));
+    stream_.next_out = reinterpret_cast<std::uint8_t*>(out);
+    stream_.avail_out = size;
+    lzma_ret code = LZMA_OK;
+    while (stream_.avail_out > 0 && code == LZMA_OK) code = step();
+    // The index gave the output's size, so the block cannot end short of it.
+    if (code == LZMA_STREAM_END && stream_.avail_out > 0) fail(lzmaReason(LZMA_DATA_ERROR));
+    const std::size_t produced = size - stream_.avail_out;
+    position_ += static_cast<std::int64_t>(produced);
+    if (!failed_ && position_ == blockEnd) {
+        // The block's output is whole: its padding and check follow, and only its decoder's end
+        // says they hold.
+        std::uint8_t beyond[16];
+        while (code == LZMA_OK) {
+            stream_.next_out = beyond;
+            stream_.avail_out = sizeof beyond;
+            code = step();
+        }
+        if (code == LZMA_STREAM_END) {
+            const auto& blocks = file_->layout().blocks;
+            file_->notes().noteConsumed(block_ + 1 < blocks.size() ? blocks[block_ + 1].compressedBegin
+                                                                   : file_->layout().fileSize);
+        }
+    }
+    if (failed_) file_->notes().noteDamage(position_, failure_);
+    return produced;
+}
+
+lzma_ret XzBlockCursor::step() {
+    const std::int64_t end = file_->layout().blocks[block_].compressedEnd;
+    if (stream_.avail_in == 0 && inputAt_ < end && !refill()) return LZMA_BUF_ERROR;
+    const lzma_ret code = lzma_code(&stream_, LZMA_RUN);
+    file_->notes().noteConsumed(inputAt_ - static_cast<std::int64_t>(stream_.avail_in));
+    if (code != LZMA_OK && code != LZMA_STREAM_END) fail(lzmaReason(code));
+    return code;
+}
+
+bool XzBlockCursor::refill() {
+    const std::int64_t end = file_->layout().blocks[block_].compressedEnd;
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(end - inputAt_, kInputStep));
+    errno = 0;
+    const std::size_t got = preadFully(file_->fd(), reinterpret_cast<char*>(input_.get()), want, inputAt_);
+    inputAt_ += static_cast<std::int64_t>(got);
+    stream_.next_in = input_.get();
+    stream_.avail_in = got;
+    if (got == want) return true;
+    fail(std::string("read error: ") + (errno != 0 ? std::strerror(errno) : "the file became shorter"));
+    return false;
+}
+
+void XzBlockCursor::fail(std::string reason) {
+    failed_ = true;
+    failure_ = std::move(reason);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/reader/decode_notes.h"
+#include "engine/reader/dump_reader.h"
+#include "engine/reader/file_descriptor.h"
+#include "engine/reader/zstd_decoder.h"
+
+namespace tarnwick {
+
+// One zstd frame that declares its content size, and where its output lies in the file's.
+struct ZstdOutputFrame {
+    std::int64_t compressedBegin = 0;
+    std::int64_t compressedEnd = 0;
+    std::int64_t outputBegin = 0;
+    std::int64_t outputEnd = 0;
+};
+
+// A zstd file read frame by frame, shared by its reader and every cursor on it.
+class ZstdFrameFile {
+public:
+    ZstdFrameFile(FileDescriptor fd, std::vector<ZstdOutputFrame> frames, std::int64_t fileSize)
+        : fd_(std::move(fd)), frames_(std::move(frames)), fileSize_(fileSize) {}
+
+    int fd() const { return fd_.get(); }
+    const std::vector<ZstdOutputFrame>& frames() const { return frames_; }
+    std::int64_t fileSize() const { return fileSize_; }
+    std::int64_t outputSize() const { return frames_.back().outputEnd; }
+    // The frame whose output holds `offset` (< outputSize()), and where its output ends.
+    std::size_t frameAt(std::int64_t offset) const;
+    std::int64_t pieceEnd(std::int64_t offset) const;
+    DecodeNotes& notes() { return notes_; }
+    const DecodeNotes& notes() const { return notes_; }
+
+private:
+    FileDescriptor fd_;
+    const std::vector<ZstdOutputFrame> frames_;
+    const std::int64_t fileSize_;
+    DecodeNotes notes_;
+};
+
+// One thread's decoding of a ZstdFrameFile, as XzBlockCursor is of xz blocks: a read starts
+// decoding at the start of the frame that holds its offset unless it goes on where this cursor's
+// last read ended; every frame's size and checksum are verified, and a read ends early at damage,
+// at the same byte whatever was read before (at the frame's end when its checksum fails).
+class ZstdFrameCursor final : public PositionalCursor {
+public:
+    explicit ZstdFrameCursor(std::shared_ptr<ZstdFrameFile> file) : file_(std::move(file)) {}
+
+    std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) override;
+
+private:
+    void open(std::size_t index);
+    // Decodes the next `size` bytes (at most to the frame's end) into `out`; once the frame's
+    // output is whole, decodes on to its end (its checksum). Fewer on damage.
+    std::size_t decode(char* out, std::size_t size);
+    // One call of the decoder into `out`, with input read first when it took all it had.
+    DecodeStep step(char* out, std::size_t size);
+    void fail(std::string reason);
+
+    std::shared_ptr<ZstdFrameFile> file_;
+    std::unique_ptr<ZstdDecoder> decoder_;
+    static constexpr std::size_t kNoFrame = static_cast<std::size_t>(-1);
+    std::size_t frame_ = kNoFrame;
+    std::int64_t position_ = 0;
+    std::int64_t inputAt_ = 0;
+    // The current frame is damaged at position_, for this reason; or its decoder reached its end.
+    bool failed_ = false;
+    std::string failure_;
+    bool ended_ = false;
+    std::unique_ptr<unsigned char[]> input_;
+    std::size_t begin_ = 0;
+    std::size_t filled_ = 0;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,220 @@
+// A dump in an xz file of several blocks, or a zstd file of frames of declared size, is read piece
+// by piece on the scan's threads, each thread taking the units of one piece in a row: pages,
+// counts, resume points and damage are the plain file's (or, for damage, the one-thread decoder's).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/reader/open_dump.h"
+#include "tests/support/scan_harness.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarnwick {
+namespace {
+
+std::string katDump(std::size_t bytes) {
+    static const char* const kWords[] = {"Matrix", "Zebra", "Dune", "Alice", "Wonderland", "FLAC", "x264", "EPUB"};
+    std::string text;
+    std::uint64_t state = 7;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<unsigned>(state >> 33);
+    };
+    while (text.size() < bytes) {
+        std::string hash;
+        for (int i = 0; i < 40; ++i) hash += "0123456789ABCDEF"[next() % 16];
+        std::string title;
+        for (int w = 1 + next() % 4; w > 0; --w) title += std::string(kWords[next() % 8]) + " ";
+        text += hash + "|" + title + std::to_string(next() % 10000) + "|Movies|https://kat.cr/t" +
+                std::to_string(next()) + ".html|https://torcache.net/" + hash + ".torrent|" + std::to_string(next()) +
+                "|1|2|3|4|1262347200|0|\n";
+    }
+    return text;
+}
+
+std::string xzOf(const support::TempDir& dir, const std::string& plain, const std::string& options,
+                 const std::string& name) {
+    const std::string command = "xz -q -c " + options + " < '" + plain + "' > '" + dir.file(name) + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return dir.file(name);
+}
+
+std::string damaged(const support::TempDir& dir, const std::string& path, const std::string& name,
+                    std::size_t (*where)(std::size_t size)) {
+    std::string bytes = support::readFile(path);
+    bytes[where(bytes.size())] ^= 0x21;
+    return dir.write(name, bytes);
+}
+
+// The offset just past the second block of the xz file at `path`, as xz lists it: the last byte
+// of that block's check lies before it.
+std::size_t secondBlockEnd(const std::string& path) {
+    const std::string command = "xz --robot -lvv '" + path + "'";
+    FILE* list = ::popen(command.c_str(), "r");
+    EXPECT_NE(list, nullptr);
+    if (list == nullptr) return 0;
+    std::size_t end = 0;
+    char line[4096];
+    while (std::fgets(line, sizeof line, list) != nullptr) {
+        // block, stream, block in stream, block in file, compressed offset, output offset, size
+        unsigned long long fields[7] = {};
+        if (std::sscanf(line, "block %llu %llu %llu %llu %llu %llu", &fields[1], &fields[2], &fields[3], &fields[4],
+                        &fields[5], &fields[6]) == 6 &&
+            fields[3] == 2) {
+            end = static_cast<std::size_t>(fields[4] + fields[6]);
+        }
+    }
+    ::pclose(list);
+    EXPECT_GT(end, 0u) << "no second block in " << path;
+    return end;
+}
+
+// The run and every run resumed after it while a page ends early.
+std::vector<testing::ScanResult> chain(testing::ScanRequest request) {
+    std::vector<testing::ScanResult> runs;
+    for (;;) {
+        runs.push_back(testing::runOnce(request));
+        if (!runs.back().autoStopped || runs.size() > 50) return runs;
+        request = testing::resumedAfter(request, runs.back());
+    }
+}
+
+void expectSameChains(testing::ScanRequest a, testing::ScanRequest b, const std::string& what) {
+    const auto expected = chain(std::move(a));
+    const auto got = chain(std::move(b));
+    ASSERT_EQ(got.size(), expected.size()) << what;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(testing::differenceOf(expected[i], got[i]), "") << what << ", run " << i;
+    }
+}
+
+TEST(FastScanXzBlocks, GiveThePlainFilesPagesOrTheOneThreadDamage) {
+    const support::TempDir dir("tarnwick-xz-blocks");
+    const std::string plain = dir.write("dump.txt", katDump(3'000'000));
+    // Blocks of several units (the chunks below are cut in units of their size), and blocks within
+    // one unit.
+    const std::string blocks = xzOf(dir, plain, "-0 -T3 --block-size=300KiB", "blocks.xz");
+    const std::string small = xzOf(dir, plain, "-0 -T3 --block-size=20KiB", "small.xz");
+    const std::string single = xzOf(dir, plain, "-0", "single.xz");
+
+    testing::ScanRequest request;
+    request.path = plain;
+    request.examiner = ScanTuning::Examiner::Fast;
+    request.chunkSize = 64 * 1024;
+    for (const char* query : {"zebra dune", "wonderland"}) {
+        for (unsigned threads : {1u, 3u, 8u}) {
+            request.query = query;
+            request.threads = threads;
+            for (const std::string& path : {blocks, small, single}) {
+                testing::ScanRequest xz = request;
+                xz.path = path;
+                expectSameChains(request, xz, path + " " + query + " on " + std::to_string(threads) + " threads");
+            }
+        }
+    }
+
+    // A resume from any point.
+    request.query = "matrix";
+    for (std::int64_t resumeAt : {std::int64_t{1}, std::int64_t{307'200}, std::int64_t{2'000'001}}) {
+        request.resume = true;
+        request.lastMFP = resumeAt;
+        request.threads = 8;
+        testing::ScanRequest xz = request;
+        xz.path = blocks;
+        expectSameChains(request, xz, "resumed at " + std::to_string(resumeAt));
+    }
+
+    // Damage: in a block's data, in the last bytes of a block (its check), a cut file.
+    const std::string inData = damaged(dir, blocks, "data.xz", [](std::size_t size) { return size / 2; });
+    std::string bytes = support::readFile(blocks);
+    bytes[secondBlockEnd(blocks) - 1] ^= 0x21;
+    const std::string inCheck = dir.write("check.xz", bytes);
+    const std::string cut = dir.write("cut.xz", support::readFile(blocks).substr(0, 700'000));
+    request = testing::ScanRequest{};
+    request.examiner = ScanTuning::Examiner::Fast;
+    request.chunkSize = 64 * 1024;
+    request.query = "matrix";
+    // Units of 64 KiB end inside blocks; of 100 KiB, also where blocks end.
+    for (const auto& [path, chunkSize] :
+         {std::pair{inData, 65'536}, std::pair{inCheck, 65'536}, std::pair{inCheck, 102'400}, std::pair{cut, 65'536}}) {
+        request.path = path;
+        request.chunkSize = chunkSize;
+        request.threads = 1;
+        const auto one = chain(request);
+        ASSERT_FALSE(one.empty());
+        ASSERT_FALSE(one.back().messages.empty()) << path;
+        EXPECT_NE(one.back().messages.back().find("damaged"), std::string::npos) << one.back().messages.back();
+        for (unsigned threads : {3u, 8u}) {
+            testing::ScanRequest many = request;
+            many.threads = threads;
+            expectSameChains(request, many, path + " on " + std::to_string(threads) + " threads");
+        }
+    }
+}
+
+TEST(FastScanZstdFrames, OfDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDamage) {
+    const support::TempDir dir("tarnwick-zstd-frames");
+    const std::string text = katDump(3'000'000);
+    const std::string plain = dir.write("dump.txt", text);
+    // Frames of files declare their size; a skippable frame between two of them.
+    std::string frames;
+    std::vector<std::size_t> ends;
+    for (std::size_t at = 0, part = 0; at < text.size(); at += 250'000, ++part) {
+        const std::string name = "part" + std::to_string(part);
+        dir.write(name, text.substr(at, 250'000));
+        const std::string command = "zstd -q -1 -c '" + dir.file(name) + "' > '" + dir.file(name + ".zst") + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        frames += support::readFile(dir.file(name + ".zst"));
+        if (part == 3) frames += std::string("\x50\x2a\x4d\x18\x02\x00\x00\x00", 8) + "ab";
+        ends.push_back(frames.size());
+    }
+    const std::string sized = dir.write("sized.zst", frames);
+    ASSERT_TRUE(openDump(sized, DumpOpenOptions(3)).reader->positional());
+
+    testing::ScanRequest request;
+    request.path = plain;
+    request.examiner = ScanTuning::Examiner::Fast;
+    request.chunkSize = 64 * 1024;
+    request.query = "zebra dune";
+    for (unsigned threads : {1u, 3u, 8u}) {
+        request.threads = threads;
+        testing::ScanRequest zstd = request;
+        zstd.path = sized;
+        expectSameChains(request, zstd, "on " + std::to_string(threads) + " threads");
+    }
+    request.resume = true;
+    request.lastMFP = 1'234'567;
+    testing::ScanRequest resumed = request;
+    resumed.path = sized;
+    expectSameChains(request, resumed, "resumed");
+
+    // Damage in a frame's data, in the second frame's checksum (its last byte), a cut file.
+    std::string inData = frames;
+    inData[inData.size() / 2] ^= 0x21;
+    std::string inChecksum = frames;
+    inChecksum[ends[1] - 1] ^= 0x21;
+    request = testing::ScanRequest{};
+    request.examiner = ScanTuning::Examiner::Fast;
+    request.chunkSize = 50'000;
+    request.query = "matrix";
+    for (const std::string& bytes : {inData, inChecksum, frames.substr(0, frames.size() * 2 / 3)}) {
+        request.path = dir.write("damaged.zst", bytes);
+        request.threads = 1;
+        const auto one = chain(request);
+        ASSERT_FALSE(one.empty());
+        ASSERT_FALSE(one.back().messages.empty());
+        EXPECT_NE(one.back().messages.back().find("damaged"), std::string::npos) << one.back().messages.back();
+        for (unsigned threads : {3u, 8u}) {
+            testing::ScanRequest many = request;
+            many.threads = threads;
+            expectSameChains(request, many, "damaged, on " + std::to_string(threads) + " threads");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick
