@@ -383,7 +383,7 @@ void UnitPool::examineLeft(UnitSlot& slot, std::int64_t u, const char* data, Lin
     const std::size_t rest = slot.lastLineFeed + 1 - slot.examinedTo;
     if (edgesAhead_.load(kRelaxed) + rest <= kAheadBudget) return;
     waitToHold(u);
-    AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, SIZE_MAX);
+    AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, SIZE_MAX, examiner.ownBest());
     slot.examinedTo = examiner.examineLines(data, slot.examinedTo, slot.lastLineFeed + 1, unitOffset(u),
                                             plan_.caseSensitive(), out, cancel_);
 }
