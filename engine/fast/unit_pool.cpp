@@ -42,7 +42,8 @@ UnitPool::UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned
       positional_(plan.reader.positional()),
       callerExaminer_(context),
       callerCursor_(positional_ ? plan.reader.openCursor() : nullptr),
-      slots_(poolUnits(workerCount_)) {}
+      slots_(positional_ || !plan.reader.decodesAhead() ? poolUnits(workerCount_)
+                                                        : std::min(poolUnits(workerCount_), kDecodedAheadUnits)) {}
 
 std::size_t UnitPool::unitFrom(std::int64_t u) const {
     if (u >= unitsPerChunk_) return 0;
