@@ -1,5 +1,7 @@
 #include "engine/reader/bzip2_memory.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -10,6 +12,7 @@ namespace tarnwick {
 namespace {
 // Each allocation starts with its size; what libbz2 gets follows, as aligned as malloc's own.
 constexpr std::size_t kHeader = alignof(std::max_align_t);
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 }  // namespace
 
 Bzip2Memory::~Bzip2Memory() {
@@ -40,7 +43,15 @@ void* Bzip2Memory::allocate(void* self, int items, int size) {
             return static_cast<char*>(base) + kHeader;
         }
     }
-    void* base = std::malloc(bytes + kHeader);
+    void* base = nullptr;
+    if (bytes >= kHugePage / 2) {
+        // The tables are walked at random: on huge pages the walk misses the TLB far less.
+        const std::size_t whole = (bytes + kHeader + kHugePage - 1) / kHugePage * kHugePage;
+        base = std::aligned_alloc(kHugePage, whole);
+        if (base != nullptr) ::madvise(base, whole, MADV_HUGEPAGE);
+    } else {
+        base = std::malloc(bytes + kHeader);
+    }
     if (base == nullptr) return nullptr;
     std::memcpy(base, &bytes, sizeof bytes);
     return static_cast<char*>(base) + kHeader;

@@ -11,7 +11,8 @@ namespace tarnwick {
 // libbz2's allocations, kept for the next block. Every block is decoded as a stream of its own,
 // whose tables (4 bytes a symbol) would otherwise go through malloc once a block on every thread:
 // freed on one thread and taken on another, they leave each thread's arena holding tables far
-// beyond those in use. Any thread may allocate and free; at most `limit` bytes are kept unused.
+// beyond those in use. A table of a megabyte or more lies on huge pages where the system has them.
+// Any thread may allocate and free; at most `limit` bytes are kept unused.
 class Bzip2Memory {
 public:
     explicit Bzip2Memory(std::size_t limit) : limit_(limit) {}
