@@ -14,10 +14,10 @@ namespace tarnwick {
 // Only lines whose bytes hold a query term are split. Memory stays bounded whatever the dump or the
 // thread count: the pool holds 2 * threads + 1 units (at most kMaxPoolUnits, or kDecodedAheadUnits
 // for a reader that decodes ahead), the worker buffers and the pool's units together at most
-// kUnitBufferBudget bytes (units shrink below
-// kUnitSize when more threads would pass it), and the hits held ahead of the merge at most
-// kAheadBudget bytes (past it, the merge examines the rest of a unit itself). `*csen_search` is read when a thread
-// starts examining a unit (and for each line a unit end cuts).
+// kUnitBufferBudget bytes (units shrink below kUnitSize when more threads would pass it), and the
+// hits held ahead of the merge at most kAheadBudget bytes (past it, the merge examines the rest of
+// a unit itself). `*csen_search` is read when a thread starts examining a unit (and for each line a
+// unit end cuts).
 
 // Most bytes one thread reads and examines at a time; a chunk is cut into equal units of at most
 // this size.

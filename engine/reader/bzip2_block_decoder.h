@@ -30,7 +30,7 @@ public:
 private:
     // libbz2's tables for a level 9 block.
     static constexpr std::size_t kStreamMemory = 4 * 900'000 + 64 * 1024;
-    // Kept for as many decodings as run at once.
+    // Kept for as many decodings as run at once: the decoding threads and a join on the reading one.
     mutable Bzip2Memory memory_{16 * kStreamMemory};
     // The CRC of the current stream's blocks so far (reading thread only).
     std::uint32_t streamCrc_ = 0;
