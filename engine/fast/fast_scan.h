@@ -12,13 +12,14 @@ namespace tarnwick {
 // only a unit's edges and hits reach the merge; any other reader is read by one thread, unit after
 // unit into the pool's buffers, so a decompressor runs while other threads examine what it made.
 // Only lines whose bytes hold a query term are split. Memory stays bounded whatever the dump or the
-// thread count: the pool holds 2 * threads + 1 units (at most kMaxPoolUnits), the worker
-// buffers and the pool's units together at most kUnitBufferBudget bytes (units shrink below
-// kUnitSize when more threads would pass it), and the hits held ahead of the merge at most
-// kAheadBudget bytes (past it, the merge examines the rest of a unit itself; for stretches the
-// copies of units' edges and rests at most as much, past which a worker waits before its next
-// unit unless that unit is among the next 2 * threads + 1 the merge takes). `*csen_search` is read when a thread
-// starts examining a unit (and for each line a unit end cuts).
+// thread count: the pool holds 2 * threads + 1 units (at most kMaxPoolUnits, or kDecodedAheadUnits
+// for a reader that decodes ahead), the worker buffers and the pool's units together at most
+// kUnitBufferBudget bytes (units shrink below kUnitSize when more threads would pass it), and the
+// hits held ahead of the merge at most kAheadBudget bytes (past it, the merge examines the rest of
+// a unit itself; for stretches the copies of units' edges and rests at most as much, past which a
+// worker waits before its next unit unless that unit is among the next 2 * threads + 1 the merge
+// takes). `*csen_search` is read when a thread starts examining a unit (and for each line a unit
+// end cuts).
 
 // Most bytes one thread reads and examines at a time; a chunk is cut into equal units of at most
 // this size.
@@ -28,6 +29,10 @@ inline constexpr std::size_t kMaxPoolUnits = 32;
 // Units the pool holds for a positional reader of pieces (an xz file's blocks), whose workers
 // each read a piece's units in a row: only their hits and edges, each within kAheadBudget.
 inline constexpr std::size_t kStretchPoolUnits = 512;
+// Most units the pool holds for a stream whose reader decodes ahead on threads of its own: its
+// reads are copies, so a few units keep the examination going, and the decoder's buffers hold
+// the rest of what is ahead.
+inline constexpr std::size_t kDecodedAheadUnits = 6;
 // Bytes of unit buffers one run holds, whatever the thread count: each worker buffer and each
 // pool unit (a stream's buffer, or the edges a worker copies out of its worker buffer). Up to 16 threads the
 // units keep kUnitSize.

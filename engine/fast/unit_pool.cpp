@@ -46,7 +46,9 @@ UnitPool::UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned
       stretched_(positional_ && workerCount_ > 0 && plan.reader.pieceEnd(plan.gridStart) >= 0),
       callerExaminer_(context),
       callerCursor_(positional_ ? plan.reader.openCursor() : nullptr),
-      slots_(stretched_ ? kStretchPoolUnits : poolUnits(workerCount_)) {}
+      slots_(stretched_                                   ? kStretchPoolUnits
+             : positional_ || !plan.reader.decodesAhead() ? poolUnits(workerCount_)
+                                                          : std::min(poolUnits(workerCount_), kDecodedAheadUnits)) {}
 
 std::size_t UnitPool::unitFrom(std::int64_t u) const {
     if (u >= unitsPerChunk_) return 0;

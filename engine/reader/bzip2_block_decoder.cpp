@@ -39,9 +39,10 @@ private:
 // whose last symbol ends in the shared byte is held back until its stream end confirms it.
 class Bzip2BlockStream final : public PieceStream {
 public:
-    explicit Bzip2BlockStream(const Bzip2Block& block) : block_(block) {
+    Bzip2BlockStream(const Bzip2Block& block, Bzip2Memory& memory) : block_(block) {
         if (block.empty) return;
         wrapped_ = bzip2BlockStream(block);
+        memory.attach(stream_);
         started_ = BZ2_bzDecompressInit(&stream_, 0, 0) == BZ_OK;
         ownBytes_ = 4 + block.bits / 8;
         sharedByte_ = block.bits % 8 != 0;
@@ -221,7 +222,7 @@ std::string bzip2BlockStream(const Bzip2Block& block) {
 }
 
 std::unique_ptr<PieceStream> Bzip2BlockDecoder::open(const Piece& piece) const {
-    return std::make_unique<Bzip2BlockStream>(static_cast<const Bzip2Block&>(piece));
+    return std::make_unique<Bzip2BlockStream>(static_cast<const Bzip2Block&>(piece), memory_);
 }
 
 std::unique_ptr<Piece> Bzip2BlockDecoder::join(const Piece& first, const Piece& second) const {

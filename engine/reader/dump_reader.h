@@ -81,6 +81,10 @@ public:
     // True when the bytes are a decompressor's output.
     virtual bool compressed() const { return false; }
 
+    // True when the reader decodes on threads of its own, ahead of the reads, so that a read is
+    // mostly a copy of what is decoded already.
+    virtual bool decodesAhead() const { return false; }
+
     // True when the bytes come as they are from a pipe or FIFO, whose writer may pause for any time.
     virtual bool stalls() const { return false; }
 

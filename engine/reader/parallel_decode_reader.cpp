@@ -51,11 +51,11 @@ struct ParallelDecodeReader::Head {
 };
 
 ParallelDecodeReader::ParallelDecodeReader(std::unique_ptr<PieceFinder> finder, std::unique_ptr<PieceDecoder> decoder,
-                                           unsigned threads, std::size_t memoryBudget)
+                                           unsigned threads, std::size_t memoryBudget, unsigned piecesPerWorker)
     : finder_(std::move(finder)),
       decoder_(std::move(decoder)),
       workers_(workerCount(threads, *decoder_)),
-      maxInFlight_(2 * std::size_t{workers_} + 2),
+      maxInFlight_(std::size_t{piecesPerWorker} * workers_ + 2),
       budget_(memoryBudget),
       shelf_(memoryBudget) {}
 

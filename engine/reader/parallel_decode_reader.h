@@ -26,16 +26,17 @@ inline constexpr std::size_t kStreamMemoryBudget = std::size_t{56} << 20;
 
 // Compressed input that splits into independent pieces, decoded on several threads and read back
 // strictly in file order. One thread finds the pieces ahead of the reading; workers decode them,
-// at most 2 * workers + 2 and kPieceMemoryBudget bytes of them at once. The first damaged piece
-// ends the data after every byte before it (and what the damaged piece made before its fault),
-// with damage() set. Threads start at the first read() or skip(); interrupt() and the destructor
+// at most piecesPerWorker * workers + 2 and memoryBudget bytes of them at once. The first damaged
+// piece ends the data after every byte before it (and what the damaged piece made before its
+// fault), with damage() set. Threads start at the first read() or skip(); interrupt() and the destructor
 // stop them promptly.
 class ParallelDecodeReader final : public DumpReader {
 public:
     // `threads`: the decoding threads (0: one per core, at most 16), fewer when the decoder's
-    // streamMemory() would pass kStreamMemoryBudget.
+    // streamMemory() would pass kStreamMemoryBudget. Pieces that take long and vary in time want
+    // more of them in flight, so that a slow one in front does not leave the threads idle.
     ParallelDecodeReader(std::unique_ptr<PieceFinder> finder, std::unique_ptr<PieceDecoder> decoder, unsigned threads,
-                         std::size_t memoryBudget = kPieceMemoryBudget);
+                         std::size_t memoryBudget = kPieceMemoryBudget, unsigned piecesPerWorker = 2);
     ~ParallelDecodeReader() override;
     ParallelDecodeReader(const ParallelDecodeReader&) = delete;
     ParallelDecodeReader& operator=(const ParallelDecodeReader&) = delete;
@@ -49,6 +50,7 @@ public:
     std::string refusal() const override { return refusal_; }
     void interrupt() override;
     bool compressed() const override { return true; }
+    bool decodesAhead() const override { return true; }
 
     // The decoding threads this reader uses.
     unsigned workers() const { return workers_; }

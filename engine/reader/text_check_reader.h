@@ -32,6 +32,7 @@ public:
     std::vector<std::string> takeWarnings() override;
     void interrupt() override { inner_->interrupt(); }
     bool compressed() const override { return inner_->compressed(); }
+    bool decodesAhead() const override { return inner_->decodesAhead(); }
     bool stalls() const override { return inner_->stalls(); }
     std::size_t readArrived(char* buffer, std::size_t size, int waitMs, bool& stalled) override;
 

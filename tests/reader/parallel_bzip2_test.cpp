@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/reader/bzip2_memory.h"
 #include "engine/reader/open_dump.h"
 #include "engine/reader/parallel_decode_reader.h"
 #include "engine/reader/text_check_reader.h"
@@ -34,6 +35,8 @@ Read readDump(const std::string& path, unsigned threads, std::size_t buffer = 10
     const auto* checked = dynamic_cast<const TextCheckReader*>(opened.reader.get());
     EXPECT_NE(dynamic_cast<const ParallelDecodeReader*>(checked != nullptr ? &checked->inner() : opened.reader.get()),
               nullptr);
+    // Its reads are copies, so the scan keeps few units of its own.
+    EXPECT_TRUE(opened.reader->decodesAhead());
     Read read;
     read.bytes = readAll(*opened.reader, buffer);
     read.damage = opened.reader->damage();
@@ -183,6 +186,41 @@ TEST_F(ParallelBzip2, EveryCutOfAStreamEndsAsOnOneThread) {
             EXPECT_TRUE(parallel.bytes == sequential.bytes) << "cut at " << cut;
             EXPECT_EQ(parallel.damage, sequential.damage) << "cut at " << cut;
         }
+    }
+}
+
+TEST(Bzip2Memory, HandsAFreedTableToTheNextDecodingOfItsSize) {
+    Bzip2Memory memory(10'000);
+    bz_stream stream{};
+    memory.attach(stream);
+    void* table = stream.bzalloc(stream.opaque, 1'000, 4);
+    ASSERT_NE(table, nullptr);
+    stream.bzfree(stream.opaque, table);
+    void* other = stream.bzalloc(stream.opaque, 100, 4);
+    EXPECT_NE(other, table);
+    EXPECT_EQ(stream.bzalloc(stream.opaque, 4'000, 1), table);
+    stream.bzfree(stream.opaque, other);
+    stream.bzfree(stream.opaque, table);
+    // A real decoding allocates and frees through it.
+    const std::string plain = dumpText(20'000, 3);
+    std::string packed(plain.size() + 1'000, '\0');
+    auto packedSize = static_cast<unsigned>(packed.size());
+    ASSERT_EQ(BZ2_bzBuffToBuffCompress(packed.data(), &packedSize, const_cast<char*>(plain.data()),
+                                       static_cast<unsigned>(plain.size()), 1, 0, 0),
+              BZ_OK);
+    for (int round = 0; round < 2; ++round) {
+        bz_stream decoding{};
+        memory.attach(decoding);
+        ASSERT_EQ(BZ2_bzDecompressInit(&decoding, 0, 0), BZ_OK);
+        std::string made(plain.size() + 1, '\0');
+        decoding.next_in = packed.data();
+        decoding.avail_in = packedSize;
+        decoding.next_out = made.data();
+        decoding.avail_out = static_cast<unsigned>(made.size());
+        EXPECT_EQ(BZ2_bzDecompress(&decoding), BZ_STREAM_END);
+        made.resize(made.size() - decoding.avail_out);
+        BZ2_bzDecompressEnd(&decoding);
+        EXPECT_TRUE(made == plain);
     }
 }
 
