@@ -241,6 +241,10 @@ bool CheckpointCache::store(const DumpIdentity& dump, const GzipIndex& index) co
     return true;
 }
 
+void CheckpointCache::forget(const DumpIdentity& dump) const {
+    if (!folder_.empty()) ::unlink(entryPath(dump).c_str());
+}
+
 void CheckpointCache::prune(const std::string& keep) const {
     struct Entry {
         std::filesystem::file_time_type used;

@@ -44,6 +44,10 @@ public:
     // was written.
     bool store(const DumpIdentity& dump, const GzipIndex& index) const;
 
+    // Drops the entry of `dump` (checkpoints that turned out not to fit it), so that the next read
+    // notes them anew.
+    void forget(const DumpIdentity& dump) const;
+
     // The file holding the entry of `dump`.
     std::string entryPath(const DumpIdentity& dump) const;
 
