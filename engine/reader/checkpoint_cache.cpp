@@ -184,7 +184,7 @@ std::optional<DumpIdentity> identifyDump(int fd, const std::string& path) {
 }
 
 std::size_t CheckpointCache::capFor(std::uint64_t dumpSize) {
-    return static_cast<std::size_t>(std::min<std::uint64_t>(dumpSize / 100, 64ull << 20));
+    return static_cast<std::size_t>(std::min<std::uint64_t>(dumpSize / 50, 64ull << 20));
 }
 
 std::string CheckpointCache::entryPath(const DumpIdentity& dump) const {

@@ -112,6 +112,35 @@ TEST_F(GzipCheckpoints, PiecesFromEveryCheckpointGiveThePlainBytes) {
     EXPECT_EQ(starts, (std::vector<std::int64_t>{0, 200'000, 200'000}));
 }
 
+TEST_F(GzipCheckpoints, CheckpointsLieJustBeforeMultiplesOfTheSpacing) {
+    // A read that starts at a multiple (where the scan's units start) inflates little it drops.
+    const std::string plain = dumpText(8'000'000, 14);
+    writeFile(dir_.file("dump"), plain);
+    run("cd " + dir_.path() + " && gzip -c dump > g.gz && igzip -c dump > i.gz && gzip -9 -c dump > nine.gz");
+    const CheckpointCache cache(cacheFolder_);
+    constexpr std::int64_t kWide = 512 * 1024;
+    constexpr std::int64_t kLead = std::min(CheckpointRecorder::kLead, kWide / 4);
+    // igzip's blocks are longer than zlib's (16K symbols): more of them pass the multiple.
+    for (const auto& [name, percent] :
+         {std::pair<const char*, std::size_t>{"g.gz", 90}, {"nine.gz", 90}, {"i.gz", 60}}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir_.file(name);
+        ASSERT_TRUE(recordingRead(path, cache, kWide) == plain);
+        const GzipIndex index = *cache.load(identify(path));
+        std::size_t before = 0;
+        std::vector<std::int64_t> multiples;
+        for (const GzipCheckpoint& point : index.points) {
+            if (point.memberStart) continue;
+            const std::int64_t multiple = (point.output / kWide + 1) * kWide;
+            if (multiple - point.output <= kLead) ++before;
+            multiples.push_back(multiple);
+        }
+        // One per multiple, most of them within the lead before it.
+        EXPECT_GE(multiples.size(), static_cast<std::size_t>(plain.size() / kWide) - 1);
+        EXPECT_GE(before * 100, multiples.size() * percent) << before << " of " << multiples.size();
+    }
+}
+
 TEST_F(GzipCheckpoints, WindowsStayWithinTheCapAndStillFit) {
     const std::string plain = dumpText(3'000'000, 11);
     writeFile(dir_.file("dump"), plain);
