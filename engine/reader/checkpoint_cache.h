@@ -56,7 +56,9 @@ public:
     // checkpoint per unit of text that packs 3:1).
     static std::size_t capFor(std::uint64_t dumpSize);
     static constexpr std::uint64_t kFolderCap = 256ull << 20;
-    static constexpr std::uint32_t kVersion = 1;
+    // Raised when the layout changes (2: checkpoints just before every multiple of the spacing),
+    // so that older entries are noted anew.
+    static constexpr std::uint32_t kVersion = 2;
     // Output bytes between two checkpoints, before thinning to the cap: the scan's units, whose
     // starts then lie just after a checkpoint (every second one once thinned).
     static constexpr std::int64_t kSpacing = kUnitSize;
