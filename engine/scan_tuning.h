@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/reader/checkpoint_cache.h"
 #include "engine/scan_limits.h"
 
 namespace tarnwick {
@@ -22,7 +23,7 @@ struct ScanTuning {
     enum class Examiner { Plain, Fast };
     Examiner examiner = Examiner::Fast;
     // Output bytes between two gzip checkpoints before thinning, and their cap (0: the dump's own).
-    std::int64_t checkpointSpacing = std::int64_t{4} << 20;
+    std::int64_t checkpointSpacing = CheckpointCache::kSpacing;
     std::size_t checkpointCap = 0;
 };
 

@@ -184,7 +184,7 @@ std::optional<DumpIdentity> identifyDump(int fd, const std::string& path) {
 }
 
 std::size_t CheckpointCache::capFor(std::uint64_t dumpSize) {
-    return static_cast<std::size_t>(std::min<std::uint64_t>(dumpSize / 100, 64ull << 20));
+    return static_cast<std::size_t>(std::min<std::uint64_t>(dumpSize / 50, 64ull << 20));
 }
 
 std::string CheckpointCache::entryPath(const DumpIdentity& dump) const {
@@ -239,6 +239,10 @@ bool CheckpointCache::store(const DumpIdentity& dump, const GzipIndex& index) co
     }
     prune(path);
     return true;
+}
+
+void CheckpointCache::forget(const DumpIdentity& dump) const {
+    if (!folder_.empty()) ::unlink(entryPath(dump).c_str());
 }
 
 void CheckpointCache::prune(const std::string& keep) const {

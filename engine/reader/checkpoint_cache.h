@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/fast/fast_scan.h"
 #include "engine/reader/gzip_checkpoints.h"
 
 namespace tarnwick {
@@ -44,15 +45,23 @@ public:
     // was written.
     bool store(const DumpIdentity& dump, const GzipIndex& index) const;
 
+    // Drops the entry of `dump` (checkpoints that turned out not to fit it), so that the next read
+    // notes them anew.
+    void forget(const DumpIdentity& dump) const;
+
     // The file holding the entry of `dump`.
     std::string entryPath(const DumpIdentity& dump) const;
 
-    // The most one dump's checkpoints may take: 1 % of the compressed dump, at most 64 MB.
+    // The most one dump's checkpoints may take: 2 % of the compressed dump, at most 64 MB (a
+    // checkpoint per unit of text that packs 3:1).
     static std::size_t capFor(std::uint64_t dumpSize);
     static constexpr std::uint64_t kFolderCap = 256ull << 20;
-    static constexpr std::uint32_t kVersion = 1;
-    // Output bytes between two checkpoints, before thinning to the cap.
-    static constexpr std::int64_t kSpacing = 4 << 20;
+    // Raised when the layout changes (2: checkpoints just before every multiple of the spacing),
+    // so that older entries are noted anew.
+    static constexpr std::uint32_t kVersion = 2;
+    // Output bytes between two checkpoints, before thinning to the cap: the scan's units, whose
+    // starts then lie just after a checkpoint (every second one once thinned).
+    static constexpr std::int64_t kSpacing = kUnitSize;
 
 private:
     void prune(const std::string& keep) const;

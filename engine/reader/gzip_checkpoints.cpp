@@ -66,16 +66,25 @@ bool unpackWindow(const std::string& packed, std::string& window) {
 }
 
 CheckpointRecorder::CheckpointRecorder(std::int64_t spacing, std::size_t cap)
-    : spacing_(std::max<std::int64_t>(spacing, 1)), cap_(cap), next_(spacing_), seekEnd_(spacing_ + kSeekLimit) {
+    : spacing_(std::max<std::int64_t>(spacing, 1)), cap_(cap) {
     index_.points.push_back({0, 0, true, {}});
+    aimAfter(0);
+}
+
+void CheckpointRecorder::aimAfter(std::int64_t output) {
+    // The boundary is sought from a little before the next multiple of the spacing, so that it
+    // lands just before it: a read that starts at the multiple inflates little it then drops.
+    const std::int64_t lead = std::min(kLead, spacing_ / 4);
+    const std::int64_t target = ((output + lead) / spacing_ + 1) * spacing_;
+    next_ = target - lead;
+    seekEnd_ = next_ + kSeekLimit;
 }
 
 void CheckpointRecorder::continueFrom(const GzipIndex& before, const std::string& window) {
     index_.points = before.points;
     windowBytes_ = index_.storedSize();
     history_ = window;
-    next_ = index_.points.back().output + spacing_;
-    seekEnd_ = next_ + kSeekLimit;
+    aimAfter(index_.points.back().output);
     if (windowBytes_ > cap_) thin();
 }
 
@@ -102,8 +111,9 @@ void CheckpointRecorder::keepHistory(const char* out, std::size_t produced) {
         history_.assign(out + produced - kWindow, kWindow);
         return;
     }
-    const std::size_t keep = std::min(history_.size(), kWindow - produced);
-    history_.erase(0, history_.size() - keep);
+    // Up to two windows are held, so that the front moves once per window of output, not per call
+    // (a boundary is sought in calls of a few bytes).
+    if (history_.size() + produced > 2 * kWindow) history_.erase(0, history_.size() + produced - kWindow);
     history_.append(out, produced);
 }
 
@@ -133,13 +143,11 @@ void CheckpointRecorder::afterInflate(const inflate_state& state, std::int64_t i
         windowBytes_ += kPointOverhead + point.window.size();
         index_.points.push_back(std::move(point));
         seeking_ = false;
-        next_ = output + spacing_;
-        seekEnd_ = next_ + kSeekLimit;
         if (windowBytes_ > cap_) thin();
+        aimAfter(output);
     } else if (seeking_ && output >= seekEnd_) {
         seeking_ = false;
-        next_ = output + spacing_;
-        seekEnd_ = next_ + kSeekLimit;
+        aimAfter(output);
     }
     if (!seeking_ && output >= next_) seeking_ = true;
     keepHistory(out, produced);
@@ -160,6 +168,7 @@ void CheckpointRecorder::thin() {
     }
     index_.points = std::move(kept);
     spacing_ *= 2;
+    aimAfter(index_.points.back().output);
     if (windowBytes_ > cap_) overflowed_ = true;
 }
 

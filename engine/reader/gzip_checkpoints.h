@@ -45,10 +45,11 @@ std::string packWindow(const char* data, std::size_t size);
 // The window back, or false when `packed` is no window packWindow made (at most 32 KiB).
 bool unpackWindow(const std::string& packed, std::string& window);
 
-// Notes checkpoints while a gzip dump is inflated from its start by ISA-L. Every `spacing` bytes of
-// output it asks for small input steps until an inflate call stops between two deflate blocks
-// (ISA-L runs out of input inside a block header), and takes that boundary. The windows held stay
-// within `cap` bytes: when they would not, every second one is dropped and the spacing doubles.
+// Notes checkpoints while a gzip dump is inflated from its start by ISA-L. A little before every
+// multiple of `spacing` in the output (kLead, at most a quarter of the spacing) it asks for small
+// input steps until an inflate call stops between two deflate blocks (ISA-L runs out of input
+// inside a block header), and takes that boundary. The windows held stay within `cap` bytes: when
+// they would not, every second one is dropped and the spacing doubles.
 class CheckpointRecorder {
 public:
     CheckpointRecorder(std::int64_t spacing, std::size_t cap);
@@ -81,29 +82,36 @@ public:
     // The checkpoints so far as a partial index (for a read that stops before the end).
     GzipIndex partial() const;
 
-    // Input bytes per inflate call while a boundary is sought: below the smallest dynamic block
-    // header, so one of its bytes ends a call.
+    // Input bytes per inflate call while a boundary is sought: below the dynamic block headers of
+    // text (the code lengths of a hundred and more symbols), so one of its bytes ends a call; a
+    // shorter header is passed over and the next block's taken. Each call is slow: fewer, larger
+    // ones keep the first read near the decompressor's own speed.
     static constexpr std::size_t kStep = 32;
     // A boundary is sought for at most this much output; a stream of stored or fixed-code blocks
     // (whose headers fit inside one step) then waits for the next spacing.
     static constexpr std::int64_t kSeekLimit = 1 << 20;
+    // How far before a multiple of the spacing the search for a boundary starts: a deflate block of
+    // gzip or igzip makes less text than that as a rule (zlib ends one at 16K symbols).
+    static constexpr std::int64_t kLead = 128 << 10;
 
 private:
+    // Aims at the next multiple of the spacing after output offset `output`.
+    void aimAfter(std::int64_t output);
     void keepHistory(const char* out, std::size_t produced);
     void thin();
 
     GzipIndex index_;
     std::int64_t spacing_;
     std::size_t cap_;
-    std::int64_t next_;
-    std::int64_t seekEnd_;
+    std::int64_t next_ = 0;
+    std::int64_t seekEnd_ = 0;
     bool seeking_ = false;
     bool finished_ = false;
     bool overflowed_ = false;
     std::int64_t endInput_ = 0;
     std::int64_t endOutput_ = 0;
     std::size_t windowBytes_ = 0;
-    // The last 32 KiB of output, oldest first.
+    // The last 32 KiB of output or more (at most twice that), oldest first.
     std::string history_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "engine/reader/bgzf_pieces.h"
 #include "engine/reader/checkpoint_cache.h"
+#include "engine/reader/gzip_positional_reader.h"
 #include "engine/reader/gzip_reader.h"
 #include "engine/reader/gzip_span_pieces.h"
 #include "engine/reader/recording_gzip_reader.h"
@@ -20,7 +21,10 @@ std::unique_ptr<DumpReader> openGzipFile(FileDescriptor fd, const std::string& p
             CheckpointCache cache(options.checkpointFolder);
             const std::size_t cap =
                 options.checkpointCap > 0 ? options.checkpointCap : CheckpointCache::capFor(dump->size);
-            if (std::optional<GzipIndex> index = cache.load(*dump))
+            std::optional<GzipIndex> index = cache.load(*dump);
+            if (index && coversWholeFile(*index, *dump))
+                return makePositionalGzipReader(std::move(fd), std::move(*index), std::move(*dump), std::move(cache));
+            if (index)
                 return makeCheckpointedGzipReader(std::move(fd), std::move(*index), options.threads,
                                                   CheckpointSink{*dump, cache, options.checkpointSpacing, cap});
             return std::make_unique<RecordingGzipReader>(std::move(fd), std::move(*dump), std::move(cache),

@@ -10,9 +10,10 @@
 namespace tarnwick {
 
 // A reader of the gzip file `fd`, opened as `path`: a BGZF file member by member on several
-// threads; another from its checkpoints on several threads when
-// the cache folder of `options` holds a matching entry, else from its start, noting checkpoints
-// for the next time when there is a cache folder. A file that cannot be identified, or no cache
+// threads; another from its checkpoints when the cache folder of `options` holds a matching entry
+// (positionally when they cover the whole file, else on several threads in order and noting more
+// after the last), else from its start, noting checkpoints for the next time when there is a cache
+// folder. A file that cannot be identified, or no cache
 // folder, reads from its start as any gzip data.
 std::unique_ptr<DumpReader> openGzipFile(FileDescriptor fd, const std::string& path, const DumpOpenOptions& options);
 

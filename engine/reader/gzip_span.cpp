@@ -62,6 +62,10 @@ GzipSpanInflater::GzipSpanInflater(int fd, const GzipCheckpoint& from, std::size
 
 GzipSpanInflater::~GzipSpanInflater() = default;
 
+std::int64_t GzipSpanInflater::inputOffset() const {
+    return state_->next_in == nullptr ? 0 : input_->offsetOf(*state_);
+}
+
 void GzipSpanInflater::fail(std::string reason) {
     damage_ = std::move(reason);
     ended_ = true;

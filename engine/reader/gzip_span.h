@@ -40,6 +40,8 @@ public:
     std::uint32_t trailerSize() const { return trailerSize_; }
     // The compressed offset just past the trailer, once a piece that ends its member ended.
     std::int64_t trailerEnd() const { return trailerEnd_; }
+    // The compressed offset the inflater has read up to (for progress).
+    std::int64_t inputOffset() const;
 
 private:
     class Input;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/reader/checkpoint_cache.h"
 #include "engine/reader/dump_reader.h"
 
 namespace tarnwick {
@@ -21,7 +22,7 @@ struct DumpOpenOptions {
     std::string checkpointFolder;
     // Output bytes between two checkpoints before thinning, and the most one dump's checkpoints
     // may take (0: CheckpointCache::capFor the dump's size).
-    std::int64_t checkpointSpacing = std::int64_t{4} << 20;
+    std::int64_t checkpointSpacing = CheckpointCache::kSpacing;
     std::size_t checkpointCap = 0;
 };
 

@@ -817,7 +817,8 @@ class CliCheckpoints(unittest.TestCase):
         return sorted(os.listdir(self.folder)) if os.path.isdir(self.folder) else []
 
     def test_later_searches_and_resumes_give_the_plain_results(self):
-        runs = (["--all"], ["--all", "--format", "jsonl", "--threads", "1"], ["--all", "--threads", "3"], [])
+        runs = (["--all"], ["--all", "--format", "jsonl", "--threads", "1"], ["--all", "--threads", "3"],
+                ["--all", "--format", "jsonl", "--threads", "8"], [])
         expected = [self.search(self.plain, options) for options in runs]
         self.assertEqual(expected[0][0], 0)
         self.assertTrue(self.search(self.gz, runs[0]) == expected[0], "first search differs")
@@ -827,11 +828,47 @@ class CliCheckpoints(unittest.TestCase):
             with self.subTest(options=options):
                 self.assertTrue(self.search(self.gz, options) == result, "search from checkpoints differs")
         self.assertEqual(read(os.path.join(self.folder, self.entries()[0])), entry, "a trusted entry is kept")
-        resume = expected[3][2].split(b"resume: ")[1].split()[0].decode()
+        resume = expected[-1][2].split(b"resume: ")[1].split()[0].decode()
         for point in (resume, "11000000:0", "11999999:1", "12000000:5"):
-            with self.subTest(resume=point):
-                self.assertTrue(self.search(self.gz, ["--resume", point, "--all"]) ==
-                                self.search(self.plain, ["--resume", point, "--all"]))
+            for threads in ("1", "3", "8"):
+                with self.subTest(resume=point, threads=threads):
+                    options = ["--resume", point, "--all", "--threads", threads]
+                    self.assertTrue(self.search(self.gz, options) == self.search(self.plain, options))
+
+    def test_damage_behind_trusted_checkpoints_is_what_a_read_from_the_start_finds(self):
+        damaged = os.path.join(self.cache, "damaged.gz")
+        shutil.copyfile(self.gz, damaged)
+        stat = os.stat(damaged)
+        self.search(damaged, ["--all"])
+        [name] = self.entries()
+        entry = os.path.join(self.folder, name)
+        intact = read(entry)
+        # A byte changed in the middle, size and time kept: the entry is still trusted.
+        data = bytearray(read(damaged))
+        data[len(data) // 2] ^= 0x55
+        with open(damaged, "r+b") as f:
+            f.write(data)
+        os.utime(damaged, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+        jsonl = ["--all", "--format", "jsonl"]
+        sequential = self.search(damaged, jsonl + ["--no-cache"])
+        self.assertEqual(sequential[0], 1)
+        reason = sequential[2].splitlines()[-1]
+        self.assertIn(b"The dump file is damaged: ", reason)
+        outcomes = set()
+        for threads in ("1", "3", "8"):
+            with self.subTest(threads=threads):
+                with open(entry, "wb") as f:
+                    f.write(intact)
+                rc, out, err = self.search(damaged, jsonl + ["--threads", threads])
+                # The reason a read from the start gives. The bytes between the damage and the CRC
+                # that tells differ: each span is inflated from its own checkpoint.
+                self.assertEqual((rc, err.splitlines()[-1]), (1, reason))
+                self.assertGreater(len(out), 0)
+                outcomes.add((out, err))
+                # Found through checkpoints, damage drops them: the next search reads from the start.
+                self.assertEqual(self.entries(), [])
+                self.assertTrue(self.search(damaged, jsonl) == sequential)
+        self.assertEqual(len(outcomes), 1, "the same on any number of threads")
 
     def test_a_search_that_stops_leaves_checkpoints_for_its_resume(self):
         expected = self.search(self.plain)

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/reader/checkpoint_cache.h"
@@ -106,6 +110,35 @@ TEST_F(GzipCheckpoints, PiecesFromEveryCheckpointGiveThePlainBytes) {
     for (const GzipCheckpoint& point : multi.points)
         if (point.memberStart) starts.push_back(point.output);
     EXPECT_EQ(starts, (std::vector<std::int64_t>{0, 200'000, 200'000}));
+}
+
+TEST_F(GzipCheckpoints, CheckpointsLieJustBeforeMultiplesOfTheSpacing) {
+    // A read that starts at a multiple (where the scan's units start) inflates little it drops.
+    const std::string plain = dumpText(8'000'000, 14);
+    writeFile(dir_.file("dump"), plain);
+    run("cd " + dir_.path() + " && gzip -c dump > g.gz && igzip -c dump > i.gz && gzip -9 -c dump > nine.gz");
+    const CheckpointCache cache(cacheFolder_);
+    constexpr std::int64_t kWide = 512 * 1024;
+    constexpr std::int64_t kLead = std::min(CheckpointRecorder::kLead, kWide / 4);
+    // igzip's blocks are longer than zlib's (16K symbols): more of them pass the multiple.
+    for (const auto& [name, percent] :
+         {std::pair<const char*, std::size_t>{"g.gz", 90}, {"nine.gz", 90}, {"i.gz", 60}}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir_.file(name);
+        ASSERT_TRUE(recordingRead(path, cache, kWide) == plain);
+        const GzipIndex index = *cache.load(identify(path));
+        std::size_t before = 0;
+        std::vector<std::int64_t> multiples;
+        for (const GzipCheckpoint& point : index.points) {
+            if (point.memberStart) continue;
+            const std::int64_t multiple = (point.output / kWide + 1) * kWide;
+            if (multiple - point.output <= kLead) ++before;
+            multiples.push_back(multiple);
+        }
+        // One per multiple, most of them within the lead before it.
+        EXPECT_GE(multiples.size(), static_cast<std::size_t>(plain.size() / kWide) - 1);
+        EXPECT_GE(before * 100, multiples.size() * percent) << before << " of " << multiples.size();
+    }
 }
 
 TEST_F(GzipCheckpoints, WindowsStayWithinTheCapAndStillFit) {
@@ -213,9 +246,11 @@ TEST_F(GzipCheckpoints, TheFolderCapDropsTheLeastRecentlyUsedFirst) {
 }
 
 // The reader openDump makes for a gzip file with a cache folder: the first one notes checkpoints,
-// later ones read from them on several threads, with the same bytes, skips and damage.
+// later ones read from them, positionally from a complete index (on several threads through their
+// cursors, as the scan's workers read) and on several threads in order from a partial one, with the
+// same bytes, skips and damage.
 class GzipCheckpointsOpened : public GzipCheckpoints {
-protected:
+public:
     std::unique_ptr<DumpReader> open(const std::string& path, unsigned threads) {
         DumpOpenOptions options;
         options.threads = threads;
@@ -226,37 +261,94 @@ protected:
         EXPECT_TRUE(opened.reader) << opened.error;
         return std::move(opened.reader);
     }
-    static bool fromCheckpoints(const DumpReader& reader) {
+    static bool fromPartialCheckpoints(const DumpReader& reader) {
         const auto* checked = dynamic_cast<const TextCheckReader*>(&reader);
         return dynamic_cast<const ParallelDecodeReader*>(checked != nullptr ? &checked->inner() : &reader) != nullptr;
     }
+    static bool fromAllCheckpoints(const DumpReader& reader) { return reader.positional() && reader.compressed(); }
 };
+
+// What a scan's workers make of a positional reader: from `from` on, units of `unit` bytes taken in
+// turn by `threads` threads, each read through the thread's own cursor in pieces of `piece` bytes;
+// the data ends at the first unit that comes short.
+std::string readAsWorkers(const DumpReader& reader, std::int64_t from, unsigned threads, std::size_t unit,
+                          std::size_t piece) {
+    std::atomic<std::int64_t> next{0};
+    std::atomic<std::int64_t> firstShort{INT64_MAX};
+    std::mutex mutex;
+    std::map<std::int64_t, std::string> units;
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            const std::unique_ptr<PositionalCursor> cursor = reader.openCursor();
+            for (;;) {
+                const std::int64_t u = next.fetch_add(1);
+                if (u > firstShort.load()) return;
+                const std::int64_t offset = from + u * static_cast<std::int64_t>(unit);
+                std::string bytes(unit, '\0');
+                std::size_t got = 0;
+                while (got < unit) {
+                    const std::size_t want = std::min(piece, unit - got);
+                    const std::size_t n =
+                        cursor->readAt(bytes.data() + got, want, offset + static_cast<std::int64_t>(got));
+                    got += n;
+                    if (n < want) break;
+                }
+                bytes.resize(got);
+                if (got < unit) {
+                    std::int64_t seen = firstShort.load();
+                    while (u < seen && !firstShort.compare_exchange_weak(seen, u)) {}
+                }
+                const std::lock_guard lock(mutex);
+                units[u] = std::move(bytes);
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    std::string all;
+    for (std::int64_t u = 0; u <= firstShort.load(); ++u) all += units[u];
+    return all;
+}
 
 TEST_F(GzipCheckpointsOpened, LaterReadsAndSkipsGiveThePlainBytesOnAnyThreadCount) {
     const std::string a = dumpText(1'200'000, 30), b = dumpText(900'000, 31);
     writeFile(dir_.file("a"), a);
     writeFile(dir_.file("b"), b);
-    run("cd " + dir_.path() + " && gzip -c a > a.gz && gzip -c b > b.gz && cat a.gz b.gz > d.gz");
-    const std::string path = dir_.file("d.gz");
-    const std::string plain = a + b;
-    {
-        auto first = open(path, 4);
-        EXPECT_FALSE(fromCheckpoints(*first));
-        ASSERT_TRUE(readAll(*first, 1 << 20) == plain);
-    }
-    const GzipIndex index = *CheckpointCache(cacheFolder_).load(identify(path));
-    const std::int64_t size = static_cast<std::int64_t>(plain.size());
-    const std::int64_t atPoint = index.points[index.points.size() / 2].output;
-    for (const unsigned threads : {1u, 3u, 8u}) {
+    writeFile(dir_.file("empty"), "");
+    run("cd " + dir_.path() + " && gzip -c a > a.gz && gzip -c b > b.gz && gzip -c empty > e.gz" +
+        " && cat a.gz b.gz > d.gz && cat e.gz a.gz e.gz b.gz e.gz > e.gz.all && mv e.gz.all de.gz");
+    for (const char* name : {"d.gz", "de.gz"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir_.file(name);
+        const std::string plain = a + b;
+        {
+            auto first = open(path, 4);
+            EXPECT_FALSE(fromAllCheckpoints(*first));
+            ASSERT_TRUE(readAll(*first, 1 << 20) == plain);
+        }
+        const GzipIndex index = *CheckpointCache(cacheFolder_).load(identify(path));
+        const std::int64_t size = static_cast<std::int64_t>(plain.size());
+        const std::int64_t atPoint = index.points[index.points.size() / 2].output;
         for (const std::int64_t skip : {std::int64_t{0}, std::int64_t{1}, atPoint, atPoint - 1, std::int64_t{1'200'000},
                                         size / 2, size - 10, size, size + 5}) {
-            SCOPED_TRACE("threads " + std::to_string(threads) + " skip " + std::to_string(skip));
-            auto reader = open(path, threads);
-            ASSERT_TRUE(fromCheckpoints(*reader));
+            SCOPED_TRACE("skip " + std::to_string(skip));
+            auto reader = open(path, 3);
+            ASSERT_TRUE(fromAllCheckpoints(*reader));
             EXPECT_EQ(reader->skip(skip, nullptr), std::min(skip, size));
-            EXPECT_TRUE(readAll(*reader, skip % 2 == 0 ? 65'536 : 1'000'000) ==
-                        plain.substr(static_cast<std::size_t>(std::min(skip, size))));
+            const std::string expected = plain.substr(static_cast<std::size_t>(std::min(skip, size)));
+            EXPECT_TRUE(readAll(*reader, skip % 2 == 0 ? 65'536 : 1'000'000) == expected);
             EXPECT_EQ(reader->damage(), "");
+            // Units that end on a member's end (1'200'000) or a checkpoint, and ones that do not.
+            for (const unsigned threads : {1u, 3u, 8u}) {
+                for (const auto& [unit, piece] : {std::pair<std::size_t, std::size_t>{100'000, 30'000},
+                                                  {static_cast<std::size_t>(atPoint), 65'536}}) {
+                    SCOPED_TRACE("threads " + std::to_string(threads) + " unit " + std::to_string(unit));
+                    auto workers = open(path, threads);
+                    EXPECT_EQ(workers->skip(skip, nullptr), std::min(skip, size));
+                    EXPECT_TRUE(readAsWorkers(*workers, std::min(skip, size), threads, unit, piece) == expected);
+                    EXPECT_EQ(workers->damage(), "");
+                }
+            }
         }
     }
 }
@@ -297,6 +389,7 @@ TEST_F(GzipCheckpointsOpened, AReadThatStopsEarlyLeavesCheckpointsTheNextOneGoes
     // A resume in a new read starts from them and, read to the end, completes the index.
     {
         auto reader = open(path, 3);
+        EXPECT_TRUE(fromPartialCheckpoints(*reader));
         EXPECT_EQ(reader->skip(1'100'000, nullptr), 1'100'000);
         EXPECT_TRUE(readAll(*reader, 200'000) == plain.substr(1'100'000));
     }
@@ -309,6 +402,38 @@ TEST_F(GzipCheckpointsOpened, AReadThatStopsEarlyLeavesCheckpointsTheNextOneGoes
         EXPECT_TRUE(readAll(*reader, 250'000) == plain.substr(skip));
         EXPECT_EQ(reader->damage(), "");
     }
+}
+
+// What a reader from trusted checkpoints makes of `path`, the index stored anew before each open
+// (damage drops it): the same bytes and damage through read() and as workers on 1, 3 and 8 threads.
+std::pair<std::string, std::string> readOnEveryThreadCount(GzipCheckpointsOpened& test, const CheckpointCache& cache,
+                                                           const std::string& path, const GzipIndex& index) {
+    std::pair<std::string, std::string> first;
+    for (const unsigned threads : {0u, 1u, 3u, 8u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        EXPECT_TRUE(cache.store(identify(path), index));
+        auto reader = test.open(path, threads);
+        EXPECT_TRUE(reader->positional() && reader->compressed());
+        // 0: through read(), as the plain examiner reads.
+        std::string bytes =
+            threads == 0 ? readAll(*reader, 1 << 20) : readAsWorkers(*reader, 0, threads, 100'000, 30'000);
+        std::pair<std::string, std::string> got{std::move(bytes), reader->damage()};
+        if (threads == 0) {
+            first = got;
+        } else {
+            EXPECT_TRUE(got.first == first.first)
+                << got.first.size() << " bytes, " << first.first.size() << " through read()";
+            EXPECT_EQ(got.second, first.second);
+        }
+    }
+    return first;
+}
+
+// What the gzip reader without checkpoints makes of `path`: the bytes and the damage.
+std::pair<std::string, std::string> readFromTheStart(const std::string& path) {
+    GzipReader reader(openRead(path), std::string());
+    std::string bytes = readAll(reader, 1 << 20);
+    return {std::move(bytes), reader.damage()};
 }
 
 TEST_F(GzipCheckpointsOpened, DamageBehindTrustedCheckpointsEndsTheDataAfterTheBytesBeforeIt) {
@@ -333,22 +458,97 @@ TEST_F(GzipCheckpointsOpened, DamageBehindTrustedCheckpointsEndsTheDataAfterTheB
         std::string bad = good;
         bad[c.at] = static_cast<char>(bad[c.at] ^ c.value);
         writeFile(path, bad);
-        ASSERT_TRUE(cache.store(identify(path), index));
-        for (const unsigned threads : {1u, 4u}) {
-            auto reader = open(path, threads);
-            ASSERT_TRUE(fromCheckpoints(*reader));
-            const std::string got = readAll(*reader, 1 << 20);
-            EXPECT_NE(reader->damage(), "");
-            // Every piece before the damaged one is handed out as it is; the damaged one as far as
-            // it went (garbage, as a sequential read hands it out, until the CRC tells).
-            std::size_t intact = 0;
-            for (const GzipCheckpoint& point : index.points)
-                if (point.inputBit / 8 <= c.at) intact = static_cast<std::size_t>(point.output);
-            EXPECT_GT(intact, 0u);
-            EXPECT_GE(got.size(), intact);
-            EXPECT_TRUE(got.substr(0, intact) == plain.substr(0, intact));
-        }
+        const auto [got, damage] = readOnEveryThreadCount(*this, cache, path, index);
+        // The reason a read from the start gives.
+        EXPECT_EQ(damage, readFromTheStart(path).second);
+        EXPECT_NE(damage, "");
+        // Every span before the damaged one is given as it is; the damaged one up to its fault; a
+        // member whose CRC or length does not fit whole, and nothing after it.
+        std::size_t intact = 0;
+        for (const GzipCheckpoint& point : index.points)
+            if (point.inputBit / 8 <= c.at) intact = static_cast<std::size_t>(point.output);
+        EXPECT_GT(intact, 0u);
+        EXPECT_GE(got.size(), intact);
+        EXPECT_LE(got.size(), plain.size());
+        EXPECT_TRUE(got.substr(0, intact) == plain.substr(0, intact));
+        // Damage found through checkpoints drops them: the next read is one from the start.
+        EXPECT_FALSE(cache.load(identify(path)));
     }
+
+    // A window that inflates but is not the data's: the span it starts gives other bytes, which only
+    // the member's CRC tells.
+    writeFile(path, good);
+    GzipIndex wrong = index;
+    const std::size_t k = wrong.points.size() / 2;
+    ASSERT_FALSE(wrong.points[k].memberStart);
+    const std::string other = dumpText(32 * 1024, 99);
+    wrong.points[k].window = packWindow(other.data(), other.size());
+    const auto [got, damage] = readOnEveryThreadCount(*this, cache, path, wrong);
+    EXPECT_EQ(damage, "checksum mismatch");
+    EXPECT_EQ(got.size(), plain.size());
+    const auto at = static_cast<std::size_t>(wrong.points[k].output);
+    EXPECT_TRUE(got.substr(0, at) == plain.substr(0, at));
+    EXPECT_FALSE(got == plain);
+    EXPECT_FALSE(cache.load(identify(path)));
+}
+
+TEST_F(GzipCheckpointsOpened, ADumpRewrittenInPlaceBehindItsCheckpointsNeverGivesTheOldBytes) {
+    // Three members; the middle one is written anew with other lines, padded by a file name in its
+    // header to the same size, so that size, time and the first and last megabyte stay.
+    const std::string a = dumpText(4'000'000, 50), b = dumpText(1'000'000, 51), c = dumpText(4'000'000, 52);
+    std::string changed = b;
+    for (std::size_t at = 0; at < changed.size(); at += 7) changed[at] = 'z';
+    changed.replace(0, 300'000, std::string(300'000, 'q'));
+    writeFile(dir_.file("a"), a);
+    writeFile(dir_.file("b"), b);
+    writeFile(dir_.file("changed"), changed);
+    writeFile(dir_.file("c"), c);
+    writeFile(dir_.file("members.py"), R"(import struct, sys, zlib
+def member(data, name=b""):
+    header = b"\x1f\x8b\x08" + (b"\x08" if name else b"\x00") + b"\0\0\0\0\0\xff" + (name + b"\0" if name else b"")
+    packer = zlib.compressobj(6, zlib.DEFLATED, -15)
+    return header + packer.compress(data) + packer.flush() + struct.pack("<II", zlib.crc32(data), len(data))
+a, b, changed, c = (open(name, "rb").read() for name in sys.argv[1:5])
+old, new = member(b), member(changed)
+assert len(new) + 2 <= len(old)
+new = member(changed, b"x" * (len(old) - len(new) - 1))
+assert len(new) == len(old)
+open(sys.argv[5], "wb").write(member(a) + old + member(c))
+open(sys.argv[6], "wb").write(member(a) + new + member(c))
+)");
+    run("cd " + dir_.path() + " && python3 members.py a b changed c d.gz new.gz");
+    const std::string path = dir_.file("d.gz");
+    ASSERT_TRUE(readAll(*open(path, 3), 1 << 20) == a + b + c);
+    const CheckpointCache cache(cacheFolder_);
+    const GzipIndex stale = *cache.load(identify(path));
+    const DumpIdentity before = identify(path);
+    struct stat times {};
+    ASSERT_EQ(::stat(path.c_str(), &times), 0);
+    writeFile(path, readFile(dir_.file("new.gz")));
+    const struct timespec kept[2] = {times.st_atim, times.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), kept, 0), 0);
+    ASSERT_TRUE(identify(path) == before);
+
+    const std::string now = a + changed + c;
+    const auto [got, damage] = readOnEveryThreadCount(*this, cache, path, stale);
+    // Never the old middle: the new bytes, or the new bytes up to damage at the stale checkpoints.
+    if (damage.empty()) {
+        EXPECT_TRUE(got == now);
+    } else {
+        EXPECT_GE(got.size(), a.size());
+        EXPECT_TRUE(got.substr(0, a.size()) == a);
+        EXPECT_EQ(got.find(b.substr(b.size() / 2, 1000)), std::string::npos);
+        // The stale entry is gone: the next read notes the checkpoints anew, the one after reads from them.
+        EXPECT_FALSE(cache.load(identify(path)));
+        auto again = open(path, 3);
+        EXPECT_FALSE(again->positional());
+        EXPECT_TRUE(readAll(*again, 1 << 20) == now);
+        EXPECT_EQ(again->damage(), "");
+    }
+    auto fresh = open(path, 3);
+    EXPECT_TRUE(fresh->positional());
+    EXPECT_TRUE(readAsWorkers(*fresh, 0, 3, 100'000, 30'000) == now);
+    EXPECT_EQ(fresh->damage(), "");
 }
 
 }  // namespace
