@@ -11,6 +11,7 @@
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/fast/cpu_features.h"
+#include "engine/heap_arenas.h"
 #include "ui/main_form.h"
 #include "ui/web_view_setup.h"
 
@@ -46,6 +47,7 @@ void Main(char* programName) {
 }  // namespace
 
 int main(int, char** argv) {
+    tarnwick::boundHeapArenas();
     if (const auto refused = tarnwick::kernelSettingError(std::getenv("TARNWICK_KERNEL"))) {
         std::fprintf(stderr, "tarnwick: %s\n", refused->c_str());
         return 2;

@@ -15,11 +15,13 @@
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/fast/cpu_features.h"
+#include "engine/heap_arenas.h"
 #include "engine/search_state.h"
 #include "tarnwick/version.h"
 
 int main(int argc, char** argv) {
     using namespace tarnwick;
+    boundHeapArenas();
     // First of all: a stop that comes while the tool starts is a stop, not the end of the process.
     stopSearchOnInterrupt();
     const std::vector<std::string> args(argv + 1, argv + argc);

@@ -45,6 +45,9 @@ std::int64_t unitSizeFor(std::int64_t chunkSize, unsigned workers);
 inline constexpr std::size_t kReadPiece = 256 * 1024;
 // Bytes of formatted hits that all threads together may hold ahead of the merge.
 inline constexpr std::size_t kAheadBudget = std::size_t{16} << 20;
+// The same for a pool of stretches, whose decoders already hold most of a run's memory; and as
+// much again for the edges its slots copy.
+inline constexpr std::size_t kStretchAheadBudget = std::size_t{4} << 20;
 
 // Upper bound of the automatic thread count (one per core): reading from the page cache scales up
 // to about that many threads, and a pool of 2 * 16 + 1 units would pass kMaxPoolUnits anyway.

@@ -19,7 +19,7 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 // leave every slot holding a crowded unit's worth.
 constexpr std::size_t kKeptHitCapacity = 1 << 18;
 // The same for a stretch's slot, its hit storage and its edges: all slots together keep little.
-constexpr std::size_t kKeptStretchCapacity = kAheadBudget / kStretchPoolUnits;
+constexpr std::size_t kKeptStretchCapacity = kStretchAheadBudget / kStretchPoolUnits;
 
 std::size_t poolUnits(unsigned workers) {
     return std::min(2 * static_cast<std::size_t>(workers) + 1, kMaxPoolUnits);
@@ -40,10 +40,12 @@ UnitPool::UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned
     : plan_(plan),
       context_(context),
       workerCount_(threads <= 1 ? 0 : threads),
-      unitSize_(unitSizeFor(plan.chunkSize, workerCount_)),
-      unitsPerChunk_((plan.chunkSize + unitSize_ - 1) / unitSize_),
       positional_(plan.reader.positional()),
       stretched_(positional_ && workerCount_ > 0 && plan.reader.pieceEnd(plan.gridStart) >= 0),
+      // A stretch's decoder holds its window beside each worker buffer: smaller buffers leave it room.
+      unitSize_(unitSizeFor(plan.chunkSize, workerCount_) / (stretched_ ? 2 : 1)),
+      unitsPerChunk_((plan.chunkSize + unitSize_ - 1) / unitSize_),
+      aheadBudget_(stretched_ ? kStretchAheadBudget : kAheadBudget),
       callerExaminer_(context),
       callerCursor_(positional_ ? plan.reader.openCursor() : nullptr),
       slots_(stretched_                                   ? kStretchPoolUnits
@@ -163,7 +165,7 @@ std::int64_t UnitPool::takeStretch(std::unique_lock<std::mutex>& lock, std::int6
 
 bool UnitPool::mayHoldMore(std::int64_t u) const {
     return u < released_.load(std::memory_order_acquire) + static_cast<std::int64_t>(poolUnits(workerCount_)) ||
-           (ahead_.load(kRelaxed) <= kAheadBudget && edgesAhead_.load(kRelaxed) <= kAheadBudget);
+           (ahead_.load(kRelaxed) <= aheadBudget_ && edgesAhead_.load(kRelaxed) <= aheadBudget_);
 }
 
 void UnitPool::waitToHold(std::int64_t u) {
@@ -311,7 +313,7 @@ void UnitPool::prepare(UnitSlot& slot, bool buffer) {
 
 void UnitPool::examineUnit(UnitSlot& slot, std::int64_t u, LineExaminer& examiner) {
     try {
-        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, kAheadBudget, examiner.ownBest());
+        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, aheadBudget_, examiner.ownBest());
         std::size_t cursor = 0;
         examineRead(slot, slot.buffer.get(), unitFrom(u), cursor, unitOffset(u), plan_.caseSensitive(), examiner, out);
         settleEdges(slot, slot.buffer.get(), unitFrom(u), false);
@@ -383,7 +385,7 @@ void UnitPool::examineLeft(UnitSlot& slot, std::int64_t u, const char* data, Lin
     // The hit budget stopped the examination: the merge examines the rest from a copy while the
     // copies ahead fit their budget; past it this worker does, once the unit may hold its hits.
     const std::size_t rest = slot.lastLineFeed + 1 - slot.examinedTo;
-    if (edgesAhead_.load(kRelaxed) + rest <= kAheadBudget) return;
+    if (edgesAhead_.load(kRelaxed) + rest <= aheadBudget_) return;
     waitToHold(u);
     AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, SIZE_MAX, examiner.ownBest());
     slot.examinedTo = examiner.examineLines(data, slot.examinedTo, slot.lastLineFeed + 1, unitOffset(u),
@@ -400,7 +402,7 @@ void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, Posi
         const std::int64_t offset = unitOffset(u);
         const std::size_t from = unitFrom(u);
         const bool caseSen = plan_.caseSensitive();
-        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, kAheadBudget, examiner.ownBest());
+        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, aheadBudget_, examiner.ownBest());
         // The whole lines read so far but not yet examined start here.
         std::size_t cursor = 0;
         if (positional_) {
@@ -423,7 +425,7 @@ void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, Posi
         if (stretched_ && !intoSlot) {
             // Edges past their budget (lines of megabytes) wait for the merge.
             slot.charged = slot.edges.size();
-            if (edgesAhead_.fetch_add(slot.charged, kRelaxed) + slot.charged > kAheadBudget) waitToHold(u);
+            if (edgesAhead_.fetch_add(slot.charged, kRelaxed) + slot.charged > aheadBudget_) waitToHold(u);
         }
     } catch (...) {
         slot.error = std::current_exception();

@@ -141,12 +141,14 @@ private:
     const ScanPlan& plan_;
     const ExamineContext& context_;
     const unsigned workerCount_;
-    const std::int64_t unitSize_;
-    const std::int64_t unitsPerChunk_;
     const bool positional_;
     // Workers take stretches of units (a reader of pieces); the slots then hold no buffer, only
     // hits and edges, so that every worker's stretch fits in them.
     const bool stretched_;
+    const std::int64_t unitSize_;
+    const std::int64_t unitsPerChunk_;
+    // Bytes of hits, and of edges, the slots may hold ahead of the merge.
+    const std::size_t aheadBudget_;
     // Examines the units the calling thread fills itself, and reads them from a positional reader.
     LineExaminer callerExaminer_;
     std::unique_ptr<PositionalCursor> callerCursor_;
