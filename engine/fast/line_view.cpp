@@ -15,7 +15,7 @@ std::string_view capped(std::string_view field) {
 std::size_t viewPlain(const SourceFormat& format, std::string_view line, DumpRecord& record, std::size_t slots) {
     std::size_t slot = 0;
     std::size_t start = 0;
-    while (slot < slots) {
+    while (slot < slots && start < line.size()) {
         const void* found = std::memchr(line.data() + start, format.separator, line.size() - start);
         if (found == nullptr) break;
         const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
