@@ -192,6 +192,10 @@ void CheckpointRecorder::memberStart() {
     index_.points.push_back({static_cast<std::uint64_t>(input) * 8, output, true, {}});
     windowBytes_ += kPointOverhead;
     if (windowBytes_ > cap_) thin();
+    // The start is a checkpoint of its own: the next boundary is sought a spacing after it, and the
+    // member's header is not fed to the inflater in small steps.
+    seeking_ = false;
+    aimAfter(output);
 }
 
 void CheckpointRecorder::finish() {

@@ -174,9 +174,11 @@ TEST(ReaderParallelXz, BlocksAreReadAtAnyOffsetOnManyCursorsAtOnce) {
     EXPECT_FALSE(openDump(dir.file("blocks.xz"), DumpOpenOptions(1)).reader->positional());
     EXPECT_FALSE(openDump(dir.file("single.xz"), DumpOpenOptions(4)).reader->positional());
 
-    for (const auto& [path, bytes] :
+    for (const auto& [path, expected] :
          {std::pair{dir.file("blocks.xz"), plain}, std::pair{dir.file("damaged.xz"), damagedBytes}}) {
         SCOPED_TRACE(path);
+        // A name of its own: the threads below capture it, which a structured binding cannot be.
+        const std::string& bytes = expected;
         OpenedDump opened = openDump(path, DumpOpenOptions(4));
         ASSERT_TRUE(opened.reader->positional());
         const DumpReader& reader = *opened.reader;
