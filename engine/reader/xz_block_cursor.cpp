@@ -16,10 +16,7 @@ constexpr std::size_t kInputStep = std::size_t{64} << 10;
 }  // namespace
 
 std::size_t XzBlockFile::blockAt(std::int64_t offset) const {
-    const auto& blocks = layout_.blocks;
-    const auto after = std::upper_bound(blocks.begin(), blocks.end(), offset,
-                                        [](std::int64_t at, const XzBlock& block) { return at < block.outputBegin; });
-    return static_cast<std::size_t>(after - blocks.begin()) - 1;
+    return pieceHolding(layout_.blocks, offset);
 }
 
 XzBlockCursor::XzBlockCursor(std::shared_ptr<XzBlockFile> file) : file_(std::move(file)) {}
@@ -34,30 +31,9 @@ void XzBlockCursor::freeFilters() {
     filtersHeld_ = false;
 }
 
-std::size_t XzBlockCursor::readAt(char* buffer, std::size_t size, std::int64_t offset) {
-    const XzLayout& layout = file_->layout();
-    std::size_t done = 0;
-    while (done < size) {
-        const std::int64_t at = offset + static_cast<std::int64_t>(done);
-        if (at >= layout.outputSize) break;
-        const std::int64_t blockEnd = block_ == kNoBlock ? 0 : layout.blocks[block_].outputEnd;
-        // Nothing comes after damage, not even the next block's first byte after a failed check.
-        if (block_ != kNoBlock && failed_ && at >= position_ && at <= blockEnd) break;
-        if (block_ == kNoBlock || failed_ || at < position_ || at >= blockEnd) open(file_->blockAt(at));
-        // The bytes before `at` are decoded into the buffer and dropped.
-        while (!failed_ && position_ < at) {
-            decode(buffer + done, static_cast<std::size_t>(std::min<std::int64_t>(at - position_, size - done)));
-        }
-        if (failed_) break;
-        done += decode(buffer + done, size - done);
-        if (failed_) break;
-    }
-    return done;
-}
-
 void XzBlockCursor::open(std::size_t index) {
     const XzBlock& block = file_->layout().blocks[index];
-    block_ = index;
+    piece_ = index;
     position_ = block.outputBegin;
     inputAt_ = block.compressedBegin;
     failed_ = false;
@@ -97,7 +73,7 @@ void XzBlockCursor::open(std::size_t index) {
 }
 
 std::size_t XzBlockCursor::decode(char* out, std::size_t size) {
-    const std::int64_t blockEnd = file_->layout().blocks[block_].outputEnd;
+    const std::int64_t blockEnd = file_->layout().blocks[piece_].outputEnd;
     size = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), blockEnd - position_));
     stream_.next_out = reinterpret_cast<std::uint8_t*>(out);
     stream_.avail_out = size;
@@ -118,7 +94,7 @@ std::size_t XzBlockCursor::decode(char* out, std::size_t size) {
         }
         if (code == LZMA_STREAM_END) {
             const auto& blocks = file_->layout().blocks;
-            file_->notes().noteConsumed(block_ + 1 < blocks.size() ? blocks[block_ + 1].compressedBegin
+            file_->notes().noteConsumed(piece_ + 1 < blocks.size() ? blocks[piece_ + 1].compressedBegin
                                                                    : file_->layout().fileSize);
         }
     }
@@ -127,7 +103,7 @@ std::size_t XzBlockCursor::decode(char* out, std::size_t size) {
 }
 
 lzma_ret XzBlockCursor::step() {
-    const std::int64_t end = file_->layout().blocks[block_].compressedEnd;
+    const std::int64_t end = file_->layout().blocks[piece_].compressedEnd;
     if (stream_.avail_in == 0 && inputAt_ < end && !refill()) return LZMA_BUF_ERROR;
     const lzma_ret code = lzma_code(&stream_, LZMA_RUN);
     file_->notes().noteConsumed(inputAt_ - static_cast<std::int64_t>(stream_.avail_in));
@@ -136,7 +112,7 @@ lzma_ret XzBlockCursor::step() {
 }
 
 bool XzBlockCursor::refill() {
-    const std::int64_t end = file_->layout().blocks[block_].compressedEnd;
+    const std::int64_t end = file_->layout().blocks[piece_].compressedEnd;
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(end - inputAt_, kInputStep));
     errno = 0;
     const std::size_t got = preadFully(file_->fd(), reinterpret_cast<char*>(input_.get()), want, inputAt_);

@@ -10,6 +10,7 @@
 #include "engine/reader/decode_notes.h"
 #include "engine/reader/dump_reader.h"
 #include "engine/reader/file_descriptor.h"
+#include "engine/reader/piece_cursor.h"
 #include "engine/reader/xz_layout.h"
 
 namespace tarnwick {
@@ -35,26 +36,23 @@ private:
     DecodeNotes notes_;
 };
 
-// One thread's decoding of an XzBlockFile: a read starts decoding at the start of the block that
-// holds its offset, unless it goes on where this cursor's last read ended (or later in the same
-// block). Every block's size and check are verified; a read ends early where a block is damaged,
-// at the same byte whatever was read before, and when a block's check fails the read ends at the
-// block's end. Holds one block decoder, allocated at the first read.
-class XzBlockCursor final : public PositionalCursor {
+// One thread's decoding of an XzBlockFile, block by block (PieceCursor). Every block's size and
+// check are verified; when a block's check fails the read ends at the block's end. Holds one
+// block decoder, allocated at the first read.
+class XzBlockCursor final : public PieceCursor {
 public:
     explicit XzBlockCursor(std::shared_ptr<XzBlockFile> file);
     ~XzBlockCursor() override;
     XzBlockCursor(const XzBlockCursor&) = delete;
     XzBlockCursor& operator=(const XzBlockCursor&) = delete;
 
-    std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) override;
-
 private:
-    // Starts decoding block `index` from its start.
-    void open(std::size_t index);
-    // Decodes the next `size` bytes (at most to the block's end) into `out`; verifies the check
-    // once the block's output is whole. Fewer on damage.
-    std::size_t decode(char* out, std::size_t size);
+    std::int64_t outputSize() const override { return file_->outputSize(); }
+    std::size_t pieceAt(std::int64_t offset) const override { return file_->blockAt(offset); }
+    std::int64_t outputEndOf(std::size_t index) const override { return file_->layout().blocks[index].outputEnd; }
+    void open(std::size_t index) override;
+    // Verifies the block's check once its output is whole.
+    std::size_t decode(char* out, std::size_t size) override;
     // One call of the decoder, with more input read first when it took all it had.
     lzma_ret step();
     bool refill();
@@ -69,13 +67,9 @@ private:
     lzma_block options_{};
     lzma_filter filters_[LZMA_FILTERS_MAX + 1];
     bool filtersHeld_ = false;
-    static constexpr std::size_t kNoBlock = static_cast<std::size_t>(-1);
-    std::size_t block_ = kNoBlock;
-    // The output offset of the next byte decoded, and the file offset of the next byte read.
-    std::int64_t position_ = 0;
+    // The file offset of the next byte read.
     std::int64_t inputAt_ = 0;
-    // The current block is damaged at position_ (at its end: its check failed), for this reason.
-    bool failed_ = false;
+    // Why the current block is damaged.
     std::string failure_;
     std::unique_ptr<std::uint8_t[]> input_;
 };

@@ -14,38 +14,16 @@ constexpr std::size_t kInputStep = std::size_t{128} << 10;
 }  // namespace
 
 std::size_t ZstdFrameFile::frameAt(std::int64_t offset) const {
-    const auto after = std::upper_bound(frames_.begin(), frames_.end(), offset,
-                                        [](std::int64_t at, const ZstdOutputFrame& f) { return at < f.outputBegin; });
-    return static_cast<std::size_t>(after - frames_.begin()) - 1;
+    return pieceHolding(frames_, offset);
 }
 
 std::int64_t ZstdFrameFile::pieceEnd(std::int64_t offset) const {
     return frames_[frameAt(offset)].outputEnd;
 }
 
-std::size_t ZstdFrameCursor::readAt(char* buffer, std::size_t size, std::int64_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        const std::int64_t at = offset + static_cast<std::int64_t>(done);
-        if (at >= file_->outputSize()) break;
-        const std::int64_t frameEnd = frame_ == kNoFrame ? 0 : file_->frames()[frame_].outputEnd;
-        // Nothing comes after damage, not even the next frame's first byte after a bad checksum.
-        if (frame_ != kNoFrame && failed_ && at >= position_ && at <= frameEnd) break;
-        if (frame_ == kNoFrame || failed_ || at < position_ || at >= frameEnd) open(file_->frameAt(at));
-        // The bytes before `at` are decoded into the buffer and dropped.
-        while (!failed_ && position_ < at) {
-            decode(buffer + done, static_cast<std::size_t>(std::min<std::int64_t>(at - position_, size - done)));
-        }
-        if (failed_) break;
-        done += decode(buffer + done, size - done);
-        if (failed_) break;
-    }
-    return done;
-}
-
 void ZstdFrameCursor::open(std::size_t index) {
     const ZstdOutputFrame& frame = file_->frames()[index];
-    frame_ = index;
+    piece_ = index;
     position_ = frame.outputBegin;
     inputAt_ = frame.compressedBegin;
     begin_ = filled_ = 0;
@@ -55,7 +33,7 @@ void ZstdFrameCursor::open(std::size_t index) {
 }
 
 std::size_t ZstdFrameCursor::decode(char* out, std::size_t size) {
-    const std::int64_t frameEnd = file_->frames()[frame_].outputEnd;
+    const std::int64_t frameEnd = file_->frames()[piece_].outputEnd;
     size = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), frameEnd - position_));
     std::size_t produced = 0;
     while (produced < size && !failed_ && !ended_) produced += step(out + produced, size - produced).produced;
@@ -69,7 +47,7 @@ std::size_t ZstdFrameCursor::decode(char* out, std::size_t size) {
         }
         if (ended_) {
             const auto& frames = file_->frames();
-            file_->notes().noteConsumed(frame_ + 1 < frames.size() ? frames[frame_ + 1].compressedBegin
+            file_->notes().noteConsumed(piece_ + 1 < frames.size() ? frames[piece_ + 1].compressedBegin
                                                                    : file_->fileSize());
         }
     }
@@ -78,7 +56,7 @@ std::size_t ZstdFrameCursor::decode(char* out, std::size_t size) {
 }
 
 DecodeStep ZstdFrameCursor::step(char* out, std::size_t size) {
-    const std::int64_t end = file_->frames()[frame_].compressedEnd;
+    const std::int64_t end = file_->frames()[piece_].compressedEnd;
     if (begin_ == filled_ && inputAt_ < end) {
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(end - inputAt_, kInputStep));
         errno = 0;

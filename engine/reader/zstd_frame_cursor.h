@@ -9,6 +9,7 @@
 #include "engine/reader/decode_notes.h"
 #include "engine/reader/dump_reader.h"
 #include "engine/reader/file_descriptor.h"
+#include "engine/reader/piece_cursor.h"
 #include "engine/reader/zstd_decoder.h"
 
 namespace tarnwick {
@@ -44,33 +45,27 @@ private:
     DecodeNotes notes_;
 };
 
-// One thread's decoding of a ZstdFrameFile, as XzBlockCursor is of xz blocks: a read starts
-// decoding at the start of the frame that holds its offset unless it goes on where this cursor's
-// last read ended; every frame's size and checksum are verified, and a read ends early at damage,
-// at the same byte whatever was read before (at the frame's end when its checksum fails).
-class ZstdFrameCursor final : public PositionalCursor {
+// One thread's decoding of a ZstdFrameFile, frame by frame (PieceCursor): every frame's size and
+// checksum are verified (a read ends at the frame's end when its checksum fails).
+class ZstdFrameCursor final : public PieceCursor {
 public:
     explicit ZstdFrameCursor(std::shared_ptr<ZstdFrameFile> file) : file_(std::move(file)) {}
 
-    std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) override;
-
 private:
-    void open(std::size_t index);
-    // Decodes the next `size` bytes (at most to the frame's end) into `out`; once the frame's
-    // output is whole, decodes on to its end (its checksum). Fewer on damage.
-    std::size_t decode(char* out, std::size_t size);
+    std::int64_t outputSize() const override { return file_->outputSize(); }
+    std::size_t pieceAt(std::int64_t offset) const override { return file_->frameAt(offset); }
+    std::int64_t outputEndOf(std::size_t index) const override { return file_->frames()[index].outputEnd; }
+    void open(std::size_t index) override;
+    // Once the frame's output is whole, decodes on to its end (its checksum).
+    std::size_t decode(char* out, std::size_t size) override;
     // One call of the decoder into `out`, with input read first when it took all it had.
     DecodeStep step(char* out, std::size_t size);
     void fail(std::string reason);
 
     std::shared_ptr<ZstdFrameFile> file_;
     std::unique_ptr<ZstdDecoder> decoder_;
-    static constexpr std::size_t kNoFrame = static_cast<std::size_t>(-1);
-    std::size_t frame_ = kNoFrame;
-    std::int64_t position_ = 0;
     std::int64_t inputAt_ = 0;
-    // The current frame is damaged at position_, for this reason; or its decoder reached its end.
-    bool failed_ = false;
+    // Why the current frame is damaged; whether its decoder reached its end.
     std::string failure_;
     bool ended_ = false;
     std::unique_ptr<unsigned char[]> input_;
