@@ -199,10 +199,6 @@ private:
 }  // namespace
 
 std::string bzip2BlockStream(const Bzip2Block& block) {
-    std::string out;
-    out.reserve(4 + block.bits / 8 + 12);
-    out += "BZh";
-    out += static_cast<char>('0' + block.level);
     const auto* in = reinterpret_cast<const unsigned char*>(block.input.data());
     const std::size_t size = block.input.size();
     const int shift = block.firstBit;
@@ -211,7 +207,22 @@ std::string bzip2BlockStream(const Bzip2Block& block) {
         return static_cast<unsigned>(((in[k] << shift) | next) & 0xff);
     };
     const std::size_t whole = block.bits / 8;
-    for (std::size_t k = 0; k < whole; ++k) out += static_cast<char>(shifted(k));
+    std::string out;
+    out.reserve(4 + whole + 12);
+    out += "BZh";
+    out += static_cast<char>('0' + block.level);
+    out.resize(4 + whole);
+    auto* to = reinterpret_cast<unsigned char*>(out.data() + 4);
+    if (shift == 0) {
+        std::copy_n(in, whole, to);
+    } else {
+        // A shifted block's bits reach into the byte after its whole bytes, so the input holds
+        // every k + 1 but the last; without a test per byte the loop vectorises.
+        const std::size_t inner = std::min(whole, size > 0 ? size - 1 : 0);
+        for (std::size_t k = 0; k < inner; ++k)
+            to[k] = static_cast<unsigned char>((in[k] << shift) | (in[k + 1] >> (8 - shift)));
+        for (std::size_t k = inner; k < whole; ++k) to[k] = static_cast<unsigned char>(shifted(k));
+    }
     BitWriter writer(out);
     const int rest = static_cast<int>(block.bits % 8);
     if (rest > 0) writer.put(shifted(whole) >> (8 - rest), rest);

@@ -39,6 +39,28 @@ constexpr MagicFilter makeFilter() {
 
 constexpr MagicFilter kFilter = makeFilter();
 
+// Bytes p + 1 to p + 5 of a magic starting in byte p are whole magic bytes at any shift, so any
+// magic starting in bytes g to g + 3 holds the byte pair at g + 4. A set of the pairs a magic can
+// hold there lets one look pass over four starts, which is most of the finder's time.
+struct PairSet {
+    std::array<std::uint64_t, 1024> bits{};
+    constexpr void add(unsigned pair) { bits[pair >> 6] |= std::uint64_t{1} << (pair & 63); }
+    constexpr bool has(unsigned pair) const { return (bits[pair >> 6] >> (pair & 63)) & 1; }
+};
+
+constexpr PairSet makePairs() {
+    PairSet pairs;
+    for (const std::uint64_t magic : {kBzip2BlockMagic, kBzip2EndMagic}) {
+        for (int s = 0; s < 8; ++s) {
+            const std::uint64_t window = magic << (8 - s);
+            for (int k = 1; k <= 4; ++k) pairs.add(static_cast<unsigned>((window >> (40 - 8 * k)) & 0xffff));
+        }
+    }
+    return pairs;
+}
+
+constexpr PairSet kPairs = makePairs();
+
 bool streamHeaderAt(const std::string& buffer, std::size_t at) {
     return buffer.size() >= at + 4 && buffer.compare(at, 3, "BZh") == 0 && buffer[at + 3] >= '1' &&
            buffer[at + 3] <= '9';
@@ -94,6 +116,8 @@ std::optional<Bzip2BlockFinder::Candidate> Bzip2BlockFinder::findMagic(std::uint
         const std::uint64_t lastByte = limit / 8 - static_cast<std::uint64_t>(base_);
         const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(complete, lastByte + 1));
         for (std::size_t i = from / 8 - static_cast<std::uint64_t>(base_); i < end; ++i) {
+            while (i + 4 <= end && i + 5 < size && !kPairs.has((unsigned{data[i + 4]} << 8) | data[i + 5])) i += 4;
+            if (i >= end) break;
             const unsigned second = i + 1 < size ? data[i + 1] : 0;
             const unsigned third = i + 2 < size ? data[i + 2] : 0;
             const unsigned fits = kFilter.second[second] & kFilter.third[third];
