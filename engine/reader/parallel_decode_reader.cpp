@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/fast/brief_spin.h"
 #include "engine/reader/decompressing_reader.h"
 #include "engine/reader/open_dump.h"
 
@@ -34,7 +35,8 @@ unsigned workerCount(unsigned threads, const PieceDecoder& decoder) {
 struct ParallelDecodeReader::Slot {
     std::unique_ptr<Piece> piece;
     std::size_t charge = 0;
-    bool decoded = false;
+    // Set under the mutex; atomic so that the reading thread may look at it before it sleeps.
+    std::atomic<bool> decoded{false};
     std::unique_ptr<char[]> output;
     std::size_t capacity = 0;
     std::size_t produced = 0;
@@ -203,8 +205,16 @@ void ParallelDecodeReader::end(std::string damage) {
 
 bool ParallelDecodeReader::takeHead() {
     std::unique_lock lock(mutex_);
-    decoded_.wait(
-        lock, [&] { return stopping_.load(kRelaxed) || (slots_.empty() ? finderEnded_ : slots_.front()->decoded); });
+    if (!slots_.empty() && !slots_.front()->decoded.load(kRelaxed)) {
+        // Only this thread takes slots off the front, so the one looked at stays the front.
+        const std::shared_ptr<Slot> front = slots_.front();
+        lock.unlock();
+        spinBriefly([&] { return stopping_.load(kRelaxed) || front->decoded.load(kRelaxed); });
+        lock.lock();
+    }
+    decoded_.wait(lock, [&] {
+        return stopping_.load(kRelaxed) || (slots_.empty() ? finderEnded_ : slots_.front()->decoded.load(kRelaxed));
+    });
     if (stopping_.load(kRelaxed) || slots_.empty()) {
         lock.unlock();
         end({});
