@@ -37,6 +37,10 @@ struct ParallelDecodeReader::Slot {
     std::size_t charge = 0;
     // Set under the mutex; atomic so that the reading thread may look at it before it sleeps.
     std::atomic<bool> decoded{false};
+    // The output bytes made so far, for the reading thread to take while the piece decodes; and
+    // whether it waits for more of them.
+    std::atomic<std::size_t> ready{0};
+    std::atomic<bool> watched{false};
     std::unique_ptr<char[]> output;
     std::size_t capacity = 0;
     std::size_t produced = 0;
@@ -50,6 +54,8 @@ struct ParallelDecodeReader::Slot {
 struct ParallelDecodeReader::Head {
     std::shared_ptr<Slot> slot;
     std::size_t position = 0;
+    // The slot was seen decoded: its output, `last` and `rest` are final.
+    bool whole = false;
 };
 
 ParallelDecodeReader::ParallelDecodeReader(std::unique_ptr<PieceFinder> finder, std::unique_ptr<PieceDecoder> decoder,
@@ -161,7 +167,7 @@ void ParallelDecodeReader::decodePieces() {
     }
 }
 
-void ParallelDecodeReader::decodeSlot(Slot& slot) const {
+void ParallelDecodeReader::decodeSlot(Slot& slot) {
     try {
         std::unique_ptr<PieceStream> stream = decoder_->open(*slot.piece);
         const std::size_t reserve = slot.piece->outputReserve;
@@ -170,6 +176,12 @@ void ParallelDecodeReader::decodeSlot(Slot& slot) const {
         while (slot.produced < reserve && !stopping_.load(kRelaxed)) {
             step = stream->read(slot.output.get() + slot.produced, std::min(reserve - slot.produced, kDecodeStep));
             slot.produced += step.produced;
+            slot.ready.store(slot.produced);
+            // Seen under the mutex by a reader that waits, so that the wake-up cannot pass it by.
+            if (slot.watched.load()) {
+                { const std::lock_guard lock(mutex_); }
+                decoded_.notify_all();
+            }
             if (step.ended) break;
             if (step.produced == 0) {
                 step.ended = true;
@@ -204,17 +216,20 @@ void ParallelDecodeReader::end(std::string damage) {
 }
 
 bool ParallelDecodeReader::takeHead() {
+    const bool early = !decoder_->joins();
+    const auto takeable = [early](const Slot& slot) {
+        return slot.decoded.load() || (early && slot.ready.load(std::memory_order_acquire) > 0);
+    };
     std::unique_lock lock(mutex_);
-    if (!slots_.empty() && !slots_.front()->decoded.load(kRelaxed)) {
+    if (!slots_.empty() && !takeable(*slots_.front())) {
         // Only this thread takes slots off the front, so the one looked at stays the front.
         const std::shared_ptr<Slot> front = slots_.front();
         lock.unlock();
-        spinBriefly([&] { return stopping_.load(kRelaxed) || front->decoded.load(kRelaxed); });
+        spinBriefly([&] { return stopping_.load(kRelaxed) || takeable(*front); });
         lock.lock();
     }
-    decoded_.wait(lock, [&] {
-        return stopping_.load(kRelaxed) || (slots_.empty() ? finderEnded_ : slots_.front()->decoded.load(kRelaxed));
-    });
+    decoded_.wait(
+        lock, [&] { return stopping_.load(kRelaxed) || (slots_.empty() ? finderEnded_ : takeable(*slots_.front())); });
     if (stopping_.load(kRelaxed) || slots_.empty()) {
         lock.unlock();
         end({});
@@ -222,6 +237,7 @@ bool ParallelDecodeReader::takeHead() {
     }
     head_ = std::make_unique<Head>();
     head_->slot = std::move(slots_.front());
+    head_->whole = head_->slot->decoded.load();
     slots_.pop_front();
     // A place in flight came free (the head's memory stays charged until it is read).
     room_.notify_all();
@@ -233,7 +249,7 @@ bool ParallelDecodeReader::takeHead() {
     }
     // Joined with the pieces after it until it decodes; when no join is left, the longest one
     // tried is the piece whose bytes and fault the data ends with.
-    for (int joins = 0; head_->slot->last.mayBeCut && !head_->slot->last.damage.empty(); ++joins) {
+    for (int joins = 0; head_->whole && head_->slot->last.mayBeCut && !head_->slot->last.damage.empty(); ++joins) {
         if (joins == kMaxJoins || !joinHead(lock)) head_->slot->last.mayBeCut = false;
     }
     return true;
@@ -267,6 +283,24 @@ bool ParallelDecodeReader::joinHead(std::unique_lock<std::mutex>& lock) {
     return true;
 }
 
+void ParallelDecodeReader::awaitHead() {
+    Slot& slot = *head_->slot;
+    const std::size_t position = head_->position;
+    const auto moved = [&] { return stopping_.load(kRelaxed) || slot.decoded.load() || slot.ready.load() > position; };
+    if (!spinBriefly(moved)) {
+        std::unique_lock lock(mutex_);
+        slot.watched.store(true);
+        decoded_.wait(lock, moved);
+        slot.watched.store(false);
+    }
+    if (stopping_.load(kRelaxed)) {
+        end({});
+    } else if (slot.decoded.load() && slot.ready.load() <= position) {
+        // Set after the decoding thread's last write to the slot.
+        head_->whole = true;
+    }
+}
+
 void ParallelDecodeReader::finishHead() {
     Slot& slot = *head_->slot;
     std::string damage = slot.last.damage;
@@ -284,7 +318,17 @@ std::size_t ParallelDecodeReader::read(char* buffer, std::size_t size) {
     while (total < size && !ended_) {
         if (head_ == nullptr && !takeHead()) break;
         Slot& slot = *head_->slot;
-        if (head_->position < slot.produced) {
+        if (!head_->whole) {
+            const std::size_t ready = slot.ready.load(std::memory_order_acquire);
+            if (head_->position < ready) {
+                const std::size_t count = std::min(size - total, ready - head_->position);
+                std::memcpy(buffer + total, slot.output.get() + head_->position, count);
+                head_->position += count;
+                total += count;
+            } else {
+                awaitHead();
+            }
+        } else if (head_->position < slot.produced) {
             const std::size_t count = std::min(size - total, slot.produced - head_->position);
             std::memcpy(buffer + total, slot.output.get() + head_->position, count);
             head_->position += count;
