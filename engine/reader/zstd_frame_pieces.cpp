@@ -28,9 +28,10 @@ constexpr std::size_t kInputStep = std::size_t{128} << 10;
 // Output a worker buffers for one frame at most (pzstd's frames at its default level hold 8 MiB);
 // the reading thread decodes the rest of a larger frame itself.
 constexpr std::size_t kMaxFrameReserve = std::size_t{16} << 20;
-// Bytes of frames in flight: pzstd's frames hold 8 MiB each, and a dozen of them decoding at once
-// keep up with the scan.
-constexpr std::size_t kFrameMemoryBudget = std::size_t{96} << 20;
+// Bytes of frames in flight when the first frame decodes in place: pzstd's frames hold 8 MiB
+// each, and their decodings no window of their own, so that a dozen and more of them decoding at
+// once keep every core busy. Frames too large for that keep kPieceMemoryBudget.
+constexpr std::size_t kFrameMemoryBudget = std::size_t{128} << 20;
 // Frames of a window up to this decode in parallel, whatever the first frame's.
 constexpr std::uint64_t kLeastWindow = std::uint64_t{2} << 20;
 
@@ -237,12 +238,14 @@ std::unique_ptr<DumpReader> makeZstdReader(FileDescriptor fd, std::string prefix
         while (first && first->skippable) first = zstdFrameAt(fd.get(), first->end, st.st_size, kZstdWindowLimit);
         const std::uint64_t cap = first ? std::max(first->windowSize, kLeastWindow) : 0;
         if (first && first->end < st.st_size && ZSTD_estimateDStreamSize(cap) * 2 <= kStreamMemoryBudget) {
+            const std::size_t budget =
+                first->decodedBound <= kMaxFrameReserve ? kFrameMemoryBudget : kPieceMemoryBudget;
             auto file = std::make_shared<ZstdFile>();
             file->fd = std::move(fd);
             file->size = st.st_size;
             file->windowCap = cap;
-            return std::make_unique<ParallelDecodeReader>(
-                std::make_unique<FrameFinder>(file), std::make_unique<FrameDecoder>(file), threads, kFrameMemoryBudget);
+            return std::make_unique<ParallelDecodeReader>(std::make_unique<FrameFinder>(file),
+                                                          std::make_unique<FrameDecoder>(file), threads, budget);
         }
     }
     return std::make_unique<ZstdReader>(std::move(fd), std::move(prefix));
