@@ -133,8 +133,11 @@ void ParallelDecodeReader::findPieces() {
         slots_.push_back(slot);
         if (damaged) break;
         queue_.push_back(std::move(slot));
+        // The reading thread may wait for a first piece.
+        const bool first = slots_.size() == 1;
         lock.unlock();
         work_.notify_one();
+        if (first) decoded_.notify_all();
     }
     {
         const std::lock_guard lock(mutex_);
@@ -221,15 +224,22 @@ bool ParallelDecodeReader::takeHead() {
         return slot.decoded.load() || (early && slot.ready.load(std::memory_order_acquire) > 0);
     };
     std::unique_lock lock(mutex_);
-    if (!slots_.empty() && !takeable(*slots_.front())) {
+    while (!stopping_.load(kRelaxed) && !(slots_.empty() ? finderEnded_ : takeable(*slots_.front()))) {
+        if (slots_.empty()) {
+            decoded_.wait(lock, [&] { return stopping_.load(kRelaxed) || finderEnded_ || !slots_.empty(); });
+            continue;
+        }
         // Only this thread takes slots off the front, so the one looked at stays the front.
         const std::shared_ptr<Slot> front = slots_.front();
         lock.unlock();
-        spinBriefly([&] { return stopping_.load(kRelaxed) || takeable(*front); });
+        const bool took = spinBriefly([&] { return stopping_.load(kRelaxed) || takeable(*front); });
         lock.lock();
+        if (took) continue;
+        // Its decoding thread tells of its first bytes too.
+        front->watched.store(true);
+        decoded_.wait(lock, [&] { return stopping_.load(kRelaxed) || takeable(*front); });
+        front->watched.store(false);
     }
-    decoded_.wait(
-        lock, [&] { return stopping_.load(kRelaxed) || (slots_.empty() ? finderEnded_ : takeable(*slots_.front())); });
     if (stopping_.load(kRelaxed) || slots_.empty()) {
         lock.unlock();
         end({});
