@@ -30,9 +30,9 @@ inline constexpr std::size_t kMaxPoolUnits = 32;
 // each read a piece's units in a row: only their hits and edges, each within kAheadBudget.
 inline constexpr std::size_t kStretchPoolUnits = 512;
 // Most units the pool holds for a stream whose reader decodes ahead on threads of its own: its
-// reads are copies, so a few units keep the examination going, and the decoder's buffers hold
-// the rest of what is ahead.
-inline constexpr std::size_t kDecodedAheadUnits = 6;
+// reads are copies, so a few units keep the examination going (a dozen: units crowded with hits
+// take the examiners longer), and the decoder's buffers hold the rest of what is ahead.
+inline constexpr std::size_t kDecodedAheadUnits = 12;
 // Bytes of unit buffers one run holds, whatever the thread count: each worker buffer and each
 // pool unit (a stream's buffer, or the edges a worker copies out of its worker buffer). Up to 16 threads the
 // units keep kUnitSize.

@@ -20,6 +20,9 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr std::size_t kKeptHitCapacity = 1 << 18;
 // The same for a stretch's slot, its hit storage and its edges: all slots together keep little.
 constexpr std::size_t kKeptStretchCapacity = kStretchAheadBudget / kStretchPoolUnits;
+// Examiners of a stream that look for the next unit before they sleep: enough to take the units as
+// they come, few enough to leave the cores to a decompressor that decodes on threads of its own.
+constexpr unsigned kSpinningExaminers = 2;
 
 std::size_t poolUnits(unsigned workers) {
     return std::min(2 * static_cast<std::size_t>(workers) + 1, kMaxPoolUnits);
@@ -268,7 +271,10 @@ void UnitPool::readStream() {
             } else {
                 slot.state = UnitSlot::State::Read;
                 read_.push_back(u);
-                examineCv_.notify_one();
+                readWaiting_.store(read_.size(), kRelaxed);
+                // A wake-up costs this thread a system call and more: an examiner that looks
+                // takes the unit, or sees it under the lock once it stops looking.
+                if (spinningExaminers_.load(kRelaxed) == 0) examineCv_.notify_one();
             }
         });
 }
@@ -277,10 +283,19 @@ void UnitPool::examineStream() {
     LineExaminer examiner(context_);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+        if (read_.empty()) {
+            if (spinningExaminers_.fetch_add(1, kRelaxed) < kSpinningExaminers) {
+                lock.unlock();
+                spinBriefly([&] { return cancel_.load(kRelaxed) || readWaiting_.load(kRelaxed) > 0; });
+                lock.lock();
+            }
+            spinningExaminers_.fetch_sub(1, kRelaxed);
+        }
         examineCv_.wait(lock, [&] { return quit_ || !read_.empty(); });
         if (quit_) return;
         const std::int64_t u = read_.front();
         read_.pop_front();
+        readWaiting_.store(read_.size(), kRelaxed);
         UnitSlot& slot = slotOf(u);
         slot.state = UnitSlot::State::Busy;
         lock.unlock();

@@ -164,6 +164,9 @@ private:
     std::int64_t last_ = INT64_MAX;
     // Units of a stream read and waiting for an examiner, in file order.
     std::deque<std::int64_t> read_;
+    // read_.size(), for examiners that look before they sleep; and how many of them look now.
+    std::atomic<std::size_t> readWaiting_{0};
+    std::atomic<unsigned> spinningExaminers_{0};
     // A thread reads the stream; without one the calling thread reads and examines every unit.
     bool streamThread_ = false;
     // Units are read and examined by the threads, and only merged by the caller.

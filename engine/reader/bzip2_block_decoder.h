@@ -24,6 +24,7 @@ public:
     std::unique_ptr<PieceStream> open(const Piece& piece) const override;
     // Two pieces of one stream, when together they are not longer than a block can be.
     std::unique_ptr<Piece> join(const Piece& first, const Piece& second) const override;
+    bool joins() const override { return true; }
     std::string inOrder(const Piece& piece) override;
     std::size_t streamMemory() const override { return kStreamMemory; }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/fast/brief_spin.h"
 #include "engine/reader/decompressing_reader.h"
 #include "engine/reader/open_dump.h"
 
@@ -34,7 +35,12 @@ unsigned workerCount(unsigned threads, const PieceDecoder& decoder) {
 struct ParallelDecodeReader::Slot {
     std::unique_ptr<Piece> piece;
     std::size_t charge = 0;
-    bool decoded = false;
+    // Set under the mutex; atomic so that the reading thread may look at it before it sleeps.
+    std::atomic<bool> decoded{false};
+    // The output bytes made so far, for the reading thread to take while the piece decodes; and
+    // whether it waits for more of them.
+    std::atomic<std::size_t> ready{0};
+    std::atomic<bool> watched{false};
     std::unique_ptr<char[]> output;
     std::size_t capacity = 0;
     std::size_t produced = 0;
@@ -48,6 +54,8 @@ struct ParallelDecodeReader::Slot {
 struct ParallelDecodeReader::Head {
     std::shared_ptr<Slot> slot;
     std::size_t position = 0;
+    // The slot was seen decoded: its output, `last` and `rest` are final.
+    bool whole = false;
 };
 
 ParallelDecodeReader::ParallelDecodeReader(std::unique_ptr<PieceFinder> finder, std::unique_ptr<PieceDecoder> decoder,
@@ -125,8 +133,11 @@ void ParallelDecodeReader::findPieces() {
         slots_.push_back(slot);
         if (damaged) break;
         queue_.push_back(std::move(slot));
+        // The reading thread may wait for a first piece.
+        const bool first = slots_.size() == 1;
         lock.unlock();
         work_.notify_one();
+        if (first) decoded_.notify_all();
     }
     {
         const std::lock_guard lock(mutex_);
@@ -159,7 +170,7 @@ void ParallelDecodeReader::decodePieces() {
     }
 }
 
-void ParallelDecodeReader::decodeSlot(Slot& slot) const {
+void ParallelDecodeReader::decodeSlot(Slot& slot) {
     try {
         std::unique_ptr<PieceStream> stream = decoder_->open(*slot.piece);
         const std::size_t reserve = slot.piece->outputReserve;
@@ -168,6 +179,12 @@ void ParallelDecodeReader::decodeSlot(Slot& slot) const {
         while (slot.produced < reserve && !stopping_.load(kRelaxed)) {
             step = stream->read(slot.output.get() + slot.produced, std::min(reserve - slot.produced, kDecodeStep));
             slot.produced += step.produced;
+            slot.ready.store(slot.produced);
+            // Seen under the mutex by a reader that waits, so that the wake-up cannot pass it by.
+            if (slot.watched.load()) {
+                { const std::lock_guard lock(mutex_); }
+                decoded_.notify_all();
+            }
             if (step.ended) break;
             if (step.produced == 0) {
                 step.ended = true;
@@ -202,9 +219,27 @@ void ParallelDecodeReader::end(std::string damage) {
 }
 
 bool ParallelDecodeReader::takeHead() {
+    const bool early = !decoder_->joins();
+    const auto takeable = [early](const Slot& slot) {
+        return slot.decoded.load() || (early && slot.ready.load(std::memory_order_acquire) > 0);
+    };
     std::unique_lock lock(mutex_);
-    decoded_.wait(
-        lock, [&] { return stopping_.load(kRelaxed) || (slots_.empty() ? finderEnded_ : slots_.front()->decoded); });
+    while (!stopping_.load(kRelaxed) && !(slots_.empty() ? finderEnded_ : takeable(*slots_.front()))) {
+        if (slots_.empty()) {
+            decoded_.wait(lock, [&] { return stopping_.load(kRelaxed) || finderEnded_ || !slots_.empty(); });
+            continue;
+        }
+        // Only this thread takes slots off the front, so the one looked at stays the front.
+        const std::shared_ptr<Slot> front = slots_.front();
+        lock.unlock();
+        const bool took = spinBriefly([&] { return stopping_.load(kRelaxed) || takeable(*front); });
+        lock.lock();
+        if (took) continue;
+        // Its decoding thread tells of its first bytes too.
+        front->watched.store(true);
+        decoded_.wait(lock, [&] { return stopping_.load(kRelaxed) || takeable(*front); });
+        front->watched.store(false);
+    }
     if (stopping_.load(kRelaxed) || slots_.empty()) {
         lock.unlock();
         end({});
@@ -212,6 +247,7 @@ bool ParallelDecodeReader::takeHead() {
     }
     head_ = std::make_unique<Head>();
     head_->slot = std::move(slots_.front());
+    head_->whole = head_->slot->decoded.load();
     slots_.pop_front();
     // A place in flight came free (the head's memory stays charged until it is read).
     room_.notify_all();
@@ -223,7 +259,7 @@ bool ParallelDecodeReader::takeHead() {
     }
     // Joined with the pieces after it until it decodes; when no join is left, the longest one
     // tried is the piece whose bytes and fault the data ends with.
-    for (int joins = 0; head_->slot->last.mayBeCut && !head_->slot->last.damage.empty(); ++joins) {
+    for (int joins = 0; head_->whole && head_->slot->last.mayBeCut && !head_->slot->last.damage.empty(); ++joins) {
         if (joins == kMaxJoins || !joinHead(lock)) head_->slot->last.mayBeCut = false;
     }
     return true;
@@ -257,6 +293,24 @@ bool ParallelDecodeReader::joinHead(std::unique_lock<std::mutex>& lock) {
     return true;
 }
 
+void ParallelDecodeReader::awaitHead() {
+    Slot& slot = *head_->slot;
+    const std::size_t position = head_->position;
+    const auto moved = [&] { return stopping_.load(kRelaxed) || slot.decoded.load() || slot.ready.load() > position; };
+    if (!spinBriefly(moved)) {
+        std::unique_lock lock(mutex_);
+        slot.watched.store(true);
+        decoded_.wait(lock, moved);
+        slot.watched.store(false);
+    }
+    if (stopping_.load(kRelaxed)) {
+        end({});
+    } else if (slot.decoded.load() && slot.ready.load() <= position) {
+        // Set after the decoding thread's last write to the slot.
+        head_->whole = true;
+    }
+}
+
 void ParallelDecodeReader::finishHead() {
     Slot& slot = *head_->slot;
     std::string damage = slot.last.damage;
@@ -274,7 +328,17 @@ std::size_t ParallelDecodeReader::read(char* buffer, std::size_t size) {
     while (total < size && !ended_) {
         if (head_ == nullptr && !takeHead()) break;
         Slot& slot = *head_->slot;
-        if (head_->position < slot.produced) {
+        if (!head_->whole) {
+            const std::size_t ready = slot.ready.load(std::memory_order_acquire);
+            if (head_->position < ready) {
+                const std::size_t count = std::min(size - total, ready - head_->position);
+                std::memcpy(buffer + total, slot.output.get() + head_->position, count);
+                head_->position += count;
+                total += count;
+            } else {
+                awaitHead();
+            }
+        } else if (head_->position < slot.produced) {
             const std::size_t count = std::min(size - total, slot.produced - head_->position);
             std::memcpy(buffer + total, slot.output.get() + head_->position, count);
             head_->position += count;

@@ -26,10 +26,11 @@ inline constexpr std::size_t kStreamMemoryBudget = std::size_t{56} << 20;
 
 // Compressed input that splits into independent pieces, decoded on several threads and read back
 // strictly in file order. One thread finds the pieces ahead of the reading; workers decode them,
-// at most piecesPerWorker * workers + 2 and memoryBudget bytes of them at once. The first damaged
-// piece ends the data after every byte before it (and what the damaged piece made before its
-// fault), with damage() set. Threads start at the first read() or skip(); interrupt() and the destructor
-// stop them promptly.
+// at most piecesPerWorker * workers + 2 and memoryBudget bytes of them at once; the piece in front
+// is read while it decodes, unless the decoder joins pieces. The first damaged piece ends the data
+// after every byte before it (and what the damaged piece made before its fault), with damage()
+// set. Threads start at the first read() or skip(); interrupt() and the destructor stop them
+// promptly.
 class ParallelDecodeReader final : public DumpReader {
 public:
     // `threads`: the decoding threads (0: one per core, at most 16), fewer when the decoder's
@@ -63,8 +64,10 @@ private:
     void findPieces();
     void decodePieces();
     // Decodes `slot`'s piece into its buffer, up to the piece's reserve; parks the rest.
-    void decodeSlot(Slot& slot) const;
+    void decodeSlot(Slot& slot);
     bool takeHead();
+    // Waits until the head, still decoding, has more output, ends, or the reader stops.
+    void awaitHead();
     bool joinHead(std::unique_lock<std::mutex>& lock);
     void finishHead();
     void release(Slot& slot);

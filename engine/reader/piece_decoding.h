@@ -46,7 +46,9 @@ struct PieceRead {
 class PieceStream {
 public:
     virtual ~PieceStream() = default;
-    // Writes up to `size` (> 0) bytes of the piece's output to `out`.
+    // Writes up to `size` (> 0) bytes of the piece's output to `out`. A stream that decodes in
+    // place (say so where it is made) is read only into its piece's reserve, each read going on
+    // where the last ended, and may write past `size` up to the reserve's end; it ends by then.
     virtual PieceRead read(char* out, std::size_t size) = 0;
 };
 
@@ -76,6 +78,9 @@ public:
         (void)second;
         return nullptr;
     }
+    // True when join() may join pieces: the reader then hands out a piece's output only once it
+    // decoded whole, since a joined piece's output replaces it.
+    virtual bool joins() const { return false; }
     // Called on the reading thread for each piece that decoded without damage, in file order, once
     // its output was handed out: checks that need the pieces before it (a stream's CRC over its
     // blocks). Returns the damage, which ends the data right after this piece, or empty.

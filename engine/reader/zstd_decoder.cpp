@@ -20,13 +20,24 @@ std::uint64_t windowOf(const unsigned char* frame, std::size_t size) {
 
 }  // namespace
 
-ZstdDecoder::ZstdDecoder(bool afterFrame) : afterFrame_(afterFrame) {}
+ZstdDecoder::ZstdDecoder(bool afterFrame, bool inPlace) : afterFrame_(afterFrame), inPlace_(inPlace) {}
 
 ZstdDecoder::~ZstdDecoder() {
     ZSTD_freeDCtx(context_);
 }
 
 DecodeStep ZstdDecoder::decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize) {
+    ZSTD_outBuffer output{out, outSize, 0};
+    return decodeInto(in, inSize, output);
+}
+
+DecodeStep ZstdDecoder::decodeInPlace(const unsigned char* in, std::size_t inSize, char* buffer, std::size_t capacity,
+                                      std::size_t pos) {
+    ZSTD_outBuffer output{buffer, capacity, pos};
+    return decodeInto(in, inSize, output);
+}
+
+DecodeStep ZstdDecoder::decodeInto(const unsigned char* in, std::size_t inSize, ZSTD_outBuffer& output) {
     // A failing call reports none of the output it made. So a call decodes at most one block (it
     // is fed no more than the decoder asks for), and no input is given while decoded bytes may
     // still wait in the decoder: a bad checksum or a damaged block then costs no byte before it.
@@ -39,12 +50,13 @@ DecodeStep ZstdDecoder::decode(const unsigned char* in, std::size_t inSize, char
             return step;
         }
         ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, kZstdWindowLogLimit);
+        if (inPlace_) ZSTD_DCtx_setParameter(context_, ZSTD_d_stableOutBuffer, 1);
     }
     ZSTD_inBuffer input{in, 0, 0};
-    ZSTD_outBuffer output{out, outSize, 0};
+    const std::size_t start = output.pos;
     std::size_t result = 1;
     if (flushing_) result = ZSTD_decompressStream(context_, &output, &input);
-    if (!ZSTD_isError(result) && result != 0 && output.pos == 0) {
+    if (!ZSTD_isError(result) && result != 0 && output.pos == start) {
         input.size = std::min(inSize, hint_);
         result = ZSTD_decompressStream(context_, &output, &input);
     }
@@ -54,7 +66,7 @@ DecodeStep ZstdDecoder::decode(const unsigned char* in, std::size_t inSize, char
     headerSize_ += keep;
     DecodeStep step;
     step.taken = input.pos;
-    step.produced = output.pos;
+    step.produced = output.pos - start;
     flushing_ = output.pos == output.size;
     if (ZSTD_isError(result)) {
         step.state = DecodeStep::State::Failed;
@@ -68,7 +80,8 @@ DecodeStep ZstdDecoder::decode(const unsigned char* in, std::size_t inSize, char
         } else if (code == ZSTD_error_prefix_unknown && afterFrame_) {
             step.reason = "unexpected data after the end of a zstd frame";
         } else if (code == ZSTD_error_dstSize_tooSmall) {
-            // The context's buffer holds any sound block of the frame, so only damage overflows it.
+            // The context's buffer (in place, the caller's, sized by the frame's block headers)
+            // holds any sound block of the frame, so only damage overflows it.
             step.reason = ZSTD_getErrorString(ZSTD_error_corruption_detected);
         } else {
             step.reason = ZSTD_getErrorName(result);

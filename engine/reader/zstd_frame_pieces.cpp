@@ -28,6 +28,10 @@ constexpr std::size_t kInputStep = std::size_t{128} << 10;
 // Output a worker buffers for one frame at most (pzstd's frames at its default level hold 8 MiB);
 // the reading thread decodes the rest of a larger frame itself.
 constexpr std::size_t kMaxFrameReserve = std::size_t{16} << 20;
+// Bytes of frames in flight when the first frame decodes in place: pzstd's frames hold 8 MiB
+// each, and their decodings no window of their own, so that a dozen and more of them decoding at
+// once keep every core busy. Frames too large for that keep kPieceMemoryBudget.
+constexpr std::size_t kFrameMemoryBudget = std::size_t{128} << 20;
 // Frames of a window up to this decode in parallel, whatever the first frame's.
 constexpr std::uint64_t kLeastWindow = std::uint64_t{2} << 20;
 
@@ -37,6 +41,8 @@ constexpr std::uint64_t kLeastWindow = std::uint64_t{2} << 20;
 struct FramePiece : Piece {
     std::int64_t begin = 0;
     bool tail = false;
+    // The reserve holds the frame's whole output, by its block headers.
+    bool whole = false;
 };
 
 // The file, shared by the finder and every decoding; read with pread only, so its offset stays
@@ -63,6 +69,7 @@ public:
                 piece->inputEnd = at_;
                 piece->outputReserve =
                     static_cast<std::size_t>(std::min<std::uint64_t>(frame->decodedBound, kMaxFrameReserve));
+                piece->whole = frame->decodedBound <= kMaxFrameReserve;
                 return piece;
             }
             if (at_ == file_->size) {
@@ -87,18 +94,26 @@ private:
     std::atomic<bool> interrupted_{false};
 };
 
-// The frames of one piece, read from the file and decoded as ZstdReader decodes them.
+// The frames of one piece, read from the file and decoded as ZstdReader decodes them. A frame
+// whose reserve holds it whole is decoded in place: the first read's `out` is the start of the
+// slot's buffer of outputReserve bytes, and a read may write on past `size`, up to its end.
 class FrameStream final : public PieceStream {
 public:
     FrameStream(std::shared_ptr<const ZstdFile> file, const FramePiece& piece)
         : file_(std::move(file)),
           next_(piece.begin),
           end_(piece.inputEnd),
+          inPlace_(piece.whole && piece.outputReserve > 0),
+          capacity_(piece.outputReserve),
+          decoder_(false, inPlace_),
           input_(std::make_unique_for_overwrite<unsigned char[]>(kInputStep)) {}
 
     PieceRead read(char* out, std::size_t size) override {
         PieceRead result;
-        while (result.produced < size) {
+        if (inPlace_ && base_ == nullptr) base_ = out;
+        std::size_t pos = inPlace_ ? static_cast<std::size_t>(out - base_) : 0;
+        // In place, a full buffer still leaves the frame's end (its checksum) to read.
+        while (result.produced < size || (inPlace_ && pos == capacity_)) {
             if (begin_ == filled_ && next_ < end_ && !refill()) return fail(result, "read error: " + readError_);
             const std::size_t available = filled_ - begin_;
             if (atBoundary_) {
@@ -110,8 +125,11 @@ public:
                 atBoundary_ = false;
             }
             const DecodeStep step =
-                decoder_.decode(input_.get() + begin_, available, out + result.produced, size - result.produced);
+                inPlace_
+                    ? decoder_.decodeInPlace(input_.get() + begin_, available, base_, capacity_, pos)
+                    : decoder_.decode(input_.get() + begin_, available, out + result.produced, size - result.produced);
             begin_ += step.taken;
+            pos += step.produced;
             result.produced += step.produced;
             if (step.state == DecodeStep::State::Failed) return fail(result, step.reason);
             if (step.state == DecodeStep::State::StreamEnd) {
@@ -145,6 +163,9 @@ private:
     std::shared_ptr<const ZstdFile> file_;
     std::int64_t next_;
     const std::int64_t end_;
+    const bool inPlace_;
+    const std::size_t capacity_;
+    char* base_ = nullptr;
     ZstdDecoder decoder_;
     std::unique_ptr<unsigned char[]> input_;
     std::size_t begin_ = 0;
@@ -217,12 +238,14 @@ std::unique_ptr<DumpReader> makeZstdReader(FileDescriptor fd, std::string prefix
         while (first && first->skippable) first = zstdFrameAt(fd.get(), first->end, st.st_size, kZstdWindowLimit);
         const std::uint64_t cap = first ? std::max(first->windowSize, kLeastWindow) : 0;
         if (first && first->end < st.st_size && ZSTD_estimateDStreamSize(cap) * 2 <= kStreamMemoryBudget) {
+            const std::size_t budget =
+                first->decodedBound <= kMaxFrameReserve ? kFrameMemoryBudget : kPieceMemoryBudget;
             auto file = std::make_shared<ZstdFile>();
             file->fd = std::move(fd);
             file->size = st.st_size;
             file->windowCap = cap;
             return std::make_unique<ParallelDecodeReader>(std::make_unique<FrameFinder>(file),
-                                                          std::make_unique<FrameDecoder>(file), threads);
+                                                          std::make_unique<FrameDecoder>(file), threads, budget);
         }
     }
     return std::make_unique<ZstdReader>(std::move(fd), std::move(prefix));

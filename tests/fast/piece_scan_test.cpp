@@ -1,6 +1,8 @@
 // A dump in an xz file of several blocks, or a zstd file of frames of declared size, is read piece
-// by piece on the scan's threads, each thread taking the units of one piece in a row: pages,
-// counts, resume points and damage are the plain file's (or, for damage, the one-thread decoder's).
+// by piece on the scan's threads, each thread taking the units of one piece in a row; zstd frames
+// that declare no size are decoded ahead on threads of their own and read in order. Either way
+// pages, counts, resume points and damage are the plain file's (or, for damage, the one-thread
+// decoder's).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/hit_order.h"
 #include "engine/reader/open_dump.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/temp_dir.h"
@@ -209,6 +212,87 @@ TEST(FastScanZstdFrames, OfDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDamag
         ASSERT_FALSE(one.back().messages.empty());
         EXPECT_NE(one.back().messages.back().find("damaged"), std::string::npos) << one.back().messages.back();
         for (unsigned threads : {3u, 8u}) {
+            testing::ScanRequest many = request;
+            many.threads = threads;
+            expectSameChains(request, many, "damaged, on " + std::to_string(threads) + " threads");
+        }
+    }
+}
+
+TEST(FastScanZstdFrames, OfNoDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDamage) {
+    const support::TempDir dir("tarnwick-zstd-unsized");
+    const std::string text = katDump(3'000'000);
+    const std::string plain = dir.write("dump.txt", text);
+    // As pzstd writes them: a skippable frame naming the size of each frame, made from a pipe, so
+    // that it declares no content size.
+    std::string frames;
+    std::vector<std::size_t> ends;
+    for (std::size_t at = 0, part = 0; at < text.size(); at += 200'000, ++part) {
+        const std::string name = "part" + std::to_string(part);
+        dir.write(name, text.substr(at, 200'000));
+        const std::string command = "cat '" + dir.file(name) + "' | zstd -q -1 -c > '" + dir.file(name + ".zst") + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string frame = support::readFile(dir.file(name + ".zst"));
+        const auto size = static_cast<std::uint32_t>(frame.size());
+        frames += std::string("\x50\x2a\x4d\x18\x04\x00\x00\x00", 8);
+        for (int shift = 0; shift < 32; shift += 8) frames += static_cast<char>((size >> shift) & 0xff);
+        frames += frame;
+        ends.push_back(frames.size());
+    }
+    ASSERT_GE(ends.size(), 10u);
+    const std::string unsized = dir.write("unsized.zst", frames);
+    ASSERT_FALSE(openDump(unsized, DumpOpenOptions(3)).reader->positional());
+
+    testing::ScanRequest request;
+    request.path = plain;
+    request.examiner = ScanTuning::Examiner::Fast;
+    request.chunkSize = 64 * 1024;
+    const std::pair<const char*, std::optional<SortOrder>> queries[] = {
+        {"zebra dune", std::nullopt},
+        // Hits in most lines, one page of them by seeds over the whole dump.
+        {"matrix", parseSortOrder("seeds")},
+    };
+    for (const auto& [query, order] : queries) {
+        request.query = query;
+        request.order = order.value_or(SortOrder{});
+        for (unsigned threads : {1u, 3u, 8u, 15u}) {
+            request.threads = threads;
+            testing::ScanRequest zstd = request;
+            zstd.path = unsized;
+            expectSameChains(request, zstd, std::string(query) + " on " + std::to_string(threads) + " threads");
+        }
+    }
+    request = testing::ScanRequest{};
+    request.path = plain;
+    request.examiner = ScanTuning::Examiner::Fast;
+    request.chunkSize = 64 * 1024;
+    request.query = "zebra dune";
+    request.threads = 8;
+    request.resume = true;
+    request.lastMFP = 2'345'678;
+    testing::ScanRequest resumed = request;
+    resumed.path = unsized;
+    expectSameChains(request, resumed, "resumed");
+
+    // Damage late in the file: in the data of the frame before the last, in its checksum (its
+    // last byte); the file cut inside the last frame.
+    std::string inData = frames;
+    inData[ends[ends.size() - 2] - 2000] ^= 0x21;
+    std::string inChecksum = frames;
+    inChecksum[ends[ends.size() - 2] - 1] ^= 0x21;
+    request = testing::ScanRequest{};
+    request.examiner = ScanTuning::Examiner::Fast;
+    request.chunkSize = 50'000;
+    request.query = "matrix";
+    for (const std::string& bytes : {inData, inChecksum, frames.substr(0, frames.size() - 500)}) {
+        request.path = dir.write("damaged.zst", bytes);
+        request.threads = 1;
+        const auto one = chain(request);
+        ASSERT_FALSE(one.empty());
+        ASSERT_FALSE(one.back().messages.empty());
+        EXPECT_NE(one.back().messages.back().find("The dump file is damaged: "), std::string::npos)
+            << one.back().messages.back();
+        for (unsigned threads : {3u, 15u}) {
             testing::ScanRequest many = request;
             many.threads = threads;
             expectSameChains(request, many, "damaged, on " + std::to_string(threads) + " threads");

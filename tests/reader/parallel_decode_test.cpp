@@ -41,6 +41,9 @@ struct ToyPiece : Piece {
     // Decoding fails as if cut wrongly; joined with the next piece it decodes.
     bool cut = false;
     int delayMicros = 0;
+    // Decoding waits at this many bytes until `*release` is set.
+    std::size_t holdAt = SIZE_MAX;
+    const std::atomic<bool>* release = nullptr;
 };
 
 struct PiecePlan {
@@ -51,6 +54,8 @@ struct PiecePlan {
     bool sizeKnown = false;
     std::size_t reserve = 1 << 20;
     int delayMicros = 0;
+    std::size_t holdAt = SIZE_MAX;
+    const std::atomic<bool>* release = nullptr;
 };
 
 class ToyStream final : public PieceStream {
@@ -60,13 +65,18 @@ public:
         if (first_ && piece_.delayMicros > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(piece_.delayMicros));
         first_ = false;
+        if (position_ == piece_.holdAt) {
+            // Not forever: a reader that waits for the whole piece fails the test instead of hanging it.
+            for (int wait = 0; wait < 10'000 && !piece_.release->load(); ++wait) std::this_thread::sleep_for(1ms);
+        }
         PieceRead step;
-        const std::size_t end = piece_.cut ? 0 : std::min(piece_.goodBytes, piece_.input.size());
+        std::size_t end = piece_.cut ? 0 : std::min(piece_.goodBytes, piece_.input.size());
+        if (position_ < piece_.holdAt) end = std::min(end, piece_.holdAt);
         // Small steps, so that a small reserve leaves the rest to the reading thread.
         step.produced = std::min({size, end - position_, std::size_t{997}});
         std::copy_n(piece_.input.data() + position_, step.produced, out);
         position_ += step.produced;
-        if (position_ == end) {
+        if (position_ == end && end != piece_.holdAt) {
             step.ended = true;
             if (piece_.goodBytes != SIZE_MAX) step.damage = "bad piece";
             if (piece_.cut) {
@@ -85,8 +95,9 @@ private:
 
 class ToyDecoder final : public PieceDecoder {
 public:
-    explicit ToyDecoder(Counters& counters, std::vector<std::string>* order = nullptr)
-        : counters_(counters), order_(order) {}
+    // `joins`: as bzip2's, whose pieces are handed out only once decoded whole.
+    explicit ToyDecoder(Counters& counters, std::vector<std::string>* order = nullptr, bool joins = false)
+        : counters_(counters), order_(order), joins_(joins) {}
     std::unique_ptr<PieceStream> open(const Piece& piece) const override {
         ++counters_.opened;
         return std::make_unique<ToyStream>(static_cast<const ToyPiece&>(piece));
@@ -103,6 +114,7 @@ public:
         joined->cut = b.cut;
         return joined;
     }
+    bool joins() const override { return joins_; }
     std::string inOrder(const Piece& piece) override {
         if (order_ != nullptr) order_->push_back(piece.input);
         return {};
@@ -111,6 +123,7 @@ public:
 private:
     Counters& counters_;
     std::vector<std::string>* order_;
+    const bool joins_;
 };
 
 // Gives the pieces of `plans`; with `blockAfter`, waits after that many pieces until interrupted.
@@ -134,6 +147,8 @@ public:
         if (plan.bad) piece->goodBytes = plan.bytes.size() / 2;
         piece->cut = plan.cut;
         piece->delayMicros = plan.delayMicros;
+        piece->holdAt = plan.holdAt;
+        piece->release = plan.release;
         if (plan.finderDamage) piece->damage = "finder damage";
         return piece;
     }
@@ -192,21 +207,41 @@ std::string readVaried(DumpReader& reader, unsigned seed) {
 
 TEST(ParallelDecode, HandsOutPiecesInFileOrderOnAnyThreadCount) {
     const std::vector<PiecePlan> plans = randomPlans(200, 7);
-    for (unsigned threads : {1u, 3u, 8u, 40u}) {
-        SCOPED_TRACE("threads " + std::to_string(threads));
-        Counters counters;
-        std::vector<std::string> order;
-        ParallelDecodeReader reader(std::make_unique<ToyFinder>(plans, counters),
-                                    std::make_unique<ToyDecoder>(counters, &order), threads);
-        EXPECT_EQ(reader.workers(), threads);
-        EXPECT_TRUE(readVaried(reader, threads) == joined(plans));
-        EXPECT_EQ(reader.damage(), "");
-        EXPECT_EQ(reader.consumed(), static_cast<std::int64_t>(joined(plans).size()));
-        ASSERT_EQ(order.size(), plans.size());
-        for (std::size_t i = 0; i < plans.size(); ++i) EXPECT_TRUE(order[i] == plans[i].bytes) << i;
-        // Pieces in flight stay within 2 * threads + 2, plus the one the finder holds and the head.
-        EXPECT_LE(counters.mostAlive.load(), static_cast<int>(2 * threads + 4));
-    }
+    for (const bool joins : {false, true})
+        for (unsigned threads : {1u, 3u, 8u, 40u}) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + (joins ? ", joining" : ""));
+            Counters counters;
+            std::vector<std::string> order;
+            ParallelDecodeReader reader(std::make_unique<ToyFinder>(plans, counters),
+                                        std::make_unique<ToyDecoder>(counters, &order, joins), threads);
+            EXPECT_EQ(reader.workers(), threads);
+            EXPECT_TRUE(readVaried(reader, threads) == joined(plans));
+            EXPECT_EQ(reader.damage(), "");
+            EXPECT_EQ(reader.consumed(), static_cast<std::int64_t>(joined(plans).size()));
+            ASSERT_EQ(order.size(), plans.size());
+            for (std::size_t i = 0; i < plans.size(); ++i) EXPECT_TRUE(order[i] == plans[i].bytes) << i;
+            // Pieces in flight stay within 2 * threads + 2, plus the one the finder holds and the head.
+            EXPECT_LE(counters.mostAlive.load(), static_cast<int>(2 * threads + 4));
+        }
+}
+
+TEST(ParallelDecode, HandsOutThePieceInFrontWhileItDecodes) {
+    std::vector<PiecePlan> plans = randomPlans(6, 5);
+    for (PiecePlan& plan : plans) plan.bytes = dumpText(30'000, 5);
+    std::atomic<bool> release{false};
+    plans[0].holdAt = 12'000;
+    plans[0].release = &release;
+    Counters counters;
+    ParallelDecodeReader reader(std::make_unique<ToyFinder>(plans, counters), std::make_unique<ToyDecoder>(counters),
+                                3);
+    std::string got(12'000, '\0');
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(reader.read(got.data(), got.size()), got.size());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+    EXPECT_TRUE(got == plans[0].bytes.substr(0, 12'000));
+    release = true;
+    EXPECT_TRUE(got + readVaried(reader, 5) == joined(plans));
+    EXPECT_EQ(reader.damage(), "");
 }
 
 TEST(ParallelDecode, EndsAtTheFirstDamageAfterEverythingBeforeIt) {
@@ -255,7 +290,7 @@ TEST(ParallelDecode, JoinsPiecesCutAtAFalseStart) {
         Counters counters;
         std::vector<std::string> order;
         ParallelDecodeReader reader(std::make_unique<ToyFinder>(plans, counters),
-                                    std::make_unique<ToyDecoder>(counters, &order), threads);
+                                    std::make_unique<ToyDecoder>(counters, &order, true), threads);
         const std::string expected = joined(plans, 0, 91) + plans[91].bytes.substr(0, plans[91].bytes.size() / 2);
         EXPECT_TRUE(readVaried(reader, 9) == expected);
         EXPECT_EQ(reader.damage(), "bad piece");
@@ -273,7 +308,7 @@ TEST(ParallelDecode, JoinsOnlySoManyTimes) {
         for (std::size_t i = 0; i < cuts; ++i) plans.insert(plans.begin() + 1, PiecePlan{"tiny", false, true});
         Counters counters;
         ParallelDecodeReader reader(std::make_unique<ToyFinder>(plans, counters),
-                                    std::make_unique<ToyDecoder>(counters), 3);
+                                    std::make_unique<ToyDecoder>(counters, nullptr, true), 3);
         const std::string got = readVaried(reader, 2);
         if (cuts == 64) {
             EXPECT_TRUE(got == joined(plans));
