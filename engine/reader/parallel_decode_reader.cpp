@@ -119,7 +119,7 @@ void ParallelDecodeReader::findPieces() {
             room_.notify_all();
         }
         auto slot = std::make_shared<Slot>();
-        slot->charge = piece->input.size() + piece->outputReserve;
+        slot->charge = piece->input.size() + piece->outputReserve + piece->decoderMemory;
         // An empty pipeline takes any piece, so that one larger than the budget still goes through.
         room_.wait(lock, [&] {
             return stopping_.load(kRelaxed) || slots_.empty() ||

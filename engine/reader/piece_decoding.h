@@ -25,6 +25,8 @@ struct Piece {
     // Output a worker may buffer for this piece; what the piece makes beyond it is decoded by the
     // reading thread as it is read. Counted against the reader's memory budget with the input.
     std::size_t outputReserve = 0;
+    // Memory the piece's decoding holds besides the reserve (a window of its own), counted too.
+    std::size_t decoderMemory = 0;
     // Set when the input is damaged here (a bad header, a read error, bytes after the end): the
     // data ends at this piece, after everything before it, with this reason.
     std::string damage;

@@ -70,6 +70,9 @@ public:
                 piece->outputReserve =
                     static_cast<std::size_t>(std::min<std::uint64_t>(frame->decodedBound, kMaxFrameReserve));
                 piece->whole = frame->decodedBound <= kMaxFrameReserve;
+                // In place a frame needs no window; otherwise the window counts, so that frames
+                // too large for their reserve cannot add a window each on top of the budget.
+                if (!piece->whole) piece->decoderMemory = ZSTD_estimateDStreamSize(frame->windowSize);
                 return piece;
             }
             if (at_ == file_->size) {
@@ -82,6 +85,7 @@ public:
         ended_ = true;
         piece->tail = true;
         piece->inputEnd = file_->size;
+        piece->decoderMemory = ZSTD_estimateDStreamSize(file_->windowCap);
         return piece;
     }
     void interrupt() override { interrupted_.store(true, std::memory_order_relaxed); }

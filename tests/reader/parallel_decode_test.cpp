@@ -53,6 +53,7 @@ struct PiecePlan {
     bool finderDamage = false;
     bool sizeKnown = false;
     std::size_t reserve = 1 << 20;
+    std::size_t decoderMemory = 0;
     int delayMicros = 0;
     std::size_t holdAt = SIZE_MAX;
     const std::atomic<bool>* release = nullptr;
@@ -144,6 +145,7 @@ public:
         piece->inputEnd = offset_;
         piece->outputSize = plan.sizeKnown ? static_cast<std::int64_t>(plan.bytes.size()) : -1;
         piece->outputReserve = plan.reserve;
+        piece->decoderMemory = plan.decoderMemory;
         if (plan.bad) piece->goodBytes = plan.bytes.size() / 2;
         piece->cut = plan.cut;
         piece->delayMicros = plan.delayMicros;
@@ -402,20 +404,31 @@ TEST(ParallelDecode, InterruptAndDestructionStopEveryThreadPromptly) {
 }
 
 TEST(ParallelDecode, MemoryBudgetBoundsThePiecesHeld) {
-    std::vector<PiecePlan> plans(40);
-    for (std::size_t i = 0; i < plans.size(); ++i) {
-        plans[i].bytes = dumpText(50'000, static_cast<unsigned>(i));
-        plans[i].reserve = 50'000;
+    // A piece is charged its input, its reserve and its decoder's own memory.
+    struct Case {
+        std::size_t reserve;
+        std::size_t decoderMemory;
+        int mostAlive;
+    };
+    // 300 kB hold three pieces of 100 kB charge (two of 150 kB), plus the finder's next one and the head.
+    for (const Case& c : {Case{50'000, 0, 5}, Case{50'000, 50'000, 4}}) {
+        std::vector<PiecePlan> plans(40);
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            plans[i].bytes = dumpText(50'000, static_cast<unsigned>(i));
+            plans[i].reserve = c.reserve;
+            plans[i].decoderMemory = c.decoderMemory;
+            // Slow decodings fill the pipeline up to its bound.
+            plans[i].delayMicros = 2'000;
+        }
+        // One piece larger than the whole budget still passes, alone.
+        plans[20].bytes = dumpText(400'000, 99);
+        plans[20].reserve = 400'000;
+        Counters counters;
+        ParallelDecodeReader reader(std::make_unique<ToyFinder>(plans, counters),
+                                    std::make_unique<ToyDecoder>(counters), 16, 300'000);
+        EXPECT_TRUE(readVaried(reader, 2) == joined(plans));
+        EXPECT_LE(counters.mostAlive.load(), c.mostAlive) << c.decoderMemory;
     }
-    // One piece larger than the whole budget still passes, alone.
-    plans[20].bytes = dumpText(400'000, 99);
-    plans[20].reserve = 400'000;
-    Counters counters;
-    ParallelDecodeReader reader(std::make_unique<ToyFinder>(plans, counters), std::make_unique<ToyDecoder>(counters),
-                                16, 300'000);
-    EXPECT_TRUE(readVaried(reader, 2) == joined(plans));
-    // 300 kB hold three pieces of 100 kB charge, plus the finder's next one and the head.
-    EXPECT_LE(counters.mostAlive.load(), 5);
 }
 
 }  // namespace
