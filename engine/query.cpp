@@ -141,17 +141,20 @@ private:
 
 }  // namespace
 
-std::optional<int> plainTitleScore(std::string_view title, const QueryTerms& terms, bool caseSen) {
+bool scoresPlainly(const QueryTerms& terms, bool caseSen) {
     const auto& search = terms.searchTerms;
-    if (search.empty() || !clearOfMarkup(search.front())) return std::nullopt;
-    for (const std::string& term : search) {
-        if (!sameTerm(term, search.front(), caseSen)) return std::nullopt;
-    }
+    if (search.empty() || !clearOfMarkup(search.front())) return false;
+    return std::all_of(search.begin(), search.end(),
+                       [&](const std::string& term) { return sameTerm(term, search.front(), caseSen); });
+}
+
+int plainTitleScore(std::string_view title, const QueryTerms& terms, bool caseSen, bool holdsTerm) {
+    const auto& search = terms.searchTerms;
     for (const std::string& excluded : terms.excludeTerms) {
         if (!excluded.empty() && findStringCI(title, excluded, caseSen)) return kTitleExcluded;
     }
     // The first occurrence is wrapped by every copy of the term, so each one counts.
-    return findStringCI(title, search.front(), caseSen) ? static_cast<int>(search.size()) : 0;
+    return holdsTerm || findStringCI(title, search.front(), caseSen) ? static_cast<int>(search.size()) : 0;
 }
 
 int scoreTitle(std::string_view title, const QueryTerms& terms, bool caseSen, std::string& highlighted,

@@ -5,10 +5,11 @@
 
 namespace tarnwick {
 
-bool RecordTaker::take(const DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out) {
-    bool deferred = false;
+bool RecordTaker::take(const DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out,
+                       bool titleHoldsTerm) {
+    const bool deferred = defers_[caseSen ? 1 : 0];
     const int score = scoreRecord(source_, record, cat_checked_, filter_, terms_, caseSen, highlighted_, mask_,
-                                  deferTitles_ ? &deferred : nullptr);
+                                  TitleScoring{deferred, titleHoldsTerm});
     if (score <= 0) return true;
     const FoundHit::PendingTitle pending{sourceFormat(source_).text(record, Field::Title), terms_, caseSen,
                                          highlighted_, mask_};
