@@ -42,8 +42,8 @@ __attribute__((target("avx2,bmi"))) std::size_t findAvx2(std::string_view line, 
     const __m256i wanted = _mm256_set1_epi8(separator);
     std::size_t count = 0;
     for (std::size_t block = 0; block < size && count < most; block += 32) {
-        std::uint32_t mask = 
-            block + 32 <= size ? equalBits(data + block, wanted) : equalBits(data + size - 32, wanted) >> (block - (size - 32));
+        std::uint32_t mask = block + 32 <= size ? equalBits(data + block, wanted)
+                                                : equalBits(data + size - 32, wanted) >> (block - (size - 32));
         for (; mask != 0 && count < most; mask &= mask - 1) {
             at[count++] = block + static_cast<std::size_t>(__builtin_ctz(mask));
         }
