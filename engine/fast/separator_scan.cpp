@@ -36,16 +36,18 @@ __attribute__((target("avx2,bmi"))) std::size_t findAvx2(std::string_view line, 
                                                          std::size_t* at) {
     const char* const data = line.data();
     const std::size_t size = line.size();
-    // Shorter lines have no whole block; the last block of a longer one is the line's last 32
+    // Shorter lines have no whole block; the last block of a longer one is the line's last 64
     // bytes, its bits below the bytes already seen dropped.
-    if (size < 32) return findPortable(line, separator, most, at);
+    if (size < 64) return findPortable(line, separator, most, at);
     const __m256i wanted = _mm256_set1_epi8(separator);
     std::size_t count = 0;
-    for (std::size_t block = 0; block < size && count < most; block += 32) {
-        std::uint32_t mask = block + 32 <= size ? equalBits(data + block, wanted)
-                                                : equalBits(data + size - 32, wanted) >> (block - (size - 32));
+    for (std::size_t block = 0; block < size && count < most; block += 64) {
+        const std::size_t from = block + 64 <= size ? block : size - 64;
+        std::uint64_t mask =
+            (std::uint64_t{equalBits(data + from + 32, wanted)} << 32 | equalBits(data + from, wanted)) >>
+            (block - from);
         for (; mask != 0 && count < most; mask &= mask - 1) {
-            at[count++] = block + static_cast<std::size_t>(__builtin_ctz(mask));
+            at[count++] = block + static_cast<std::size_t>(__builtin_ctzll(mask));
         }
     }
     return count;

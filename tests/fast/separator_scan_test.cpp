@@ -17,7 +17,7 @@ std::vector<std::size_t> naiveSeparators(std::string_view line, char separator, 
     return found;
 }
 
-// Every length around the wide kernel's 32-byte blocks and its overlapping last block, separators
+// Every length around the wide kernel's 64-byte blocks and its overlapping last block, separators
 // sparse and dense, at the edges too, and every bound on their number.
 TEST(FastSeparatorScan, FindsTheFirstSeparatorsOfEveryLength) {
     std::mt19937 rng(5);
