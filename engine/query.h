@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,7 +54,16 @@ bool scoresPlainly(const QueryTerms& terms, bool caseSen);
 // the highlighted title. With `holdsTerm` the title is known to hold the term. Allocates nothing.
 int plainTitleScore(std::string_view title, const QueryTerms& terms, bool caseSen, bool holdsTerm = false);
 
+// Space scoreTitle may reuse from title to title (one per thread at a time), so that scoring a hit
+// allocates only when its title is longer than those before.
+struct TitleScratch {
+    std::string text;
+    std::string term;
+    std::vector<std::uint32_t> opens;
+    std::vector<std::uint32_t> closes;
+};
+
 int scoreTitle(std::string_view title, const QueryTerms& terms, bool caseSen, std::string& highlighted,
-               MarkupMask& mask);
+               MarkupMask& mask, TitleScratch* scratch = nullptr);
 
 }  // namespace tarnwick

@@ -15,7 +15,7 @@ int scoreRecord(Source source, const DumpRecord& record, const std::array<bool, 
     if (filter.active() && !passesFilter(source, filter, record)) return 0;
     const std::string_view title = format.text(record, Field::Title);
     const int score = scoring.plainly ? plainTitleScore(title, terms, caseSen, scoring.holdsTerm)
-                                      : scoreTitle(title, terms, caseSen, highlighted, mask);
+                                      : scoreTitle(title, terms, caseSen, highlighted, mask, scoring.scratch);
     if (score <= 0) return 0;
     // Such a record is never a result, so it does not reach the limit either.
     if (format.needsInfoHash && format.text(record, Field::InfoHash).empty()) return 0;

@@ -19,6 +19,8 @@ struct TitleScoring {
     bool plainly = false;
     // The caller found some search term in the title already.
     bool holdsTerm = false;
+    // Space the highlighting may reuse, if any.
+    TitleScratch* scratch = nullptr;
 };
 
 // Whether a split line is a counted hit, and its score: 0 when the category, an exclusion, the

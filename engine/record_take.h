@@ -41,6 +41,7 @@ private:
     const bool defers_[2];
     std::string highlighted_;
     MarkupMask mask_;
+    TitleScratch scratch_;
 };
 
 }  // namespace tarnwick
