@@ -21,6 +21,7 @@ struct FoundHit {
         bool caseSen;
         std::string& highlighted;
         MarkupMask& mask;
+        TitleScratch& scratch;
     };
 
     Source source = Source::KAT;
@@ -37,7 +38,7 @@ struct FoundHit {
 inline void completeTitle(const FoundHit& hit) {
     if (hit.pending == nullptr) return;
     const FoundHit::PendingTitle& p = *hit.pending;
-    scoreTitle(p.title, p.terms, p.caseSen, p.highlighted, p.mask);
+    scoreTitle(p.title, p.terms, p.caseSen, p.highlighted, p.mask, &p.scratch);
 }
 
 // The facts a page keeps of the hit whose line starts at `lineStart`.

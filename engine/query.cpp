@@ -78,9 +78,12 @@ bool sameTerm(std::string_view a, std::string_view b, bool caseSen) {
 // not grow with the markers already placed.
 class Highlight {
 public:
-    Highlight(std::string_view title, bool caseSen)
-        : caseSen_(caseSen), text_(title), opens_(title.size() + 1, 0), closes_(title.size() + 1, 0) {
+    Highlight(std::string_view title, bool caseSen, TitleScratch& scratch)
+        : caseSen_(caseSen), text_(scratch.text), term_(scratch.term), opens_(scratch.opens), closes_(scratch.closes) {
+        text_.assign(title);
         if (!caseSen_) uppercaseStr(text_);
+        opens_.assign(title.size() + 1, 0);
+        closes_.assign(title.size() + 1, 0);
     }
 
     // Wraps `times` times every occurrence of `term` that the built string would show, found left to
@@ -133,29 +136,32 @@ private:
     }
 
     const bool caseSen_;
-    std::string text_;  // folded when not case-sensitive
-    std::string term_;
-    std::vector<std::uint32_t> opens_;
-    std::vector<std::uint32_t> closes_;
+    std::string& text_;  // folded when not case-sensitive
+    std::string& term_;
+    std::vector<std::uint32_t>& opens_;
+    std::vector<std::uint32_t>& closes_;
 };
 
 }  // namespace
 
-std::optional<int> plainTitleScore(std::string_view title, const QueryTerms& terms, bool caseSen) {
+bool scoresPlainly(const QueryTerms& terms, bool caseSen) {
     const auto& search = terms.searchTerms;
-    if (search.empty() || !clearOfMarkup(search.front())) return std::nullopt;
-    for (const std::string& term : search) {
-        if (!sameTerm(term, search.front(), caseSen)) return std::nullopt;
-    }
+    if (search.empty() || !clearOfMarkup(search.front())) return false;
+    return std::all_of(search.begin(), search.end(),
+                       [&](const std::string& term) { return sameTerm(term, search.front(), caseSen); });
+}
+
+int plainTitleScore(std::string_view title, const QueryTerms& terms, bool caseSen, bool holdsTerm) {
+    const auto& search = terms.searchTerms;
     for (const std::string& excluded : terms.excludeTerms) {
         if (!excluded.empty() && findStringCI(title, excluded, caseSen)) return kTitleExcluded;
     }
     // The first occurrence is wrapped by every copy of the term, so each one counts.
-    return findStringCI(title, search.front(), caseSen) ? static_cast<int>(search.size()) : 0;
+    return holdsTerm || findStringCI(title, search.front(), caseSen) ? static_cast<int>(search.size()) : 0;
 }
 
 int scoreTitle(std::string_view title, const QueryTerms& terms, bool caseSen, std::string& highlighted,
-               MarkupMask& mask) {
+               MarkupMask& mask, TitleScratch* scratch) {
     for (const std::string& excluded : terms.excludeTerms) {
         if (!excluded.empty() && findStringCI(title, excluded, caseSen)) return kTitleExcluded;
     }
@@ -168,7 +174,8 @@ int scoreTitle(std::string_view title, const QueryTerms& terms, bool caseSen, st
 
     // Each term is searched in the title as highlighted by the terms before it. A run of one term
     // repeated wraps the same occurrences each time, so it is wrapped once with its markers repeated.
-    Highlight marks(title, caseSen);
+    TitleScratch local;
+    Highlight marks(title, caseSen, scratch != nullptr ? *scratch : local);
     int score = 0;
     std::size_t i = first;
     while (i < search.size() && clearOfMarkup(search[i])) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,12 +46,24 @@ inline constexpr int kTitleExcluded = -1;
 // terms found, each term searched in the title as highlighted by the terms before it. When the score
 // is at least 1, `highlighted` and `mask` receive the title with every found term wrapped in "<b>" and
 // "</b>" and the flags of those markers; otherwise they are left untouched and nothing is allocated.
-// The score scoreTitle gives `title`, found without building the highlighted title, when every
-// search term of the query is one and the same term free of markup ("1080p", "x x"); nothing for
-// any other query. Allocates nothing.
-std::optional<int> plainTitleScore(std::string_view title, const QueryTerms& terms, bool caseSen);
+// Whether plainTitleScore scores the titles of this query: every search term is one and the same
+// term free of markup ("1080p", "x x").
+bool scoresPlainly(const QueryTerms& terms, bool caseSen);
+
+// For a query scoresPlainly accepts: the score scoreTitle gives `title`, found without building
+// the highlighted title. With `holdsTerm` the title is known to hold the term. Allocates nothing.
+int plainTitleScore(std::string_view title, const QueryTerms& terms, bool caseSen, bool holdsTerm = false);
+
+// Space scoreTitle may reuse from title to title (one per thread at a time), so that scoring a hit
+// allocates only when its title is longer than those before.
+struct TitleScratch {
+    std::string text;
+    std::string term;
+    std::vector<std::uint32_t> opens;
+    std::vector<std::uint32_t> closes;
+};
 
 int scoreTitle(std::string_view title, const QueryTerms& terms, bool caseSen, std::string& highlighted,
-               MarkupMask& mask);
+               MarkupMask& mask, TitleScratch* scratch = nullptr);
 
 }  // namespace tarnwick

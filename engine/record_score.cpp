@@ -9,15 +9,13 @@ namespace tarnwick {
 
 int scoreRecord(Source source, const DumpRecord& record, const std::array<bool, 10>& cat_checked,
                 const HitFilter& filter, const QueryTerms& terms, bool caseSen, std::string& highlighted,
-                MarkupMask& mask, bool* deferred) {
+                MarkupMask& mask, TitleScoring scoring) {
     const SourceFormat& format = sourceFormat(source);
     if (!acceptCategory(source, record, cat_checked)) return 0;
     if (filter.active() && !passesFilter(source, filter, record)) return 0;
     const std::string_view title = format.text(record, Field::Title);
-    std::optional<int> plain;
-    if (deferred != nullptr) plain = plainTitleScore(title, terms, caseSen);
-    if (deferred != nullptr) *deferred = plain.has_value();
-    const int score = plain ? *plain : scoreTitle(title, terms, caseSen, highlighted, mask);
+    const int score = scoring.plainly ? plainTitleScore(title, terms, caseSen, scoring.holdsTerm)
+                                      : scoreTitle(title, terms, caseSen, highlighted, mask, scoring.scratch);
     if (score <= 0) return 0;
     // Such a record is never a result, so it does not reach the limit either.
     if (format.needsInfoHash && format.text(record, Field::InfoHash).empty()) return 0;

@@ -43,6 +43,7 @@ std::size_t CandidateLines::nextJoiningQuote(std::size_t from) const {
 bool CandidateLines::next(std::size_t& start, std::size_t& lineFeed) {
     if (cursor_ >= end_) return false;
     std::size_t at = cursor_;
+    lastNeedle_ = kNoNeedle;
     if (!everyLine_) {
         if (needleAt_ == kUnknown || needleAt_ < cursor_) needleAt_ = needles_.find(data_, cursor_, end_);
         at = needleAt_;
@@ -54,6 +55,7 @@ bool CandidateLines::next(std::size_t& start, std::size_t& lineFeed) {
             cursor_ = end_;
             return false;
         }
+        if (at == needleAt_) lastNeedle_ = at;
     }
     const void* before = at > cursor_ ? ::memrchr(data_ + cursor_, '\n', at - cursor_) : nullptr;
     start = before == nullptr ? cursor_ : static_cast<std::size_t>(static_cast<const char*>(before) - data_) + 1;

@@ -23,6 +23,11 @@ public:
     // The next candidate line [start, lineFeed); false when none is left.
     bool next(std::size_t& start, std::size_t& lineFeed);
 
+    static constexpr std::size_t kNoNeedle = static_cast<std::size_t>(-1);
+    // Where an occurrence of some needle lies in the line next() gave last, the first of that line;
+    // kNoNeedle when the line is a candidate for its quotes or because every line is.
+    std::size_t needleAt() const { return lastNeedle_; }
+
 private:
     std::size_t nextJoiningQuote(std::size_t from) const;
 
@@ -38,6 +43,7 @@ private:
     static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
     std::size_t needleAt_ = kUnknown;
     std::size_t quoteAt_ = kUnknown;
+    std::size_t lastNeedle_ = kNoNeedle;
 };
 
 }  // namespace tarnwick

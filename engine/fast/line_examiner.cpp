@@ -1,11 +1,13 @@
 #include "engine/fast/line_examiner.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/fast/candidate_lines.h"
 #include "engine/fast/line_view.h"
 #include "engine/fast/title_field.h"
 #include "engine/record_score.h"
+#include "engine/source_format.h"
 
 namespace tarnwick {
 
@@ -18,6 +20,15 @@ std::vector<std::string> titleTerms(const QueryTerms& terms) {
         if (term.find('\n') == std::string::npos) kept.push_back(term);
     }
     return kept;
+}
+
+// Whether the needle occurrence at data[needle] (at most `longest` bytes) lies within `title`,
+// which may be a view into the same line or a copy.
+bool holdsNeedle(std::string_view title, const char* data, std::size_t needle, std::size_t longest) {
+    if (needle == CandidateLines::kNoNeedle) return false;
+    const std::less_equal<const char*> notAfter;
+    const char* const at = data + needle;
+    return notAfter(title.data(), at) && notAfter(at + longest, title.data() + title.size());
 }
 
 bool anyHolds(const std::vector<std::string>& terms, char separator) {
@@ -64,16 +75,29 @@ std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std:
                                        bool caseSen, HitOut& out, const std::atomic<bool>& cancel) {
     const NeedleSet& needles = caseSen ? context_.exactNeedles : context_.foldedNeedles;
     CandidateLines lines(context_.source, needles, context_.everyLine, data, begin, end);
+    const SourceFormat& format = sourceFormat(context_.source);
+    const auto titleSlot = static_cast<std::size_t>(format.slotOf(Field::Title));
     std::size_t start = 0;
     std::size_t lineFeed = 0;
     while (lines.next(start, lineFeed)) {
         if (cancel.load(std::memory_order_relaxed)) return start;
         const std::string_view line(data + start, lineFeed - start);
-        // Cheap first: only a title holding some term can score.
-        if (!needles.containsAny(titleField(sourceFormat(context_.source), line, titleScratch_))) continue;
+        // Cheap first: only a title holding some term can score. Mostly the needle that made the
+        // line a candidate lies in the title, which then needs no search. Without quoting the
+        // title is the view of its slot: a split that reads no further (a count) is then done.
         // The line stays in the buffer until the hit is handed over, so its fields need no copy.
-        viewLine(sourceFormat(context_.source), line, record_, context_.splitSlots);
-        if (!taker_.take(record_, base + static_cast<std::int64_t>(start), caseSen, out)) return lineFeed + 1;
+        std::size_t viewed = 0;
+        std::string_view title;
+        if (format.quoted) {
+            title = titleField(format, line, titleScratch_);
+        } else {
+            viewed = titleSlot + 1;
+            viewLine(format, line, record_, viewed);
+            title = record_.field(titleSlot);
+        }
+        if (!holdsNeedle(title, data, lines.needleAt(), needles.longest()) && !needles.containsAny(title)) continue;
+        if (viewed < context_.splitSlots) viewLine(format, line, record_, context_.splitSlots);
+        if (!taker_.take(record_, base + static_cast<std::int64_t>(start), caseSen, out, true)) return lineFeed + 1;
     }
     return end;
 }

@@ -1,7 +1,8 @@
 #include "engine/fast/line_view.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "engine/fast/separator_scan.h"
 
 namespace tarnwick {
 
@@ -13,16 +14,14 @@ std::string_view capped(std::string_view field) {
 
 // Returns the number of fields set.
 std::size_t viewPlain(const SourceFormat& format, std::string_view line, DumpRecord& record, std::size_t slots) {
-    std::size_t slot = 0;
+    std::size_t ends[kMaxSlots];
+    const std::size_t filled = findSeparators(line, format.separator, std::min(slots, kMaxSlots), ends);
     std::size_t start = 0;
-    while (slot < slots && start < line.size()) {
-        const void* found = std::memchr(line.data() + start, format.separator, line.size() - start);
-        if (found == nullptr) break;
-        const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
-        record.views[slot++] = capped(line.substr(start, end - start));
-        start = end + 1;
+    for (std::size_t slot = 0; slot < filled; ++slot) {
+        record.views[slot] = capped(line.substr(start, ends[slot] - start));
+        start = ends[slot] + 1;
     }
-    return slot;
+    return filled;
 }
 
 // A field is the runs between its quote bytes; a view while at most one of them is non-empty.

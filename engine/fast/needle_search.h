@@ -27,6 +27,8 @@ public:
     bool containsAny(std::string_view text) const { return find(text.data(), 0, text.size()) != text.size(); }
 
     bool empty() const { return needles_.empty(); }
+    // The length of the longest needle.
+    std::size_t longest() const { return maxLen_; }
     Kernel kernel() const { return kernel_; }
 
     struct Needle {

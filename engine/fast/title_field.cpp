@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/dump_record.h"
+#include "engine/fast/separator_scan.h"
 #include "engine/fast/swar.h"
 #include "engine/source_format.h"
 
@@ -13,15 +14,10 @@ namespace tarnwick {
 namespace {
 
 std::string_view plainTitle(std::string_view line, char separator, std::size_t slot) {
-    std::size_t start = 0;
-    for (std::size_t skipped = 0; skipped < slot; ++skipped) {
-        const std::size_t end = line.find(separator, start);
-        if (end == std::string_view::npos) return {};
-        start = end + 1;
-    }
-    const std::size_t end = line.find(separator, start);
-    if (end == std::string_view::npos) return {};
-    return line.substr(start, std::min(end - start, kFieldCap));
+    std::size_t ends[kMaxSlots];
+    if (slot >= kMaxSlots || findSeparators(line, separator, slot + 1, ends) <= slot) return {};
+    const std::size_t start = slot == 0 ? 0 : ends[slot - 1] + 1;
+    return line.substr(start, std::min(ends[slot] - start, kFieldCap));
 }
 
 // Index of the first separator or double quote at or after `i`, or the line's size.

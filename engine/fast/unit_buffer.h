@@ -6,7 +6,8 @@
 
 namespace tarnwick {
 
-// The buffer a unit of the fast scan is read into. Large ones ask for huge pages: reading a fresh
+// The buffer a unit of the fast scan is read into. Large ones ask for huge pages (rounded up to
+// whole ones when that adds at most an eighth, as for a unit of kUnitSize): reading a fresh
 // buffer would otherwise fault in one small page every 4 KiB, a cost the size of the scan itself on
 // a fast machine. Its bytes are not initialised.
 class UnitBuffer {

@@ -182,6 +182,8 @@ TEST(EngineQuery, ScoreTitleEqualsWrappingTheBuiltString) {
         for (std::size_t k = next() % 40; k > 0; --k) title += letters[next() % (letters.size() - 1)];
         cases.emplace_back(query, title);
     }
+    // One scratch for every title, longer and shorter ones in turn, as an examining thread uses it.
+    tarnwick::TitleScratch scratch;
     for (const auto& [query, title] : cases) {
         tarnwick::QueryTerms terms = tarnwick::parseQueryTerms(query);
         // Terms of one or two bytes too, which the parser never gives.
@@ -192,9 +194,15 @@ TEST(EngineQuery, ScoreTitleEqualsWrappingTheBuiltString) {
             const int expected = wrapBuiltString(title, terms, caseSen, want, wantMask);
             const int score = tarnwick::scoreTitle(title, terms, caseSen, got, gotMask);
             ASSERT_EQ(score, expected) << "'" << query << "' / '" << title << "' " << caseSen;
+            std::string reused;
+            tarnwick::MarkupMask reusedMask;
+            ASSERT_EQ(tarnwick::scoreTitle(title, terms, caseSen, reused, reusedMask, &scratch), expected)
+                << "scratch: '" << query << "' / '" << title << "' " << caseSen;
             if (score < 1) continue;
             ASSERT_EQ(got, want) << "'" << query << "' / '" << title << "' " << caseSen;
             ASSERT_EQ(gotMask, wantMask) << "'" << query << "' / '" << title << "' " << caseSen;
+            ASSERT_EQ(reused, want) << "scratch: '" << query << "' / '" << title << "' " << caseSen;
+            ASSERT_EQ(reusedMask, wantMask) << "scratch: '" << query << "' / '" << title << "' " << caseSen;
         }
     }
 }
