@@ -247,15 +247,22 @@ TEST(FastScanZstdFrames, OfNoDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDam
     request.path = plain;
     request.examiner = ScanTuning::Examiner::Fast;
     request.chunkSize = 64 * 1024;
-    const std::pair<const char*, std::optional<SortOrder>> queries[] = {
-        {"zebra dune", std::nullopt},
-        // Hits in most lines, one page of them by seeds over the whole dump.
-        {"matrix", parseSortOrder("seeds")},
+    struct Query {
+        const char* text;
+        std::optional<SortOrder> order;
+        std::vector<unsigned> threads;
     };
-    for (const auto& [query, order] : queries) {
+    // The sorted pages, each a scan of the whole file, on the fewest and the most threads only:
+    // under the sanitizers every further thread count costs the suite a minute.
+    const Query queries[] = {
+        {"zebra dune", std::nullopt, {1u, 3u, 8u, 15u}},
+        // Hits in most lines, one page of them by seeds over the whole dump.
+        {"matrix", parseSortOrder("seeds"), {1u, 15u}},
+    };
+    for (const auto& [query, order, threadCounts] : queries) {
         request.query = query;
         request.order = order.value_or(SortOrder{});
-        for (unsigned threads : {1u, 3u, 8u, 15u}) {
+        for (unsigned threads : threadCounts) {
             request.threads = threads;
             testing::ScanRequest zstd = request;
             zstd.path = unsized;
