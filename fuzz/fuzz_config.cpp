@@ -79,11 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tarnwick::IniStore second;
     require(second.loadBytes(saved) == tarnwick::LoadResult::Loaded, "a saved file does not load", saved);
     require(valuesOf(second) == valuesOf(first), "values changed by a save and load", input);
-    // SimpleIni normalises a loaded file (unreadable lines dropped, comments placed its way), so
-    // the second save may still differ from the first, but from then on saving changes nothing.
+    // SimpleIni normalises a loaded file (unreadable lines dropped, comments placed its way) in up
+    // to two rounds (blank lines before a leading comment go, then come back after it), so the
+    // third save may still differ from the second, but from then on saving changes nothing.
     tarnwick::IniStore third;
     third.loadBytes(second.toBytes());
-    require(third.toBytes() == second.toBytes(), "saving is not stable", saved);
+    tarnwick::IniStore fourth;
+    fourth.loadBytes(third.toBytes());
+    require(valuesOf(fourth) == valuesOf(first), "values changed by saves and loads", input);
+    require(fourth.toBytes() == third.toBytes(), "saving is not stable", saved);
 
     // On disk, through the program's readers and both writers.
     const std::string path = configPath();
