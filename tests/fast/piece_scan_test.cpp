@@ -46,6 +46,16 @@ std::string xzOf(const support::TempDir& dir, const std::string& plain, const st
     return dir.file(name);
 }
 
+// One zstd frame of `bytes` from the zstd tool; read from a pipe, it declares no content size.
+std::string zstdFrame(const support::TempDir& dir, const std::string& name, const std::string& bytes,
+                      bool declaresSize) {
+    dir.write(name, bytes);
+    const std::string input = declaresSize ? "'" + dir.file(name) + "'" : "< '" + dir.file(name) + "'";
+    const std::string command = "zstd -q -1 -c " + input + " > '" + dir.file(name + ".zst") + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return support::readFile(dir.file(name + ".zst"));
+}
+
 std::string damaged(const support::TempDir& dir, const std::string& path, const std::string& name,
                     std::size_t (*where)(std::size_t size)) {
     std::string bytes = support::readFile(path);
@@ -167,11 +177,7 @@ TEST(FastScanZstdFrames, OfDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDamag
     std::string frames;
     std::vector<std::size_t> ends;
     for (std::size_t at = 0, part = 0; at < text.size(); at += 250'000, ++part) {
-        const std::string name = "part" + std::to_string(part);
-        dir.write(name, text.substr(at, 250'000));
-        const std::string command = "zstd -q -1 -c '" + dir.file(name) + "' > '" + dir.file(name + ".zst") + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        frames += support::readFile(dir.file(name + ".zst"));
+        frames += zstdFrame(dir, "part" + std::to_string(part), text.substr(at, 250'000), true);
         if (part == 3) frames += std::string("\x50\x2a\x4d\x18\x02\x00\x00\x00", 8) + "ab";
         ends.push_back(frames.size());
     }
@@ -228,11 +234,7 @@ TEST(FastScanZstdFrames, OfNoDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDam
     std::string frames;
     std::vector<std::size_t> ends;
     for (std::size_t at = 0, part = 0; at < text.size(); at += 200'000, ++part) {
-        const std::string name = "part" + std::to_string(part);
-        dir.write(name, text.substr(at, 200'000));
-        const std::string command = "cat '" + dir.file(name) + "' | zstd -q -1 -c > '" + dir.file(name + ".zst") + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        const std::string frame = support::readFile(dir.file(name + ".zst"));
+        const std::string frame = zstdFrame(dir, "part" + std::to_string(part), text.substr(at, 200'000), false);
         const auto size = static_cast<std::uint32_t>(frame.size());
         frames += std::string("\x50\x2a\x4d\x18\x04\x00\x00\x00", 8);
         for (int shift = 0; shift < 32; shift += 8) frames += static_cast<char>((size >> shift) & 0xff);
