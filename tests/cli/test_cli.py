@@ -19,6 +19,7 @@ import sys
 import threading
 import time
 import unittest
+import zlib
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -816,6 +817,24 @@ class CliCheckpoints(unittest.TestCase):
     def entries(self):
         return sorted(os.listdir(self.folder)) if os.path.isdir(self.folder) else []
 
+    def windows_misfit(self, entry):
+        """The checkpoints of a cache entry whose window is not the 32 KiB of text before them."""
+        def u64(at):
+            return int.from_bytes(entry[at:at + 8], "little")
+        at = 16  # magic, version
+        at += 8 + u64(at) + 5 * 8  # the dump's path and identity
+        count = u64(at + 24)
+        at += 32
+        plain = read(self.plain)
+        misfit = []
+        for _ in range(count):
+            output, size = u64(at + 8), u64(at + 24)
+            packed = entry[at + 32:at + 32 + size]
+            at += 32 + size
+            if packed and zlib.decompress(packed, -15) != plain[max(0, output - 32768):output]:
+                misfit.append(output)
+        return misfit
+
     def test_later_searches_and_resumes_give_the_plain_results(self):
         runs = (["--all"], ["--all", "--format", "jsonl", "--threads", "1"], ["--all", "--threads", "3"],
                 ["--all", "--format", "jsonl", "--threads", "8"], [])
@@ -890,7 +909,13 @@ class CliCheckpoints(unittest.TestCase):
                 with open(entry, "wb") as f:
                     f.write(data)
                 self.assertTrue(self.search(self.gz, ["--all"]) == expected)
-                self.assertEqual(read(entry), good, "the entry is written anew")
+                # Written anew, though not always byte for byte as before: where the pages' scans
+                # stopped decides where some checkpoints fall.
+                rebuilt = read(entry)
+                self.assertNotEqual(rebuilt, data)
+                self.assertEqual(self.windows_misfit(rebuilt), [])
+                self.assertTrue(self.search(self.gz, ["--all"]) == expected)
+                self.assertEqual(read(entry), rebuilt, "the new entry is trusted")
         # The dump rewritten in place, same size and time: another gzip header time, same data.
         data = bytearray(read(self.gz))
         data[4] ^= 0x01

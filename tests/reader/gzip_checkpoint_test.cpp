@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -251,11 +252,11 @@ TEST_F(GzipCheckpoints, TheFolderCapDropsTheLeastRecentlyUsedFirst) {
 // same bytes, skips and damage.
 class GzipCheckpointsOpened : public GzipCheckpoints {
 public:
-    std::unique_ptr<DumpReader> open(const std::string& path, unsigned threads) {
+    std::unique_ptr<DumpReader> open(const std::string& path, unsigned threads, std::int64_t spacing = kSpacing) {
         DumpOpenOptions options;
         options.threads = threads;
         options.checkpointFolder = cacheFolder_;
-        options.checkpointSpacing = kSpacing;
+        options.checkpointSpacing = spacing;
         options.checkpointCap = kCap;
         OpenedDump opened = openDump(path, options);
         EXPECT_TRUE(opened.reader) << opened.error;
@@ -349,6 +350,74 @@ TEST_F(GzipCheckpointsOpened, LaterReadsAndSkipsGiveThePlainBytesOnAnyThreadCoun
                     EXPECT_EQ(workers->damage(), "");
                 }
             }
+        }
+    }
+}
+
+// Every window is the very bytes before its point, however the reads were cut and wherever earlier
+// reads stopped and left a partial index the next one went on from (a page stops the scan early).
+TEST_F(GzipCheckpointsOpened, EveryWindowIsTheTextBeforeItsPoint) {
+    const std::string plain = dumpText(6'000'000, 21);
+    writeFile(dir_.file("dump"), plain);
+    run("cd " + dir_.path() + " && gzip -c dump > g.gz && igzip -c dump > i.gz");
+    const auto windowsFit = [&](const GzipIndex& index) {
+        std::string window;
+        for (const GzipCheckpoint& point : index.points) {
+            if (point.memberStart) continue;
+            ASSERT_TRUE(unpackWindow(point.window, window));
+            const std::size_t from = static_cast<std::size_t>(std::max<std::int64_t>(point.output - 32768, 0));
+            EXPECT_TRUE(window == plain.substr(from, static_cast<std::size_t>(point.output) - from))
+                << "the window before " << point.output;
+        }
+    };
+    // Where the reads before the last one stopped, and the largest read of the last.
+    struct Case {
+        std::vector<std::size_t> stops;
+        std::size_t largest;
+        std::int64_t spacing = kSpacing;
+    };
+    for (const char* name : {"g.gz", "i.gz"}) {
+        for (const Case& c : {Case{{}, 4'000}, Case{{}, 3'000'000}, Case{{1'000'000}, 40'000},
+                              Case{{700'000, 2'500'000, 4'100'000}, 2'000'000}, Case{{3'000'000, 3'100'000}, 500'000},
+                              Case{{2'500'000}, 2'000'000, CheckpointCache::kSpacing}}) {
+            SCOPED_TRACE(std::string(name) + ", stops " + std::to_string(c.stops.size()) + ", reads up to " +
+                         std::to_string(c.largest));
+            std::filesystem::remove_all(cacheFolder_);
+            const std::string path = dir_.file(name);
+            // Each read goes on where the one before stopped, as the next page does.
+            std::size_t from = 0;
+            for (const std::size_t stop : c.stops) {
+                auto reader = open(path, 3, c.spacing);
+                ASSERT_EQ(reader->skip(static_cast<std::int64_t>(from), nullptr), static_cast<std::int64_t>(from));
+                std::string got(stop - from, '\0');
+                got.resize(reader->read(got.data(), got.size()));
+                ASSERT_TRUE(got == plain.substr(from, stop - from));
+                reader.reset();
+                const std::optional<GzipIndex> partial = CheckpointCache(cacheFolder_).load(identify(path));
+                ASSERT_TRUE(partial && !partial->complete);
+                windowsFit(*partial);
+                from = stop;
+            }
+            {
+                auto reader = open(path, 3, c.spacing);
+                ASSERT_EQ(reader->skip(static_cast<std::int64_t>(from), nullptr), static_cast<std::int64_t>(from));
+                std::mt19937 cuts(static_cast<unsigned>(c.largest + c.stops.size()));
+                std::string buffer(c.largest, '\0'), got;
+                for (;;) {
+                    const std::size_t want = std::uniform_int_distribution<std::size_t>(1, c.largest)(cuts);
+                    const std::size_t n = reader->read(buffer.data(), want);
+                    if (n == 0) break;
+                    got.append(buffer.data(), n);
+                }
+                ASSERT_EQ(reader->damage(), "");
+                ASSERT_TRUE(got == plain.substr(from));
+            }
+            const std::optional<GzipIndex> index = CheckpointCache(cacheFolder_).load(identify(path));
+            ASSERT_TRUE(index);
+            EXPECT_TRUE(index->complete);
+            // igzip writes blocks longer than the lead: not every multiple gets its checkpoint.
+            EXPECT_GE(index->points.size(), plain.size() / static_cast<std::size_t>(c.spacing) / 3);
+            windowsFit(*index);
         }
     }
 }
