@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <system_error>
 
 namespace tarnwick {
 
@@ -72,67 +71,6 @@ CheckpointRecorder::CheckpointRecorder(std::int64_t spacing, std::size_t cap)
     aimAfter(0);
 }
 
-CheckpointRecorder::~CheckpointRecorder() {
-    if (!packer_.joinable()) return;
-    {
-        const std::lock_guard lock(packMutex_);
-        packQuit_ = true;
-    }
-    packCv_.notify_all();
-    packer_.join();
-}
-
-void CheckpointRecorder::packWindows() {
-    std::unique_lock lock(packMutex_);
-    for (;;) {
-        packCv_.wait(lock, [&] { return packJob_ || packQuit_; });
-        if (!packJob_) return;
-        lock.unlock();
-        std::string packed = packWindow(unpacked_.data(), unpacked_.size());
-        lock.lock();
-        packed_ = std::move(packed);
-        packJob_ = false;
-        packCv_.notify_all();
-    }
-}
-
-void CheckpointRecorder::pack(std::string window) {
-    packing_ = true;
-    if (!packer_.joinable()) {
-        try {
-            packer_ = std::thread([this] { packWindows(); });
-        } catch (const std::system_error&) {
-            packed_ = packWindow(window.data(), window.size());
-            return;
-        }
-    }
-    {
-        const std::lock_guard lock(packMutex_);
-        unpacked_ = std::move(window);
-        packJob_ = true;
-    }
-    packCv_.notify_one();
-}
-
-void CheckpointRecorder::settle() {
-    if (!packing_) return;
-    packing_ = false;
-    std::string packed;
-    {
-        std::unique_lock lock(packMutex_);
-        packCv_.wait(lock, [&] { return !packJob_; });
-        packed = std::move(packed_);
-    }
-    GzipCheckpoint& point = index_.points.back();
-    const std::int64_t output = point.output;
-    point.window = std::move(packed);
-    windowBytes_ += point.window.size();
-    if (windowBytes_ > cap_) {
-        thin();
-        aimAfter(output);
-    }
-}
-
 void CheckpointRecorder::aimAfter(std::int64_t output) {
     // The boundary is sought from a little before the next multiple of the spacing, so that it
     // lands just before it: a read that starts at the multiple inflates little it then drops.
@@ -143,7 +81,6 @@ void CheckpointRecorder::aimAfter(std::int64_t output) {
 }
 
 void CheckpointRecorder::continueFrom(const GzipIndex& before, const std::string& window) {
-    settle();
     index_.points = before.points;
     windowBytes_ = index_.storedSize();
     history_ = window;
@@ -151,8 +88,7 @@ void CheckpointRecorder::continueFrom(const GzipIndex& before, const std::string
     if (windowBytes_ > cap_) thin();
 }
 
-GzipIndex CheckpointRecorder::partial() {
-    settle();
+GzipIndex CheckpointRecorder::partial() const {
     GzipIndex index;
     index.points = index_.points;
     index.dataEnd = index.points.back().output;
@@ -185,9 +121,6 @@ void CheckpointRecorder::afterInflate(const inflate_state& state, std::int64_t i
                                       const char* out, std::size_t produced, bool outputFull) {
     if (finished_ || overflowed_) return;
     const std::int64_t output = outputStart + static_cast<std::int64_t>(produced);
-    // No boundary is sought before the last one's window counts against the cap.
-    if (output >= next_) settle();
-    if (overflowed_) return;
     // Between two blocks, with every byte of the block before written out: ISA-L keeps the
     // unread bits of the next header in read_in, and in tmp_in_buffer the bytes after them when
     // the header was cut short.
@@ -199,27 +132,25 @@ void CheckpointRecorder::afterInflate(const inflate_state& state, std::int64_t i
         point.inputBit =
             static_cast<std::uint64_t>(inputEnd - pending) * 8 - static_cast<std::uint64_t>(state.read_in_length);
         point.output = output;
-        std::string window;
         if (produced >= kWindow) {
-            window.assign(out + produced - kWindow, kWindow);
+            point.window = packWindow(out + produced - kWindow, kWindow);
         } else {
             const std::size_t fromHistory = std::min(history_.size(), kWindow - produced);
-            window = history_.substr(history_.size() - fromHistory);
+            std::string window = history_.substr(history_.size() - fromHistory);
             window.append(out, produced);
+            point.window = packWindow(window.data(), window.size());
         }
-        windowBytes_ += kPointOverhead;
+        windowBytes_ += kPointOverhead + point.window.size();
         index_.points.push_back(std::move(point));
         seeking_ = false;
+        if (windowBytes_ > cap_) thin();
         aimAfter(output);
-        pack(std::move(window));
     } else if (seeking_ && output >= seekEnd_) {
         seeking_ = false;
         aimAfter(output);
     }
     if (!seeking_ && output >= next_) seeking_ = true;
-    // A window is the output right before a boundary at or after next_: what ends earlier than a
-    // window before it is never one's, and copying it would cost a copy of all the output.
-    if (output + static_cast<std::int64_t>(kWindow) > next_) keepHistory(out, produced);
+    keepHistory(out, produced);
 }
 
 void CheckpointRecorder::thin() {
@@ -248,7 +179,6 @@ void CheckpointRecorder::memberEnd(std::int64_t input, std::int64_t output) {
 
 void CheckpointRecorder::memberStart() {
     if (finished_) return;
-    settle();
     const std::int64_t input = endInput_;
     const std::int64_t output = endOutput_;
     const GzipCheckpoint& last = index_.points.back();
@@ -270,7 +200,6 @@ void CheckpointRecorder::memberStart() {
 
 void CheckpointRecorder::finish() {
     if (finished_) return;
-    settle();
     const std::int64_t input = endInput_;
     const std::int64_t output = endOutput_;
     // A boundary at the very end would name an empty piece; an empty last member keeps its start.

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 struct inflate_state;
@@ -52,15 +49,10 @@ bool unpackWindow(const std::string& packed, std::string& window);
 // multiple of `spacing` in the output (kLead, at most a quarter of the spacing) it asks for small
 // input steps until an inflate call stops between two deflate blocks (ISA-L runs out of input
 // inside a block header), and takes that boundary. The windows held stay within `cap` bytes: when
-// they would not, every second one is dropped and the spacing doubles. A window is compressed on a
-// thread of the recorder's own while the inflate goes on, and settled (its size counted against the
-// cap) before the next boundary is sought or the index is looked at.
+// they would not, every second one is dropped and the spacing doubles.
 class CheckpointRecorder {
 public:
     CheckpointRecorder(std::int64_t spacing, std::size_t cap);
-    ~CheckpointRecorder();
-    CheckpointRecorder(const CheckpointRecorder&) = delete;
-    CheckpointRecorder& operator=(const CheckpointRecorder&) = delete;
     // Goes on from the checkpoints of `before` (a partial index), inflating from its last one,
     // whose window `window` is (unpacked).
     void continueFrom(const GzipIndex& before, const std::string& window);
@@ -85,16 +77,10 @@ public:
 
     bool finished() const { return finished_; }
     // True when the points do not fit the cap even without windows (thousands of tiny members).
-    bool overflowed() {
-        settle();
-        return overflowed_;
-    }
-    const GzipIndex& index() {
-        settle();
-        return index_;
-    }
+    bool overflowed() const { return overflowed_; }
+    const GzipIndex& index() const { return index_; }
     // The checkpoints so far as a partial index (for a read that stops before the end).
-    GzipIndex partial();
+    GzipIndex partial() const;
 
     // Input bytes per inflate call while a boundary is sought: below the dynamic block headers of
     // text (the code lengths of a hundred and more symbols), so one of its bytes ends a call; a
@@ -113,11 +99,6 @@ private:
     void aimAfter(std::int64_t output);
     void keepHistory(const char* out, std::size_t produced);
     void thin();
-    // Compresses the last point's window, `window`, on packer_ (here when no thread starts).
-    void pack(std::string window);
-    void packWindows();
-    // Gives the last point the window being compressed, and thins the points when they pass the cap.
-    void settle();
 
     GzipIndex index_;
     std::int64_t spacing_;
@@ -132,17 +113,6 @@ private:
     std::size_t windowBytes_ = 0;
     // The last 32 KiB of output or more (at most twice that), oldest first.
     std::string history_;
-    // The last point's window is being compressed (this thread's own).
-    bool packing_ = false;
-    // Shared with packer_, under packMutex_: the window to compress, set with packJob_, and the
-    // compressed one once packJob_ is cleared.
-    std::mutex packMutex_;
-    std::condition_variable packCv_;
-    bool packJob_ = false;
-    bool packQuit_ = false;
-    std::string unpacked_;
-    std::string packed_;
-    std::thread packer_;
 };
 
 }  // namespace tarnwick
