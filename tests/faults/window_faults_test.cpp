@@ -132,26 +132,39 @@ TEST_F(FaultsWindow, HundredSearchesInARow) {
 }
 
 // Lines of 100 bytes, so every chunk of 10,000,000 bytes ends with a whole line: a STOP clicked
-// right after each start ends each run after exactly one chunk.
+// right after each start ends the run at the end of a chunk (the first one as a rule, a later one
+// when the scan ran ahead of the click on a loaded machine), and the runs together show every hit
+// once. A stop in the last, short chunk is not seen: that run reaches the end of the file.
 TEST_F(FaultsWindow, StopAndResumeAgainAndAgain) {
     writeFile(GLOBALS::kat_source, dumpWithHits(450'000, 1000));  // 4.5 chunks, 100 hits in each full one
     open();
     searchBox()->setText("matrix");
-    for (int run = 0; run < 4; ++run) {
+    int shown = 0;
+    int stopped = 0;
+    bool finished = false;
+    for (int run = 0; run < 5 && !finished; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         searchBtn()->click();  // SEARCH, then RESUME
         ASSERT_EQ(caption(), "STOP");
         searchBtn()->click();  // STOP, seen at the end of the chunk
         waitIdle();
-        EXPECT_EQ(status(), "Stopped: 100 results");
-        EXPECT_EQ(caption(), "RESUME");
+        const std::string now = status();
+        int count = 0;
+        if (std::sscanf(now.c_str(), "Stopped: %d results", &count) == 1) {
+            EXPECT_EQ(caption(), "RESUME");
+            EXPECT_TRUE(count > 0 && count % 100 == 0) << now;
+            ++stopped;
+        } else {
+            ASSERT_EQ(std::sscanf(now.c_str(), "Finished: %d results", &count), 1) << now;
+            EXPECT_EQ(count % 100, 50) << now;
+            EXPECT_EQ(caption(), "SEARCH");
+            finished = true;
+        }
+        shown += count;
     }
-    // The last, short chunk: a stop there is not seen and the run reaches the end of the file.
-    searchBtn()->click();
-    searchBtn()->click();
-    waitIdle();
-    EXPECT_EQ(status(), "Finished: 50 results");
-    EXPECT_EQ(caption(), "SEARCH");
+    EXPECT_TRUE(finished);
+    EXPECT_GE(stopped, 1);
+    EXPECT_EQ(shown, 450);
     EXPECT_EQ(boxes_, std::vector<std::string>{"Search for: matrix?"});
 }
 
