@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,6 +106,22 @@ void expectSameChains(testing::ScanRequest a, testing::ScanRequest b, const std:
     }
 }
 
+// On one thread the last page of the chain over a damaged file gives `reason`; on each of
+// `threadCounts` threads the chain is the same.
+void expectOneThreadDamage(testing::ScanRequest request, const std::string& what, const std::string& reason,
+                           std::initializer_list<unsigned> threadCounts) {
+    request.threads = 1;
+    const auto one = chain(request);
+    ASSERT_FALSE(one.empty()) << what;
+    ASSERT_FALSE(one.back().messages.empty()) << what;
+    EXPECT_NE(one.back().messages.back().find(reason), std::string::npos) << one.back().messages.back();
+    for (unsigned threads : threadCounts) {
+        testing::ScanRequest many = request;
+        many.threads = threads;
+        expectSameChains(request, many, what + " on " + std::to_string(threads) + " threads");
+    }
+}
+
 TEST(FastScanXzBlocks, GiveThePlainFilesPagesOrTheOneThreadDamage) {
     const support::TempDir dir("tarnwick-xz-blocks");
     const std::string plain = dir.write("dump.txt", katDump(3'000'000));
@@ -156,16 +173,7 @@ TEST(FastScanXzBlocks, GiveThePlainFilesPagesOrTheOneThreadDamage) {
          {std::pair{inData, 65'536}, std::pair{inCheck, 65'536}, std::pair{inCheck, 102'400}, std::pair{cut, 65'536}}) {
         request.path = path;
         request.chunkSize = chunkSize;
-        request.threads = 1;
-        const auto one = chain(request);
-        ASSERT_FALSE(one.empty());
-        ASSERT_FALSE(one.back().messages.empty()) << path;
-        EXPECT_NE(one.back().messages.back().find("damaged"), std::string::npos) << one.back().messages.back();
-        for (unsigned threads : {3u, 8u}) {
-            testing::ScanRequest many = request;
-            many.threads = threads;
-            expectSameChains(request, many, path + " on " + std::to_string(threads) + " threads");
-        }
+        expectOneThreadDamage(request, path, "damaged", {3u, 8u});
     }
 }
 
@@ -212,16 +220,7 @@ TEST(FastScanZstdFrames, OfDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDamag
     request.query = "matrix";
     for (const std::string& bytes : {inData, inChecksum, frames.substr(0, frames.size() * 2 / 3)}) {
         request.path = dir.write("damaged.zst", bytes);
-        request.threads = 1;
-        const auto one = chain(request);
-        ASSERT_FALSE(one.empty());
-        ASSERT_FALSE(one.back().messages.empty());
-        EXPECT_NE(one.back().messages.back().find("damaged"), std::string::npos) << one.back().messages.back();
-        for (unsigned threads : {3u, 8u}) {
-            testing::ScanRequest many = request;
-            many.threads = threads;
-            expectSameChains(request, many, "damaged, on " + std::to_string(threads) + " threads");
-        }
+        expectOneThreadDamage(request, "damaged,", "damaged", {3u, 8u});
     }
 }
 
@@ -295,17 +294,7 @@ TEST(FastScanZstdFrames, OfNoDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDam
     request.query = "matrix";
     for (const std::string& bytes : {inData, inChecksum, frames.substr(0, frames.size() - 500)}) {
         request.path = dir.write("damaged.zst", bytes);
-        request.threads = 1;
-        const auto one = chain(request);
-        ASSERT_FALSE(one.empty());
-        ASSERT_FALSE(one.back().messages.empty());
-        EXPECT_NE(one.back().messages.back().find("The dump file is damaged: "), std::string::npos)
-            << one.back().messages.back();
-        for (unsigned threads : {3u, 15u}) {
-            testing::ScanRequest many = request;
-            many.threads = threads;
-            expectSameChains(request, many, "damaged, on " + std::to_string(threads) + " threads");
-        }
+        expectOneThreadDamage(request, "damaged,", "The dump file is damaged: ", {3u, 15u});
     }
 }
 
