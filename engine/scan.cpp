@@ -131,7 +131,7 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
         std::string refusal = reader.refusal();
         if ((!damage.empty() || !refusal.empty()) && state.endOfData.load(kRelaxed)) {
             state.damaged.store(true, kRelaxed);
-            if (!damage.empty()) return ScanError{ScanError::Kind::Damaged, kDamagedPrefix + damage};
+            if (!damage.empty()) return ScanError{ScanError::Kind::Damaged, damagedText(damage, reader.uncheckedFrom())};
             return ScanError{ScanError::Kind::Damaged, std::move(refusal)};
         }
         return std::nullopt;

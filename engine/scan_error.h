@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tarnwick {
@@ -33,6 +34,15 @@ inline constexpr const char* kInvalidQueryText = "Invalid search query!";
 inline constexpr const char* kUnreadablePrefix = "The dump file could not be read: ";
 inline constexpr const char* kForeignCursorText = "The resume point belongs to another query, order, filter or dump";
 inline constexpr const char* kDamagedPrefix = "The dump file is damaged: ";
+// The message for damage `reason`; `uncheckedFrom` as DumpReader's: from that offset of the data on,
+// bytes were searched before the check that covers them.
+inline std::string damagedText(const std::string& reason, std::int64_t uncheckedFrom) {
+    std::string text = kDamagedPrefix + reason;
+    if (uncheckedFrom >= 0)
+        text += "; hits from offset " + std::to_string(uncheckedFrom) +
+                " of the decompressed data on may come from damaged data";
+    return text;
+}
 inline constexpr const char* kResumeOutOfRangeText = "The resume point lies beyond the end of any dump file.";
 inline constexpr const char* kNoWriterText =
     "No program is writing to the dump file, a FIFO. Start the program that writes it, then search again.";

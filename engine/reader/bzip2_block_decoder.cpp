@@ -255,6 +255,7 @@ std::unique_ptr<Piece> Bzip2BlockDecoder::join(const Piece& first, const Piece& 
     joined->atInputEnd = b.atInputEnd;
     joined->inputEnd = b.inputEnd;
     joined->outputReserve = a.outputReserve;
+    joined->checked = a.checked;
     return joined;
 }
 

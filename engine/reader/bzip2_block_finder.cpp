@@ -175,6 +175,7 @@ std::unique_ptr<Bzip2Block> Bzip2BlockFinder::cut(std::uint64_t endBit, std::int
     block->inputEnd = inputEnd;
     // Text keeps a block's size; long runs make more, which the reading thread then decodes.
     block->outputReserve = static_cast<std::size_t>(level_) * 100'000 * 5 / 4;
+    block->checked = true;
     dropBefore(static_cast<std::int64_t>(endBit / 8));
     return block;
 }

@@ -16,16 +16,21 @@ inline constexpr std::uint64_t kCursorDecoderMemory = std::uint64_t{144} << 20;
 // the one a reading in order meets) and the furthest compressed byte taken.
 class DecodeNotes {
 public:
-    // The output ends at `at` on damage, for `reason`.
-    void noteDamage(std::int64_t at, std::string reason) {
+    // The output ends at `at` on damage, for `reason`; `uncheckedFrom` as DumpReader's.
+    void noteDamage(std::int64_t at, std::string reason, std::int64_t uncheckedFrom = -1) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (at >= damageAt_) return;
         damageAt_ = at;
         damage_ = std::move(reason);
+        uncheckedFrom_ = uncheckedFrom;
     }
     std::string damage() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return damage_;
+    }
+    std::int64_t uncheckedFrom() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return uncheckedFrom_;
     }
     void noteConsumed(std::int64_t at) {
         std::int64_t seen = consumed_.load(std::memory_order_relaxed);
@@ -37,6 +42,7 @@ private:
     mutable std::mutex mutex_;
     std::int64_t damageAt_ = INT64_MAX;
     std::string damage_;
+    std::int64_t uncheckedFrom_ = -1;
     std::atomic<std::int64_t> consumed_{0};
 };
 

@@ -1,6 +1,9 @@
 #include "engine/reader/decompressing_reader.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "engine/reader/held_piece.h"
 
 namespace tarnwick {
 
@@ -30,7 +33,74 @@ void DecompressingReader::fail(std::string reason) {
 
 std::size_t DecompressingReader::read(char* buffer, std::size_t size) {
     std::size_t total = 0;
-    while (!ended_ && total < size) {
+    while (total < size) {
+        if (heldAt_ < heldSize_) {
+            const std::size_t count = std::min(size - total, heldSize_ - heldAt_);
+            std::memcpy(buffer + total, held_.get() + heldAt_, count);
+            heldAt_ += count;
+            total += count;
+            given_ += static_cast<std::int64_t>(count);
+            continue;
+        }
+        if (ended_) break;
+        if (holdStreams_ && !streaming_) {
+            holdStream();
+            continue;
+        }
+        if (held_ != nullptr) {
+            // A stream too large to hold goes on straight into the caller's buffer.
+            held_.reset();
+            heldCapacity_ = heldSize_ = heldAt_ = 0;
+        }
+        bool streamEnded = false;
+        const std::size_t made = decodeStream(buffer + total, size - total, streamEnded);
+        total += made;
+        given_ += static_cast<std::int64_t>(made);
+        if (streamEnded) {
+            // The stream given as it decoded held its check after all.
+            streaming_ = false;
+            uncheckedFrom_ = -1;
+            streamBegin_ = given_;
+        } else if (!damage_.empty() && given_ > streamBegin_) {
+            uncheckedFrom_ = streamBegin_;
+        }
+    }
+    return total;
+}
+
+void DecompressingReader::holdStream() {
+    heldSize_ = heldAt_ = 0;
+    streamBegin_ = given_;
+    bool streamEnded = false;
+    try {
+        while (!ended_ && !streamEnded && heldSize_ < kHeldPieceLimit) {
+            if (heldSize_ == heldCapacity_) {
+                // Grown as the stream fills it, so a small stream costs little.
+                const std::size_t capacity =
+                    std::min(kHeldPieceLimit, std::max<std::size_t>(std::size_t{1} << 20, heldCapacity_ * 2));
+                auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+                if (heldSize_ > 0) std::memcpy(grown.get(), held_.get(), heldSize_);
+                held_ = std::move(grown);
+                heldCapacity_ = capacity;
+            }
+            heldSize_ += decodeStream(held_.get() + heldSize_, heldCapacity_ - heldSize_, streamEnded);
+        }
+    } catch (const std::bad_alloc&) {
+        fail("out of memory");
+    }
+    if (!damage_.empty()) {
+        // Nothing of a damaged stream that was held is given.
+        heldSize_ = 0;
+        return;
+    }
+    // Too large to hold: what was held is given, the rest as it decodes.
+    streaming_ = !streamEnded && !ended_;
+    if (streaming_) uncheckedFrom_ = streamBegin_;
+}
+
+std::size_t DecompressingReader::decodeStream(char* buffer, std::size_t size, bool& streamEnded) {
+    std::size_t total = 0;
+    while (!ended_ && total < size && !streamEnded) {
         if (input_.available() == 0 && !pending_ && !inputEnded_ && !input_.fill()) {
             inputEnded_ = true;
             if (!input_.readError().empty()) {
@@ -67,6 +137,7 @@ std::size_t DecompressingReader::read(char* buffer, std::size_t size) {
             case DecodeStep::State::StreamEnd:
                 atBoundary_ = true;
                 pending_ = false;
+                streamEnded = true;
                 break;
             case DecodeStep::State::NeedMore:
                 // More behind what is buffered; at the end of the input the decoder decides.

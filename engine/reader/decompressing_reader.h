@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,14 +53,18 @@ struct DecodeStep {
 
 // The part every decompressing reader shares: feeds the input to the decoder, decompresses straight
 // into the caller's buffer, goes on across concatenated streams, and turns a truncated stream,
-// trailing garbage or a decoder error into the end of the data with damage() set.
+// trailing garbage or a decoder error into the end of the data with damage() set. With
+// `holdStreams`, each stream's first kHeldPieceLimit bytes are held until it ends: a stream that
+// ends within them gives its bytes only once its check held, and none when it is damaged.
 class DecompressingReader : public DumpReader {
 public:
-    DecompressingReader(FileDescriptor fd, std::string prefix) : input_(std::move(fd), std::move(prefix)) {}
+    DecompressingReader(FileDescriptor fd, std::string prefix, bool holdStreams = false)
+        : input_(std::move(fd), std::move(prefix)), holdStreams_(holdStreams) {}
 
     std::size_t read(char* buffer, std::size_t size) final;
     std::int64_t consumed() const final { return input_.consumed(); }
     std::string damage() const final { return damage_; }
+    std::int64_t uncheckedFrom() const final { return damage_.empty() ? -1 : uncheckedFrom_; }
     std::string refusal() const final { return refusal_; }
     std::vector<std::string> takeWarnings() final { return std::exchange(warnings_, {}); }
     void interrupt() final { input_.interrupt(); }
@@ -76,7 +81,25 @@ protected:
     void fail(std::string reason);
 
 private:
+    // Decodes into [buffer, buffer + size) up to the end of the current stream (`streamEnded`
+    // then set) or of the data.
+    std::size_t decodeStream(char* buffer, std::size_t size, bool& streamEnded);
+    // Decodes the current stream into held_ until it ends or fills kHeldPieceLimit.
+    void holdStream();
+
     CompressedInput input_;
+    const bool holdStreams_;
+    // The current stream's bytes decoded and not yet given, and how many of them were given.
+    std::unique_ptr<char[]> held_;
+    std::size_t heldCapacity_ = 0;
+    std::size_t heldSize_ = 0;
+    std::size_t heldAt_ = 0;
+    // The current stream is given as it decodes (too large to hold, or nothing is held).
+    bool streaming_ = false;
+    // Output bytes given so far; where the current stream's output begins.
+    std::int64_t given_ = 0;
+    std::int64_t streamBegin_ = 0;
+    std::int64_t uncheckedFrom_ = -1;
     std::string damage_;
     std::string refusal_;
     std::vector<std::string> warnings_;

@@ -61,6 +61,12 @@ public:
     // reason (shown after "The dump file is damaged: "). Read after the data ended.
     virtual std::string damage() const { return {}; }
 
+    // With damage: the offset in the data from which bytes were given out before the check that
+    // covers them held (a block or frame too large to hold until its check, a gzip member), so
+    // that what was found from there on may come from damaged bytes; -1 when every byte given out
+    // had passed its check. Read after the data ended.
+    virtual std::int64_t uncheckedFrom() const { return -1; }
+
     // Why the data ended before the input did although nothing is damaged: the input needs more
     // than a search may use (a zstd window beyond zstd's own limit). A whole sentence for the user;
     // empty otherwise. Read after the data ended.

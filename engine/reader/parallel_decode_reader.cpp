@@ -6,6 +6,7 @@
 
 #include "engine/fast/brief_spin.h"
 #include "engine/reader/decompressing_reader.h"
+#include "engine/reader/held_piece.h"
 #include "engine/reader/open_dump.h"
 
 namespace tarnwick {
@@ -56,6 +57,12 @@ struct ParallelDecodeReader::Head {
     std::size_t position = 0;
     // The slot was seen decoded: its output, `last` and `rest` are final.
     bool whole = false;
+    // Where the piece's output begins in the data.
+    std::int64_t outputBegin = 0;
+    // Of a checked piece larger than its buffer: what the reading thread decoded after it before
+    // giving any of it, and how much of that was given.
+    std::vector<char> held;
+    std::size_t heldAt = 0;
 };
 
 ParallelDecodeReader::ParallelDecodeReader(std::unique_ptr<PieceFinder> finder, std::unique_ptr<PieceDecoder> decoder,
@@ -221,7 +228,8 @@ void ParallelDecodeReader::end(std::string damage) {
 bool ParallelDecodeReader::takeHead() {
     const bool early = !decoder_->joins();
     const auto takeable = [early](const Slot& slot) {
-        return slot.decoded.load() || (early && slot.ready.load(std::memory_order_acquire) > 0);
+        return slot.decoded.load() ||
+               (early && !slot.piece->checked && slot.ready.load(std::memory_order_acquire) > 0);
     };
     std::unique_lock lock(mutex_);
     while (!stopping_.load(kRelaxed) && !(slots_.empty() ? finderEnded_ : takeable(*slots_.front()))) {
@@ -246,6 +254,7 @@ bool ParallelDecodeReader::takeHead() {
         return false;
     }
     head_ = std::make_unique<Head>();
+    head_->outputBegin = outputAt_;
     head_->slot = std::move(slots_.front());
     head_->whole = head_->slot->decoded.load();
     slots_.pop_front();
@@ -262,6 +271,46 @@ bool ParallelDecodeReader::takeHead() {
     for (int joins = 0; head_->whole && head_->slot->last.mayBeCut && !head_->slot->last.damage.empty(); ++joins) {
         if (joins == kMaxJoins || !joinHead(lock)) head_->slot->last.mayBeCut = false;
     }
+    if (!head_->slot->piece->checked) return true;
+    lock.unlock();
+    return holdHead();
+}
+
+bool ParallelDecodeReader::holdHead() {
+    Slot& slot = *head_->slot;
+    try {
+        constexpr std::size_t kStep = std::size_t{1} << 20;
+        const std::size_t room = kHeldPieceLimit > slot.produced ? kHeldPieceLimit - slot.produced : 0;
+        std::vector<char>& held = head_->held;
+        while (slot.rest != nullptr && held.size() < room) {
+            if (stopping_.load(kRelaxed)) {
+                end({});
+                return false;
+            }
+            const std::size_t before = held.size();
+            held.resize(before + std::min(kStep, room - before));
+            PieceRead step = slot.rest->read(held.data() + before, held.size() - before);
+            held.resize(before + step.produced);
+            if (!step.ended && step.produced == 0) {
+                step.ended = true;
+                step.damage = kStuck;
+            }
+            if (step.ended) {
+                slot.rest.reset();
+                slot.last = std::move(step);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        end("out of memory");
+        return false;
+    }
+    if (slot.rest == nullptr && !slot.last.damage.empty()) {
+        // Nothing of it was given: the data ends where it begins.
+        end(slot.last.damage);
+        return false;
+    }
+    // Too large to hold: what follows is given as it decodes.
+    if (slot.rest != nullptr) uncheckedFrom_ = head_->outputBegin;
     return true;
 }
 
@@ -314,7 +363,13 @@ void ParallelDecodeReader::awaitHead() {
 void ParallelDecodeReader::finishHead() {
     Slot& slot = *head_->slot;
     std::string damage = slot.last.damage;
-    if (damage.empty()) damage = decoder_->inOrder(*slot.piece);
+    if (damage.empty()) {
+        // Whatever this piece gave was checked by its end.
+        uncheckedFrom_ = -1;
+        damage = decoder_->inOrder(*slot.piece);
+    } else if (!slot.piece->checked && slot.last.uncheckedFrom >= 0) {
+        uncheckedFrom_ = head_->outputBegin + slot.last.uncheckedFrom;
+    }
     consumed_.store(slot.piece->inputEnd, kRelaxed);
     release(slot);
     head_.reset();
@@ -335,6 +390,7 @@ std::size_t ParallelDecodeReader::read(char* buffer, std::size_t size) {
                 std::memcpy(buffer + total, slot.output.get() + head_->position, count);
                 head_->position += count;
                 total += count;
+                outputAt_ += static_cast<std::int64_t>(count);
             } else {
                 awaitHead();
             }
@@ -343,6 +399,13 @@ std::size_t ParallelDecodeReader::read(char* buffer, std::size_t size) {
             std::memcpy(buffer + total, slot.output.get() + head_->position, count);
             head_->position += count;
             total += count;
+            outputAt_ += static_cast<std::int64_t>(count);
+        } else if (head_->heldAt < head_->held.size()) {
+            const std::size_t count = std::min(size - total, head_->held.size() - head_->heldAt);
+            std::memcpy(buffer + total, head_->held.data() + head_->heldAt, count);
+            head_->heldAt += count;
+            total += count;
+            outputAt_ += static_cast<std::int64_t>(count);
         } else if (slot.rest != nullptr) {
             if (stopping_.load(kRelaxed)) {
                 end({});
@@ -356,6 +419,7 @@ std::size_t ParallelDecodeReader::read(char* buffer, std::size_t size) {
                 step.damage = "out of memory";
             }
             total += step.produced;
+            outputAt_ += static_cast<std::int64_t>(step.produced);
             if (!step.ended && step.produced == 0) {
                 step.ended = true;
                 step.damage = kStuck;
@@ -386,6 +450,7 @@ std::int64_t ParallelDecodeReader::skip(std::int64_t count, const std::atomic<bo
         room_.wait(lock, [&] { return !dropping_ || stopping_.load(kRelaxed); });
         passed = dropped_;
     }
+    outputAt_ += passed;
     return passed + DumpReader::skip(count - passed, stop);
 }
 

@@ -27,9 +27,9 @@ inline constexpr std::size_t kStreamMemoryBudget = std::size_t{56} << 20;
 // Compressed input that splits into independent pieces, decoded on several threads and read back
 // strictly in file order. One thread finds the pieces ahead of the reading; workers decode them,
 // at most piecesPerWorker * workers + 2 and memoryBudget bytes of them at once; the piece in front
-// is read while it decodes, unless the decoder joins pieces. The first damaged piece ends the data
-// after every byte before it (and what the damaged piece made before its fault), with damage()
-// set. Threads start at the first read() or skip(); interrupt() and the destructor stop them
+// is read while it decodes, unless the decoder joins pieces or the piece is `checked`. The first
+// damaged piece ends the data after every byte before it, with damage() set; a piece that is not
+// `checked`, or too large to hold, gives what it made before its fault. Threads start at the first read() or skip(); interrupt() and the destructor stop them
 // promptly.
 class ParallelDecodeReader final : public DumpReader {
 public:
@@ -48,6 +48,7 @@ public:
     // Compressed bytes of the pieces whose output was handed out (or skipped).
     std::int64_t consumed() const override { return consumed_.load(std::memory_order_relaxed); }
     std::string damage() const override { return damage_; }
+    std::int64_t uncheckedFrom() const override { return uncheckedFrom_; }
     std::string refusal() const override { return refusal_; }
     void interrupt() override;
     bool compressed() const override { return true; }
@@ -66,6 +67,9 @@ private:
     // Decodes `slot`'s piece into its buffer, up to the piece's reserve; parks the rest.
     void decodeSlot(Slot& slot);
     bool takeHead();
+    // For a checked head: decodes what its buffer did not hold, up to kHeldPieceLimit, and ends
+    // the data before it when it is damaged. False when the data ended.
+    bool holdHead();
     // Waits until the head, still decoding, has more output, ends, or the reader stops.
     void awaitHead();
     bool joinHead(std::unique_lock<std::mutex>& lock);
@@ -115,6 +119,9 @@ private:
     bool ended_ = false;
     std::string damage_;
     std::string refusal_;
+    std::int64_t uncheckedFrom_ = -1;
+    // Output bytes handed out or skipped so far.
+    std::int64_t outputAt_ = 0;
     std::atomic<std::int64_t> consumed_{0};
 };
 

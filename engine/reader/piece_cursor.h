@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/reader/dump_reader.h"
@@ -21,7 +22,10 @@ std::size_t pieceHolding(const std::vector<Piece>& pieces, std::int64_t offset) 
 // One thread's decoding of a file of independent pieces (xz blocks, zstd frames of declared
 // size): a read starts decoding at the start of the piece that holds its offset, unless it goes
 // on where this cursor's last read ended (or later in the same piece), and ends early at damage,
-// at the same byte whatever was read before. A derived cursor opens and decodes its kind of piece.
+// at the same byte whatever was read before. A piece of up to kHeldPieceLimit bytes is decoded
+// whole, its check included, before any of its bytes is given, and none of it is given when it
+// is damaged; a larger one is given as it decodes. A derived cursor opens and decodes its kind
+// of piece.
 class PieceCursor : public PositionalCursor {
 public:
     std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) final;
@@ -29,21 +33,36 @@ public:
 protected:
     static constexpr std::size_t kNoPiece = static_cast<std::size_t>(-1);
 
-    // The size of the whole output; the piece that holds `offset`; where piece `index`'s output ends.
+    // The size of the whole output; the piece that holds `offset`; where piece `index`'s output
+    // begins and ends.
     virtual std::int64_t outputSize() const = 0;
     virtual std::size_t pieceAt(std::int64_t offset) const = 0;
+    virtual std::int64_t outputBeginOf(std::size_t index) const = 0;
     virtual std::int64_t outputEndOf(std::size_t index) const = 0;
-    // Starts decoding piece `index` from its start: sets piece_ and position_, clears failed_.
+    // Starts decoding piece `index` from its start: sets piece_ and position_, clears failed_
+    // (sets it when the piece cannot even start).
     virtual void open(std::size_t index) = 0;
     // Decodes the next `size` bytes (at most to the piece's end) into `out`, advancing position_;
     // fewer on damage, with failed_ set.
     virtual std::size_t decode(char* out, std::size_t size) = 0;
+    // Tells the reader that the data ends at `at` on the current piece's damage, and from where
+    // the bytes given were not checked (-1: all were).
+    virtual void noteDamage(std::int64_t at, std::int64_t uncheckedFrom) = 0;
 
     std::size_t piece_ = kNoPiece;
     // The output offset of the next byte decoded.
     std::int64_t position_ = 0;
     // The current piece is damaged at position_ (at its end: its check failed).
     bool failed_ = false;
+
+private:
+    // Opens the piece that holds `at` and, when it is small enough, decodes it whole.
+    void start(std::int64_t at);
+
+    // The current piece's whole output, checked, when it was held.
+    std::unique_ptr<char[]> held_;
+    std::size_t heldCapacity_ = 0;
+    bool holding_ = false;
 };
 
 }  // namespace tarnwick

@@ -52,6 +52,7 @@ public:
     // The furthest compressed byte any cursor took.
     std::int64_t consumed() const override { return file_->notes().consumed(); }
     std::string damage() const override { return file_->notes().damage(); }
+    std::int64_t uncheckedFrom() const override { return file_->notes().uncheckedFrom(); }
     bool compressed() const override { return true; }
 
 private:

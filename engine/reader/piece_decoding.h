@@ -27,6 +27,10 @@ struct Piece {
     std::size_t outputReserve = 0;
     // Memory the piece's decoding holds besides the reserve (a window of its own), counted too.
     std::size_t decoderMemory = 0;
+    // The piece carries a check of all its output, found at its end (a bzip2 block's CRC, a zstd
+    // frame's checksum and size): its bytes are given only once it decoded whole, up to
+    // kHeldPieceLimit of them, and none of a damaged one.
+    bool checked = false;
     // Set when the input is damaged here (a bad header, a read error, bytes after the end): the
     // data ends at this piece, after everything before it, with this reason.
     std::string damage;
@@ -42,6 +46,9 @@ struct PieceRead {
     // With `damage`: the fault may lie in where the piece was cut (a false piece start after it),
     // so the piece joined with the next may decode (PieceDecoder::join).
     bool mayBeCut = false;
+    // With `damage`: where, from the piece's start, the bytes it gave were not checked before
+    // they were given (DumpReader::uncheckedFrom); -1 when all were.
+    std::int64_t uncheckedFrom = -1;
 };
 
 // The decoding of one piece, used by one thread at a time.
@@ -63,6 +70,7 @@ PieceRead readThrough(SequentialReader& reader, char* out, std::size_t size) {
     if (step.produced < size) {
         step.ended = true;
         step.damage = reader.damage();
+        if constexpr (requires { reader.uncheckedFrom(); }) step.uncheckedFrom = reader.uncheckedFrom();
     }
     return step;
 }

@@ -40,10 +40,7 @@ void XzBlockCursor::open(std::size_t index) {
     stream_.avail_in = 0;
     freeFilters();
     if (!input_) input_ = std::make_unique_for_overwrite<std::uint8_t[]>(kInputStep);
-    if (!refill()) {
-        file_->notes().noteDamage(position_, failure_);
-        return;
-    }
+    if (!refill()) return;
     options_ = lzma_block{};
     options_.version = 1;
     options_.check = static_cast<lzma_check>(block.check);
@@ -65,7 +62,6 @@ void XzBlockCursor::open(std::size_t index) {
     }
     if (code != LZMA_OK) {
         fail(lzmaReason(code));
-        file_->notes().noteDamage(position_, failure_);
         return;
     }
     stream_.next_in += options_.header_size;
@@ -98,7 +94,6 @@ std::size_t XzBlockCursor::decode(char* out, std::size_t size) {
                                                                    : file_->layout().fileSize);
         }
     }
-    if (failed_) file_->notes().noteDamage(position_, failure_);
     return produced;
 }
 

@@ -49,14 +49,18 @@ public:
 private:
     std::int64_t outputSize() const override { return file_->outputSize(); }
     std::size_t pieceAt(std::int64_t offset) const override { return file_->blockAt(offset); }
+    std::int64_t outputBeginOf(std::size_t index) const override { return file_->layout().blocks[index].outputBegin; }
     std::int64_t outputEndOf(std::size_t index) const override { return file_->layout().blocks[index].outputEnd; }
+    void noteDamage(std::int64_t at, std::int64_t uncheckedFrom) override {
+        file_->notes().noteDamage(at, failure_, uncheckedFrom);
+    }
     void open(std::size_t index) override;
     // Verifies the block's check once its output is whole.
     std::size_t decode(char* out, std::size_t size) override;
     // One call of the decoder, with more input read first when it took all it had.
     lzma_ret step();
     bool refill();
-    // Marks the current block damaged; the caller notes where, once position_ is up to date.
+    // Marks the current block damaged.
     void fail(std::string reason);
     void freeFilters();
 

@@ -10,7 +10,8 @@ namespace tarnwick {
 
 std::unique_ptr<DumpReader> makeXzReader(FileDescriptor fd, std::string prefix, unsigned threads) {
     struct stat st {};
-    if (threads > 1 && prefix.empty() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // On one thread too, so that a damaged block ends the data where it does on many.
+    if (prefix.empty() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
         if (auto layout = readXzLayout(fd.get(), st.st_size);
             layout && layout->blocks.size() > 1 && layout->decoderMemory * threads <= kCursorDecoderMemory) {
             return std::make_unique<PieceCursorReader<XzBlockFile, XzBlockCursor>>(

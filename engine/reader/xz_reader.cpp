@@ -35,7 +35,7 @@ lzma_ret startDecoder(lzma_stream* stream, XzReader::Container container, unsign
 }  // namespace
 
 XzReader::XzReader(FileDescriptor fd, std::string prefix, Container container, unsigned threads)
-    : DecompressingReader(std::move(fd), std::move(prefix)), stream_(std::make_unique<Stream>()) {
+    : DecompressingReader(std::move(fd), std::move(prefix), true), stream_(std::make_unique<Stream>()) {
     static_cast<lzma_stream&>(*stream_) = LZMA_STREAM_INIT;
     const lzma_ret code = startDecoder(stream_.get(), container, threads);
     started_ = code == LZMA_OK;

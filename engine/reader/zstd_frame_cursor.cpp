@@ -51,7 +51,6 @@ std::size_t ZstdFrameCursor::decode(char* out, std::size_t size) {
                                                                    : file_->fileSize());
         }
     }
-    if (failed_) file_->notes().noteDamage(position_, failure_);
     return produced;
 }
 

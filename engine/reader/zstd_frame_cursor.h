@@ -54,7 +54,11 @@ public:
 private:
     std::int64_t outputSize() const override { return file_->outputSize(); }
     std::size_t pieceAt(std::int64_t offset) const override { return file_->frameAt(offset); }
+    std::int64_t outputBeginOf(std::size_t index) const override { return file_->frames()[index].outputBegin; }
     std::int64_t outputEndOf(std::size_t index) const override { return file_->frames()[index].outputEnd; }
+    void noteDamage(std::int64_t at, std::int64_t uncheckedFrom) override {
+        file_->notes().noteDamage(at, failure_, uncheckedFrom);
+    }
     void open(std::size_t index) override;
     // Once the frame's output is whole, decodes on to its end (its checksum).
     std::size_t decode(char* out, std::size_t size) override;

@@ -70,6 +70,7 @@ public:
                 piece->outputReserve =
                     static_cast<std::size_t>(std::min<std::uint64_t>(frame->decodedBound, kMaxFrameReserve));
                 piece->whole = frame->decodedBound <= kMaxFrameReserve;
+                piece->checked = true;
                 // In place a frame needs no window; otherwise the window counts, so that frames
                 // too large for their reserve cannot add a window each on top of the budget.
                 if (!piece->whole) piece->decoderMemory = ZSTD_estimateDStreamSize(frame->windowSize);

@@ -22,8 +22,10 @@ std::unique_ptr<DumpReader> openZstdFrames(FileDescriptor& fd, std::int64_t file
         if (!frame) return nullptr;
         at = frame->end;
         if (frame->skippable) continue;
-        // An empty frame would have nothing to read its checksum by.
-        if (frame->contentSize <= 0) return nullptr;
+        // An empty frame would have nothing to read its checksum by; a size its blocks cannot
+        // hold is damage, which a decoder from the start meets as one thread does.
+        if (frame->contentSize <= 0 || static_cast<std::uint64_t>(frame->contentSize) > frame->decodedBound)
+            return nullptr;
         frames.push_back(ZstdOutputFrame{frame->begin, frame->end, output, output + frame->contentSize});
         output += frame->contentSize;
         window = std::max(window, frame->windowSize);

@@ -3,6 +3,6 @@
 namespace tarnwick {
 
 ZstdReader::ZstdReader(FileDescriptor fd, std::string prefix, bool afterFrame)
-    : DecompressingReader(std::move(fd), std::move(prefix)), decoder_(afterFrame) {}
+    : DecompressingReader(std::move(fd), std::move(prefix), true), decoder_(afterFrame) {}
 
 }  // namespace tarnwick
