@@ -8,6 +8,8 @@
 namespace tarnwick {
 
 namespace {
+// What a decoder tells of input that ends inside a stream.
+constexpr const char* kCutShort = "unexpected end of data";
 // The libraries count in 32 bits.
 constexpr std::size_t kMaxCall = std::size_t{1} << 30;
 
@@ -89,8 +91,13 @@ void DecompressingReader::holdStream() {
         fail("out of memory");
     }
     if (!damage_.empty()) {
-        // Nothing of a damaged stream that was held is given.
-        heldSize_ = 0;
+        // Nothing of a damaged stream that was held is given. A file cut short is no damage to
+        // the bytes before the cut, which are given, though unchecked.
+        if (inputEnded_ && damage_ == kCutShort && heldSize_ > 0) {
+            uncheckedFrom_ = streamBegin_;
+        } else {
+            heldSize_ = 0;
+        }
         return;
     }
     // Too large to hold: what was held is given, the rest as it decodes.
@@ -142,7 +149,7 @@ std::size_t DecompressingReader::decodeStream(char* buffer, std::size_t size, bo
             case DecodeStep::State::NeedMore:
                 // More behind what is buffered; at the end of the input the decoder decides.
                 if (lastInput) {
-                    fail("unexpected end of data");
+                    fail(kCutShort);
                 } else if (!input_.fill()) {
                     inputEnded_ = true;
                     if (!input_.readError().empty()) fail("read error: " + input_.readError());
@@ -157,7 +164,7 @@ std::size_t DecompressingReader::decodeStream(char* buffer, std::size_t size, bo
                     if (inSize > 0) {
                         fail("the compressed data cannot be decoded");
                     } else if (lastInput) {
-                        fail("unexpected end of data");
+                        fail(kCutShort);
                     }
                 }
                 break;

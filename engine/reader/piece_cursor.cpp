@@ -45,7 +45,8 @@ std::size_t PieceCursor::readAt(char* buffer, std::size_t size, std::int64_t off
         const std::int64_t pieceEnd = piece_ == kNoPiece ? 0 : outputEndOf(piece_);
         // Nothing comes after damage, not even the next piece's first byte after a failed check.
         if (piece_ != kNoPiece && failed_ && at >= position_ && at <= pieceEnd) break;
-        if (piece_ == kNoPiece || failed_ || at >= pieceEnd || (!holding_ && at < position_)) start(at);
+        const bool within = piece_ != kNoPiece && at < pieceEnd && at >= outputBeginOf(piece_);
+        if (!within || failed_ || (!holding_ && at < position_)) start(at);
         if (failed_) break;
         if (holding_) {
             const std::int64_t begin = outputBeginOf(piece_);

@@ -16,9 +16,10 @@ lzma_ret startDecoder(lzma_stream* stream, XzReader::Container container, unsign
         case XzReader::Container::Lzip: return lzma_lzip_decoder(stream, kXzMemoryLimit, LZMA_CONCATENATED);
         case XzReader::Container::Xz: break;
     }
-    if (threads <= 1) return lzma_stream_decoder(stream, kXzMemoryLimit, LZMA_CONCATENATED);
+    // One stream at a time, so that each stream's bytes are held until its index and footer hold.
+    if (threads <= 1) return lzma_stream_decoder(stream, kXzMemoryLimit, 0);
     lzma_mt options{};
-    options.flags = LZMA_CONCATENATED;
+    options.flags = 0;
     options.threads = threads;
     // No timeout: a call returns once all its input is taken or its output is full, as the
     // single-threaded decoder does. Without LZMA_FAIL_FAST every byte before a damaged block
@@ -35,11 +36,24 @@ lzma_ret startDecoder(lzma_stream* stream, XzReader::Container container, unsign
 }  // namespace
 
 XzReader::XzReader(FileDescriptor fd, std::string prefix, Container container, unsigned threads)
-    : DecompressingReader(std::move(fd), std::move(prefix), true), stream_(std::make_unique<Stream>()) {
+    : DecompressingReader(std::move(fd), std::move(prefix), true),
+      stream_(std::make_unique<Stream>()),
+      container_(container),
+      threads_(threads) {
     static_cast<lzma_stream&>(*stream_) = LZMA_STREAM_INIT;
     const lzma_ret code = startDecoder(stream_.get(), container, threads);
     started_ = code == LZMA_OK;
     if (!started_) fail(lzmaReason(code));
+}
+
+void XzReader::nextStream() {
+    if (container_ != Container::Xz) {
+        // Only a legacy stream ends before its input: what follows it is no part of it.
+        afterEnd_ = true;
+        return;
+    }
+    betweenStreams_ = true;
+    padding_ = 0;
 }
 
 XzReader::~XzReader() {
@@ -55,6 +69,42 @@ DecodeStep XzReader::decode(const unsigned char* in, std::size_t inSize, char* o
         return step;
     }
     lzma_stream& s = *stream_;
+    if (betweenStreams_) {
+        // Stream padding, in multiples of four zero bytes, may follow a stream, as xz reads it.
+        while (step.taken < inSize && in[step.taken] == 0) ++step.taken;
+        padding_ += step.taken;
+        if (step.taken == inSize) {
+            if (inputEnded) {
+                if (padding_ % 4 == 0) {
+                    step.state = DecodeStep::State::StreamEnd;
+                } else {
+                    step.state = DecodeStep::State::Failed;
+                    step.reason = lzmaReason(LZMA_DATA_ERROR);
+                }
+            }
+            return step;
+        }
+        if (padding_ % 4 != 0) {
+            step.state = DecodeStep::State::Failed;
+            step.reason = lzmaReason(LZMA_DATA_ERROR);
+            return step;
+        }
+        betweenStreams_ = false;
+        lzma_end(&s);
+        s = LZMA_STREAM_INIT;
+        const lzma_ret code = startDecoder(&s, container_, threads_);
+        started_ = code == LZMA_OK;
+        if (!started_) {
+            step.state = DecodeStep::State::Failed;
+            step.reason = lzmaReason(code);
+            return step;
+        }
+        laterStream_ = true;
+        const std::size_t skipped = step.taken;
+        DecodeStep rest = decode(in + skipped, inSize - skipped, out, outSize, inputEnded);
+        rest.taken += skipped;
+        return rest;
+    }
     s.next_in = in;
     s.avail_in = inSize;
     s.next_out = reinterpret_cast<std::uint8_t*>(out);
@@ -71,7 +121,8 @@ DecodeStep XzReader::decode(const unsigned char* in, std::size_t inSize, char* o
         step.reason = memoryRefusal(lzma_memusage(&s), kXzMemoryLimit, "xz -d");
     } else if (code != LZMA_OK) {
         step.state = DecodeStep::State::Failed;
-        step.reason = lzmaReason(code);
+        // What follows a stream and is no stream is corrupt data, as xz tells it.
+        step.reason = lzmaReason(code == LZMA_FORMAT_ERROR && laterStream_ ? LZMA_DATA_ERROR : code);
     }
     return step;
 }

@@ -30,13 +30,18 @@ public:
 private:
     DecodeStep decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize,
                       bool inputEnded) override;
-    // Only a legacy stream ends before its input: what follows it is no part of it.
-    void nextStream() override { afterEnd_ = true; }
+    // After an xz stream: its padding, then another stream.
+    void nextStream() override;
 
     struct Stream;
     std::unique_ptr<Stream> stream_;
+    const Container container_;
+    const unsigned threads_;
     bool started_ = false;
     bool afterEnd_ = false;
+    bool betweenStreams_ = false;
+    std::size_t padding_ = 0;
+    bool laterStream_ = false;
 };
 
 }  // namespace tarnwick

@@ -203,6 +203,7 @@ public:
             result.ended = true;
             // A refused frame ends the data as damage does, with its own sentence.
             result.damage = reader_->damage().empty() ? reader_->refusal() : reader_->damage();
+            result.uncheckedFrom = reader_->uncheckedFrom();
         }
         return result;
     }

@@ -777,11 +777,12 @@ class CliCompressed(unittest.TestCase):
                     self.assertTrue(err.endswith(b"\n") and b"The dump file is damaged: " in err.splitlines()[-1],
                                     err[-200:])
                     self.assertNotIn(b"Finished", err, "a damaged dump is no clean finish")
-                    self.assertGreater(len(out), 0)
                     lines = out.splitlines()
                     # Each page is ranked on its own, so compare the hits as a set within what was read.
                     self.assertTrue(set(lines) <= set(plain.splitlines()))
-                    self.assertGreater(len(lines), len(plain.splitlines()) // 3)
+                    # A cut spares what lies before it; a flipped byte only the pieces before its own.
+                    if damage == "cut" or kind == "blocks.xz":
+                        self.assertGreater(len(lines), len(plain.splitlines()) // 3)
                     outcomes.add((out, err.splitlines()[-1]))
             # The same hits and reason on any number of threads.
             self.assertEqual(len(outcomes), 1, kind)

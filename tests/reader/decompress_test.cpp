@@ -95,6 +95,7 @@ TEST_P(ReaderDecompress, DamageEndsTheDataWithAReason) {
     std::string badHeader = z;
     layout.breakHeader(badHeader);
     const bool gzip = format.name == "gzip"s;
+    const bool bzip2 = format.name == "bzip2"s;
 
     // What the output must be, against `expected`. A damaged block may come out wrong before its
     // checksum tells, so a flipped byte in the body is checked for the damage alone.
@@ -116,7 +117,9 @@ TEST_P(ReaderDecompress, DamageEndsTheDataWithAReason) {
          "unexpected end of data"},
         {"garbage after the end", z + "this is no compressed data\n", Out::Whole, plain, nullptr, !gzip},
         {"flipped byte in the body", flipped(z.size() / 2), Out::Any, ""},
-        {"flipped byte in the checksum", flipped(z.size() - layout.checkFromEnd), Out::Whole, plain},
+        // A stream held until its check gives nothing when the check fails; a gzip member is not
+        // held, and the bzip2 stream CRC is made of its blocks' CRCs, which held.
+        {"flipped byte in the checksum", flipped(z.size() - layout.checkFromEnd), Out::Whole, gzip || bzip2 ? plain : ""},
         {"bad header", badHeader, Out::Whole, ""},
     };
     for (const Case& c : cases) {

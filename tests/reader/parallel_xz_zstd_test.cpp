@@ -76,6 +76,7 @@ void expectAsOneThread(const TempDir& dir, const File& file) {
     }
     // A skip (a resume) lands on the same byte.
     const std::int64_t offset = static_cast<std::int64_t>(single.bytes.size()) / 3;
+    if (offset == 0) return;
     const Outcome skipped = readDump(path, 4, 65'536, offset);
     EXPECT_EQ(skipped.consumed, offset);
     EXPECT_TRUE(skipped.bytes == single.bytes.substr(static_cast<std::size_t>(offset)));
@@ -170,8 +171,8 @@ TEST(ReaderParallelXz, BlocksAreReadAtAnyOffsetOnManyCursorsAtOnce) {
     const std::string damagedBytes = readDump(dir.file("damaged.xz"), 1, 65'536).bytes;
     ASSERT_LT(damagedBytes.size(), plain.size());
 
-    // Only a regular file of several blocks read on several threads is positional.
-    EXPECT_FALSE(openDump(dir.file("blocks.xz"), DumpOpenOptions(1)).reader->positional());
+    // Only a regular file of several blocks is positional, on one thread as on several.
+    EXPECT_TRUE(openDump(dir.file("blocks.xz"), DumpOpenOptions(1)).reader->positional());
     EXPECT_FALSE(openDump(dir.file("single.xz"), DumpOpenOptions(4)).reader->positional());
 
     for (const auto& [path, expected] :
