@@ -131,7 +131,8 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
         std::string refusal = reader.refusal();
         if ((!damage.empty() || !refusal.empty()) && state.endOfData.load(kRelaxed)) {
             state.damaged.store(true, kRelaxed);
-            if (!damage.empty()) return ScanError{ScanError::Kind::Damaged, damagedText(damage, reader.uncheckedFrom())};
+            if (!damage.empty())
+                return ScanError{ScanError::Kind::Damaged, damagedText(damage, reader.uncheckedFrom())};
             return ScanError{ScanError::Kind::Damaged, std::move(refusal)};
         }
         return std::nullopt;

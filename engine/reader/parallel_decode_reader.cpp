@@ -228,8 +228,7 @@ void ParallelDecodeReader::end(std::string damage) {
 bool ParallelDecodeReader::takeHead() {
     const bool early = !decoder_->joins();
     const auto takeable = [early](const Slot& slot) {
-        return slot.decoded.load() ||
-               (early && !slot.piece->checked && slot.ready.load(std::memory_order_acquire) > 0);
+        return slot.decoded.load() || (early && !slot.piece->checked && slot.ready.load(std::memory_order_acquire) > 0);
     };
     std::unique_lock lock(mutex_);
     while (!stopping_.load(kRelaxed) && !(slots_.empty() ? finderEnded_ : takeable(*slots_.front()))) {

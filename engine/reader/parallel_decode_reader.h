@@ -29,8 +29,8 @@ inline constexpr std::size_t kStreamMemoryBudget = std::size_t{56} << 20;
 // at most piecesPerWorker * workers + 2 and memoryBudget bytes of them at once; the piece in front
 // is read while it decodes, unless the decoder joins pieces or the piece is `checked`. The first
 // damaged piece ends the data after every byte before it, with damage() set; a piece that is not
-// `checked`, or too large to hold, gives what it made before its fault. Threads start at the first read() or skip(); interrupt() and the destructor stop them
-// promptly.
+// `checked`, or too large to hold, gives what it made before its fault. Threads start at the first read() or skip();
+// interrupt() and the destructor stop them promptly.
 class ParallelDecodeReader final : public DumpReader {
 public:
     // `threads`: the decoding threads (0: one per core, at most 16), fewer when the decoder's

@@ -50,8 +50,8 @@ std::size_t PieceCursor::readAt(char* buffer, std::size_t size, std::int64_t off
         if (failed_) break;
         if (holding_) {
             const std::int64_t begin = outputBeginOf(piece_);
-            const auto count =
-                static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size - done), outputEndOf(piece_) - at));
+            const auto count = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(size - done), outputEndOf(piece_) - at));
             std::memcpy(buffer + done, held_.get() + (at - begin), count);
             done += count;
             continue;

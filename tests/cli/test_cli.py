@@ -788,6 +788,91 @@ class CliCompressed(unittest.TestCase):
             self.assertEqual(len(outcomes), 1, kind)
 
 
+class CliDamagedPieces(unittest.TestCase):
+    """Bits flipped in every compressed kind: no hit made of damaged bytes is shown, and stdout and stderr
+    are the same bytes on any number of threads."""
+
+    TERM = b"zebrafish"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("damaged")
+        cls.plain = os.path.join(cls.dir, "dump.txt")
+        subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
+                        "--format", "KAT", "--bytes", "4500000", "--every", "5", "--term", "Zebrafish"],
+                       check=True, timeout=120)
+        data = read(cls.plain)
+        packed = {}
+        for ext, tool in (("bz2", ["bzip2", "-1"]), ("zst", ["zstd", "-q"]), ("pzst", ["pzstd", "-q", "-p", "2"]),
+                          ("blocks.xz", ["xz", "-T2", "-0", "--block-size=256KiB"]), ("xz", ["xz", "-0"]),
+                          ("lz", ["lzip", "-0"]), ("lzma", ["xz", "--format=lzma", "-0"])):
+            packed[ext] = subprocess.run(tool + ["-c"], input=data, capture_output=True, check=True).stdout
+        cls.packed = packed
+        packed["sized.zst"] = cls.sized_frames(data)
+        # A NUL byte in the first megabyte, which the search warns of.
+        nul = data[:1000] + b"\0" + data[1001:]
+        cls.nul = {"blocks.xz": subprocess.run(["xz", "-T2", "-0", "--block-size=256KiB", "-c"], input=nul,
+                                               capture_output=True, check=True).stdout,
+                   "sized.zst": cls.sized_frames(nul)}
+
+    @staticmethod
+    def sized_frames(data):
+        """Frames that all name their content size: read at any offset on a few threads, whose decoders fit,
+        and frame by frame on the pool on 64, whose do not."""
+        parts = [data[at:at + 2_250_000] for at in range(0, len(data), 2_250_000)]
+        return b"".join(subprocess.run(["zstd", "-q", "-c", "--content-size", "--stream-size=%d" % len(part)],
+                                       input=part, capture_output=True, check=True).stdout for part in parts)
+
+    def search(self, dump, threads):
+        p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, ["--all", "--format", "jsonl", "--threads",
+                                                                        threads]),
+                           cwd=self.dir, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+    @staticmethod
+    def content_size_top(frame):
+        """Where the last byte of the first frame's content size lies in its header."""
+        descriptor = frame[4]
+        single = (descriptor >> 5) & 1
+        size = (single, 2, 4, 8)[descriptor >> 6]
+        return 5 + (0 if single else 1) + (0, 1, 2, 4)[descriptor & 3] + size - 1
+
+    def test_no_damaged_hit_and_the_same_bytes_on_any_thread_count(self):
+        rc, plain, _ = self.search(self.plain, "1")
+        self.assertEqual(rc, 0)
+        sound = set(plain.splitlines())
+        for kind, data in self.packed.items():
+            spots = [len(data) // 5, len(data) // 2, len(data) * 4 // 5]
+            if kind == "sized.zst":
+                spots.append(self.content_size_top(data))
+            for spot in spots:
+                for bit in (0, 3, 6):
+                    damaged = bytearray(data)
+                    damaged[spot] ^= 1 << bit
+                    path = os.path.join(self.dir, "damaged." + kind)
+                    with open(path, "wb") as f:
+                        f.write(damaged)
+                    with self.subTest(kind=kind, spot=spot, bit=bit):
+                        one = self.search(path, "1")
+                        self.assertIn(one[0], (0, 1))
+                        shown = one[1].splitlines()
+                        self.assertEqual([line for line in shown if line not in sound], [], "hits of damaged bytes")
+                        for threads in ("2", "64"):
+                            self.assertTrue(self.search(path, threads) == one, "%s threads differ" % threads)
+
+    def test_the_not_text_warning_comes_where_one_thread_gives_it(self):
+        for kind, data in self.nul.items():
+            path = os.path.join(self.dir, "nul." + kind)
+            with open(path, "wb") as f:
+                f.write(data)
+            with self.subTest(kind=kind):
+                one = self.search(path, "1")
+                self.assertEqual(one[0], 0)
+                self.assertIn(b"NUL bytes in its first megabyte", one[2])
+                for threads in ("2", "64"):
+                    self.assertTrue(self.search(path, threads) == one, "%s threads differ" % threads)
+
+
 class CliCheckpoints(unittest.TestCase):
     """A gzip dump searched again reads from the checkpoints its first search left in the cache folder,
     with the plain dump's results; a cache entry that is broken or stale is rebuilt, never trusted."""

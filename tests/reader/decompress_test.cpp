@@ -119,7 +119,8 @@ TEST_P(ReaderDecompress, DamageEndsTheDataWithAReason) {
         {"flipped byte in the body", flipped(z.size() / 2), Out::Any, ""},
         // A stream held until its check gives nothing when the check fails; a gzip member is not
         // held, and the bzip2 stream CRC is made of its blocks' CRCs, which held.
-        {"flipped byte in the checksum", flipped(z.size() - layout.checkFromEnd), Out::Whole, gzip || bzip2 ? plain : ""},
+        {"flipped byte in the checksum", flipped(z.size() - layout.checkFromEnd), Out::Whole,
+         gzip || bzip2 ? plain : ""},
         {"bad header", badHeader, Out::Whole, ""},
     };
     for (const Case& c : cases) {
