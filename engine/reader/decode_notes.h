@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "engine/reader/held_pieces.h"
+
 namespace tarnwick {
 
 // Most memory the decoders of all cursors of a positional decompressor may hold together (16
@@ -37,6 +39,8 @@ public:
         while (seen < at && !consumed_.compare_exchange_weak(seen, at, std::memory_order_relaxed)) {}
     }
     std::int64_t consumed() const { return consumed_.load(std::memory_order_relaxed); }
+    // The pieces the cursors hold.
+    HeldPieces& held() { return held_; }
 
 private:
     mutable std::mutex mutex_;
@@ -44,6 +48,7 @@ private:
     std::string damage_;
     std::int64_t uncheckedFrom_ = -1;
     std::atomic<std::int64_t> consumed_{0};
+    HeldPieces held_;
 };
 
 }  // namespace tarnwick

@@ -73,6 +73,18 @@ std::size_t DecompressingReader::read(char* buffer, std::size_t size) {
 void DecompressingReader::holdStream() {
     heldSize_ = heldAt_ = 0;
     streamBegin_ = given_;
+    if (input_.available() == 0 && !inputEnded_ && !input_.fill()) {
+        inputEnded_ = true;
+        if (!input_.readError().empty()) {
+            fail("read error: " + input_.readError());
+            return;
+        }
+    }
+    if (namesMoreThan(input_.data(), input_.available(), kHeldPieceLimit)) {
+        streaming_ = true;
+        uncheckedFrom_ = streamBegin_;
+        return;
+    }
     bool streamEnded = false;
     try {
         while (!ended_ && !streamEnded && heldSize_ < kHeldPieceLimit) {

@@ -79,6 +79,14 @@ protected:
                               bool inputEnded) = 0;
     // Prepares the decoder for another stream after a StreamEnd, when input follows.
     virtual void nextStream() {}
+    // True when the header of the stream that starts at [in, in + inSize) names more output than
+    // `limit`: such a stream is given as it decodes from its start, not held.
+    virtual bool namesMoreThan(const unsigned char* in, std::size_t inSize, std::size_t limit) const {
+        (void)in;
+        (void)inSize;
+        (void)limit;
+        return false;
+    }
     // Ends the data at once (a decoder that could not be set up).
     void fail(std::string reason);
 

@@ -6,35 +6,67 @@
 
 namespace tarnwick {
 
+namespace {
+constexpr std::size_t kScratch = std::size_t{1} << 20;
+}  // namespace
+
+bool PieceCursor::decodeWhole(char* out, std::int64_t begin, std::int64_t end) {
+    if (out == nullptr && !scratch_) scratch_ = std::make_unique_for_overwrite<char[]>(kScratch);
+    while (!failed_ && position_ < end) {
+        const auto want = static_cast<std::size_t>(end - position_);
+        const std::size_t made =
+            out != nullptr ? decode(out + (position_ - begin), want) : decode(scratch_.get(), std::min(want, kScratch));
+        if (made == 0 && !failed_) break;
+    }
+    return !failed_ && position_ == end;
+}
+
 void PieceCursor::start(std::int64_t at) {
     const std::size_t index = pieceAt(at);
-    holding_ = false;
-    open(index);
     const std::int64_t begin = outputBeginOf(index);
     const std::int64_t end = outputEndOf(index);
-    if (failed_) {
-        noteDamage(position_, -1);
-        return;
-    }
     const auto size = static_cast<std::size_t>(end - begin);
-    if (size > kHeldPieceLimit) return;
-    if (heldCapacity_ < size) {
-        held_.reset();
-        held_ = std::make_unique_for_overwrite<char[]>(size);
-        heldCapacity_ = size;
-    }
-    while (!failed_ && position_ < end) {
-        if (decode(held_.get() + (position_ - begin), static_cast<std::size_t>(end - position_)) == 0 && !failed_)
-            break;
-    }
-    if (failed_ || position_ < end) {
+    held_.reset();
+    checked_ = false;
+    bool decodeIt = true;
+    std::shared_ptr<HeldPiece> piece = size <= kHeldPieceLimit ? notes_->held().claim(index, size, decodeIt) : nullptr;
+    bool sound = true;
+    if (decodeIt) {
+        open(index);
+        if (failed_) {
+            noteDamage(position_, -1);
+            if (piece != nullptr) notes_->held().publish(*piece, false);
+            return;
+        }
+        if (size > kHeldPieceLimit) return;
+        try {
+            sound = decodeWhole(piece != nullptr ? piece->bytes.get() : nullptr, begin, end);
+        } catch (...) {
+            if (piece != nullptr) notes_->held().publish(*piece, false);
+            throw;
+        }
         // Nothing of a damaged piece is given: the data ends where it begins.
+        if (!sound) noteDamage(begin, -1);
+        if (piece != nullptr) notes_->held().publish(*piece, sound);
+    } else {
+        sound = notes_->held().await(*piece);
+    }
+    piece_ = index;
+    if (!sound) {
         failed_ = true;
         position_ = begin;
-        noteDamage(begin, -1);
         return;
     }
-    holding_ = true;
+    failed_ = false;
+    if (piece != nullptr) {
+        held_ = std::move(piece);
+        position_ = end;
+        return;
+    }
+    // Checked: decoded again as it is read.
+    open(index);
+    checked_ = true;
+    if (failed_) noteDamage(position_, -1);
 }
 
 std::size_t PieceCursor::readAt(char* buffer, std::size_t size, std::int64_t offset) {
@@ -46,13 +78,13 @@ std::size_t PieceCursor::readAt(char* buffer, std::size_t size, std::int64_t off
         // Nothing comes after damage, not even the next piece's first byte after a failed check.
         if (piece_ != kNoPiece && failed_ && at >= position_ && at <= pieceEnd) break;
         const bool within = piece_ != kNoPiece && at < pieceEnd && at >= outputBeginOf(piece_);
-        if (!within || failed_ || (!holding_ && at < position_)) start(at);
+        if (!within || failed_ || (held_ == nullptr && at < position_)) start(at);
         if (failed_) break;
-        if (holding_) {
+        if (held_ != nullptr) {
             const std::int64_t begin = outputBeginOf(piece_);
             const auto count = static_cast<std::size_t>(
                 std::min<std::int64_t>(static_cast<std::int64_t>(size - done), outputEndOf(piece_) - at));
-            std::memcpy(buffer + done, held_.get() + (at - begin), count);
+            std::memcpy(buffer + done, held_->bytes.get() + (at - begin), count);
             done += count;
             continue;
         }
@@ -62,7 +94,7 @@ std::size_t PieceCursor::readAt(char* buffer, std::size_t size, std::int64_t off
         }
         if (!failed_) done += decode(buffer + done, size - done);
         if (failed_) {
-            noteDamage(position_, outputBeginOf(piece_));
+            noteDamage(position_, checked_ ? -1 : outputBeginOf(piece_));
             break;
         }
     }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/reader/decode_notes.h"
 #include "engine/reader/dump_reader.h"
 
 namespace tarnwick {
@@ -28,6 +29,12 @@ std::size_t pieceHolding(const std::vector<Piece>& pieces, std::int64_t offset) 
 // of piece.
 class PieceCursor : public PositionalCursor {
 public:
+    // `notes`: those of the file, whose kCursorHeldMemory the held pieces take from.
+    explicit PieceCursor(std::shared_ptr<DecodeNotes> notes) : notes_(std::move(notes)) {}
+    ~PieceCursor() override = default;
+    PieceCursor(const PieceCursor&) = delete;
+    PieceCursor& operator=(const PieceCursor&) = delete;
+
     std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) final;
 
 protected:
@@ -56,13 +63,19 @@ protected:
     bool failed_ = false;
 
 private:
-    // Opens the piece that holds `at` and, when it is small enough, decodes it whole.
+    // Opens the piece that holds `at` and, when it is small enough, decodes it whole (or finds it
+    // decoded by another cursor), or checks it first when its memory is not free.
     void start(std::int64_t at);
+    // Decodes the open piece to its end into `out` (its whole size) or, without `out`, into a
+    // scratch buffer; false when it is damaged.
+    bool decodeWhole(char* out, std::int64_t begin, std::int64_t end);
 
-    // The current piece's whole output, checked, when it was held.
-    std::unique_ptr<char[]> held_;
-    std::size_t heldCapacity_ = 0;
-    bool holding_ = false;
+    std::shared_ptr<DecodeNotes> notes_;
+    // The current piece's whole output, checked, when it is held.
+    std::shared_ptr<HeldPiece> held_;
+    // The current piece was checked by a decoding of its own before this one.
+    bool checked_ = false;
+    std::unique_ptr<char[]> scratch_;
 };
 
 }  // namespace tarnwick

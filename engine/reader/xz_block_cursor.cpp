@@ -19,7 +19,8 @@ std::size_t XzBlockFile::blockAt(std::int64_t offset) const {
     return pieceHolding(layout_.blocks, offset);
 }
 
-XzBlockCursor::XzBlockCursor(std::shared_ptr<XzBlockFile> file) : file_(std::move(file)) {}
+XzBlockCursor::XzBlockCursor(std::shared_ptr<XzBlockFile> file)
+    : PieceCursor(std::shared_ptr<DecodeNotes>(file, &file->notes())), file_(std::move(file)) {}
 
 XzBlockCursor::~XzBlockCursor() {
     if (decoding_) lzma_end(&stream_);

@@ -46,6 +46,14 @@ XzReader::XzReader(FileDescriptor fd, std::string prefix, Container container, u
     if (!started_) fail(lzmaReason(code));
 }
 
+bool XzReader::namesMoreThan(const unsigned char* in, std::size_t inSize, std::size_t limit) const {
+    constexpr std::size_t kSizeAt = 5;
+    if (container_ != Container::Lzma || inSize < kSizeAt + 8) return false;
+    std::uint64_t size = 0;
+    for (std::size_t i = 8; i-- > 0;) size = (size << 8) | in[kSizeAt + i];
+    return size != UINT64_MAX && size > limit;
+}
+
 void XzReader::nextStream() {
     if (container_ != Container::Xz) {
         // Only a legacy stream ends before its input: what follows it is no part of it.

@@ -32,6 +32,8 @@ private:
                       bool inputEnded) override;
     // After an xz stream: its padding, then another stream.
     void nextStream() override;
+    // A legacy header names its output's size.
+    bool namesMoreThan(const unsigned char* in, std::size_t inSize, std::size_t limit) const override;
 
     struct Stream;
     std::unique_ptr<Stream> stream_;

@@ -49,7 +49,8 @@ private:
 // checksum are verified (a read ends at the frame's end when its checksum fails).
 class ZstdFrameCursor final : public PieceCursor {
 public:
-    explicit ZstdFrameCursor(std::shared_ptr<ZstdFrameFile> file) : file_(std::move(file)) {}
+    explicit ZstdFrameCursor(std::shared_ptr<ZstdFrameFile> file)
+        : PieceCursor(std::shared_ptr<DecodeNotes>(file, &file->notes())), file_(std::move(file)) {}
 
 private:
     std::int64_t outputSize() const override { return file_->outputSize(); }

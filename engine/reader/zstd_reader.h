@@ -17,6 +17,7 @@ private:
         return decoder_.decode(in, inSize, out, outSize);
     }
     void nextStream() override { decoder_.nextFrame(); }
+    bool namesMoreThan(const unsigned char* in, std::size_t inSize, std::size_t limit) const override;
 
     ZstdDecoder decoder_;
 };
