@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/reader/held_piece.h"
 #include "engine/reader/open_dump.h"
 #include "engine/reader/parallel_decode_reader.h"
 #include "engine/reader/piece_decoding.h"
@@ -69,8 +70,11 @@ public:
                 piece->inputEnd = at_;
                 piece->outputReserve =
                     static_cast<std::size_t>(std::min<std::uint64_t>(frame->decodedBound, kMaxFrameReserve));
-                piece->whole = frame->decodedBound <= kMaxFrameReserve;
-                piece->checked = true;
+                // A frame that names more than can be held is given as it decodes, as one reader
+                // gives it: through a decoder of the usual kind, not in place.
+                piece->checked =
+                    frame->contentSize < 0 || frame->contentSize <= static_cast<std::int64_t>(kHeldPieceLimit);
+                piece->whole = frame->decodedBound <= kMaxFrameReserve && piece->checked;
                 // In place a frame needs no window; otherwise the window counts, so that frames
                 // too large for their reserve cannot add a window each on top of the budget.
                 if (!piece->whole) piece->decoderMemory = ZSTD_estimateDStreamSize(frame->windowSize);
@@ -109,6 +113,7 @@ public:
           next_(piece.begin),
           end_(piece.inputEnd),
           inPlace_(piece.whole && piece.outputReserve > 0),
+          checked_(piece.checked),
           capacity_(piece.outputReserve),
           decoder_(false, inPlace_),
           input_(std::make_unique_for_overwrite<unsigned char[]>(kInputStep)) {}
@@ -148,9 +153,11 @@ public:
     }
 
 private:
-    static PieceRead fail(PieceRead& result, std::string reason) {
+    PieceRead fail(PieceRead& result, std::string reason) const {
         result.ended = true;
         result.damage = std::move(reason);
+        // What came before it was given unchecked, from the frame's first byte on.
+        if (!checked_) result.uncheckedFrom = 0;
         return result;
     }
     bool refill() {
@@ -169,6 +176,7 @@ private:
     std::int64_t next_;
     const std::int64_t end_;
     const bool inPlace_;
+    const bool checked_;
     const std::size_t capacity_;
     char* base_ = nullptr;
     ZstdDecoder decoder_;
