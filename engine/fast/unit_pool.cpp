@@ -159,11 +159,20 @@ std::int64_t UnitPool::takeStretch(std::unique_lock<std::mutex>& lock, std::int6
     workCv_.wait(lock, [&] { return quit_ || next_ <= last_; });
     if (quit_) return -1;
     const std::int64_t first = next_;
-    const std::int64_t pieceEnd = plan_.reader.pieceEnd(unitOffset(first));
+    // The piece where the first unit ends: a unit that reads into the next piece belongs to that
+    // piece's stretch, so that a reader that decodes pieces whole before giving their bytes is
+    // not waited for by the thread before it.
+    std::int64_t pieceEnd = plan_.reader.pieceEnd(unitOffset(first + 1) - 1);
+    if (pieceEnd < 0) pieceEnd = plan_.reader.pieceEnd(unitOffset(first));
     last = first;
-    while (last < last_ && unitOffset(last + 1) <= pieceEnd) ++last;
+    while (last < last_ && unitOffset(last + 2) <= pieceEnd) ++last;
     next_ = last + 1;
     return first;
+}
+
+bool UnitPool::crossesPiece(std::int64_t u) const {
+    const std::int64_t end = plan_.reader.pieceEnd(unitOffset(u));
+    return end >= 0 && end < unitOffset(u + 1);
 }
 
 bool UnitPool::mayHoldMore(std::int64_t u) const {
@@ -185,7 +194,12 @@ void UnitPool::workStretches(LineExaminer& examiner, PositionalCursor* cursor, c
         std::int64_t last = -1;
         const std::int64_t first = takeStretch(lock, last);
         if (first < 0) return;
-        for (std::int64_t u = first; u <= last; ++u) {
+        // A first unit that begins in the piece before is read second, once this stretch's piece
+        // is decoded (and the one before it most likely too), so that the piece before is held
+        // no longer than that.
+        const bool late = first < last && crossesPiece(first);
+        for (std::int64_t k = first; k <= last; ++k) {
+            const std::int64_t u = !late || k > first + 1 ? k : k == first ? first + 1 : first;
             // Unit u's slot is free once the merge took the unit before it in that slot; while the
             // budgets are spent, only the units next to the merge's go on.
             const auto free = [&] { return released_.load(std::memory_order_acquire) > u - slots && mayHoldMore(u); };
@@ -196,7 +210,7 @@ void UnitPool::workStretches(LineExaminer& examiner, PositionalCursor* cursor, c
             }
             workCv_.wait(lock, [&] { return quit_ || free(); });
             if (quit_) return;
-            if (u > last_) break;
+            if (u > last_) continue;
             UnitSlot& slot = slotOf(u);
             slot.state = UnitSlot::State::Busy;
             slot.index = u;

@@ -99,6 +99,8 @@ private:
     // a piece's units and the unit cut by its end are read on one cursor. Returns the first and
     // sets `last`; -1 once the run ends.
     std::int64_t takeStretch(std::unique_lock<std::mutex>& lock, std::int64_t& last);
+    // True when unit u reads past the end of the piece it begins in.
+    bool crossesPiece(std::int64_t u) const;
     // A worker on a positional reader of pieces: reads and examines stretch after stretch (or,
     // without its buffer, hands each unit `noBuffer`).
     void workStretches(LineExaminer& examiner, PositionalCursor* cursor, char* data,

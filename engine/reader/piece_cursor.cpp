@@ -29,7 +29,9 @@ void PieceCursor::start(std::int64_t at) {
     held_.reset();
     checked_ = false;
     bool decodeIt = true;
-    std::shared_ptr<HeldPiece> piece = size <= kHeldPieceLimit ? notes_->held().claim(index, size, decodeIt) : nullptr;
+    std::shared_ptr<HeldPiece> piece =
+        size <= kHeldPieceLimit ? notes_->held().claim(index, size, static_cast<std::size_t>(at - begin), decodeIt)
+                                : nullptr;
     bool sound = true;
     if (decodeIt) {
         open(index);
@@ -77,14 +79,18 @@ std::size_t PieceCursor::readAt(char* buffer, std::size_t size, std::int64_t off
         const std::int64_t pieceEnd = piece_ == kNoPiece ? 0 : outputEndOf(piece_);
         // Nothing comes after damage, not even the next piece's first byte after a failed check.
         if (piece_ != kNoPiece && failed_ && at >= position_ && at <= pieceEnd) break;
-        const bool within = piece_ != kNoPiece && at < pieceEnd && at >= outputBeginOf(piece_);
+        const bool within = piece_ != kNoPiece && at < pieceEnd &&
+                            at >= outputBeginOf(piece_) + static_cast<std::int64_t>(held_ ? held_->from : 0);
         if (!within || failed_ || (held_ == nullptr && at < position_)) start(at);
         if (failed_) break;
         if (held_ != nullptr) {
             const std::int64_t begin = outputBeginOf(piece_);
             const auto count = static_cast<std::size_t>(
                 std::min<std::int64_t>(static_cast<std::int64_t>(size - done), outputEndOf(piece_) - at));
-            std::memcpy(buffer + done, held_->bytes.get() + (at - begin), count);
+            std::memcpy(buffer + done, held_->bytes.get() + (at - begin - static_cast<std::int64_t>(held_->from)),
+                        count);
+            if (at + static_cast<std::int64_t>(count) == outputEndOf(piece_))
+                held_->ended.store(true, std::memory_order_relaxed);
             done += count;
             continue;
         }
