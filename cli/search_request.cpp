@@ -23,32 +23,36 @@ std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& option
     request.dumpPath = options.dump.value_or(configuredDumpPath(*source));
     if (const auto refused = checkDump(request.dumpPath, FileExists)) return StartRefusal{refusalText(*refused)};
 
-    request.order = effectiveOrder(options);
-    if (!sourceHasKey(*source, request.order.key)) {
+    request.choice.order = effectiveOrder(options);
+    if (!sourceHasKey(*source, request.choice.order.key)) {
         std::string keys;
         for (const SortKey key : sortKeysOf(*source))
             keys += (keys.empty() ? "" : ", ") + std::string(sortKeyName(key));
         return StartRefusal{"tarnwick-search: " + sourceCode + " records cannot be ordered by " +
-                            std::string(sortKeyName(request.order.key)) + " (" + sourceCode + ": " + keys + ")"};
+                            std::string(sortKeyName(request.choice.order.key)) + " (" + sourceCode + ": " + keys + ")"};
     }
     if (const auto problem = filterProblem(*source, options.filter)) {
         return StartRefusal{"tarnwick-search: " + *problem};
     }
-    if (options.all && !request.order.relevance() && !options.count && FileSize(request.dumpPath) < 0) {
+    if (options.all && !request.choice.order.relevance() && !options.count && FileSize(request.dumpPath) < 0) {
         return StartRefusal{"tarnwick-search: --all with --sort reads the dump once per page; " + request.dumpPath +
                             " is not a file that can be read again"};
     }
-    request.filter = options.filter;
+    SearchChoice& choice = request.choice;
+    choice.filter = options.filter;
+    choice.cat_checked = options.categories;
+    choice.stop_search = &GLOBALS::stop_search;
+    choice.csen_search = &GLOBALS::csen_search;
+    choice.threads = options.threads;
+    choice.cacheBase = options.cacheBase ? *options.cacheBase : readTorrentCache();
+    if (!options.noCache) choice.checkpointFolder = readCheckpointFolder();
+    choice.awaitWriter = true;
     request.cursor = options.cursor;
     request.count = options.count;
-    request.categories = options.categories;
     request.caseSensitive = options.caseSensitive;
     request.resume = options.resume;
     request.all = options.all;
     request.format = options.format;
-    request.threads = options.threads;
-    request.cacheBase = options.cacheBase ? *options.cacheBase : readTorrentCache();
-    if (!options.noCache) request.checkpointFolder = readCheckpointFolder();
     return request;
 }
 

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "cli/cli_options.h"
+#include "engine/scan_inputs.h"
 #include "engine/source.h"
 
 namespace tarnwick {
@@ -14,19 +15,16 @@ namespace tarnwick {
 struct SearchRequest {
     Source source = Source::KAT;
     std::string dumpPath;
-    std::array<bool, 10> categories{};
+    // What every run reads: the categories, the process's stop and case flags, the order, the
+    // filter, the cache address, the threads and the checkpoint folder (empty: none kept).
+    SearchChoice choice;
     bool caseSensitive = false;
     std::optional<ResumePoint> resume;
     std::optional<SortCursor> cursor;
-    SortOrder order;
-    HitFilter filter;
     bool count = false;
     bool all = false;
     OutputFormat format = OutputFormat::Html;
-    std::string cacheBase;
-    unsigned threads = 0;
-    std::string checkpointFolder;  // empty: none kept
-    std::string query;             // trimmed
+    std::string query;  // trimmed
 };
 
 // The window's own text for a search it refuses to start.

@@ -57,7 +57,7 @@ public:
 
     // The status lines of the run as it stands (after a failure: no results).
     void printStatus() {
-        if (!request_.order.relevance()) {
+        if (!request_.choice.order.relevance()) {
             const RunEnd end = runEnd(state_, GLOBALS::stop_search.load(kRelaxed));
             const std::string resume = cursor_ ? cursorText(*cursor_) : std::string();
             std::fputs(statusLines(end, state_.ResultCnt.load(kRelaxed), resume).c_str(), err_);
@@ -140,21 +140,10 @@ int runCounting(const SearchRequest& request, const ScanInputs& inputs, SearchSt
 }  // namespace
 
 int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, std::FILE* err, int progressFd) {
-    GLOBALS::cat_checked = request.categories;
+    GLOBALS::cat_checked = request.choice.cat_checked;
     GLOBALS::csen_search.store(request.caseSensitive, kRelaxed);
 
-    ScanInputs inputs;
-    inputs.source = request.source;
-    inputs.dumpPath = request.dumpPath;
-    inputs.cat_checked = GLOBALS::cat_checked;
-    inputs.stop_search = &GLOBALS::stop_search;
-    inputs.csen_search = &GLOBALS::csen_search;
-    inputs.cacheBase = request.cacheBase;
-    inputs.threads = request.threads;
-    inputs.filter = request.filter;
-    inputs.order = request.order;
-    inputs.checkpointFolder = request.checkpointFolder;
-    inputs.awaitWriter = true;
+    ScanInputs inputs = scanInputsFor(request.choice, request.source, request.dumpPath);
 
     if (request.resume) {
         state.LastMFP.store(request.resume->chunkOffset, kRelaxed);
@@ -173,7 +162,7 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
         ConsolePages pages(request, state, out, err, progressFd);
         std::optional<ScanError> error;
         if (request.format == OutputFormat::Html) {
-            error = runScan(request.query, inputs, state, pages, HtmlFragmentFormat(request.cacheBase));
+            error = runScan(request.query, inputs, state, pages, HtmlFragmentFormat(request.choice.cacheBase));
         } else {
             error = runScan(request.query, inputs, state, pages, JsonHitFormat());
         }
@@ -186,7 +175,7 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
         // After damage the run's end says nothing: the message does.
         if (pages.lastPagePending()) pages.printStatus();
         if (error) return failureStatus(*error, err, &pages);
-        const bool nextPage = !request.order.relevance() && request.all && state.autoStopped.load(kRelaxed) &&
+        const bool nextPage = !request.choice.order.relevance() && request.all && state.autoStopped.load(kRelaxed) &&
                               !GLOBALS::stop_search.load(kRelaxed) && pages.cursor();
         if (!nextPage) return 0;
         after = pages.cursor();

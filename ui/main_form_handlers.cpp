@@ -257,8 +257,8 @@ void MainForm::startWorker(Source source, const std::string& query) {
     tarnwick::WorkSettings settings = tarnwick::snapshotGlobals();
     settings.session = session_;
     settings.stateOwner = state_;
-    settings.order = choice_.effectiveOrder(source);
-    settings.filter = choice_.effectiveFilter(source);
+    settings.choice.order = choice_.effectiveOrder(source);
+    settings.choice.filter = choice_.effectiveFilter(source);
     worker(source)->runWorkerAsync([work = tarnwick::workFunction(source), query, settings = std::move(settings),
                                     state = state_, relay = relay_]() -> BackgroundWorker::Result {
         try {

@@ -11,16 +11,8 @@ namespace {
 
 std::optional<std::string> doWork(Source source, const std::string& query, const WorkSettings& settings,
                                   SearchState& state, ScanMessages& messages) {
-    ScanInputs inputs;
-    inputs.source = source;
-    inputs.dumpPath = settings.dumpPaths[static_cast<std::size_t>(source)];
-    inputs.cat_checked = settings.cat_checked;
-    inputs.stop_search = settings.stop_search;
-    inputs.csen_search = settings.csen_search;
-    inputs.cacheBase = settings.cacheBase;
-    inputs.order = settings.order;
-    inputs.filter = settings.filter;
-    inputs.checkpointFolder = settings.checkpointFolder;
+    const ScanInputs inputs =
+        scanInputsFor(settings.choice, source, settings.dumpPaths[static_cast<std::size_t>(source)]);
     PageOutcome outcome = settings.session && settings.stateOwner.get() == &state
                               ? settings.session->nextPage(query, inputs, settings.stateOwner)
                               : runScanPage(query, inputs, state);
@@ -35,11 +27,11 @@ WorkSettings snapshotGlobals() {
     WorkSettings settings;
     for (const SourceFormat& format : allSourceFormats())
         settings.dumpPaths[static_cast<std::size_t>(format.source)] = configuredDumpPath(format.source);
-    settings.cat_checked = GLOBALS::cat_checked;
-    settings.stop_search = &GLOBALS::stop_search;
-    settings.csen_search = &GLOBALS::csen_search;
-    settings.cacheBase = readTorrentCache();
-    settings.checkpointFolder = readCheckpointFolder();
+    settings.choice.cat_checked = GLOBALS::cat_checked;
+    settings.choice.stop_search = &GLOBALS::stop_search;
+    settings.choice.csen_search = &GLOBALS::csen_search;
+    settings.choice.cacheBase = readTorrentCache();
+    settings.choice.checkpointFolder = readCheckpointFolder();
     return settings;
 }
 

@@ -27,16 +27,10 @@ public:
 struct WorkSettings {
     // Indexed by Source.
     std::array<std::string, kSourceCount> dumpPaths;
-    std::array<bool, 10> cat_checked{};
-    // The process-wide flags themselves: they are read while the run goes on.
-    const std::atomic<bool>* stop_search = nullptr;
-    const std::atomic<bool>* csen_search = nullptr;
-    std::string cacheBase;
-    // The window's order and filters for the source that runs.
-    SortOrder order;
-    HitFilter filter;
-    // Where gzip checkpoints are kept (readCheckpointFolder); empty keeps none.
-    std::string checkpointFolder;
+    // The categories, the process-wide flags themselves (they are read while the run goes on), the
+    // cache address, where gzip checkpoints are kept (readCheckpointFolder; empty keeps none), and
+    // the window's order and filters for the source that runs.
+    SearchChoice choice;
     // The window's session, which continues a paused run for RESUME and MORE, and the owner of the
     // state it runs on; without them every run is a fresh one.
     std::shared_ptr<ScanSession> session;
