@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "engine/collection_scan.h"
 #include "engine/fast/fast_scan.h"
 #include "engine/query.h"
 #include "engine/scan.h"
@@ -119,11 +120,13 @@ std::optional<Int> parseDecimal(std::string_view text) {
 }
 
 // Applies one option with its value; an error text, or nothing when it was taken.
-std::optional<std::string> applyOption(CliOptions& options, std::string_view name, const std::string& value) {
+std::optional<std::string> applyOption(CliOptions& options, std::vector<std::string>& dumps, std::string_view name,
+                                       const std::string& value) {
     if (name == "--source") {
         options.source = value;
     } else if (name == "--dump") {
         options.dump = value;
+        dumps.push_back(value);
     } else if (name == "--categories") {
         const auto flags = parseCategories(value);
         if (!flags) return "--categories takes a comma list of indexes 0 to 9, not '" + value + "'";
@@ -198,6 +201,23 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
     return std::nullopt;
 }
 
+// --source all: each --dump names its source.
+std::optional<std::string> nameDumps(CliOptions& options, const std::vector<std::string>& dumps) {
+    for (const std::string& dump : dumps) {
+        const std::size_t eq = dump.find('=');
+        const std::optional<Source> source =
+            eq == std::string::npos ? std::nullopt : sourceFromCode(std::string_view(dump).substr(0, eq));
+        if (!source) {
+            return "--dump with --source all takes KAT=PATH, TPB=PATH or BIT=PATH, not '" + dump + "'";
+        }
+        for (const auto& named : options.namedDumps) {
+            if (named.first == *source) return "--dump names the " + std::string(sourceCode(*source)) + " dump twice";
+        }
+        options.namedDumps.emplace_back(*source, dump.substr(eq + 1));
+    }
+    return std::nullopt;
+}
+
 // More threads than a scan uses run as many as it uses, with a note.
 void capThreads(CliOptions& options) {
     if (options.threads <= kMaxRequestedThreads) return;
@@ -212,6 +232,7 @@ void capThreads(CliOptions& options) {
 std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::string>& args) {
     CliOptions options;
     std::vector<std::string_view> words;
+    std::vector<std::string> dumps;
     std::optional<std::string> error;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -249,7 +270,7 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
             }
             value = args[++i];
         }
-        if (auto problem = applyOption(options, name, value)) error = error.value_or(*problem);
+        if (auto problem = applyOption(options, dumps, name, value)) error = error.value_or(*problem);
         if (options.help || options.version) return options;
     }
     if (error) return UsageError{*error};
@@ -264,6 +285,11 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
     if (options.resume && !effectiveOrder(options).relevance()) {
         return UsageError{"--resume MFP:MCI continues the relevance order; --sort " +
                           sortOrderText(effectiveOrder(options)) + " continues from the cursor its run printed"};
+    }
+    if (options.source && namesAllDumps(*options.source)) {
+        if (auto problem = nameDumps(options, dumps)) return UsageError{*problem};
+        if (options.resume)
+            return UsageError{"--source all continues from the cursor its run printed, not from MFP:MCI"};
     }
     if (options.count && (options.resume || options.cursor))
         return UsageError{"--count counts the whole dump: no --resume"};

@@ -11,6 +11,7 @@
 #include "engine/hit_filter.h"
 #include "engine/hit_order.h"
 #include "engine/sort_cursor.h"
+#include "engine/source.h"
 
 namespace tarnwick {
 
@@ -28,6 +29,8 @@ struct ResumePoint {
 struct CliOptions {
     std::optional<std::string> source;
     std::optional<std::string> dump;
+    // --source all: the dumps given as --dump CODE=PATH, in the order given.
+    std::vector<std::pair<Source, std::string>> namedDumps;
     std::array<bool, 10> categories{true};  // "All" unless --categories says otherwise
     bool caseSensitive = false;
     std::optional<ResumePoint> resume;
@@ -62,7 +65,8 @@ struct UsageError {
 // empty query). A --threads count above kMaxRequestedThreads is taken as that, with a note.
 // Limits that contradict each other (a least size above the greatest, a first day after the last),
 // a cursor of another order than --sort, an MFP:MCI resume point with an order other than relevance
-// and --count with --resume or --all are errors; whether the source has the key or the filtered facts
+// and --count with --resume or --all are errors; with --source all, every --dump is CODE=PATH, each
+// code once, and an MFP:MCI resume point is an error; whether the source has the key or the filtered facts
 // is checked later, with the source.
 std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::string>& args);
 

@@ -69,4 +69,21 @@ void appendHitJson(std::string& out, int score, Source source, const DumpRecord&
     out += '\n';
 }
 
+void JsonListingNote::append(std::string& hitBytes, std::uint8_t sources, std::uint32_t copies) const {
+    // The object and its line feed: "...}\n".
+    if (hitBytes.size() >= 2 && hitBytes.compare(hitBytes.size() - 2, 2, "}\n") == 0)
+        hitBytes.resize(hitBytes.size() - 2);
+    hitBytes += ",\"sources\":[";
+    bool first = true;
+    for (std::size_t s = 0; s < kSourceCount; ++s) {
+        if ((sources & (1U << s)) == 0) continue;
+        if (!first) hitBytes += ',';
+        first = false;
+        hitBytes += '"';
+        hitBytes += sourceCode(static_cast<Source>(s));
+        hitBytes += '"';
+    }
+    hitBytes += "],\"copies\":" + std::to_string(copies) + "}\n";
+}
+
 }  // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/collection_scan.h"
 #include "engine/dump_record.h"
 #include "engine/hit_format.h"
 #include "engine/source.h"
@@ -21,6 +22,13 @@ public:
     void append(const FoundHit& hit, std::string& out) const override {
         appendHitJson(out, hit.score, hit.source, hit.record);
     }
+};
+
+// A collection's result: the hit's object with "sources" (codes, in the order KAT, TPB, BIT) and
+// "copies" (its number of hits) added at its end.
+class JsonListingNote final : public ListingNote {
+public:
+    void append(std::string& hitBytes, std::uint8_t sources, std::uint32_t copies) const override;
 };
 
 }  // namespace tarnwick

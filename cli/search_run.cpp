@@ -8,6 +8,7 @@
 #include "cli/progress_bar.h"
 #include "cli/run_status.h"
 #include "config/globals.h"
+#include "engine/collection_scan.h"
 #include "engine/file_status.h"
 #include "engine/scan.h"
 
@@ -57,6 +58,14 @@ public:
 
     // The status lines of the run as it stands (after a failure: no results).
     void printStatus() {
+        if (!request_.collection.empty()) {
+            const RunEnd end = runEnd(state_, GLOBALS::stop_search.load(kRelaxed));
+            const std::string resume = cursor_ ? cursorText(*cursor_) : std::string();
+            std::fputs(statusLines(end, state_.ResultCnt.load(kRelaxed), state_.CopyCnt.load(kRelaxed), resume).c_str(),
+                       err_);
+            std::fflush(err_);
+            return;
+        }
         if (!request_.choice.order.relevance()) {
             const RunEnd end = runEnd(state_, GLOBALS::stop_search.load(kRelaxed));
             const std::string resume = cursor_ ? cursorText(*cursor_) : std::string();
@@ -98,6 +107,14 @@ private:
     std::optional<SortCursor> cursor_;
 };
 
+CollectionInputs collectionOf(const SearchRequest& request, std::optional<SortCursor> after = std::nullopt) {
+    CollectionInputs inputs;
+    inputs.choice = request.choice;
+    inputs.dumps = request.collection;
+    inputs.after = std::move(after);
+    return inputs;
+}
+
 // The exit status after a run's error, its message written.
 int failureStatus(const ScanError& error, std::FILE* err, ConsolePages* pages) {
     if (error.kind == ScanError::Kind::BadRequest) {
@@ -124,7 +141,8 @@ int runCounting(const SearchRequest& request, const ScanInputs& inputs, SearchSt
     {
         std::unique_ptr<ProgressBar> bar;
         if (progressFd >= 0) bar = std::make_unique<ProgressBar>(state, GLOBALS::stop_search, progressFd);
-        error = runCount(request.query, inputs, state);
+        error = request.collection.empty() ? runCount(request.query, inputs, state)
+                                           : runCollectionCount(request.query, collectionOf(request), state);
     }
     if (error) return failureStatus(*error, err, nullptr);
     std::fprintf(out, "%llu\n", static_cast<unsigned long long>(state.MatchCnt.load(kRelaxed)));
@@ -151,7 +169,8 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
     }
     state.resumeSearch.store(request.resume.has_value(), kRelaxed);
     resetForRun(state);
-    // Only a regular file's size tells where its data ends; a pipe has none.
+    // Only a regular file's size tells where its data ends; a pipe has none. A collection's run
+    // sets its own.
     state.MagFileSize.store(FileSize(request.dumpPath), kRelaxed);
     if (request.count) return runCounting(request, inputs, state, out, err, progressFd);
     // An order over the whole dump: each page is one run from the cursor the page before it left.
@@ -161,7 +180,15 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
 
         ConsolePages pages(request, state, out, err, progressFd);
         std::optional<ScanError> error;
-        if (request.format == OutputFormat::Html) {
+        if (!request.collection.empty()) {
+            const CollectionInputs collection = collectionOf(request, after);
+            if (request.format == OutputFormat::Html) {
+                error = runCollectionScan(request.query, collection, state, pages,
+                                          HtmlFragmentFormat(request.choice.cacheBase), HtmlListingNote());
+            } else {
+                error = runCollectionScan(request.query, collection, state, pages, JsonHitFormat(), JsonListingNote());
+            }
+        } else if (request.format == OutputFormat::Html) {
             error = runScan(request.query, inputs, state, pages, HtmlFragmentFormat(request.choice.cacheBase));
         } else {
             error = runScan(request.query, inputs, state, pages, JsonHitFormat());
@@ -175,7 +202,8 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
         // After damage the run's end says nothing: the message does.
         if (pages.lastPagePending()) pages.printStatus();
         if (error) return failureStatus(*error, err, &pages);
-        const bool nextPage = !request.choice.order.relevance() && request.all && state.autoStopped.load(kRelaxed) &&
+        const bool paged = !request.choice.order.relevance() || !request.collection.empty();
+        const bool nextPage = paged && request.all && state.autoStopped.load(kRelaxed) &&
                               !GLOBALS::stop_search.load(kRelaxed) && pages.cursor();
         if (!nextPage) return 0;
         after = pages.cursor();

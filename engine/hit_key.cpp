@@ -39,6 +39,7 @@ bool ranksBefore(const HitRank& a, const HitRank& b, bool ascending) {
     if (a.present() != b.present()) return a.present();
     if (a.present() && a.value != b.value) return ascending ? a.value < b.value : a.value > b.value;
     if (a.score != b.score) return a.score > b.score;
+    if (a.source != b.source) return a.source < b.source;
     return a.offset < b.offset;
 }
 

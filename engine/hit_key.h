@@ -13,11 +13,13 @@ namespace tarnwick {
 // The key value an order reads from a hit's facts; nothing for relevance.
 std::optional<HitKey> hitKeyOf(SortKey key);
 
-// A hit's place in an order: the value of the order's key (NaN when the hit has none), its score
-// and its line offset. Two hits of one run never rank equal.
+// A hit's place in an order: the value of the order's key (NaN when the hit has none), its score,
+// its source (Source as a number; a search of one dump leaves it 0) and its line offset. Two hits of
+// one run never rank equal.
 struct HitRank {
     double value = std::numeric_limits<double>::quiet_NaN();
     int score = 0;
+    std::uint8_t source = 0;
     std::int64_t offset = 0;
 
     bool present() const { return value == value; }
@@ -27,7 +29,8 @@ struct HitRank {
 HitRank rankOf(const HitFacts& facts, SortKey key);
 
 // Whether `a` comes before `b` in the order that `ascending` gives the key: a hit with a value
-// before one without, values in the order's direction, then the higher score, then the earlier line.
+// before one without, values in the order's direction, then the higher score, then the source
+// (KAT, TPB, BIT), then the earlier line.
 bool ranksBefore(const HitRank& a, const HitRank& b, bool ascending);
 
 // A number that grows along the order (better is larger), -infinity for no value: a hit whose

@@ -22,6 +22,9 @@ struct SearchState {
     // The hits the query and filters gave over the part of the dump read, for an order other than
     // relevance and for a count (the page itself holds at most 1000 of them).
     std::atomic<std::uint64_t> MatchCnt{0};
+    // A search over several dumps: the hits its page's results collate (after a count, of all its
+    // results).
+    std::atomic<std::uint64_t> CopyCnt{0};
     // The run stopped itself at the result limit.
     std::atomic<bool> autoStopped{false};
     // The run's last page ended at the end of the data (not at a stop or the result limit).

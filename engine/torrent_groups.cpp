@@ -1,0 +1,91 @@
+#include "engine/torrent_groups.h"
+
+#include <cstring>
+
+#include "engine/torrent_key.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+// The key bytes are a cryptographic hash already: any eight of them spread well.
+std::uint64_t spreadOf(const std::array<std::uint8_t, 20>& key) {
+    std::uint64_t value = 0;
+    std::memcpy(&value, key.data() + 4, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+TorrentGroups::TorrentGroups(bool ascending, std::size_t cap) : ascending_(ascending), cap_(cap) {}
+
+std::uint32_t TorrentGroups::newEntry(Shard& shard) {
+    if (count_.fetch_add(1, kRelaxed) >= cap_ || shard.size + 1 >= (1U << kLocalBits)) {
+        count_.fetch_sub(1, kRelaxed);
+        overflowed_.store(true, kRelaxed);
+        return kNone;
+    }
+    if (shard.size % kChunkEntries == 0) shard.chunks.push_back(std::make_unique<Entry[]>(kChunkEntries));
+    return shard.size++;
+}
+
+TorrentGroups::Added TorrentGroups::update(Shard& shard, std::uint32_t local, const HitRank& rank, bool added) {
+    Group& group = entry(shard, local).group;
+    const bool best = added || ranksBefore(rank, group.best, ascending_);
+    if (best) group.best = rank;
+    group.sources |= static_cast<std::uint8_t>(1U << rank.source);
+    ++group.copies;
+    return Added{idOf(static_cast<std::size_t>(&shard - shards_.data()), local), best};
+}
+
+TorrentGroups::Added TorrentGroups::add(std::string_view hash, const HitRank& rank) {
+    const TorrentKey key = torrentKeyOf(hash);
+    if (key.kind != TorrentKey::Kind::Bytes) {
+        Shard& shard = shards_[kTextShard];
+        const std::lock_guard<std::mutex> lock(shard.mutex);
+        if (key.kind == TorrentKey::Kind::Text) {
+            const auto found = shard.texts.find(std::string(hash));
+            if (found != shard.texts.end()) return update(shard, found->second, rank, false);
+        }
+        const std::uint32_t local = newEntry(shard);
+        if (local == kNone) return Added{};
+        if (key.kind == TorrentKey::Kind::Text) shard.texts.emplace(std::string(hash), local);
+        return update(shard, local, rank, true);
+    }
+    const std::uint64_t spread = spreadOf(key.bytes);
+    Shard& shard = shards_[spread % kTextShard];
+    const std::lock_guard<std::mutex> lock(shard.mutex);
+    if (2 * (static_cast<std::size_t>(shard.size) + 1) > shard.slots.size()) {
+        // Kept at most half full: probes stay short.
+        std::vector<std::uint32_t> slots(shard.slots.empty() ? 1024 : 2 * shard.slots.size(), 0);
+        const std::size_t mask = slots.size() - 1;
+        for (std::uint32_t i = 0; i < shard.size; ++i) {
+            std::size_t at = (spreadOf(entry(shard, i).key) >> 6) & mask;
+            while (slots[at] != 0) at = (at + 1) & mask;
+            slots[at] = i + 1;
+        }
+        shard.slots.swap(slots);
+    }
+    const std::size_t mask = shard.slots.size() - 1;
+    std::size_t at = (spread >> 6) & mask;
+    while (shard.slots[at] != 0) {
+        const std::uint32_t local = shard.slots[at] - 1;
+        if (entry(shard, local).key == key.bytes) return update(shard, local, rank, false);
+        at = (at + 1) & mask;
+    }
+    const std::uint32_t local = newEntry(shard);
+    if (local == kNone) return Added{};
+    entry(shard, local).key = key.bytes;
+    shard.slots[at] = local + 1;
+    return update(shard, local, rank, true);
+}
+
+TorrentGroups::Group TorrentGroups::group(std::uint32_t id) const {
+    const Shard& shard = shards_[id >> kLocalBits];
+    const std::lock_guard<std::mutex> lock(shard.mutex);
+    return entry(shard, id & ((1U << kLocalBits) - 1)).group;
+}
+
+}  // namespace tarnwick
