@@ -23,6 +23,7 @@ import zlib
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import collection_model  # noqa: E402
 import oracle  # noqa: E402
 import order_model  # noqa: E402
 
@@ -1430,6 +1431,204 @@ class CliOrders(unittest.TestCase):
         rc, out, err = run(search_args("KAT", kat, "omega", ["--resume", cursor]), self.dir)
         self.assertEqual((rc, out), (2, b""))
         self.assertIn(b"belongs to another query", err)
+
+
+def collection_dumps(seed):
+    """KAT, TPB and BIT dumps that share torrents: one pool of hashes written as upper and lower hex
+    and as base32 of both cases, some torrents listed twice in one dump, some hashes no hash at all
+    (shared texts of either case), some empty. Title word "n<i>" names the line's place in its file."""
+    import base64
+    import random
+    rng = random.Random(seed)
+    pool = [bytes(rng.getrandbits(8) for _ in range(20)) for _ in range(900)]
+    odd = ["odd-hash-%d" % k for k in range(6)] + ["ODD-HASH-%d" % k for k in range(3)]
+    seeds = ["", "abc", " 12x", "-3", "+7", "\t5", "0"]
+    sizes = ["", "abc", "1.5e9", "  700", "-0", ".5", "1048576"]
+    dates = ["", "x", "  1262304000abc", "-100"]
+    tpb_dates = ["", "garbage", "2014-01-19", "2014-01-19 19:01:10", "0000-99-99 bad"]
+    pick = lambda garbage, make: rng.choice(garbage) if rng.random() < 0.2 else make()
+    number = lambda top: lambda: str(rng.randint(0, top))
+    dumps = {}
+    for fmt in ("KAT", "TPB", "BIT"):
+        out = []
+        for i in range(1300):
+            r = rng.random()
+            raw = rng.choice(pool) if r < 0.6 else bytes(rng.getrandbits(8) for _ in range(20))
+            style = rng.random()
+            if fmt == "BIT" and style < 0.3:
+                h = base64.b32encode(raw).decode()
+                h = h.lower() if style < 0.1 else h
+            elif (fmt == "TPB" and style < 0.8) or (fmt != "TPB" and style < 0.3):
+                h = raw.hex()
+            else:
+                h = raw.hex().upper()
+            if rng.random() < 0.03:
+                h = rng.choice(odd)
+            elif fmt != "TPB" and rng.random() < 0.03:
+                h = ""
+            title = rng.choice(["zeta", "zeta omega", "omega", "omega zeta film", "nothing here"]) + " n%d" % i
+            if fmt == "KAT":
+                out.append("|".join([h, title, rng.choice(["Movies", "TV"]), "u", "t",
+                                     pick(sizes, number(3 * 2 ** 30)), "m", pick(seeds, number(9)),
+                                     pick(seeds, number(40)), pick(seeds, number(40)),
+                                     pick(dates, lambda: str(rng.randint(1104537600, 1483228800))),
+                                     rng.choice(["1", "0", ""]), ""]))
+            elif fmt == "TPB":
+                day = lambda: "%04d-%02d-%02d 10:00:00" % (rng.randint(2005, 2016), rng.randint(1, 12),
+                                                          rng.randint(1, 28))
+                out.append(",".join([str(i), title, pick(sizes, number(3 * 2 ** 30)), pick(seeds, number(9)),
+                                     "Video", "Movies", "u", h, pick(tpb_dates, day), "3"]))
+            else:
+                out.append("|".join([h, title, rng.choice(["Video Movies", "Video TV"]), "http://b.org/%d" % i,
+                                     "x"]))
+        dumps[fmt] = ("\n".join(out) + "\n").encode()
+    return dumps
+
+
+class CliCollection(unittest.TestCase):
+    """--source all against collection_model, from the three single-source runs' own JSON."""
+
+    QUERY = "zeta omega"
+    LIMITS = [
+        ({}, []),
+        ({"min_size": order_model.size_limit("1M"), "max_size": order_model.size_limit("2g")},
+         ["--min-size", "1M", "--max-size", "2g"]),
+        ({"min_seeds": 3, "verified": True}, ["--min-seeds", "3", "--verified"]),
+        ({"since": "2008-01-01", "until": "2013-12-31"}, ["--since", "2008-01-01", "--until", "2013-12-31"]),
+    ]
+    KEYS = ["seeds", "peers", "size", "date", "files"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("collection")
+        cls.path, cls.hits = {}, []
+        for fmt, data in collection_dumps(23).items():
+            cls.path[fmt] = os.path.join(cls.dir, fmt.lower() + ".txt")
+            with open(cls.path[fmt], "wb") as f:
+                f.write(data)
+            rc, out, _ = run(search_args(fmt, cls.path[fmt], cls.QUERY, ["--all", "--format", "jsonl"]), cls.dir)
+            assert rc == 0
+            for line in out.splitlines():
+                hit = json.loads(line)
+                cls.hits.append((fmt, int(hit["title"].rsplit(" n", 1)[1]), hit))
+        cls.named = sum((["--dump", "%s=%s" % (fmt, path)] for fmt, path in cls.path.items()), [])
+
+    def collection_args(self, options, named=None):
+        return ["--source", "all"] + (self.named if named is None else named) + ["--cache-base", CACHE] + \
+            list(options) + [self.QUERY]
+
+    def tool_pages(self, options):
+        rc, out, err = run(self.collection_args(["--all", "--format", "jsonl"] + options), self.dir)
+        self.assertEqual(rc, 0, err)
+        counts, _ = status_pages(err)
+        lines = out.splitlines()
+        self.assertTrue(all(line.endswith(b"}") and b',"sources":[' in line for line in lines))
+        flat = [json.loads(line) for line in lines]
+        pages, at = [], 0
+        for n in counts:
+            pages.append(flat[at:at + n])
+            at += n
+        self.assertEqual(at, len(flat))
+        return pages, err
+
+    def test_every_page_of_every_order(self):
+        sources = {fmt for fmt, _, _ in self.hits}
+        self.assertEqual(sources, {"KAT", "TPB", "BIT"})
+        for limits, options in self.LIMITS:
+            for name in [None] + self.KEYS:
+                for ascending in ((False,) if name is None else (False, True)):
+                    sort = [] if name is None else ["--sort", name + (":asc" if ascending else "")]
+                    with self.subTest(sort=sort, options=options):
+                        expected = collection_model.results(self.hits, limits, name, ascending)
+                        got, err = self.tool_pages(sort + options)
+                        self.assertEqual(got, order_model.pages(expected))
+                        # Each status line counts the page's results and the hits they collate.
+                        hits = [sum(r["copies"] for r in page) for page in got]
+                        self.assertIn(b"(%d hits)" % hits[0], err.splitlines()[0])
+        # The fixture shows what it is for: torrents of several sources and of several hits in one.
+        everything = collection_model.results(self.hits, {}, None, False)
+        self.assertGreater(len(everything), 2 * order_model.LIMIT)
+        self.assertTrue(any(len(r["sources"]) == 3 for r in everything))
+        self.assertTrue(any(r["copies"] > len(r["sources"]) for r in everything))
+
+    def test_cursor_chain_threads_and_compression(self):
+        for sort in ([], ["--sort", "seeds"], ["--sort", "date:asc", "--min-size", "1M"]):
+            with self.subTest(sort=sort):
+                rc, whole, err = run(self.collection_args(["--all"] + sort), self.dir)
+                self.assertEqual(rc, 0, err)
+                self.assertGreaterEqual(len(status_pages(err)[1]), 1)
+                chained, cursor = b"", None
+                while True:
+                    resume = ["--resume", cursor] if cursor else []
+                    rc, page, err = run(self.collection_args(sort + resume), self.dir)
+                    self.assertEqual(rc, 0, err)
+                    chained += page
+                    resumes = status_pages(err)[1]
+                    if not resumes:
+                        break
+                    cursor = resumes[0]
+                    self.assertTrue(cursor.startswith("all:"), cursor)
+                self.assertEqual(chained, whole)
+                for threads in ("1", "3", "8"):
+                    self.assertEqual(run(self.collection_args(["--all", "--threads", threads] + sort), self.dir)[1],
+                                     whole)
+        rc, whole, _ = run(self.collection_args(["--all", "--sort", "size"]), self.dir)
+        packed = []
+        for fmt, tool, ext in (("KAT", ["gzip", "-c"], "gz"), ("TPB", ["zstd", "-q", "-c"], "zst"),
+                               ("BIT", ["bzip2", "-c"], "bz2"), ("KAT", ["xz", "-c"], "xz")):
+            target = "%s.%s" % (self.path[fmt], ext)
+            with open(target, "wb") as out:
+                subprocess.run(tool + [self.path[fmt]], stdout=out, check=True, timeout=60)
+            packed.append((fmt, target))
+        for chosen in (packed[:3], [packed[3], packed[1], packed[2]]):
+            named = sum((["--dump", "%s=%s" % (fmt, path)] for fmt, path in chosen), [])
+            rc, out, err = run(self.collection_args(["--all", "--sort", "size", "--no-cache"], named), self.dir)
+            self.assertEqual((rc, out), (0, whole), err)
+
+    def test_count(self):
+        for limits, options in self.LIMITS:
+            with self.subTest(options=options):
+                expected = len(collection_model.results(self.hits, limits, None, False))
+                self.assertEqual(run(self.collection_args(["--count"] + options), self.dir), (0, b"%d\n" % expected, b""))
+
+    def test_refusals(self):
+        kat, tpb = self.path["KAT"], self.path["TPB"]
+        missing = os.path.join(self.dir, "missing.txt")
+        rc, _, err = run(search_args("KAT", kat, self.QUERY, ["--sort", "seeds"]), self.dir)
+        single = status_pages(err)[1][0]
+        rc, _, err = run(self.collection_args(["--sort", "seeds"], ["--dump", "KAT=" + kat, "--dump", "TPB=" + tpb]),
+                         self.dir)
+        other = status_pages(err)[1][0]
+        cases = [
+            (["--dump", "KAT=" + kat, "--dump", "KAT=" + tpb], b"--dump names the KAT dump twice"),
+            (["--dump", "XYZ=" + kat], b"--dump with --source all takes KAT=PATH, TPB=PATH or BIT=PATH, not 'XYZ="),
+            (["--dump", kat], b"--dump with --source all takes KAT=PATH"),
+            (["--dump", "KAT=" + kat, "--dump", "BIT=" + missing], b"the BIT dump " + missing.encode() +
+             b" does not exist"),
+            (self.named + ["--resume", "0:0"], b"--source all continues from the cursor its run printed"),
+            (self.named + ["--sort", "seeds", "--resume", single], b"The resume point belongs to another"),
+            (self.named + ["--sort", "seeds", "--resume", other], b"The resume point belongs to another"),
+            (["--dump", "BIT=" + self.path["BIT"], "--sort", "seeds"], b"none of the dumps' records can be ordered"),
+            (["--dump", "BIT=" + self.path["BIT"], "--min-seeds", "3"], b"BIT records hold no seeds"),
+        ]
+        for named, message in cases:
+            with self.subTest(args=named):
+                rc, out, err = run(["--source", "all"] + named + [self.QUERY], self.dir)
+                self.assertEqual((rc, out), (2, b""), err)
+                self.assertIn(message, err)
+        # Without --dump: the configured dumps that exist; one that does not is named and left out.
+        with open(os.path.join(self.dir, "config.ini"), "w") as f:
+            f.write("[Search]\nkat_source=%s\ntpb_source=%s\n" % (kat, missing))
+        rc, out, err = run(["--source", "all", "--format", "jsonl", "--all", self.QUERY], self.dir)
+        kat_only = collection_model.results([t for t in self.hits if t[0] == "KAT"], {}, None, False)
+        self.assertEqual((rc, [json.loads(line) for line in out.splitlines()]), (0, kat_only))
+        self.assertIn(b"the TPB dump " + missing.encode() + b" does not exist; searching without it\n", err)
+        with open(os.path.join(self.dir, "config.ini"), "w") as f:
+            f.write("[Search]\ntpb_source=%s\n" % missing)
+        rc, out, err = run(["--source", "all", self.QUERY], self.dir)
+        os.remove(os.path.join(self.dir, "config.ini"))
+        self.assertEqual((rc, out), (2, b""))
+        self.assertTrue(err.endswith(b"No source file selected!\n"), err)
 
 
 if __name__ == "__main__":
