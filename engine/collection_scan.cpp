@@ -21,6 +21,7 @@ namespace tarnwick {
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr unsigned kCollectionThreads = 16;
 
 // A hit's line named across the collection (offsets stay below 2^56).
 std::uint64_t lineKey(const HitRank& rank) {
@@ -273,7 +274,9 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
                        CollectedOut& out, const TorrentGroups* groups) {
     Reading reading;
     if (chosen.empty()) return reading;
-    const unsigned total = scanThreadCount(inputs.choice.threads);
+    // The dumps share the threads of one scan, at most kCollectionThreads of them: past that each
+    // scan's buffers would add up to more memory than the collation may take.
+    const unsigned total = std::min(scanThreadCount(inputs.choice.threads), kCollectionThreads);
     const auto each = std::max(1U, total / static_cast<unsigned>(chosen.size()));
     std::mutex mutex;
     std::condition_variable done;
@@ -435,6 +438,7 @@ std::optional<ScanError> runCollectionScan(std::string_view query, const Collect
                 if (kept == nullptr || !sameHit(kept->rank, group.best)) return;
             }
             ++following;
+            if (top.size() == kResultLimit && !ranksBefore(group.best, top.front().group.best, ascending)) return;
             top.push_back(Chosen{id, group});
             std::push_heap(top.begin(), top.end(), better);
             if (top.size() > kResultLimit) {

@@ -53,9 +53,9 @@ public:
 
 // The most torrents one search over a collection keeps track of; past it the run fails with
 // kTooManyTorrentsText rather than show a page that might be wrong.
-inline constexpr std::size_t kMaxCollectedTorrents = 3'000'000;
+inline constexpr std::size_t kMaxCollectedTorrents = 2'000'000;
 inline constexpr const char* kTooManyTorrentsText =
-    "The search finds more than 3,000,000 torrents in the dumps: narrow it with more words, categories or limits";
+    "The search finds more than 2,000,000 torrents in the dumps: narrow it with more words, categories or limits";
 
 // One page of the collection: the best kResultLimit results (torrents) after `inputs.after` under
 // `inputs.choice.order` (relevance: score, then source KAT, TPB, BIT, then file order; a key: its

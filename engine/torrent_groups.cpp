@@ -19,11 +19,33 @@ std::uint64_t spreadOf(const std::array<std::uint8_t, 20>& key) {
 
 }  // namespace
 
-TorrentGroups::TorrentGroups(bool ascending, std::size_t cap) : ascending_(ascending), cap_(cap) {}
+bool sameKey(const std::array<std::uint8_t, 20>& a, const std::array<std::uint8_t, 20>& b) {
+    std::uint64_t a0 = 0, b0 = 0, a1 = 0, b1 = 0;
+    std::uint32_t a2 = 0, b2 = 0;
+    std::memcpy(&a0, a.data(), 8);
+    std::memcpy(&b0, b.data(), 8);
+    std::memcpy(&a1, a.data() + 8, 8);
+    std::memcpy(&b1, b.data() + 8, 8);
+    std::memcpy(&a2, a.data() + 16, 4);
+    std::memcpy(&b2, b.data() + 16, 4);
+    return a0 == b0 && a1 == b1 && a2 == b2;
+}
+
+TorrentGroups::TorrentGroups(bool ascending, std::size_t cap) : ascending_(ascending), cap_(cap), shards_(kShards) {}
+
+std::size_t TorrentGroups::size() const {
+    std::size_t total = 0;
+    for (const Shard& shard : shards_) total += shard.size;
+    return total;
+}
 
 std::uint32_t TorrentGroups::newEntry(Shard& shard) {
-    if (count_.fetch_add(1, kRelaxed) >= cap_ || shard.size + 1 >= (1U << kLocalBits)) {
-        count_.fetch_sub(1, kRelaxed);
+    // The shared count is kept in batches: the cap holds to within a batch per shard.
+    if (++shard.uncounted == kCountBatch) {
+        shard.uncounted = 0;
+        if (count_.fetch_add(kCountBatch, kRelaxed) + kCountBatch > cap_) overflowed_.store(true, kRelaxed);
+    }
+    if (overflowed_.load(kRelaxed) || shard.size + 1 >= (1U << kLocalBits)) {
         overflowed_.store(true, kRelaxed);
         return kNone;
     }
@@ -57,22 +79,22 @@ TorrentGroups::Added TorrentGroups::add(std::string_view hash, const HitRank& ra
     const std::uint64_t spread = spreadOf(key.bytes);
     Shard& shard = shards_[spread % kTextShard];
     const std::lock_guard<std::mutex> lock(shard.mutex);
-    if (2 * (static_cast<std::size_t>(shard.size) + 1) > shard.slots.size()) {
-        // Kept at most half full: probes stay short.
-        std::vector<std::uint32_t> slots(shard.slots.empty() ? 1024 : 2 * shard.slots.size(), 0);
+    if (10 * (static_cast<std::size_t>(shard.size) + 1) > 7 * shard.slots.size()) {
+        // Kept at most 70 % full: probes stay short.
+        std::vector<std::uint32_t> slots(shard.slots.empty() ? 64 : 2 * shard.slots.size(), 0);
         const std::size_t mask = slots.size() - 1;
         for (std::uint32_t i = 0; i < shard.size; ++i) {
-            std::size_t at = (spreadOf(entry(shard, i).key) >> 6) & mask;
+            std::size_t at = (spreadOf(entry(shard, i).key) >> 10) & mask;
             while (slots[at] != 0) at = (at + 1) & mask;
             slots[at] = i + 1;
         }
         shard.slots.swap(slots);
     }
     const std::size_t mask = shard.slots.size() - 1;
-    std::size_t at = (spread >> 6) & mask;
+    std::size_t at = (spread >> 10) & mask;
     while (shard.slots[at] != 0) {
         const std::uint32_t local = shard.slots[at] - 1;
-        if (entry(shard, local).key == key.bytes) return update(shard, local, rank, false);
+        if (sameKey(entry(shard, local).key, key.bytes)) return update(shard, local, rank, false);
         at = (at + 1) & mask;
     }
     const std::uint32_t local = newEntry(shard);

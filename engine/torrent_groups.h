@@ -17,7 +17,7 @@ namespace tarnwick {
 // The torrents a search over several dumps has found so far (listings of one torrent collate by
 // torrentKeyOf): for each, its best hit under the order, the sources listing it and its number of
 // hits. Safe to add to from many threads at once. About 48 bytes per torrent plus its share of an
-// index of 4-byte slots kept at most half full; no bytes of the hits.
+// index of 4-byte slots kept at most 70 % full; no bytes of the hits.
 class TorrentGroups {
 public:
     static constexpr std::uint32_t kNone = 0xffffffffU;
@@ -44,8 +44,8 @@ public:
 
     // More than the cap of torrents were found: the groups are incomplete.
     bool overflowed() const { return overflowed_.load(std::memory_order_relaxed); }
-    std::size_t size() const { return count_.load(std::memory_order_relaxed); }
-    std::size_t cap() const { return cap_; }
+    // Only once no one adds any more.
+    std::size_t size() const;
 
     // Calls `visit(id, const Group&)` for every torrent; only once no one adds any more.
     template <typename Visit>
@@ -57,11 +57,14 @@ public:
     }
 
 private:
-    static constexpr std::size_t kShards = 64;
+    // Many shards, so that the threads seldom wait for each other's lock.
+    static constexpr std::size_t kShards = 1024;
     // Hashes that are no 20 bytes, and listings without a hash, are kept in the last shard.
     static constexpr std::size_t kTextShard = kShards - 1;
-    static constexpr std::uint32_t kChunkEntries = 4096;
-    static constexpr int kLocalBits = 25;
+    static constexpr std::uint32_t kChunkEntries = 256;
+    static constexpr int kLocalBits = 22;
+    // New torrents a shard counts before it adds them to the shared count.
+    static constexpr std::uint32_t kCountBatch = 256;
 
     struct Entry {
         Group group;
@@ -73,6 +76,7 @@ private:
         std::vector<std::uint32_t> slots;
         std::vector<std::unique_ptr<Entry[]>> chunks;
         std::uint32_t size = 0;
+        std::uint32_t uncounted = 0;
         std::unordered_map<std::string, std::uint32_t> texts;
     };
 
@@ -88,7 +92,7 @@ private:
 
     const bool ascending_;
     const std::size_t cap_;
-    std::array<Shard, kShards> shards_;
+    std::vector<Shard> shards_;
     std::atomic<std::size_t> count_{0};
     std::atomic<bool> overflowed_{false};
 };
