@@ -532,6 +532,7 @@ PageOutcome runCollectionPage(std::string_view query, const CollectionInputs& in
     outcome.error = runCollectionScan(query, inputs, state, sink, html, note, tuning);
     outcome.page = std::move(sink.text);
     outcome.warnings = std::move(sink.warnings);
+    outcome.resume = std::move(sink.resume);
     return outcome;
 }
 

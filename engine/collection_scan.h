@@ -76,7 +76,9 @@ std::optional<ScanError> runCollectionScan(std::string_view query, const Collect
 std::optional<ScanError> runCollectionCount(std::string_view query, const CollectionInputs& inputs, SearchState& state,
                                             const ScanTuning& tuning = {});
 
-// The window's run of one page: HTML fragments with `inputs.choice.cacheBase` and their notes.
+// The window's run of one page: HTML fragments with `inputs.choice.cacheBase` and their notes; MORE
+// runs it again with `after` set to the outcome's resume, RESUME after a stop likewise (the cursor
+// the stopped page started from).
 PageOutcome runCollectionPage(std::string_view query, const CollectionInputs& inputs, SearchState& state,
                               const ScanTuning& tuning = {});
 

@@ -212,6 +212,7 @@ PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, Search
     outcome.error = runScan(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
     outcome.page = std::move(sink.text);
     outcome.warnings = std::move(sink.warnings);
+    outcome.resume = std::move(sink.resume);
     return outcome;
 }
 

@@ -63,6 +63,9 @@ struct PageOutcome {
     std::optional<ScanError> error;
     // Warnings about the data, whole sentences (see PageSink::warning).
     std::vector<std::string> warnings;
+    // A page of an order or of a collection: where the next page starts after a Limit page, where
+    // this one started after a Stop page; nothing after the last page and for relevance pages.
+    std::optional<SortCursor> resume;
 };
 PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state,
                         const ScanTuning& tuning = {}, const HitFormat* format = nullptr);

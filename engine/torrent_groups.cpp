@@ -10,14 +10,20 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-// The key bytes are a cryptographic hash already: any eight of them spread well.
+// All 20 bytes mixed: a dump's hashes need not be random (numbers padded with zeros).
 std::uint64_t spreadOf(const std::array<std::uint8_t, 20>& key) {
-    std::uint64_t value = 0;
-    std::memcpy(&value, key.data() + 4, sizeof value);
-    return value;
+    std::uint64_t a = 0, b = 0;
+    std::uint32_t c = 0;
+    std::memcpy(&a, key.data(), 8);
+    std::memcpy(&b, key.data() + 8, 8);
+    std::memcpy(&c, key.data() + 16, 4);
+    std::uint64_t x = a ^ (b * 0x9E3779B97F4A7C15ULL) ^ (static_cast<std::uint64_t>(c) << 29);
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 29;
+    x *= 0x94D049BB133111EBULL;
+    return x ^ (x >> 32);
 }
-
-}  // namespace
 
 bool sameKey(const std::array<std::uint8_t, 20>& a, const std::array<std::uint8_t, 20>& b) {
     std::uint64_t a0 = 0, b0 = 0, a1 = 0, b1 = 0;
@@ -30,6 +36,8 @@ bool sameKey(const std::array<std::uint8_t, 20>& a, const std::array<std::uint8_
     std::memcpy(&b2, b.data() + 16, 4);
     return a0 == b0 && a1 == b1 && a2 == b2;
 }
+
+}  // namespace
 
 TorrentGroups::TorrentGroups(bool ascending, std::size_t cap) : ascending_(ascending), cap_(cap), shards_(kShards) {}
 

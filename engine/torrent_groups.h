@@ -64,7 +64,7 @@ private:
     static constexpr std::uint32_t kChunkEntries = 256;
     static constexpr int kLocalBits = 22;
     // New torrents a shard counts before it adds them to the shared count.
-    static constexpr std::uint32_t kCountBatch = 256;
+    static constexpr std::uint32_t kCountBatch = 64;
 
     struct Entry {
         Group group;
