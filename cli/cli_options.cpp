@@ -15,11 +15,11 @@ namespace tarnwick {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: tarnwick-search [--source KAT|TPB|BIT] [--dump PATH] [--categories LIST] [--case-sensitive]\n"
-    "                       [--resume MFP:MCI|CURSOR] [--all] [--format html|jsonl] [--cache-base URL]\n"
-    "                       [--threads N] [--no-cache] [--sort KEY[:asc|:desc]] [--min-size SIZE]\n"
-    "                       [--max-size SIZE] [--min-seeds N] [--since YYYY-MM-DD] [--until YYYY-MM-DD]\n"
-    "                       [--verified] [--count] QUERY\n"
+    "usage: tarnwick-search [--source KAT|TPB|BIT|all] [--dump [CODE=]PATH]... [--categories LIST]\n"
+    "                       [--case-sensitive] [--resume MFP:MCI|CURSOR] [--all] [--format html|jsonl]\n"
+    "                       [--cache-base URL] [--threads N] [--no-cache] [--sort KEY[:asc|:desc]]\n"
+    "                       [--min-size SIZE] [--max-size SIZE] [--min-seeds N] [--since YYYY-MM-DD]\n"
+    "                       [--until YYYY-MM-DD] [--verified] [--count] QUERY\n"
     "       tarnwick-search --help | --version\n";
 
 constexpr std::string_view kHelpOptions =
@@ -29,8 +29,13 @@ constexpr std::string_view kHelpOptions =
     "QUERY             words of at least 3 bytes, \"quoted phrases\", ~excluded terms; several\n"
     "                  arguments are joined by single spaces; leading/trailing spaces are removed;\n"
     "                  at most 1024 characters (UTF-16 code units, as the window's search box)\n"
-    "--source CODE     KAT, TPB or BIT (default: search_source of the configuration file, else KAT)\n"
-    "--dump PATH       the dump file (default: that source's path in the configuration file)\n"
+    "--source CODE     KAT, TPB or BIT (default: search_source of the configuration file, else KAT);\n"
+    "                  all: the dumps of every source as one collection, each torrent once (its best\n"
+    "                  hit, with where it is listed: sources and number of hits); pages of the best\n"
+    "                  1000 results of the whole collection, by relevance or --sort, next by cursor\n"
+    "--dump PATH       the dump file (default: that source's path in the configuration file);\n"
+    "                  with --source all: KAT=PATH, TPB=PATH, BIT=PATH, each at most once (default:\n"
+    "                  the configured dumps that exist)\n"
     "--categories LIST comma list of category indexes 0..9 (0 = All, the default; \"\" = none)\n"
     "                 ";
 
@@ -52,7 +57,8 @@ constexpr std::string_view kHelpAfterCategories =
     "--until DAY       hits dated DAY or earlier\n"
     "--verified        verified hits only (KAT)\n"
     "                  A record whose limited value is no number or date fails that limit.\n"
-    "--count           print only the number of hits of the whole dump, in one scan\n"
+    "--count           print only the number of hits of the whole dump, in one scan (with --source\n"
+    "                  all: of results, torrents)\n"
     "--format FORMAT   html (default): the result page exactly as the window gets it;\n"
     "                  jsonl: one JSON object per hit, in page order\n"
     "--cache-base URL  torrent-cache address (default: torrent_cache in the configuration file)\n"
@@ -75,13 +81,15 @@ constexpr std::string_view kHelpOutput =
     "       seeds_n, peers_n, size_n (bytes), files_n, date_n (seconds)\n"
     "  TPB: size_raw, size, type, subcategory, files, uploader, date, size_n, files_n, date_n\n"
     "  BIT: type, more_info (empty unless it starts with http:// or https://)\n"
+    "  --source all adds \"sources\" (the codes listing the torrent) and \"copies\" (its hits)\n"
     "size and date are formatted as on the page; a value that cannot be converted is given as is.\n"
     "The *_n fields are the values the orders and filters read, null when the field holds none.\n"
     "Dump bytes are written as UTF-8 where they form valid UTF-8; every other byte is written as its\n"
     "Windows-1252 character (0xE9 as U+00E9, 0x80 as U+20AC), as the window shows it, and every\n"
     "control character as \\u00XX, so the output is always valid JSON.\n"
     "\n"
-    "stderr: a progress bar when it is a terminal, then \"Finished: N results\" or \"Stopped: N results\";\n"
+    "stderr: a progress bar when it is a terminal, then \"Finished: N results\" or \"Stopped: N results\"\n"
+    "(--source all: \"N results (M hits)\");\n"
     "after a stop (Ctrl-C, or the 1000-result limit) also \"resume: MFP:MCI\" for --resume (a cursor\n"
     "for another order; after Ctrl-C the one the page started from, which shows the page again).\n"
     "Exit status: 0 after a run, 1 when the run failed, 2 for a usage error, an invalid query, no\n"

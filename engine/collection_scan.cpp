@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/fast/fast_scan.h"
 #include "engine/file_status.h"
@@ -15,6 +17,7 @@
 #include "engine/source_format.h"
 #include "engine/text_utils.h"
 #include "engine/torrent_groups.h"
+#include "engine/torrent_key.h"
 
 namespace tarnwick {
 
@@ -26,10 +29,6 @@ constexpr unsigned kCollectionThreads = 16;
 // A hit's line named across the collection (offsets stay below 2^56).
 std::uint64_t lineKey(const HitRank& rank) {
     return static_cast<std::uint64_t>(rank.source) << 56 | static_cast<std::uint64_t>(rank.offset);
-}
-
-bool sameHit(const HitRank& a, const HitRank& b) {
-    return a.source == b.source && a.offset == b.offset;
 }
 
 // The worst result kept so far, read by every examiner while the keeper raises it: a sequence
@@ -87,113 +86,172 @@ struct KeptHit {
     std::string bytes;
 };
 
-// The collation of one page's reading and the hits it renders: for each torrent only its best hit
-// so far, and of those only the best `keep` after the cursor.
-class PageKeeper final : public HitTally, public CollectedOut {
-public:
-    PageKeeper(const SortOrder& order, std::optional<HitRank> after, std::size_t keep)
-        : ascending_(order.ascending), after_(after), keep_(keep), groups_(order.ascending, kMaxCollectedTorrents) {
-        kept_.reserve(keep);
-        heap_.reserve(keep);
+// What names a hit's torrent on a page: its 20 bytes, its hash's text, or (no hash) its line.
+struct TorrentName {
+    TorrentKey::Kind kind = TorrentKey::Kind::None;
+    std::array<std::uint8_t, 20> bytes{};
+    std::string text;
+    std::uint64_t line = 0;
+
+    bool operator==(const TorrentName&) const = default;
+};
+
+struct TorrentNameHash {
+    std::size_t operator()(const TorrentName& name) const {
+        std::uint64_t value = 0;
+        switch (name.kind) {
+            case TorrentKey::Kind::Bytes: std::memcpy(&value, name.bytes.data(), sizeof value); break;
+            case TorrentKey::Kind::Text: value = std::hash<std::string>()(name.text); break;
+            case TorrentKey::Kind::None: value = name.line * 0x9E3779B97F4A7C15ULL; break;
+        }
+        return static_cast<std::size_t>(value ^ (value >> 29));
     }
+};
+
+using TorrentNames = std::unordered_set<TorrentName, TorrentNameHash>;
+
+TorrentName torrentNameOf(const FoundHit& hit, const HitRank& rank) {
+    const std::string_view hash = sourceFormat(hit.source).text(hit.record, Field::InfoHash);
+    const TorrentKey key = torrentKeyOf(hash);
+    TorrentName name;
+    name.kind = key.kind;
+    if (key.kind == TorrentKey::Kind::Bytes) name.bytes = key.bytes;
+    if (key.kind == TorrentKey::Kind::Text) name.text = std::string(hash);
+    if (key.kind == TorrentKey::Kind::None) name.line = lineKey(rank);
+    return name;
+}
+
+struct Candidate {
+    KeptHit hit;
+    TorrentName name;
+};
+
+// The first reading of a page: of each torrent only its best hit after the cursor, and of those the
+// best `keep`, rendered. A hit that ranks after the keep-th torrent kept so far can be neither, and
+// is refused before its torrent is even named: memory does not grow with the hits. Torrents in
+// `shown` (found on an earlier page by a reading before) are left out.
+class PageSelector final : public HitTally, public CollectedOut {
+public:
+    PageSelector(const SortOrder& order, std::optional<HitRank> after, std::size_t keep, const TorrentNames& shown)
+        : ascending_(order.ascending), after_(after), keep_(keep), shown_(shown) {}
 
     bool note(const HitRank& rank, const FoundHit& hit) override {
-        hits_.fetch_add(1, kRelaxed);
-        const TorrentGroups::Added added =
-            groups_.add(sourceFormat(hit.source).text(hit.record, Field::InfoHash), rank);
-        if (!added.best || keep_ == 0) return false;
-        // Its torrent's best hit so far comes before the page: it was shown already.
         if (after_ && !ranksBefore(*after_, rank, ascending_)) return false;
         if (!bar_.passes(rank, ascending_)) return false;
+        TorrentName name = torrentNameOf(hit, rank);
+        if (shown_.count(name) != 0) return false;
         const std::lock_guard<std::mutex> lock(pendingMutex_);
-        pending_[lineKey(rank)] = added.id;
+        pending_[lineKey(rank)] = std::move(name);
         return true;
     }
 
     void offer(const HitRank& rank, const HitFacts& facts, std::string_view bytes) override {
-        std::uint32_t id = TorrentGroups::kNone;
+        TorrentName name;
         {
             const std::lock_guard<std::mutex> lock(pendingMutex_);
             const auto found = pending_.find(lineKey(rank));
             if (found == pending_.end()) return;
-            id = found->second;
+            name = std::move(found->second);
             pending_.erase(found);
         }
         const std::lock_guard<std::mutex> lock(keptMutex_);
-        // A better listing of the torrent came meanwhile.
-        if (!sameHit(groups_.group(id).best, rank)) return;
         const auto worstOnTop = [this](std::uint32_t a, std::uint32_t b) {
-            return ranksBefore(kept_[a].rank, kept_[b].rank, ascending_);
+            return ranksBefore(kept_[a].hit.rank, kept_[b].hit.rank, ascending_);
         };
-        if (const auto slot = slotOf_.find(id); slot != slotOf_.end()) {
-            kept_[slot->second] = KeptHit{rank, facts, std::string(bytes)};
+        if (const auto slot = slotOf_.find(name); slot != slotOf_.end()) {
+            // The torrent's better listing replaces its worse one.
+            Candidate& kept = kept_[slot->second];
+            if (!ranksBefore(rank, kept.hit.rank, ascending_)) return;
+            kept.hit = KeptHit{rank, facts, std::string(bytes)};
             std::make_heap(heap_.begin(), heap_.end(), worstOnTop);
         } else if (heap_.size() < keep_) {
-            slotOf_[id] = static_cast<std::uint32_t>(kept_.size());
-            ids_.push_back(id);
+            slotOf_.emplace(name, static_cast<std::uint32_t>(kept_.size()));
             heap_.push_back(static_cast<std::uint32_t>(kept_.size()));
-            kept_.push_back(KeptHit{rank, facts, std::string(bytes)});
+            kept_.push_back(Candidate{KeptHit{rank, facts, std::string(bytes)}, std::move(name)});
             std::push_heap(heap_.begin(), heap_.end(), worstOnTop);
         } else {
-            if (!ranksBefore(rank, kept_[heap_.front()].rank, ascending_)) return;
+            if (!ranksBefore(rank, kept_[heap_.front()].hit.rank, ascending_)) return;
             std::pop_heap(heap_.begin(), heap_.end(), worstOnTop);
             const std::uint32_t slot = heap_.back();
-            slotOf_.erase(ids_[slot]);
-            slotOf_[id] = slot;
-            ids_[slot] = id;
-            kept_[slot] = KeptHit{rank, facts, std::string(bytes)};
+            slotOf_.erase(kept_[slot].name);
+            slotOf_.emplace(name, slot);
+            kept_[slot] = Candidate{KeptHit{rank, facts, std::string(bytes)}, std::move(name)};
             std::push_heap(heap_.begin(), heap_.end(), worstOnTop);
         }
-        if (heap_.size() == keep_) bar_.raise(kept_[heap_.front()].rank);
+        if (heap_.size() == keep_) bar_.raise(kept_[heap_.front()].hit.rank);
     }
 
-    const TorrentGroups& groups() const { return groups_; }
-    std::uint64_t hits() const { return hits_.load(kRelaxed); }
-    // The kept hit of torrent `id`, if any; only after the runs.
-    const KeptHit* keptOf(std::uint32_t id) const {
-        const auto slot = slotOf_.find(id);
-        return slot == slotOf_.end() ? nullptr : &kept_[slot->second];
-    }
+    // Every torrent after the cursor was kept: none was refused for lack of room.
+    bool complete() const { return kept_.size() < keep_; }
+    std::vector<Candidate>& kept() { return kept_; }
 
 private:
     const bool ascending_;
     const std::optional<HitRank> after_;
     const std::size_t keep_;
-    TorrentGroups groups_;
-    std::atomic<std::uint64_t> hits_{0};
+    const TorrentNames& shown_;
     SharedBar bar_;
     std::mutex pendingMutex_;
-    std::unordered_map<std::uint64_t, std::uint32_t> pending_;
+    std::unordered_map<std::uint64_t, TorrentName> pending_;
     std::mutex keptMutex_;
-    std::vector<KeptHit> kept_;
-    std::vector<std::uint32_t> ids_;
+    std::vector<Candidate> kept_;
     std::vector<std::uint32_t> heap_;
-    std::unordered_map<std::uint32_t, std::uint32_t> slotOf_;
+    std::unordered_map<TorrentName, std::uint32_t, TorrentNameHash> slotOf_;
 };
 
-// A second reading that renders the given lines only: the results of a page whose hits the first
-// reading did not keep.
-class LineFill final : public HitTally, public CollectedOut {
+// The second reading of a page: for each torrent kept by the first, every hit that lists it (its
+// sources and number of hits), and whether one of them comes at or before the cursor (then an
+// earlier page showed it). Counts every hit; keeps none.
+class PageTally final : public HitTally {
 public:
-    explicit LineFill(std::vector<std::uint64_t> wanted) : wanted_(std::move(wanted)) {
-        std::sort(wanted_.begin(), wanted_.end());
-    }
-    bool note(const HitRank& rank, const FoundHit&) override {
-        return std::binary_search(wanted_.begin(), wanted_.end(), lineKey(rank));
-    }
-    void offer(const HitRank& rank, const HitFacts& facts, std::string_view bytes) override {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        got_[lineKey(rank)] = KeptHit{rank, facts, std::string(bytes)};
-    }
-    const KeptHit* find(const HitRank& rank) const {
-        const auto found = got_.find(lineKey(rank));
-        return found == got_.end() ? nullptr : &found->second;
+    PageTally(const SortOrder& order, std::optional<HitRank> after, const std::vector<Candidate>& kept)
+        : ascending_(order.ascending), after_(after), seen_(kept.size()) {
+        index_.reserve(kept.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) index_.emplace(kept[i].name, static_cast<std::uint32_t>(i));
     }
 
+    bool note(const HitRank& rank, const FoundHit& hit) override {
+        const auto found = index_.find(torrentNameOf(hit, rank));
+        if (found == index_.end()) return false;
+        Seen& seen = seen_[found->second];
+        seen.copies.fetch_add(1, kRelaxed);
+        seen.sources.fetch_or(static_cast<std::uint8_t>(1U << rank.source), kRelaxed);
+        if (after_ && !ranksBefore(*after_, rank, ascending_)) seen.shown.store(true, kRelaxed);
+        return false;
+    }
+
+    struct Seen {
+        std::atomic<std::uint32_t> copies{0};
+        std::atomic<std::uint8_t> sources{0};
+        std::atomic<bool> shown{false};
+    };
+    const Seen& seen(std::size_t i) const { return seen_[i]; }
+
 private:
-    std::vector<std::uint64_t> wanted_;
-    std::mutex mutex_;
-    std::unordered_map<std::uint64_t, KeptHit> got_;
+    const bool ascending_;
+    const std::optional<HitRank> after_;
+    std::unordered_map<TorrentName, std::uint32_t, TorrentNameHash> index_;
+    std::vector<Seen> seen_;
+};
+
+// A count: every torrent of the collection, kept without bytes.
+class CountTally final : public HitTally {
+public:
+    CountTally() : groups_(false, kMaxCollectedTorrents) {}
+    bool note(const HitRank& rank, const FoundHit& hit) override {
+        groups_.add(sourceFormat(hit.source).text(hit.record, Field::InfoHash), rank);
+        return false;
+    }
+    const TorrentGroups& groups() const { return groups_; }
+
+private:
+    TorrentGroups groups_;
+};
+
+// Hands nothing on: the readings whose every hit the tally refuses.
+class NoHits final : public CollectedOut {
+public:
+    void offer(const HitRank&, const HitFacts&, std::string_view) override {}
 };
 
 // The ledger of one dump's run: its hits ranked with their source, handed to the collection.
@@ -201,23 +259,26 @@ class CollatedLedger final : public HitLedger {
 public:
     CollatedLedger(SearchState& state, PageSink& sink, const std::atomic<bool>* stop, Source source,
                    const SortOrder& order, std::optional<HitRank> after, std::size_t keep, HitTally& tally,
-                   CollectedOut& out, const TorrentGroups* groups)
+                   CollectedOut& out, const TorrentGroups* groups, bool& stopped, std::uint64_t& hits)
         : HitLedger(state, sink, stop),
           gate_(order, after, keep, tally),
           source_(static_cast<std::uint8_t>(source)),
           key_(order.key),
           out_(out),
-          groups_(groups) {}
+          groups_(groups),
+          stopped_(stopped),
+          hits_(hits) {}
 
     const HitGate& gate() const override { return gate_; }
     bool admit(const HitFacts& facts, std::string_view bytes) override {
         if (ended_) return false;
+        ++hits_;
         HitRank rank = rankOf(facts, key_);
         rank.source = source_;
         out_.offer(rank, facts, bytes);
         return true;
     }
-    void admitRefused(std::uint64_t, std::uint64_t) override {}
+    void admitRefused(std::uint64_t hits, std::uint64_t) override { hits_ += hits; }
     bool fullChunkEnd(std::int64_t) override {
         if (ended_) return false;
         if (groups_ != nullptr && groups_->overflowed()) {
@@ -232,7 +293,6 @@ public:
     void endOfData(std::int64_t) override { ended_ = true; }
     void fail() override { ended_ = true; }
     bool ended() const override { return ended_; }
-    bool stopped() const { return stopped_; }
 
 private:
     HitGate gate_;
@@ -240,8 +300,10 @@ private:
     const SortKey key_;
     CollectedOut& out_;
     const TorrentGroups* const groups_;
+    // Outlives the ledger: the run's own.
+    bool& stopped_;
+    std::uint64_t& hits_;
     bool ended_ = false;
-    bool stopped_ = false;
 };
 
 // Keeps a dump run's warnings until the collection hands them on, from one thread.
@@ -258,12 +320,15 @@ struct DumpRun {
     WarningsOnly warnings;
     std::optional<ScanError> error;
     bool stopped = false;
+    // Counted hits, each once (its own thread's).
+    std::uint64_t hits = 0;
 };
 
 struct Reading {
     std::vector<std::unique_ptr<DumpRun>> runs;
     bool stopped = false;
     std::optional<ScanError> error;
+    std::uint64_t hits = 0;
 };
 
 // Reads the dumps `chosen` side by side, the threads shared among them, each hit seen by `tally`
@@ -292,15 +357,12 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
             ScanInputs scan = scanInputsFor(inputs.choice, run->dump->source, run->dump->path);
             scan.threads = inputs.choice.threads == 1 ? 1 : each;
             scan.awaitWriter = false;
-            CollatedLedger* made = nullptr;
             const LedgerMaker maker = [&](SearchState& s, PageSink& sink) {
-                auto ledger = std::make_unique<CollatedLedger>(s, sink, inputs.choice.stop_search, run->dump->source,
-                                                               inputs.choice.order, after, keep, tally, out, groups);
-                made = ledger.get();
-                return ledger;
+                return std::make_unique<CollatedLedger>(s, sink, inputs.choice.stop_search, run->dump->source,
+                                                        inputs.choice.order, after, keep, tally, out, groups,
+                                                        run->stopped, run->hits);
             };
             run->error = runScanInto(query, scan, run->state, run->warnings, format, tuning, maker);
-            run->stopped = made != nullptr && made->stopped();
             const std::lock_guard<std::mutex> lock(mutex);
             ++finished;
             done.notify_all();
@@ -317,6 +379,7 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
     for (std::thread& thread : threads) thread.join();
     for (const std::unique_ptr<DumpRun>& run : reading.runs) {
         reading.stopped = reading.stopped || run->stopped;
+        reading.hits += run->hits;
         if (run->error && !reading.error) reading.error = run->error;
     }
     return reading;
@@ -348,8 +411,8 @@ void startRun(const CollectionInputs& inputs, SearchState& state) {
     state.MagFileSize.store(size, kRelaxed);
 }
 
-std::optional<ScanError> readingError(const Reading& reading, const TorrentGroups& groups, SearchState& state) {
-    if (groups.overflowed()) return ScanError{ScanError::Kind::Failure, kTooManyTorrentsText};
+std::optional<ScanError> readingError(const Reading& reading, const TorrentGroups* groups, SearchState& state) {
+    if (groups != nullptr && groups->overflowed()) return ScanError{ScanError::Kind::Failure, kTooManyTorrentsText};
     if (!reading.error) return std::nullopt;
     if (reading.error->kind == ScanError::Kind::Damaged) state.damaged.store(true, kRelaxed);
     return reading.error;
@@ -360,11 +423,6 @@ void handWarnings(const Reading& reading, PageSink& sink) {
         for (const std::string& warning : run->warnings.warnings) sink.warning(warning);
     }
 }
-
-struct Chosen {
-    std::uint32_t id;
-    TorrentGroups::Group group;
-};
 
 }  // namespace
 
@@ -410,94 +468,84 @@ std::optional<ScanError> runCollectionScan(std::string_view query, const Collect
     if (std::optional<std::string> problem = cursorProblem(query, inputs))
         return ScanError{ScanError::Kind::BadRequest, std::move(*problem)};
     const SortOrder order = inputs.choice.order;
+    const bool ascending = order.ascending;
     const std::optional<HitRank> after = inputs.after ? inputs.after->last : std::nullopt;
     const std::vector<const CollectionDump*> chosen = searchedDumps(inputs);
-    std::vector<PageBucket> buckets;
+    SortCursor resume = inputs.after.value_or(SortCursor{order, collectionCheck(query, inputs), {}, true});
+    std::vector<PageBucket> buckets(1);
     try {
-        PageKeeper keeper(order, after, kResultLimit);
-        const Reading reading = readSideBySide(query, inputs, chosen, state, format, tuning, after, kResultLimit,
-                                               keeper, keeper, &keeper.groups());
-        handWarnings(reading, sink);
-        state.MatchCnt.store(keeper.hits(), kRelaxed);
-        if (std::optional<ScanError> error = readingError(reading, keeper.groups(), state)) {
-            state.ResultCnt.store(0, kRelaxed);
-            return error;
-        }
-        // The page's exact results: the best torrents whose best hit lies after the cursor.
-        const bool ascending = order.ascending;
-        const auto better = [&](const Chosen& a, const Chosen& b) {
-            return ranksBefore(a.group.best, b.group.best, ascending);
-        };
-        std::vector<Chosen> top;
-        std::uint64_t following = 0;
-        keeper.groups().forEach([&](std::uint32_t id, const TorrentGroups::Group& group) {
-            if (after && !ranksBefore(*after, group.best, ascending)) return;
-            // After a stop only what was rendered can be shown: the best read so far.
-            if (reading.stopped) {
-                const KeptHit* kept = keeper.keptOf(id);
-                if (kept == nullptr || !sameHit(kept->rank, group.best)) return;
-            }
-            ++following;
-            if (top.size() == kResultLimit && !ranksBefore(group.best, top.front().group.best, ascending)) return;
-            top.push_back(Chosen{id, group});
-            std::push_heap(top.begin(), top.end(), better);
-            if (top.size() > kResultLimit) {
-                std::pop_heap(top.begin(), top.end(), better);
-                top.pop_back();
-            }
-        });
-        std::sort(top.begin(), top.end(), better);
-        std::vector<std::uint64_t> missing;
-        std::vector<const CollectionDump*> refill;
-        for (const Chosen& chosenOne : top) {
-            const KeptHit* kept = keeper.keptOf(chosenOne.id);
-            if (kept != nullptr && sameHit(kept->rank, chosenOne.group.best)) continue;
-            missing.push_back(lineKey(chosenOne.group.best));
-            for (const CollectionDump* dump : chosen) {
-                if (static_cast<std::uint8_t>(dump->source) == chosenOne.group.best.source &&
-                    std::find(refill.begin(), refill.end(), dump) == refill.end())
-                    refill.push_back(dump);
-            }
-        }
-        LineFill fill(missing);
-        if (!missing.empty()) {
-            SearchState fillState;
-            const Reading again = readSideBySide(query, inputs, refill, fillState, format, tuning, after, kResultLimit,
-                                                 fill, fill, nullptr);
-            if (again.error) return again.error;
-            if (again.stopped) {
-                state.ResultCnt.store(0, kRelaxed);
-                buckets.assign(1, PageBucket());
-                SortCursor resume = inputs.after.value_or(SortCursor{order, collectionCheck(query, inputs), {}, true});
-                sink.page(PageParts(buckets, &resume), PageEnd::Stop);
+        // One more than a page: whether more results follow is known too.
+        std::size_t keep = kResultLimit + 1;
+        TorrentNames shown;
+        NoHits none;
+        for (;;) {
+            PageSelector selector(order, after, keep, shown);
+            const Reading first =
+                readSideBySide(query, inputs, chosen, state, format, tuning, after, keep, selector, selector, nullptr);
+            handWarnings(first, sink);
+            if (std::optional<ScanError> error = readingError(first, nullptr, state)) return error;
+            std::vector<Candidate>& kept = selector.kept();
+            std::sort(kept.begin(), kept.end(), [&](const Candidate& a, const Candidate& b) {
+                return ranksBefore(a.hit.rank, b.hit.rank, ascending);
+            });
+            // Hands over the page of the kept torrents `shownOnes` (best first), listed as `tally`
+            // counted them (without one: each by its own hit).
+            const auto handOver = [&](PageEnd end, const std::vector<std::size_t>& shownOnes, const PageTally* tally) {
+                std::uint64_t copies = 0;
+                for (const std::size_t i : shownOnes) {
+                    auto sources = static_cast<std::uint8_t>(1U << kept[i].hit.rank.source);
+                    std::uint32_t hits = 1;
+                    if (tally != nullptr) {
+                        sources = tally->seen(i).sources.load(kRelaxed);
+                        hits = tally->seen(i).copies.load(kRelaxed);
+                    }
+                    std::string bytes = std::move(kept[i].hit.bytes);
+                    note.append(bytes, sources, hits);
+                    buckets.front().append(kept[i].hit.facts, bytes);
+                    copies += hits;
+                }
+                if (end == PageEnd::Limit) resume.last = kept[shownOnes.back()].hit.rank;
+                state.ResultCnt.store(static_cast<std::uint32_t>(shownOnes.size()), kRelaxed);
+                state.CopyCnt.store(copies, kRelaxed);
+                state.autoStopped.store(end == PageEnd::Limit, kRelaxed);
+                state.endOfData.store(end != PageEnd::Stop, kRelaxed);
+                if (end != PageEnd::Stop) state.MagFilePos.store(state.MagFileSize.load(kRelaxed), kRelaxed);
+                sink.page(PageParts(buckets, end == PageEnd::EndOfData ? nullptr : &resume), end);
                 return std::nullopt;
+            };
+            const auto firstOnes = [&](const std::vector<std::size_t>& from) {
+                return std::vector<std::size_t>(
+                    from.begin(),
+                    from.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(from.size(), kResultLimit)));
+            };
+            std::vector<std::size_t> all(kept.size());
+            for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+            // A stop shows the best torrents read so far; on a later page it cannot tell whether an
+            // earlier page showed one of them already (the page resumed from its cursor is exact).
+            if (first.stopped) return handOver(PageEnd::Stop, firstOnes(all), nullptr);
+            PageTally tally(order, after, kept);
+            SearchState counting;
+            const Reading second =
+                readSideBySide(query, inputs, chosen, counting, format, tuning, std::nullopt, 0, tally, none, nullptr);
+            if (std::optional<ScanError> error = readingError(second, nullptr, state)) return error;
+            state.MatchCnt.store(second.hits, kRelaxed);
+            if (second.stopped) return handOver(PageEnd::Stop, firstOnes(all), nullptr);
+            // Torrents an earlier page showed leave holes: read again without them, with more room.
+            std::vector<std::size_t> fresh;
+            for (std::size_t i = 0; i < kept.size(); ++i) {
+                if (tally.seen(i).shown.load(kRelaxed)) {
+                    shown.insert(kept[i].name);
+                } else {
+                    fresh.push_back(i);
+                }
             }
-        }
-        buckets.assign(1, PageBucket());
-        std::uint64_t copies = 0;
-        std::string bytes;
-        for (const Chosen& chosenOne : top) {
-            const KeptHit* kept = keeper.keptOf(chosenOne.id);
-            if (kept == nullptr || !sameHit(kept->rank, chosenOne.group.best)) kept = fill.find(chosenOne.group.best);
-            if (kept == nullptr) {
-                return ScanError{ScanError::Kind::Failure, "A dump changed while it was searched: search again"};
+            if (fresh.size() <= kResultLimit && !selector.complete()) {
+                keep *= 2;
+                continue;
             }
-            bytes = kept->bytes;
-            note.append(bytes, chosenOne.group.sources, chosenOne.group.copies);
-            buckets.front().append(kept->facts, bytes);
-            copies += chosenOne.group.copies;
+            return handOver(fresh.size() > kResultLimit ? PageEnd::Limit : PageEnd::EndOfData, firstOnes(fresh),
+                            &tally);
         }
-        const PageEnd end =
-            reading.stopped ? PageEnd::Stop : (following > top.size() ? PageEnd::Limit : PageEnd::EndOfData);
-        SortCursor resume = inputs.after.value_or(SortCursor{order, collectionCheck(query, inputs), {}, true});
-        if (end == PageEnd::Limit) resume.last = top.back().group.best;
-        state.ResultCnt.store(static_cast<std::uint32_t>(top.size()), kRelaxed);
-        state.CopyCnt.store(copies, kRelaxed);
-        state.autoStopped.store(end == PageEnd::Limit, kRelaxed);
-        state.endOfData.store(!reading.stopped, kRelaxed);
-        state.MagFilePos.store(state.MagFileSize.load(kRelaxed), kRelaxed);
-        sink.page(PageParts(buckets, end == PageEnd::EndOfData ? nullptr : &resume), end);
-        return std::nullopt;
     } catch (const std::exception& error) {
         state.ResultCnt.store(0, kRelaxed);
         return ScanError{ScanError::Kind::Failure, error.what()};
@@ -509,13 +557,14 @@ std::optional<ScanError> runCollectionCount(std::string_view query, const Collec
     startRun(inputs, state);
     if (!parseQueryTerms(query).valid()) return ScanError{ScanError::Kind::InvalidQuery, kInvalidQueryText};
     try {
-        PageKeeper keeper(inputs.choice.order, std::nullopt, 0);
+        CountTally tally;
+        NoHits none;
         const HtmlFragmentFormat unused(inputs.choice.cacheBase);
         const Reading reading = readSideBySide(query, inputs, searchedDumps(inputs), state, unused, tuning,
-                                               std::nullopt, 0, keeper, keeper, &keeper.groups());
-        if (std::optional<ScanError> error = readingError(reading, keeper.groups(), state)) return error;
-        state.MatchCnt.store(keeper.groups().size(), kRelaxed);
-        state.CopyCnt.store(keeper.hits(), kRelaxed);
+                                               std::nullopt, 0, tally, none, &tally.groups());
+        if (std::optional<ScanError> error = readingError(reading, &tally.groups(), state)) return error;
+        state.MatchCnt.store(tally.groups().size(), kRelaxed);
+        state.CopyCnt.store(reading.hits, kRelaxed);
         state.endOfData.store(!reading.stopped, kRelaxed);
         return std::nullopt;
     } catch (const std::exception& error) {

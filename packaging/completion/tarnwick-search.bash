@@ -5,7 +5,7 @@ _tarnwick_search() {
 
     case $prev in
         --source)
-            COMPREPLY=($(compgen -W 'KAT TPB BIT' -- "$cur"))
+            COMPREPLY=($(compgen -W 'KAT TPB BIT all' -- "$cur"))
             return
             ;;
         --format)
@@ -13,6 +13,10 @@ _tarnwick_search() {
             return
             ;;
         --dump)
+            # --source all names each dump: KAT=PATH.
+            if [[ $cur == *=* ]]; then
+                cur=${cur#*=}
+            fi
             _filedir
             return
             ;;

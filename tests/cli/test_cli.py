@@ -322,7 +322,7 @@ class CliErrors(unittest.TestCase):
                 rc, out, err = run(args, self.cwd)
                 self.assertEqual((rc, out), (2, b""))
                 self.assertTrue(err.startswith(b"tarnwick-search: "), err)
-                self.assertIn(b"usage: tarnwick-search [--source KAT|TPB|BIT]", err)
+                self.assertIn(b"usage: tarnwick-search [--source KAT|TPB|BIT|all]", err)
 
     def test_unknown_kernel_is_refused(self):
         refusal = b"tarnwick-search: TARNWICK_KERNEL=%s names no kernel: use portable or avx2, or leave it unset\n"
