@@ -523,6 +523,11 @@ std::optional<ScanError> runCollectionScan(std::string_view query, const Collect
             // A stop shows the best torrents read so far; on a later page it cannot tell whether an
             // earlier page showed one of them already (the page resumed from its cursor is exact).
             if (first.stopped) return handOver(PageEnd::Stop, firstOnes(all), nullptr);
+            // No hit after the cursor: nothing to count.
+            if (kept.empty()) {
+                state.MatchCnt.store(first.hits, kRelaxed);
+                return handOver(PageEnd::EndOfData, all, nullptr);
+            }
             PageTally tally(order, after, kept);
             SearchState counting;
             const Reading second =
