@@ -51,8 +51,8 @@ public:
     void append(std::string& hitBytes, std::uint8_t sources, std::uint32_t copies) const override;
 };
 
-// The most torrents one search over a collection keeps track of; past it the run fails with
-// kTooManyTorrentsText rather than show a page that might be wrong.
+// The most torrents a count over a collection keeps track of (a page keeps only its own); past it
+// the count fails with kTooManyTorrentsText rather than give a number that might be wrong.
 inline constexpr std::size_t kMaxCollectedTorrents = 2'000'000;
 inline constexpr const char* kTooManyTorrentsText =
     "The search finds more than 2,000,000 torrents in the dumps: narrow it with more words, categories or limits";
@@ -63,9 +63,13 @@ inline constexpr const char* kTooManyTorrentsText =
 // hit's bytes made by `format` with `note`'s note. Hits whose info hashes name one torrent
 // (torrentKeyOf) are one result. The dumps are read side by side, the threads shared among them; a
 // dump whose source cannot apply the filter holds no hit, one lacking the key sorts after.
+// Two readings: the first renders each torrent's best hit after the cursor for the best 1001
+// torrents, the second counts their listings and finds those an earlier page showed (which, when
+// they leave a hole, makes both read again with more room); memory does not grow with the hits.
 // The page goes to `sink` as the sorted orders' pages do: Limit with the cursor of its last result
 // (autoStopped) when more follow, EndOfData when none does, and on a stop request a Stop page of the
-// best results read so far with the cursor the page started from. ResultCnt counts the page's
+// best results read so far with the cursor the page started from (on a later page it may hold a
+// torrent an earlier page showed: the page resumed there is exact). ResultCnt counts the page's
 // results, CopyCnt their hits, MatchCnt every hit read. A cursor of another collection, query or
 // order fails as BadRequest; an error of a dump ends the run with it, no page handed over.
 std::optional<ScanError> runCollectionScan(std::string_view query, const CollectionInputs& inputs, SearchState& state,

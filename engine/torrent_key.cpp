@@ -1,31 +1,47 @@
 #include "engine/torrent_key.h"
 
+#include <cstdint>
+
 namespace tarnwick {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// The value of each byte as a hex digit and as a base32 character (RFC 4648, either case); -1
+// for none.
+struct DigitTables {
+    std::array<std::int8_t, 256> hex{};
+    std::array<std::int8_t, 256> base32{};
+    constexpr DigitTables() {
+        for (int c = 0; c < 256; ++c) {
+            hex[c] = -1;
+            base32[c] = -1;
+        }
+        for (int d = 0; d < 10; ++d) hex['0' + d] = static_cast<std::int8_t>(d);
+        for (int d = 0; d < 6; ++d) {
+            hex['a' + d] = static_cast<std::int8_t>(10 + d);
+            hex['A' + d] = static_cast<std::int8_t>(10 + d);
+        }
+        for (int d = 0; d < 26; ++d) {
+            base32['A' + d] = static_cast<std::int8_t>(d);
+            base32['a' + d] = static_cast<std::int8_t>(d);
+        }
+        for (int d = 0; d < 6; ++d) base32['2' + d] = static_cast<std::int8_t>(26 + d);
+    }
+};
+constexpr DigitTables kDigits;
 
-int base32Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a';
-    if (c >= '2' && c <= '7') return c - '2' + 26;
-    return -1;
-}
+int hexValue(char c) { return kDigits.hex[static_cast<unsigned char>(c)]; }
+int base32Value(char c) { return kDigits.base32[static_cast<unsigned char>(c)]; }
 
 bool readHex(std::string_view text, std::array<std::uint8_t, 20>& bytes) {
+    int bad = 0;
     for (std::size_t i = 0; i < 20; ++i) {
         const int high = hexValue(text[2 * i]);
         const int low = hexValue(text[2 * i + 1]);
-        if (high < 0 || low < 0) return false;
+        bad |= high | low;
         bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
-    return true;
+    return bad >= 0;
 }
 
 // 32 characters of 5 bits are exactly 160 bits: no padding, no bits left over.
