@@ -23,7 +23,6 @@ void appendHitJson(std::string& out, int score, Source source, const DumpRecord&
     const auto field = [&](Field f) { return format.text(record, f); };
     // The values the orders and filters read; none where the field holds no number.
     const HitKeys keys = readHitKeys(format, record);
-    const auto key = [&](HitKey k) { return keys.has(k) ? std::optional<double>(keys[k]) : std::nullopt; };
     const std::string_view hash = field(Field::InfoHash);
     JsonObjectWriter json(out);
     json.number("score", score)
@@ -43,11 +42,11 @@ void appendHitJson(std::string& out, int score, Source source, const DumpRecord&
                 .boolean("verified", field(Field::Verified) == "1")
                 .text("date_raw", field(Field::Date))
                 .text("date", convertDate(field(Field::Date)).value_or(std::string(field(Field::Date))))
-                .decimal("seeds_n", key(HitKey::Seeds))
-                .decimal("peers_n", key(HitKey::Peers))
-                .decimal("size_n", key(HitKey::Size))
-                .decimal("files_n", key(HitKey::Files))
-                .decimal("date_n", key(HitKey::Date));
+                .keyValue("seeds_n", keys[HitKey::Seeds])
+                .keyValue("peers_n", keys[HitKey::Peers])
+                .keyValue("size_n", keys[HitKey::Size])
+                .keyValue("files_n", keys[HitKey::Files])
+                .keyValue("date_n", keys[HitKey::Date]);
             break;
         case PageStyle::Tpb:
             json.text("size_raw", field(Field::Size))
@@ -57,9 +56,9 @@ void appendHitJson(std::string& out, int score, Source source, const DumpRecord&
                 .text("files", field(Field::Files))
                 .text("uploader", field(Field::Uploader))
                 .text("date", field(Field::Date))
-                .decimal("size_n", key(HitKey::Size))
-                .decimal("files_n", key(HitKey::Files))
-                .decimal("date_n", key(HitKey::Date));
+                .keyValue("size_n", keys[HitKey::Size])
+                .keyValue("files_n", keys[HitKey::Files])
+                .keyValue("date_n", keys[HitKey::Date]);
             break;
         case PageStyle::Bit:
             json.text("type", field(Field::Category)).text("more_info", webAddress(field(Field::MoreInfo)));

@@ -1,7 +1,7 @@
 #include "engine/hit_facts.h"
 
 #include <charconv>
-#include <limits>
+#include <cmath>
 #include <string_view>
 
 #include "engine/text_utils.h"
@@ -10,29 +10,27 @@ namespace tarnwick {
 
 namespace {
 
-constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-
 std::string_view withoutSpace(std::string_view text) {
     return text.substr(leadingCSpace(text));
 }
 
 // A leading decimal integer (white space, a sign, digits), as the date conversion reads one.
-double leadingInteger(std::string_view text) {
+KeyValue leadingInteger(std::string_view text) {
     text = withoutSpace(text);
     if (!text.empty() && text[0] == '+') text.remove_prefix(1);
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() ? static_cast<double>(value) : kNone;
+    return error == std::errc() ? KeyValue::whole(value) : KeyValue();
 }
 
 // A leading decimal number with an optional point and exponent, as the size conversion reads one
 // (no hex, inf or nan).
-double leadingNumber(std::string_view text) {
+double leadingDouble(std::string_view text) {
     text = withoutSpace(text);
     if (!text.empty() && text[0] == '+') text.remove_prefix(1);
     const std::size_t digitAt = !text.empty() && text[0] == '-' ? 1 : 0;
     const bool startsNumber = digitAt < text.size() && (isDigit(text[digitAt]) || text[digitAt] == '.');
-    if (!startsNumber) return kNone;
+    if (!startsNumber) return std::nan("");
     // Most sizes are whole numbers of bytes: read those without the library's general parser.
     std::size_t at = digitAt;
     std::uint64_t whole = 0;
@@ -42,7 +40,11 @@ double leadingNumber(std::string_view text) {
     double value = 0;
     const auto [end, error] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    return error == std::errc() ? value : kNone;
+    return error == std::errc() ? value : std::nan("");
+}
+
+KeyValue leadingNumber(std::string_view text) {
+    return KeyValue::decimal(leadingDouble(text));
 }
 
 // Days from 1970-01-01 to the proleptic Gregorian date y-m-d.
@@ -66,27 +68,27 @@ int digitsAt(std::string_view text, std::size_t at, std::size_t count) {
     return value;
 }
 
-double calendarSeconds(std::string_view text) {
+KeyValue calendarSeconds(std::string_view text) {
     const int year = digitsAt(text, 0, 4);
     const int month = digitsAt(text, 5, 2);
     const int day = digitsAt(text, 8, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || text[4] != '-' || text[7] != '-') return kNone;
-    double seconds =
-        static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) * 86400;
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || text[4] != '-' || text[7] != '-')
+        return KeyValue();
+    std::int64_t seconds = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400;
     const int hour = digitsAt(text, 11, 2);
     const int minute = digitsAt(text, 14, 2);
     const int second = digitsAt(text, 17, 2);
     if (text.size() >= 19 && text[10] == ' ' && text[13] == ':' && text[16] == ':' && hour >= 0 && minute >= 0 &&
         second >= 0)
         seconds += hour * 3600 + minute * 60 + second;
-    return seconds;
+    return KeyValue::whole(seconds);
 }
 
 }  // namespace
 
-double readHitKey(const SourceFormat& format, const DumpRecord& record, HitKey key) {
-    const auto read = [&](Field field, double (*parse)(std::string_view)) {
-        return format.has(field) ? parse(format.text(record, field)) : kNone;
+KeyValue readHitKey(const SourceFormat& format, const DumpRecord& record, HitKey key) {
+    const auto read = [&](Field field, KeyValue (*parse)(std::string_view)) {
+        return format.has(field) ? parse(format.text(record, field)) : KeyValue();
     };
     switch (key) {
         case HitKey::Seeds: return read(Field::Seeds, leadingInteger);
@@ -95,7 +97,7 @@ double readHitKey(const SourceFormat& format, const DumpRecord& record, HitKey k
         case HitKey::Files: return read(Field::Files, leadingInteger);
         case HitKey::Date: return read(Field::Date, format.calendarDate ? calendarSeconds : leadingInteger);
     }
-    return kNone;
+    return KeyValue();
 }
 
 HitKeys readHitKeys(const SourceFormat& format, const DumpRecord& record) {

@@ -79,12 +79,13 @@ std::optional<double> parseSizeLimit(std::string_view text) {
 }
 
 std::optional<std::int64_t> parseSeedsLimit(std::string_view text) {
-    if (text.empty() || text.size() > 18) return std::nullopt;
-    std::int64_t value = 0;
+    if (text.empty()) return std::nullopt;
     for (const char c : text) {
         if (!isDigit(c)) return std::nullopt;
-        value = value * 10 + (c - '0');
     }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc()) return std::nullopt;
     return value;
 }
 
@@ -117,12 +118,15 @@ bool passesFilter(Source source, const HitFilter& filter, const DumpRecord& reco
     const SourceFormat& format = sourceFormat(source);
     if (filter.verifiedOnly && format.text(record, Field::Verified) != "1") return false;
     // The values the orders read, by the same rules.
-    if (filter.minSeeds && !(readHitKey(format, record, HitKey::Seeds) >= static_cast<double>(*filter.minSeeds)))
-        return false;
+    if (filter.minSeeds) {
+        const KeyValue seeds = readHitKey(format, record, HitKey::Seeds);
+        if (!seeds.present() || seeds < KeyValue::whole(*filter.minSeeds)) return false;
+    }
     if (filter.minSize || filter.maxSize) {
-        const double size = readHitKey(format, record, HitKey::Size);
-        if (filter.minSize && !(size >= *filter.minSize)) return false;
-        if (filter.maxSize && !(size <= *filter.maxSize)) return false;
+        const KeyValue size = readHitKey(format, record, HitKey::Size);
+        if (!size.present()) return false;
+        if (filter.minSize && size < KeyValue::decimal(*filter.minSize)) return false;
+        if (filter.maxSize && size > KeyValue::decimal(*filter.maxSize)) return false;
     }
     if (filter.since || filter.until) {
         // Ten bytes: held without allocating.

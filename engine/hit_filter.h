@@ -30,7 +30,7 @@ struct HitFilter {
 // for anything else.
 std::optional<double> parseSizeLimit(std::string_view text);
 
-// A whole decimal number of seeds, at most 18 digits. Nothing for anything else.
+// A whole decimal number of seeds (digits only), at most 2^63-1. Nothing for anything else.
 std::optional<std::int64_t> parseSeedsLimit(std::string_view text);
 
 // "YYYY-MM-DD" naming a day of the calendar (months 01-12, days as the month has them). Nothing

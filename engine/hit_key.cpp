@@ -14,12 +14,13 @@ std::optional<HitKey> hitKeyOf(SortKey key) {
     return std::nullopt;
 }
 
+bool keyHoldsWholes(SortKey key) {
+    return key != SortKey::Size;
+}
+
 HitRank rankOf(const HitFacts& facts, SortKey key) {
     HitRank rank;
-    if (const std::optional<HitKey> hitKey = hitKeyOf(key)) {
-        // -0 and 0 are one value.
-        rank.value = facts.keys[*hitKey] == 0 ? 0.0 : facts.keys[*hitKey];
-    }
+    if (const std::optional<HitKey> hitKey = hitKeyOf(key)) rank.value = facts.keys[*hitKey];
     rank.score = facts.score;
     rank.offset = facts.lineStart;
     return rank;
@@ -42,9 +43,8 @@ bool ranksBefore(const HitRank& a, const HitRank& b, bool ascending) {
     return a.offset < b.offset;
 }
 
-double keyMeasure(const HitRank& rank, bool ascending) {
-    if (!rank.present()) return -std::numeric_limits<double>::infinity();
-    return ascending ? -rank.value : rank.value;
+KeyMeasure keyMeasure(const HitRank& rank, bool ascending) {
+    return measureOf(rank.value, ascending);
 }
 
 }  // namespace tarnwick

@@ -1392,6 +1392,31 @@ class CliOrders(unittest.TestCase):
                 passing = [h for _, h in self.hits["KAT"] if order_model.passes(h, limits)]
                 self.assertEqual((rc, out, err), (0, b"%d\n" % len(passing), b""))
 
+    def jsonl(self, fmt, path, options):
+        rc, out, err = run(search_args(fmt, path, "zeta", ["--format", "jsonl"] + options), self.dir)
+        self.assertEqual(rc, 0, err)
+        return [json.loads(line) for line in out.splitlines()]
+
+    def test_whole_numbers_past_a_doubles_precision(self):
+        path = os.path.join(self.dir, "big.txt")
+        seeds = [9007199254740993, 9007199254740992, 9223372036854775807, 100000]
+        with open(path, "wb") as f:
+            for i, n in enumerate(seeds):
+                f.write(b"H%d|zeta|Movies|u|t|1|x|%d|%d|%d|1262347200|1|\n" % (i, n, n, n))
+        for options, expected in [
+            (["--sort", "seeds:asc"], [3, 1, 0, 2]),
+            (["--sort", "peers"], [2, 0, 1, 3]),
+            (["--sort", "files:asc"], [3, 1, 0, 2]),
+            (["--min-seeds", "9007199254740993"], [0, 2]),
+            (["--min-seeds", "1000000000000000000"], [2]),
+        ]:
+            with self.subTest(options=options):
+                hits = self.jsonl("KAT", path, options)
+                self.assertEqual([h["info_hash"] for h in hits], ["H%d" % i for i in expected])
+                for h in hits:
+                    n = seeds[int(h["info_hash"][1:])]
+                    self.assertEqual((h["seeds_n"], h["peers_n"], h["files_n"]), (n, n, n))
+
     def test_refusals(self):
         kat, tpb, bit = self.path["KAT"], self.path["TPB"], os.path.join(self.dir, "bit.txt")
         with open(bit, "wb") as f:
