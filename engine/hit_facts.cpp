@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/calendar.h"
 #include "engine/text_utils.h"
 
 namespace tarnwick {
@@ -47,41 +48,9 @@ KeyValue leadingNumber(std::string_view text) {
     return KeyValue::decimal(leadingDouble(text));
 }
 
-// Days from 1970-01-01 to the proleptic Gregorian date y-m-d.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-// The number of `count` digits at `text[at]`, or -1.
-int digitsAt(std::string_view text, std::size_t at, std::size_t count) {
-    if (at + count > text.size()) return -1;
-    int value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (!isDigit(text[i])) return -1;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
-KeyValue calendarSeconds(std::string_view text) {
-    const int year = digitsAt(text, 0, 4);
-    const int month = digitsAt(text, 5, 2);
-    const int day = digitsAt(text, 8, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || text[4] != '-' || text[7] != '-')
-        return KeyValue();
-    std::int64_t seconds = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400;
-    const int hour = digitsAt(text, 11, 2);
-    const int minute = digitsAt(text, 14, 2);
-    const int second = digitsAt(text, 17, 2);
-    if (text.size() >= 19 && text[10] == ' ' && text[13] == ':' && text[16] == ':' && hour >= 0 && minute >= 0 &&
-        second >= 0)
-        seconds += hour * 3600 + minute * 60 + second;
-    return KeyValue::whole(seconds);
+KeyValue calendarDate(std::string_view text) {
+    const std::optional<std::int64_t> seconds = calendarSeconds(text);
+    return seconds ? KeyValue::whole(*seconds) : KeyValue();
 }
 
 }  // namespace
@@ -95,7 +64,7 @@ KeyValue readHitKey(const SourceFormat& format, const DumpRecord& record, HitKey
         case HitKey::Peers: return read(Field::Peers, leadingInteger);
         case HitKey::Size: return read(Field::Size, leadingNumber);
         case HitKey::Files: return read(Field::Files, leadingInteger);
-        case HitKey::Date: return read(Field::Date, format.calendarDate ? calendarSeconds : leadingInteger);
+        case HitKey::Date: return read(Field::Date, format.calendarDate ? calendarDate : leadingInteger);
     }
     return KeyValue();
 }

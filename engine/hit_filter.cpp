@@ -4,35 +4,24 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/calendar.h"
 #include "engine/hit_facts.h"
 #include "engine/hit_key.h"
 #include "engine/source_format.h"
+#include "engine/text_utils.h"
 #include "engine/value_format.h"
 
 namespace tarnwick {
 
 namespace {
 
-constexpr bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool isLeap(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int number(std::string_view digits) {
-    int value = 0;
-    for (const char c : digits) value = value * 10 + (c - '0');
-    return value;
-}
-
 // The date the page shows for `record`, as "YYYY-MM-DD"; false when it shows no such date.
 bool shownDay(Source source, const DumpRecord& record, std::string& day) {
     const SourceFormat& format = sourceFormat(source);
     const std::string_view field = format.text(record, Field::Date);
     if (format.page == PageStyle::Tpb) {
-        if (!startsWithDayShape(field)) return false;
+        // A text that holds no real day or time holds no date, as its key.
+        if (!calendarSeconds(field)) return false;
         day.assign(field.substr(0, 10));
         return true;
     }
@@ -90,14 +79,7 @@ std::optional<std::int64_t> parseSeedsLimit(std::string_view text) {
 }
 
 std::optional<std::string> parseDayLimit(std::string_view text) {
-    if (text.size() != 10 || !startsWithDayShape(text)) return std::nullopt;
-    const int year = number(text.substr(0, 4));
-    const int month = number(text.substr(5, 2));
-    const int day = number(text.substr(8, 2));
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1) return std::nullopt;
-    const int last = kDays[month - 1] + (month == 2 && isLeap(year) ? 1 : 0);
-    if (day > last) return std::nullopt;
+    if (text.size() != 10 || !startsWithRealDay(text)) return std::nullopt;
     return std::string(text);
 }
 

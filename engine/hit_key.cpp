@@ -26,16 +26,6 @@ HitRank rankOf(const HitFacts& facts, SortKey key) {
     return rank;
 }
 
-bool startsWithDayShape(std::string_view text) {
-    if (text.size() < 10) return false;
-    for (std::size_t i = 0; i < 10; ++i) {
-        const bool dash = i == 4 || i == 7;
-        const bool digit = text[i] >= '0' && text[i] <= '9';
-        if (dash ? text[i] != '-' : !digit) return false;
-    }
-    return true;
-}
-
 bool ranksBefore(const HitRank& a, const HitRank& b, bool ascending) {
     if (a.present() != b.present()) return a.present();
     if (a.present() && a.value != b.value) return ascending ? a.value < b.value : a.value > b.value;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "engine/hit_facts.h"
 #include "engine/hit_order.h"
@@ -34,8 +33,5 @@ bool ranksBefore(const HitRank& a, const HitRank& b, bool ascending);
 // A number that grows along the order (better is larger), the least (0) for no value: a hit whose
 // measure lies below a kept hit's measure ranks after it. Ranks of one key only.
 KeyMeasure keyMeasure(const HitRank& rank, bool ascending);
-
-// "YYYY-MM-DD" in shape: four digits, dash, two digits, dash, two digits.
-bool startsWithDayShape(std::string_view text);
 
 }  // namespace tarnwick

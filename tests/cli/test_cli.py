@@ -1276,11 +1276,13 @@ def order_dump(fmt, lines, seed):
     """A dump whose facts are a mix of numbers, ties and garbage; every info hash is unique."""
     import random
     rng = random.Random(seed)
-    seeds = ["", "abc", " 12x", "-3", "+7", "99999999999999999999", "\t5", "0"]
+    seeds = ["", "abc", " 12x", "-3", "+7", "99999999999999999999", "\t5", "0", "9007199254740993", "9007199254740992",
+             "9223372036854775807"]
     sizes = ["", "abc", "1.5e9", "  700", "-0", "1e400", ".5", "1048576", "2147483648"]
     dates = ["", "x", "  1262304000abc", "-100", "1e9"]
     tpb_dates = ["", "garbage", "2014-1-19", "2014-01-19", "2014-01-19 19:01:10 and a tail beyond 32 bytes A",
-                 "2014-01-19 19:01:10 and a tail beyond 32 bytes B", "0000-99-99 bad"]
+                 "2014-01-19 19:01:10 and a tail beyond 32 bytes B", "0000-99-99 bad", "2014-02-30 10:00:00",
+                 "2014-01-19 25:61:99", "2012-02-29 23:59:59"]
     out = []
     for i in range(lines):
         title = rng.choice(["zeta", "zeta omega", "omega", "omega zeta film", "nothing here"]) + " %d" % i
@@ -1416,6 +1418,31 @@ class CliOrders(unittest.TestCase):
                 for h in hits:
                     n = seeds[int(h["info_hash"][1:])]
                     self.assertEqual((h["seeds_n"], h["peers_n"], h["files_n"]), (n, n, n))
+
+    def test_dates_of_no_real_day_hold_no_date(self):
+        path = os.path.join(self.dir, "days.csv")
+        # (added, its date_n or None)
+        days = [("2014-02-28 10:00:00", 1393581600), ("2014-02-30 10:00:00", None), ("2014-03-01 00:00:00", 1393632000),
+                ("2014-01-19 25:61:99", None), ("2013-02-29", None), ("2014-01-19 23:59:59", 1390175999),
+                ("2012-02-29", 1330473600)]
+        with open(path, "wb") as f:
+            f.write(b"id,title,size,files,category,subcategory,uploader,info_hash,added,seeders\n")
+            for i, (added, _) in enumerate(days):
+                f.write(b"%d,zeta,1,1,Video,Movies,u,H%d,%s,0\n" % (i, i, added.encode()))
+        dated = sorted((n, i) for i, (_, n) in enumerate(days) if n is not None)
+        undated = [i for i, (_, n) in enumerate(days) if n is None]
+        for options, expected in [
+            (["--sort", "date:asc"], [i for _, i in dated] + undated),
+            (["--sort", "date"], [i for _, i in reversed(dated)] + undated),
+            (["--until", "2014-03-01"], [i for i, (_, n) in enumerate(days) if n is not None]),
+            (["--since", "2014-01-19"], [0, 2, 5]),
+        ]:
+            with self.subTest(options=options):
+                hits = self.jsonl("TPB", path, options)
+                self.assertEqual([h["info_hash"] for h in hits], ["H%d" % i for i in expected])
+                for h in hits:
+                    added, seconds = days[int(h["info_hash"][1:])]
+                    self.assertEqual((h["date"], h["date_n"]), (added, seconds))
 
     def test_refusals(self):
         kat, tpb, bit = self.path["KAT"], self.path["TPB"], os.path.join(self.dir, "bit.txt")
