@@ -143,9 +143,7 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
     } else if (name == "--sort") {
         const auto order = parseSortOrder(value);
         if (!order) {
-            return "--sort takes relevance, seeds, peers, size, date or files, optionally followed by :asc or "
-                   ":desc, not '" +
-                   value + "'";
+            return "--sort takes " + sortKeyNames() + ", optionally followed by :asc or :desc, not '" + value + "'";
         }
         options.order = *order;
     } else if (name == "--min-size" || name == "--max-size") {

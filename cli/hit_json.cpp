@@ -41,12 +41,7 @@ void appendHitJson(std::string& out, int score, Source source, const DumpRecord&
                 .text("files", field(Field::Files))
                 .boolean("verified", field(Field::Verified) == "1")
                 .text("date_raw", field(Field::Date))
-                .text("date", convertDate(field(Field::Date)).value_or(std::string(field(Field::Date))))
-                .keyValue("seeds_n", keys[HitKey::Seeds])
-                .keyValue("peers_n", keys[HitKey::Peers])
-                .keyValue("size_n", keys[HitKey::Size])
-                .keyValue("files_n", keys[HitKey::Files])
-                .keyValue("date_n", keys[HitKey::Date]);
+                .text("date", convertDate(field(Field::Date)).value_or(std::string(field(Field::Date))));
             break;
         case PageStyle::Tpb:
             json.text("size_raw", field(Field::Size))
@@ -55,14 +50,16 @@ void appendHitJson(std::string& out, int score, Source source, const DumpRecord&
                 .text("subcategory", field(Field::Subcategory))
                 .text("files", field(Field::Files))
                 .text("uploader", field(Field::Uploader))
-                .text("date", field(Field::Date))
-                .keyValue("size_n", keys[HitKey::Size])
-                .keyValue("files_n", keys[HitKey::Files])
-                .keyValue("date_n", keys[HitKey::Date]);
+                .text("date", field(Field::Date));
             break;
         case PageStyle::Bit:
             json.text("type", field(Field::Category)).text("more_info", webAddress(field(Field::MoreInfo)));
             break;
+    }
+    // Then the value of each key whose field the source has, as the orders read it.
+    for (std::size_t k = 0; k < kHitKeyCount; ++k) {
+        const SortKeyRow& row = sortKeyRow(static_cast<HitKey>(k));
+        if (format.has(row.field)) json.keyValue(std::string(row.name) + "_n", keys.values[k]);
     }
     json.close();
     out += '\n';

@@ -56,15 +56,13 @@ KeyValue calendarDate(std::string_view text) {
 }  // namespace
 
 KeyValue readHitKey(const SourceFormat& format, const DumpRecord& record, HitKey key) {
-    const auto read = [&](Field field, KeyValue (*parse)(std::string_view)) {
-        return format.has(field) ? parse(format.text(record, field)) : KeyValue();
-    };
-    switch (key) {
-        case HitKey::Seeds: return read(Field::Seeds, leadingInteger);
-        case HitKey::Peers: return read(Field::Peers, leadingInteger);
-        case HitKey::Size: return read(Field::Size, leadingNumber);
-        case HitKey::Files: return read(Field::Files, leadingInteger);
-        case HitKey::Date: return read(Field::Date, format.calendarDate ? calendarDate : leadingInteger);
+    const SortKeyRow& row = sortKeyRow(key);
+    if (!format.has(row.field)) return KeyValue();
+    const std::string_view text = format.text(record, row.field);
+    switch (row.read) {
+        case KeyRead::Whole: return leadingInteger(text);
+        case KeyRead::Decimal: return leadingNumber(text);
+        case KeyRead::SourceDate: return format.calendarDate ? calendarDate(text) : leadingInteger(text);
     }
     return KeyValue();
 }

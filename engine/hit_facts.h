@@ -5,14 +5,11 @@
 #include <cstdint>
 
 #include "engine/dump_record.h"
+#include "engine/hit_order.h"
 #include "engine/key_value.h"
 #include "engine/source_format.h"
 
 namespace tarnwick {
-
-// The numbers of a hit that an order or a filter may read, one per number field a page shows.
-enum class HitKey : std::uint8_t { Seeds, Peers, Size, Date, Files };
-inline constexpr std::size_t kHitKeyCount = 5;
 
 // A hit's key values, read from its record once, when the hit is found. None where the source has
 // no such field or the field starts with no number: size as its leading decimal number (bytes, a

@@ -3,19 +3,11 @@
 namespace tarnwick {
 
 std::optional<HitKey> hitKeyOf(SortKey key) {
-    switch (key) {
-        case SortKey::Relevance: return std::nullopt;
-        case SortKey::Seeds: return HitKey::Seeds;
-        case SortKey::Peers: return HitKey::Peers;
-        case SortKey::Size: return HitKey::Size;
-        case SortKey::Date: return HitKey::Date;
-        case SortKey::Files: return HitKey::Files;
-    }
-    return std::nullopt;
+    return sortKeyRow(key).value;
 }
 
 bool keyHoldsWholes(SortKey key) {
-    return key != SortKey::Size;
+    return sortKeyRow(key).read != KeyRead::Decimal;
 }
 
 HitRank rankOf(const HitFacts& facts, SortKey key) {

@@ -10,7 +10,7 @@ namespace tarnwick {
 
 // The key value an order reads from a hit's facts; nothing for relevance.
 std::optional<HitKey> hitKeyOf(SortKey key);
-// Whether the key's values are whole numbers (all but size, a decimal).
+// Whether the key's values are whole numbers (all but size's).
 bool keyHoldsWholes(SortKey key);
 
 // A hit's place in an order: the value of the order's key (none when the hit has none), its score

@@ -7,34 +7,61 @@ namespace tarnwick {
 
 namespace {
 
-struct KeyName {
-    SortKey key;
-    std::string_view name;
-    std::string_view descending;
-    std::string_view ascending;
-};
-
-constexpr std::array<KeyName, 6> kKeys{{
-    {SortKey::Relevance, "relevance", "", ""},
-    {SortKey::Seeds, "seeds", "most seeds first", "fewest seeds first"},
-    {SortKey::Peers, "peers", "most peers first", "fewest peers first"},
-    {SortKey::Size, "size", "largest first", "smallest first"},
-    {SortKey::Date, "date", "newest first", "oldest first"},
-    {SortKey::Files, "files", "most files first", "fewest files first"},
+constexpr std::array<SortKeyRow, 6> kKeys{{
+    {SortKey::Relevance, "relevance", "", "", std::nullopt, Field::Title, KeyRead::Whole},
+    {SortKey::Seeds, "seeds", "most seeds first", "fewest seeds first", HitKey::Seeds, Field::Seeds, KeyRead::Whole},
+    {SortKey::Peers, "peers", "most peers first", "fewest peers first", HitKey::Peers, Field::Peers, KeyRead::Whole},
+    {SortKey::Size, "size", "largest first", "smallest first", HitKey::Size, Field::Size, KeyRead::Decimal},
+    {SortKey::Date, "date", "newest first", "oldest first", HitKey::Date, Field::Date, KeyRead::SourceDate},
+    {SortKey::Files, "files", "most files first", "fewest files first", HitKey::Files, Field::Files, KeyRead::Whole},
 }};
 
-const KeyName& entry(SortKey key) {
+constexpr bool rowsInOrder() {
+    std::size_t values = 0;
+    for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        if (kKeys[i].key != static_cast<SortKey>(i)) return false;
+        values += kKeys[i].value ? 1 : 0;
+    }
+    return values == kHitKeyCount;
+}
+static_assert(rowsInOrder(), "one row per key, in the order of SortKey, one per value");
+
+const SortKeyRow& entry(SortKey key) {
     return kKeys[static_cast<std::size_t>(key)];
 }
 
 }  // namespace
+
+std::span<const SortKeyRow> sortKeyRows() {
+    return kKeys;
+}
+
+const SortKeyRow& sortKeyRow(SortKey key) {
+    return entry(key);
+}
+
+const SortKeyRow& sortKeyRow(HitKey value) {
+    for (const SortKeyRow& row : kKeys) {
+        if (row.value == value) return row;
+    }
+    return kKeys.front();
+}
+
+std::string sortKeyNames() {
+    std::string out;
+    for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        if (i > 0) out += i + 1 == kKeys.size() ? " or " : ", ";
+        out += kKeys[i].name;
+    }
+    return out;
+}
 
 std::string_view sortKeyName(SortKey key) {
     return entry(key).name;
 }
 
 std::optional<SortKey> sortKeyFromName(std::string_view name) {
-    for (const KeyName& key : kKeys) {
+    for (const SortKeyRow& key : kKeys) {
         if (key.name == name) return key.key;
     }
     return std::nullopt;
@@ -62,20 +89,12 @@ std::string sortOrderText(const SortOrder& order) {
 }
 
 std::optional<Field> sortKeyField(SortKey key) {
-    switch (key) {
-        case SortKey::Relevance: return std::nullopt;
-        case SortKey::Seeds: return Field::Seeds;
-        case SortKey::Peers: return Field::Peers;
-        case SortKey::Size: return Field::Size;
-        case SortKey::Date: return Field::Date;
-        case SortKey::Files: return Field::Files;
-    }
-    return std::nullopt;
+    return entry(key).value ? std::optional<Field>(entry(key).field) : std::nullopt;
 }
 
 std::vector<SortKey> sortKeysOf(Source source) {
     std::vector<SortKey> keys;
-    for (const KeyName& key : kKeys) {
+    for (const SortKeyRow& key : kKeys) {
         const std::optional<Field> field = sortKeyField(key.key);
         if (!field || sourceFormat(source).has(*field)) keys.push_back(key.key);
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +15,32 @@ namespace tarnwick {
 
 // What hits can be ordered by. Relevance is the score, then file order: the pages of a plain run.
 enum class SortKey { Relevance, Seeds, Peers, Size, Date, Files };
+
+// The numbers of a hit that an order or a filter may read, in the order a JSON line gives them.
+enum class HitKey : std::uint8_t { Seeds, Peers, Size, Files, Date };
+inline constexpr std::size_t kHitKeyCount = 5;
+
+// How a key's value is read from its field (see HitKeys).
+enum class KeyRead : std::uint8_t { Whole, Decimal, SourceDate };
+
+// One key: the table every name, phrase and value of a key comes from, in the order the window's
+// menu and the tool's messages list them.
+struct SortKeyRow {
+    SortKey key;
+    // The tool's, the cursor's and the configuration file's name; a JSON line's NAME_n.
+    std::string_view name;
+    // How the window's status line names the order.
+    std::string_view descending;
+    std::string_view ascending;
+    // The value it orders by and where that is read from; none for relevance.
+    std::optional<HitKey> value;
+    Field field;
+    KeyRead read;
+};
+std::span<const SortKeyRow> sortKeyRows();
+const SortKeyRow& sortKeyRow(SortKey key);
+// The row whose value is `value`.
+const SortKeyRow& sortKeyRow(HitKey value);
 
 // An order of hits. Every key but relevance runs descending unless `ascending`; relevance has one
 // direction only.
@@ -25,6 +54,8 @@ struct SortOrder {
 
 // "relevance", "seeds", "peers", "size", "date", "files".
 std::string_view sortKeyName(SortKey key);
+// The names in the table's order: "relevance, seeds, peers, size, date or files".
+std::string sortKeyNames();
 std::optional<SortKey> sortKeyFromName(std::string_view name);
 
 // "KEY", "KEY:asc" or "KEY:desc" (lower case); "relevance" takes no direction but ":desc". Nothing
