@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -7,6 +8,7 @@
 #include "engine/query.h"
 #include "engine/scan.h"
 #include "engine/source_format.h"
+#include "engine/text_utils.h"
 #include "engine/web_address.h"
 
 namespace tarnwick {
@@ -92,25 +94,49 @@ struct Flag {
 };
 
 constexpr Flag kFlags[] = {
-    {"--source", true}, {"--dump", true},     {"--categories", true}, {"--case-sensitive", false},
-    {"--resume", true}, {"--all", false},     {"--format", true},     {"--cache-base", true},
-    {"--help", false},  {"--threads", true},  {"--version", false},   {"--no-cache", false},
-    {"--sort", true},   {"--min-size", true}, {"--max-size", true},   {"--min-seeds", true},
-    {"--since", true},  {"--until", true},    {"--verified", false},  {"--count", false},
+    {"--source", true}, {"--dump", true},    {"--categories", true}, {"--case-sensitive", false},
+    {"--resume", true}, {"--all", false},    {"--format", true},     {"--cache-base", true},
+    {"--help", false},  {"--threads", true}, {"--version", false},   {"--no-cache", false},
+    {"--sort", true},   {"--count", false},
 };
 
-const Flag* findFlag(std::string_view name) {
-    for (const Flag& flag : kFlags) {
-        if (flag.name == name) return &flag;
+// The limits' options come from their table.
+const LimitRow* limitOption(std::string_view name) {
+    for (const LimitRow& row : kLimitRows) {
+        if (row.option == name) return &row;
     }
     return nullptr;
+}
+
+std::optional<Flag> findFlag(std::string_view name) {
+    for (const Flag& flag : kFlags) {
+        if (flag.name == name) return flag;
+    }
+    if (const LimitRow* row = limitOption(name)) return Flag{row->option, row->kind != LimitKind::Flag};
+    return std::nullopt;
+}
+
+// What the usage error says of a limit's value that does not read.
+std::string limitUsage(const LimitRow& row, const std::string& value) {
+    const std::string option(row.option);
+    switch (row.kind) {
+        case LimitKind::Size:
+            return option + " takes a size such as 700M or 1.5G (K, M, G or T, 1024-based), not '" + value + "'";
+        case LimitKind::Count:
+            if (!value.empty() && std::all_of(value.begin(), value.end(), isDigit))
+                return option + " takes a whole number up to " + std::to_string(INT64_MAX) + ", not '" + value + "'";
+            return option + " takes a whole number, not '" + value + "'";
+        case LimitKind::Day: return option + " takes a day of the calendar as YYYY-MM-DD, not '" + value + "'";
+        case LimitKind::Flag: break;
+    }
+    return option + " takes no value";
 }
 
 template <typename Int>
 std::optional<Int> parseDecimal(std::string_view text) {
     if (text.empty()) return std::nullopt;
     for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (!isDigit(c)) return std::nullopt;
     }
     Int value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -146,23 +172,10 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
             return "--sort takes " + sortKeyNames() + ", optionally followed by :asc or :desc, not '" + value + "'";
         }
         options.order = *order;
-    } else if (name == "--min-size" || name == "--max-size") {
-        const auto bytes = parseSizeLimit(value);
-        if (!bytes) {
-            return std::string(name) + " takes a size such as 700M or 1.5G (K, M, G or T, 1024-based), not '" + value +
-                   "'";
-        }
-        (name == "--min-size" ? options.filter.minSize : options.filter.maxSize) = *bytes;
-    } else if (name == "--min-seeds") {
-        const auto seeds = parseSeedsLimit(value);
-        if (!seeds) return "--min-seeds takes a whole number, not '" + value + "'";
-        options.filter.minSeeds = *seeds;
-    } else if (name == "--since" || name == "--until") {
-        auto day = parseDayLimit(value);
-        if (!day) return std::string(name) + " takes a day of the calendar as YYYY-MM-DD, not '" + value + "'";
-        (name == "--since" ? options.filter.since : options.filter.until) = std::move(*day);
-    } else if (name == "--verified") {
-        options.filter.verifiedOnly = true;
+    } else if (const LimitRow* row = limitOption(name)) {
+        std::optional<LimitValue> limit = readLimit(*row, row->kind == LimitKind::Flag ? "1" : value);
+        if (!limit) return limitUsage(*row, value);
+        options.filter[row->limit] = std::move(limit);
     } else if (name == "--count") {
         options.count = true;
     } else if (name == "--format") {
@@ -228,8 +241,8 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
         }
         const std::size_t eq = arg.find('=');
         const std::string_view name = std::string_view(arg).substr(0, eq);
-        const Flag* flag = findFlag(name);
-        if (flag == nullptr) {
+        const std::optional<Flag> flag = findFlag(name);
+        if (!flag) {
             error = error.value_or("unknown option '" + std::string(name) + "'");
             continue;
         }
@@ -251,10 +264,11 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
         if (options.help || options.version) return options;
     }
     if (error) return UsageError{*error};
-    if (options.filter.minSize && options.filter.maxSize && *options.filter.minSize > *options.filter.maxSize)
-        return UsageError{"--min-size is above --max-size"};
-    if (options.filter.since && options.filter.until && *options.filter.since > *options.filter.until)
-        return UsageError{"--since is after --until"};
+    if (const auto conflict = limitConflict(options.filter)) {
+        const LimitRow& least = limitRow(conflict->first);
+        return UsageError{std::string(least.option) + (least.kind == LimitKind::Day ? " is after " : " is above ") +
+                          std::string(limitRow(conflict->second).option)};
+    }
     if (options.cursor && options.order && *options.order != options.cursor->order) {
         return UsageError{"--resume names a page of the order " + sortOrderText(options.cursor->order) +
                           ", not of --sort " + sortOrderText(*options.order)};

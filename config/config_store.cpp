@@ -65,12 +65,8 @@ namespace {
 template <typename Keys, typename Visit>
 void forEachChoiceKey(Keys& keys, Visit visit) {
     visit("sort_order", keys.sortOrder);
-    visit("min_size", keys.minSize);
-    visit("max_size", keys.maxSize);
-    visit("min_seeds", keys.minSeeds);
-    visit("since", keys.since);
-    visit("until", keys.until);
-    visit("verified_only", keys.verifiedOnly);
+    for (const tarnwick::LimitRow& row : tarnwick::kLimitRows)
+        visit(std::string(row.configKey).c_str(), keys.limits[static_cast<std::size_t>(row.limit)]);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/limit_table.h"
 #include "engine/source.h"
 
 // Every access opens GLOBALS::ini_file afresh for one read or one read-modify-write and reports
@@ -38,16 +39,11 @@ void saveSearchSource();
 // Never written back.
 std::string readTorrentCache();
 
-// The window's order and filters as the file holds them (keys sort_order, min_size, max_size,
-// min_seeds, since, until and verified_only of section "Search"); empty when missing.
+// The window's order and filters as the file holds them (key sort_order and each limit's key,
+// LimitRow::configKey, of section "Search"); empty when missing.
 struct ResultChoiceKeys {
     std::string sortOrder;
-    std::string minSize;
-    std::string maxSize;
-    std::string minSeeds;
-    std::string since;
-    std::string until;
-    std::string verifiedOnly;
+    tarnwick::LimitTexts limits;
     bool operator==(const ResultChoiceKeys&) const = default;
 };
 ResultChoiceKeys readResultChoice();

@@ -1,12 +1,10 @@
 #include "engine/hit_filter.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 
 #include "engine/calendar.h"
 #include "engine/hit_facts.h"
-#include "engine/hit_key.h"
 #include "engine/source_format.h"
 #include "engine/text_utils.h"
 #include "engine/value_format.h"
@@ -14,6 +12,14 @@
 namespace tarnwick {
 
 namespace {
+
+bool allDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (const char c : text) {
+        if (!isDigit(c)) return false;
+    }
+    return true;
+}
 
 // The date the page shows for `record`, as "YYYY-MM-DD"; false when it shows no such date.
 bool shownDay(Source source, const DumpRecord& record, std::string& day) {
@@ -31,7 +37,37 @@ bool shownDay(Source source, const DumpRecord& record, std::string& day) {
     return true;
 }
 
+// Whether the least value `least` lies above the greatest `greatest` of a range of `kind`.
+bool above(LimitKind kind, const LimitValue& least, const LimitValue& greatest) {
+    return kind == LimitKind::Day ? least.day > greatest.day : least.number > greatest.number;
+}
+
+// The value a limit's text or an unset limit gives a run's check.
+std::string checkText(const LimitRow& row, const std::optional<LimitValue>& value) {
+    if (!value) return "-";
+    switch (row.kind) {
+        case LimitKind::Size: return std::to_string(value->number.approximate());
+        case LimitKind::Count: return std::to_string(value->number.wholeValue());
+        case LimitKind::Day: return value->day;
+        case LimitKind::Flag: return "v";
+    }
+    return "-";
+}
+
+// The value of a size or count limit as the status line shows it.
+std::string numberText(const LimitRow& row, const LimitValue& value) {
+    return row.kind == LimitKind::Size ? sizeLimitText(value.number.approximate())
+                                       : std::to_string(value.number.wholeValue());
+}
+
 }  // namespace
+
+bool HitFilter::active() const {
+    for (const std::optional<LimitValue>& limit : limits) {
+        if (limit) return true;
+    }
+    return false;
+}
 
 std::optional<double> parseSizeLimit(std::string_view text) {
     std::size_t i = 0;
@@ -67,11 +103,8 @@ std::optional<double> parseSizeLimit(std::string_view text) {
     return *value * scale;
 }
 
-std::optional<std::int64_t> parseSeedsLimit(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    for (const char c : text) {
-        if (!isDigit(c)) return std::nullopt;
-    }
+std::optional<std::int64_t> parseCountLimit(std::string_view text) {
+    if (!allDigits(text)) return std::nullopt;
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc()) return std::nullopt;
@@ -83,39 +116,126 @@ std::optional<std::string> parseDayLimit(std::string_view text) {
     return std::string(text);
 }
 
+std::optional<LimitValue> readLimit(const LimitRow& row, std::string_view text, std::string* problem) {
+    std::string wrong;
+    const std::string quoted = "\"" + std::string(text) + "\"";
+    switch (row.kind) {
+        case LimitKind::Size:
+            if (const std::optional<double> bytes = parseSizeLimit(text))
+                return LimitValue{KeyValue::decimal(*bytes), {}};
+            wrong = text.starts_with('-') && parseSizeLimit(text.substr(1))
+                        ? std::string(text) + " is below 0"
+                        : quoted + " is no size: a number with K, M, G or T, such as " + std::string(row.hint);
+            break;
+        case LimitKind::Count:
+            if (const std::optional<std::int64_t> count = parseCountLimit(text))
+                return LimitValue{KeyValue::whole(*count), {}};
+            if (text.starts_with('-') && allDigits(text.substr(1))) {
+                wrong = std::string(text) + " is below 0";
+            } else if (allDigits(text)) {
+                wrong = std::string(text) + " is above " + std::to_string(INT64_MAX);
+            } else {
+                wrong = quoted + " is no whole number";
+            }
+            break;
+        case LimitKind::Day:
+            if (std::optional<std::string> day = parseDayLimit(text)) return LimitValue{{}, std::move(*day)};
+            wrong = text.size() == 10 && startsWithDayShape(text) ? std::string(text) + " is no day of the calendar"
+                                                                  : quoted + " is no day as YYYY-MM-DD";
+            break;
+        case LimitKind::Flag:
+            if (text == "1") return LimitValue{};
+            wrong = quoted + " is not 1";
+            break;
+    }
+    if (problem != nullptr) *problem = std::move(wrong);
+    return std::nullopt;
+}
+
+std::optional<LimitProblem> readLimits(const LimitTexts& texts, HitFilter& filter) {
+    filter = HitFilter{};
+    for (const LimitRow& row : kLimitRows) {
+        const std::string& text = texts[static_cast<std::size_t>(row.limit)];
+        if (text.empty()) continue;
+        std::string problem;
+        filter[row.limit] = readLimit(row, text, &problem);
+        if (!filter[row.limit]) return LimitProblem{row.limit, std::string(row.label) + ": " + problem + "."};
+    }
+    if (const auto conflict = limitConflict(filter)) {
+        const LimitRow& least = limitRow(conflict->first);
+        const LimitRow& greatest = limitRow(conflict->second);
+        return LimitProblem{greatest.limit, std::string(least.label) + " " +
+                                                texts[static_cast<std::size_t>(least.limit)] +
+                                                (least.kind == LimitKind::Day ? " is after " : " is above ") +
+                                                std::string(greatest.label) + " " +
+                                                texts[static_cast<std::size_t>(greatest.limit)] + "."};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<Limit, Limit>> limitConflict(const HitFilter& filter) {
+    for (const LimitRow& least : kLimitRows) {
+        if (least.end != LimitEnd::Least || !filter[least.limit]) continue;
+        for (const LimitRow& greatest : kLimitRows) {
+            if (greatest.end != LimitEnd::Greatest || greatest.field != least.field || greatest.kind != least.kind ||
+                !filter[greatest.limit])
+                continue;
+            if (above(least.kind, *filter[least.limit], *filter[greatest.limit]))
+                return std::pair(least.limit, greatest.limit);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> filterProblem(Source source, const HitFilter& filter) {
     const SourceFormat& format = sourceFormat(source);
-    const std::string code(format.code);
-    if ((filter.minSize || filter.maxSize) && !format.has(Field::Size)) return code + " records hold no size to limit";
-    if (filter.minSeeds && !format.has(Field::Seeds)) return code + " records hold no seeds to limit";
-    if ((filter.since || filter.until) && !format.has(Field::Date)) return code + " records hold no date to limit";
-    if (filter.verifiedOnly && !format.has(Field::Verified)) return code + " records hold no verified flag";
-    if (filter.minSize && filter.maxSize && *filter.minSize > *filter.maxSize)
-        return "the least size is above the greatest";
-    if (filter.since && filter.until && *filter.since > *filter.until) return "the first day is after the last";
+    for (const LimitRow& row : kLimitRows) {
+        if (filter[row.limit] && !format.has(row.field))
+            return std::string(format.code) + " records hold no " + std::string(row.lacking);
+    }
+    if (const auto conflict = limitConflict(filter)) {
+        const LimitRow& least = limitRow(conflict->first);
+        if (least.kind == LimitKind::Day) return "the first day is after the last";
+        return "the least " + std::string(least.summary) + " is above the greatest";
+    }
     return std::nullopt;
+}
+
+HitFilter filterFor(Source source, const HitFilter& filter) {
+    const SourceFormat& format = sourceFormat(source);
+    HitFilter out = filter;
+    for (const LimitRow& row : kLimitRows) {
+        if (!format.has(row.field)) out[row.limit].reset();
+    }
+    return out;
 }
 
 bool passesFilter(Source source, const HitFilter& filter, const DumpRecord& record) {
     const SourceFormat& format = sourceFormat(source);
-    if (filter.verifiedOnly && format.text(record, Field::Verified) != "1") return false;
-    // The values the orders read, by the same rules.
-    if (filter.minSeeds) {
-        const KeyValue seeds = readHitKey(format, record, HitKey::Seeds);
-        if (!seeds.present() || seeds < KeyValue::whole(*filter.minSeeds)) return false;
-    }
-    if (filter.minSize || filter.maxSize) {
-        const KeyValue size = readHitKey(format, record, HitKey::Size);
-        if (!size.present()) return false;
-        if (filter.minSize && size < KeyValue::decimal(*filter.minSize)) return false;
-        if (filter.maxSize && size > KeyValue::decimal(*filter.maxSize)) return false;
-    }
-    if (filter.since || filter.until) {
-        // Ten bytes: held without allocating.
-        std::string day;
-        if (!shownDay(source, record, day)) return false;
-        if (filter.since && day < *filter.since) return false;
-        if (filter.until && day > *filter.until) return false;
+    // Ten bytes: held without allocating; read once for both ends of a range.
+    std::string day;
+    std::optional<bool> dated;
+    for (const LimitRow& row : kLimitRows) {
+        const std::optional<LimitValue>& limit = filter[row.limit];
+        if (!limit) continue;
+        switch (row.kind) {
+            case LimitKind::Flag:
+                if (format.text(record, row.field) != "1") return false;
+                break;
+            case LimitKind::Size:
+            case LimitKind::Count: {
+                // The values the orders read, by the same rules.
+                const KeyValue value = readHitKey(format, record, row.key);
+                if (!value.present()) return false;
+                if (row.end == LimitEnd::Least ? value < limit->number : value > limit->number) return false;
+                break;
+            }
+            case LimitKind::Day:
+                if (!dated) dated = shownDay(source, record, day);
+                if (!*dated) return false;
+                if (row.end == LimitEnd::Least ? day < limit->day : day > limit->day) return false;
+                break;
+        }
     }
     return true;
 }
@@ -141,22 +261,49 @@ std::string filterSummary(const HitFilter& filter) {
         if (!out.empty()) out += ", ";
         out += part;
     };
-    if (filter.minSize && filter.maxSize) {
-        add("size " + sizeLimitText(*filter.minSize) + "-" + sizeLimitText(*filter.maxSize));
-    } else if (filter.minSize) {
-        add("size " + sizeLimitText(*filter.minSize) + "+");
-    } else if (filter.maxSize) {
-        add("size up to " + sizeLimitText(*filter.maxSize));
+    for (std::size_t i = 0; i < kLimitCount; ++i) {
+        const LimitRow& row = kLimitRows[i];
+        if (row.kind == LimitKind::Flag) {
+            if (filter.limits[i]) add(std::string(row.summary));
+            continue;
+        }
+        // A range's two ends side by side say it in one part.
+        const bool pairsWithNext = row.end == LimitEnd::Least && i + 1 < kLimitCount &&
+                                   kLimitRows[i + 1].field == row.field && kLimitRows[i + 1].end == LimitEnd::Greatest;
+        const bool pairedWithLast = row.end == LimitEnd::Greatest && i > 0 && kLimitRows[i - 1].field == row.field &&
+                                    kLimitRows[i - 1].end == LimitEnd::Least;
+        if (pairedWithLast) continue;
+        const LimitRow& greatestRow = pairsWithNext ? kLimitRows[i + 1] : row;
+        const LimitValue* least = row.end == LimitEnd::Least && filter.limits[i] ? &*filter.limits[i] : nullptr;
+        const std::optional<LimitValue>& upper = filter[greatestRow.limit];
+        const LimitValue* greatest = greatestRow.end == LimitEnd::Greatest && upper ? &*upper : nullptr;
+        if (least == nullptr && greatest == nullptr) continue;
+        if (row.kind == LimitKind::Day) {
+            if (least && greatest) {
+                add(least->day + " to " + greatest->day);
+            } else {
+                add(least ? "from " + least->day : "until " + greatest->day);
+            }
+            continue;
+        }
+        const std::string noun = std::string(row.summary) + " ";
+        if (least && greatest) {
+            add(noun + numberText(row, *least) + "-" + numberText(greatestRow, *greatest));
+        } else if (least) {
+            add(noun + numberText(row, *least) + "+");
+        } else {
+            add(noun + "up to " + numberText(greatestRow, *greatest));
+        }
     }
-    if (filter.minSeeds) add("seeds " + std::to_string(*filter.minSeeds) + "+");
-    if (filter.since && filter.until) {
-        add(*filter.since + " to " + *filter.until);
-    } else if (filter.since) {
-        add("from " + *filter.since);
-    } else if (filter.until) {
-        add("until " + *filter.until);
+    return out;
+}
+
+std::string filterCheckText(const HitFilter& filter) {
+    std::string out;
+    for (std::size_t i = 0; i < kLimitCount; ++i) {
+        if (i > 0) out += '/';
+        out += checkText(kLimitRows[i], filter.limits[i]);
     }
-    if (filter.verifiedOnly) add("verified");
     return out;
 }
 

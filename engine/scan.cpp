@@ -179,10 +179,7 @@ std::uint64_t runCheck(std::string_view query, const ScanInputs& inputs) {
     for (const bool checked : inputs.cat_checked) flags += checked ? '1' : '0';
     flags += inputs.csen_search != nullptr && inputs.csen_search->load(kRelaxed) ? 'C' : 'c';
     mix(flags);
-    const HitFilter& f = inputs.filter;
-    const auto number = [](const auto& value) { return value ? std::to_string(*value) : std::string("-"); };
-    mix(number(f.minSize) + "/" + number(f.maxSize) + "/" + number(f.minSeeds) + "/" + f.since.value_or("-") + "/" +
-        f.until.value_or("-") + (f.verifiedOnly ? "/v" : "/-"));
+    mix(filterCheckText(inputs.filter));
     mix(sortOrderText(inputs.order));
     mix(inputs.dumpPath);
     struct stat status {};

@@ -62,7 +62,7 @@ struct ScriptedChooser {
 class DialogsSettings : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void loadThenClose_data() {
         QTest::addColumn<QByteArray>("before");  // null: no file
         QTest::addColumn<QStringList>("shown");

@@ -53,6 +53,16 @@ DumpRecord katRecord(const std::string& size, const std::string& seeds, const st
     return record;
 }
 
+// A filter of limits as the tool and the window type them.
+HitFilter filterOf(std::initializer_list<std::pair<Limit, std::string>> texts) {
+    LimitTexts typed;
+    for (const auto& [limit, text] : texts) typed[static_cast<std::size_t>(limit)] = text;
+    HitFilter filter;
+    const std::optional<LimitProblem> problem = readLimits(typed, filter);
+    EXPECT_EQ(problem, std::nullopt) << problem->message;
+    return filter;
+}
+
 HitRank rank(KeyValue value, int score, std::int64_t offset) {
     HitRank r;
     r.value = value;
@@ -124,11 +134,11 @@ TEST(EngineOrderValues, WholeKeysAreExactOverSixtyFourBits) {
         EXPECT_GT(keyMeasure(less, true), keyMeasure(more, true)) << what;
 
         HitFilter filter;
-        filter.minSeeds = p.more;
+        filter[Limit::MinSeeds] = LimitValue{KeyValue::whole(p.more), {}};
         EXPECT_TRUE(passesFilter(Source::KAT, filter, katRecord("1", std::to_string(p.more), "1"))) << what;
         EXPECT_FALSE(passesFilter(Source::KAT, filter, katRecord("1", std::to_string(p.less), "1"))) << what;
         if (p.more >= 0) {
-            EXPECT_EQ(parseSeedsLimit(std::to_string(p.more)), p.more) << what;
+            EXPECT_EQ(parseCountLimit(std::to_string(p.more)), p.more) << what;
         }
 
         SortCursor cursor{SortOrder{SortKey::Seeds, true}, 1, more};
@@ -138,20 +148,18 @@ TEST(EngineOrderValues, WholeKeysAreExactOverSixtyFourBits) {
         EXPECT_EQ(back->last->value, KeyValue::whole(p.more)) << what;
         EXPECT_TRUE(back->last->value.isWhole()) << what;
     }
-    EXPECT_EQ(parseSeedsLimit("9223372036854775808"), std::nullopt);
+    EXPECT_EQ(parseCountLimit("9223372036854775808"), std::nullopt);
     // A value beyond 64 bits holds no number: it fails a limit and ranks after every number.
-    HitFilter any;
-    any.minSeeds = 0;
+    const HitFilter any = filterOf({{Limit::MinSeeds, "0"}});
     EXPECT_FALSE(passesFilter(Source::KAT, any, katRecord("1", "9223372036854775808", "1")));
 }
 
 TEST(EngineOrderValues, FiltersByTheShownValues) {
-    HitFilter filter;
-    filter.minSize = 1024;
-    filter.maxSize = 2048;
-    filter.minSeeds = 5;
-    filter.since = "2010-01-01";
-    filter.until = "2010-01-31";
+    HitFilter filter = filterOf({{Limit::MinSize, "1024"},
+                                 {Limit::MaxSize, "2K"},
+                                 {Limit::MinSeeds, "5"},
+                                 {Limit::Since, "2010-01-01"},
+                                 {Limit::Until, "2010-01-31"}});
     // 1262347200 is 2010-01-01 12:00 UTC.
     EXPECT_TRUE(passesFilter(Source::KAT, filter, katRecord("1024", "5", "1262347200")));
     EXPECT_TRUE(passesFilter(Source::KAT, filter, katRecord(" 2048.0x", "+9", "1264939200")));
@@ -160,16 +168,14 @@ TEST(EngineOrderValues, FiltersByTheShownValues) {
                                 katRecord("1024", "", "1262347200"), katRecord("1024", "5", "1262260800"),
                                 katRecord("1024", "5", "soon"), katRecord("1024", "5", "1265025600")})
         EXPECT_FALSE(passesFilter(Source::KAT, filter, r)) << r.slots[5] << "|" << r.slots[8] << "|" << r.slots[10];
-    HitFilter verified;
-    verified.verifiedOnly = true;
+    const HitFilter verified = filterOf({{Limit::Verified, "1"}});
     DumpRecord record = katRecord("1", "1", "1");
     record.slots[11] = "1 ";
     EXPECT_FALSE(passesFilter(Source::KAT, verified, record));
     record.slots[11] = "1";
     EXPECT_TRUE(passesFilter(Source::KAT, verified, record));
 
-    HitFilter days;
-    days.since = "2014-01-19";
+    const HitFilter days = filterOf({{Limit::Since, "2014-01-19"}});
     DumpRecord tpb;
     tpb.slots[8] = "2014-01-19 00:00:00";
     EXPECT_TRUE(passesFilter(Source::TPB, days, tpb));
@@ -177,10 +183,10 @@ TEST(EngineOrderValues, FiltersByTheShownValues) {
     EXPECT_FALSE(passesFilter(Source::TPB, days, tpb));
 
     EXPECT_NE(filterProblem(Source::TPB, filter), std::nullopt);
-    filter.minSeeds.reset();
+    filter[Limit::MinSeeds].reset();
     EXPECT_EQ(filterProblem(Source::TPB, filter), std::nullopt);
     EXPECT_NE(filterProblem(Source::BIT, days), std::nullopt);
-    filter.minSize = 4096;
+    filter[Limit::MinSize] = LimitValue{KeyValue::decimal(4096), {}};
     EXPECT_NE(filterProblem(Source::KAT, filter), std::nullopt);
 }
 
