@@ -175,7 +175,7 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
     } else if (const LimitRow* row = limitOption(name)) {
         std::optional<LimitValue> limit = readLimit(*row, row->kind == LimitKind::Flag ? "1" : value);
         if (!limit) return limitUsage(*row, value);
-        options.filter[row->limit] = std::move(limit);
+        options.filter.set(row->limit, std::move(*limit));
     } else if (name == "--count") {
         options.count = true;
     } else if (name == "--format") {

@@ -1,7 +1,9 @@
 #include "engine/hit_filter.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "engine/calendar.h"
 #include "engine/hit_facts.h"
@@ -22,18 +24,18 @@ bool allDigits(std::string_view text) {
 }
 
 // The date the page shows for `record`, as "YYYY-MM-DD"; false when it shows no such date.
-bool shownDay(Source source, const DumpRecord& record, std::string& day) {
+bool shownDay(Source source, const DumpRecord& record, std::array<char, 10>& day) {
     const SourceFormat& format = sourceFormat(source);
     const std::string_view field = format.text(record, Field::Date);
     if (format.page == PageStyle::Tpb) {
         // A text that holds no real day or time holds no date, as its key.
         if (!calendarSeconds(field)) return false;
-        day.assign(field.substr(0, 10));
+        field.copy(day.data(), day.size());
         return true;
     }
     std::optional<std::string> converted = convertDate(field);
     if (!converted || !startsWithDayShape(*converted) || converted->size() != 10) return false;
-    day = std::move(*converted);
+    converted->copy(day.data(), day.size());
     return true;
 }
 
@@ -43,7 +45,7 @@ bool above(LimitKind kind, const LimitValue& least, const LimitValue& greatest) 
 }
 
 // The value a limit's text or an unset limit gives a run's check.
-std::string checkText(const LimitRow& row, const std::optional<LimitValue>& value) {
+std::string checkText(const LimitRow& row, const LimitValue* value) {
     if (!value) return "-";
     switch (row.kind) {
         case LimitKind::Size: return std::to_string(value->number.approximate());
@@ -60,14 +62,57 @@ std::string numberText(const LimitRow& row, const LimitValue& value) {
                                        : std::to_string(value.number.wholeValue());
 }
 
-}  // namespace
-
-bool HitFilter::active() const {
-    for (const std::optional<LimitValue>& limit : limits) {
-        if (limit) return true;
+// The rows in the order a record is best tested: a flag's bytes before a number's, a date (a
+// conversion to the local calendar) last.
+constexpr std::array<std::size_t, kLimitCount> kCheapestFirst = [] {
+    std::array<std::size_t, kLimitCount> order{};
+    std::size_t next = 0;
+    for (const LimitKind kind : {LimitKind::Flag, LimitKind::Count, LimitKind::Size, LimitKind::Day}) {
+        for (std::size_t i = 0; i < kLimitCount; ++i) {
+            if (kLimitRows[i].kind == kind) order[next++] = i;
+        }
     }
-    return false;
-}
+    return order;
+}();
+
+// The limits of one filter tested on one record, the rows unrolled: read for every record, so
+// each row's test is its own code, as if written out.
+struct RecordLimits {
+    Source source;
+    const SourceFormat& format;
+    const HitFilter& filter;
+    const DumpRecord& record;
+    // Read once for both ends of a range.
+    std::array<char, 10> day;
+    std::optional<bool> dated;
+
+    template <std::size_t... I>
+    bool passesAll(std::index_sequence<I...>) {
+        return (passes<kCheapestFirst[I]>() && ...);
+    }
+
+    template <std::size_t At>
+    bool passes() {
+        constexpr const LimitRow& row = kLimitRows[At];
+        const LimitValue* limit = filter.find(row.limit);
+        if (!limit) return true;
+        if constexpr (row.kind == LimitKind::Flag) {
+            return format.text(record, row.field) == "1";
+        } else if constexpr (row.kind == LimitKind::Day) {
+            if (!dated) dated = shownDay(source, record, day);
+            if (!*dated) return false;
+            const std::string_view shown(day.data(), day.size());
+            return row.end == LimitEnd::Least ? shown >= limit->day : shown <= limit->day;
+        } else {
+            // The values the orders read, by the same rules.
+            const KeyValue value = readHitKey(format, record, row.key);
+            if (!value.present()) return false;
+            return row.end == LimitEnd::Least ? value >= limit->number : value <= limit->number;
+        }
+    }
+};
+
+}  // namespace
 
 std::optional<double> parseSizeLimit(std::string_view text) {
     std::size_t i = 0;
@@ -125,7 +170,7 @@ std::optional<LimitValue> readLimit(const LimitRow& row, std::string_view text, 
                 return LimitValue{KeyValue::decimal(*bytes), {}};
             wrong = text.starts_with('-') && parseSizeLimit(text.substr(1))
                         ? std::string(text) + " is below 0"
-                        : quoted + " is no size: a number with K, M, G or T, such as " + std::string(row.hint);
+                        : quoted + " is no size (a number with K, M, G or T, such as " + std::string(row.hint) + ")";
             break;
         case LimitKind::Count:
             if (const std::optional<std::int64_t> count = parseCountLimit(text))
@@ -158,8 +203,9 @@ std::optional<LimitProblem> readLimits(const LimitTexts& texts, HitFilter& filte
         const std::string& text = texts[static_cast<std::size_t>(row.limit)];
         if (text.empty()) continue;
         std::string problem;
-        filter[row.limit] = readLimit(row, text, &problem);
-        if (!filter[row.limit]) return LimitProblem{row.limit, std::string(row.label) + ": " + problem + "."};
+        std::optional<LimitValue> value = readLimit(row, text, &problem);
+        if (!value) return LimitProblem{row.limit, std::string(row.label) + ": " + problem + "."};
+        filter.set(row.limit, std::move(*value));
     }
     if (const auto conflict = limitConflict(filter)) {
         const LimitRow& least = limitRow(conflict->first);
@@ -175,12 +221,12 @@ std::optional<LimitProblem> readLimits(const LimitTexts& texts, HitFilter& filte
 
 std::optional<std::pair<Limit, Limit>> limitConflict(const HitFilter& filter) {
     for (const LimitRow& least : kLimitRows) {
-        if (least.end != LimitEnd::Least || !filter[least.limit]) continue;
+        if (least.end != LimitEnd::Least || !filter.find(least.limit)) continue;
         for (const LimitRow& greatest : kLimitRows) {
             if (greatest.end != LimitEnd::Greatest || greatest.field != least.field || greatest.kind != least.kind ||
-                !filter[greatest.limit])
+                !filter.find(greatest.limit))
                 continue;
-            if (above(least.kind, *filter[least.limit], *filter[greatest.limit]))
+            if (above(least.kind, *filter.find(least.limit), *filter.find(greatest.limit)))
                 return std::pair(least.limit, greatest.limit);
         }
     }
@@ -190,7 +236,7 @@ std::optional<std::pair<Limit, Limit>> limitConflict(const HitFilter& filter) {
 std::optional<std::string> filterProblem(Source source, const HitFilter& filter) {
     const SourceFormat& format = sourceFormat(source);
     for (const LimitRow& row : kLimitRows) {
-        if (filter[row.limit] && !format.has(row.field))
+        if (filter.find(row.limit) != nullptr && !format.has(row.field))
             return std::string(format.code) + " records hold no " + std::string(row.lacking);
     }
     if (const auto conflict = limitConflict(filter)) {
@@ -205,39 +251,14 @@ HitFilter filterFor(Source source, const HitFilter& filter) {
     const SourceFormat& format = sourceFormat(source);
     HitFilter out = filter;
     for (const LimitRow& row : kLimitRows) {
-        if (!format.has(row.field)) out[row.limit].reset();
+        if (!format.has(row.field)) out.clear(row.limit);
     }
     return out;
 }
 
 bool passesFilter(Source source, const HitFilter& filter, const DumpRecord& record) {
-    const SourceFormat& format = sourceFormat(source);
-    // Ten bytes: held without allocating; read once for both ends of a range.
-    std::string day;
-    std::optional<bool> dated;
-    for (const LimitRow& row : kLimitRows) {
-        const std::optional<LimitValue>& limit = filter[row.limit];
-        if (!limit) continue;
-        switch (row.kind) {
-            case LimitKind::Flag:
-                if (format.text(record, row.field) != "1") return false;
-                break;
-            case LimitKind::Size:
-            case LimitKind::Count: {
-                // The values the orders read, by the same rules.
-                const KeyValue value = readHitKey(format, record, row.key);
-                if (!value.present()) return false;
-                if (row.end == LimitEnd::Least ? value < limit->number : value > limit->number) return false;
-                break;
-            }
-            case LimitKind::Day:
-                if (!dated) dated = shownDay(source, record, day);
-                if (!*dated) return false;
-                if (row.end == LimitEnd::Least ? day < limit->day : day > limit->day) return false;
-                break;
-        }
-    }
-    return true;
+    RecordLimits limits{source, sourceFormat(source), filter, record, {}, std::nullopt};
+    return limits.passesAll(std::make_index_sequence<kLimitCount>());
 }
 
 std::string sizeLimitText(double bytes) {
@@ -264,7 +285,7 @@ std::string filterSummary(const HitFilter& filter) {
     for (std::size_t i = 0; i < kLimitCount; ++i) {
         const LimitRow& row = kLimitRows[i];
         if (row.kind == LimitKind::Flag) {
-            if (filter.limits[i]) add(std::string(row.summary));
+            if (filter.find(row.limit) != nullptr) add(std::string(row.summary));
             continue;
         }
         // A range's two ends side by side say it in one part.
@@ -274,9 +295,8 @@ std::string filterSummary(const HitFilter& filter) {
                                     kLimitRows[i - 1].end == LimitEnd::Least;
         if (pairedWithLast) continue;
         const LimitRow& greatestRow = pairsWithNext ? kLimitRows[i + 1] : row;
-        const LimitValue* least = row.end == LimitEnd::Least && filter.limits[i] ? &*filter.limits[i] : nullptr;
-        const std::optional<LimitValue>& upper = filter[greatestRow.limit];
-        const LimitValue* greatest = greatestRow.end == LimitEnd::Greatest && upper ? &*upper : nullptr;
+        const LimitValue* least = row.end == LimitEnd::Least ? filter.find(row.limit) : nullptr;
+        const LimitValue* greatest = greatestRow.end == LimitEnd::Greatest ? filter.find(greatestRow.limit) : nullptr;
         if (least == nullptr && greatest == nullptr) continue;
         if (row.kind == LimitKind::Day) {
             if (least && greatest) {
@@ -302,7 +322,7 @@ std::string filterCheckText(const HitFilter& filter) {
     std::string out;
     for (std::size_t i = 0; i < kLimitCount; ++i) {
         if (i > 0) out += '/';
-        out += checkText(kLimitRows[i], filter.limits[i]);
+        out += checkText(kLimitRows[i], filter.find(kLimitRows[i].limit));
     }
     return out;
 }

@@ -14,15 +14,31 @@
 namespace tarnwick {
 
 // Limits a record must meet to be a hit, tested with the category boxes, before ranking and the
-// result limit: one value per row of kLimitRows, none where the limit is not set. A record whose
+// result limit: at most one value per row of kLimitRows. A record whose
 // limited field holds no number or date fails that limit.
-struct HitFilter {
-    std::array<std::optional<LimitValue>, kLimitCount> limits;
-
-    std::optional<LimitValue>& operator[](Limit limit) { return limits[static_cast<std::size_t>(limit)]; }
-    const std::optional<LimitValue>& operator[](Limit limit) const { return limits[static_cast<std::size_t>(limit)]; }
-    bool active() const;
+class HitFilter {
+public:
+    // The limit's value; nothing where it is not set.
+    const LimitValue* find(Limit limit) const {
+        const auto at = static_cast<std::size_t>(limit);
+        return (set_ >> at & 1) != 0 ? &values_[at] : nullptr;
+    }
+    void set(Limit limit, LimitValue value) {
+        values_[static_cast<std::size_t>(limit)] = std::move(value);
+        set_ |= 1U << static_cast<unsigned>(limit);
+    }
+    void clear(Limit limit) {
+        values_[static_cast<std::size_t>(limit)] = LimitValue{};
+        set_ &= ~(1U << static_cast<unsigned>(limit));
+    }
+    // Read for every record.
+    bool active() const { return set_ != 0; }
     bool operator==(const HitFilter&) const = default;
+
+private:
+    std::array<LimitValue, kLimitCount> values_{};
+    // Bit i: row i is set.
+    std::uint32_t set_ = 0;
 };
 
 // "700M", "1.5G", "4096": a decimal number (digits with an optional point) and an optional unit K, M,

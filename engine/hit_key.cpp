@@ -20,7 +20,10 @@ HitRank rankOf(const HitFacts& facts, SortKey key) {
 
 bool ranksBefore(const HitRank& a, const HitRank& b, bool ascending) {
     if (a.present() != b.present()) return a.present();
-    if (a.present() && a.value != b.value) return ascending ? a.value < b.value : a.value > b.value;
+    if (a.present()) {
+        const std::strong_ordering order = a.value <=> b.value;
+        if (order != 0) return ascending ? order < 0 : order > 0;
+    }
     if (a.score != b.score) return a.score > b.score;
     return a.offset < b.offset;
 }

@@ -7,45 +7,11 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::array<SortKeyRow, 6> kKeys{{
-    {SortKey::Relevance, "relevance", "", "", std::nullopt, Field::Title, KeyRead::Whole},
-    {SortKey::Seeds, "seeds", "most seeds first", "fewest seeds first", HitKey::Seeds, Field::Seeds, KeyRead::Whole},
-    {SortKey::Peers, "peers", "most peers first", "fewest peers first", HitKey::Peers, Field::Peers, KeyRead::Whole},
-    {SortKey::Size, "size", "largest first", "smallest first", HitKey::Size, Field::Size, KeyRead::Decimal},
-    {SortKey::Date, "date", "newest first", "oldest first", HitKey::Date, Field::Date, KeyRead::SourceDate},
-    {SortKey::Files, "files", "most files first", "fewest files first", HitKey::Files, Field::Files, KeyRead::Whole},
-}};
-
-constexpr bool rowsInOrder() {
-    std::size_t values = 0;
-    for (std::size_t i = 0; i < kKeys.size(); ++i) {
-        if (kKeys[i].key != static_cast<SortKey>(i)) return false;
-        values += kKeys[i].value ? 1 : 0;
-    }
-    return values == kHitKeyCount;
-}
-static_assert(rowsInOrder(), "one row per key, in the order of SortKey, one per value");
-
 const SortKeyRow& entry(SortKey key) {
-    return kKeys[static_cast<std::size_t>(key)];
+    return sortKeyRow(key);
 }
 
 }  // namespace
-
-std::span<const SortKeyRow> sortKeyRows() {
-    return kKeys;
-}
-
-const SortKeyRow& sortKeyRow(SortKey key) {
-    return entry(key);
-}
-
-const SortKeyRow& sortKeyRow(HitKey value) {
-    for (const SortKeyRow& row : kKeys) {
-        if (row.value == value) return row;
-    }
-    return kKeys.front();
-}
 
 std::string sortKeyNames() {
     std::string out;

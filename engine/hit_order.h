@@ -1,9 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +37,40 @@ struct SortKeyRow {
     Field field;
     KeyRead read;
 };
-std::span<const SortKeyRow> sortKeyRows();
-const SortKeyRow& sortKeyRow(SortKey key);
-// The row whose value is `value`.
-const SortKeyRow& sortKeyRow(HitKey value);
+inline constexpr std::array<SortKeyRow, 6> kKeys{{
+    {SortKey::Relevance, "relevance", "", "", std::nullopt, Field::Title, KeyRead::Whole},
+    {SortKey::Seeds, "seeds", "most seeds first", "fewest seeds first", HitKey::Seeds, Field::Seeds, KeyRead::Whole},
+    {SortKey::Peers, "peers", "most peers first", "fewest peers first", HitKey::Peers, Field::Peers, KeyRead::Whole},
+    {SortKey::Size, "size", "largest first", "smallest first", HitKey::Size, Field::Size, KeyRead::Decimal},
+    {SortKey::Date, "date", "newest first", "oldest first", HitKey::Date, Field::Date, KeyRead::SourceDate},
+    {SortKey::Files, "files", "most files first", "fewest files first", HitKey::Files, Field::Files, KeyRead::Whole},
+}};
+
+constexpr bool keyRowsInOrder() {
+    std::size_t values = 0;
+    for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        if (kKeys[i].key != static_cast<SortKey>(i)) return false;
+        values += kKeys[i].value ? 1 : 0;
+    }
+    return values == kHitKeyCount;
+}
+static_assert(keyRowsInOrder(), "one row per key, in the order of SortKey, one per value");
+
+constexpr const SortKeyRow& sortKeyRow(SortKey key) {
+    return kKeys[static_cast<std::size_t>(key)];
+}
+
+// The row whose value is `value`. Read for every ranked hit and filtered record: a look-up.
+constexpr const SortKeyRow& sortKeyRow(HitKey value) {
+    constexpr std::array<std::size_t, kHitKeyCount> kRowOf = [] {
+        std::array<std::size_t, kHitKeyCount> at{};
+        for (std::size_t i = 0; i < kKeys.size(); ++i) {
+            if (kKeys[i].value) at[static_cast<std::size_t>(*kKeys[i].value)] = i;
+        }
+        return at;
+    }();
+    return kKeys[kRowOf[static_cast<std::size_t>(value)]];
+}
 
 // An order of hits. Every key but relevance runs descending unless `ascending`; relevance has one
 // direction only.

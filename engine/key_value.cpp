@@ -12,7 +12,6 @@ namespace {
 constexpr std::int64_t kExactInDouble = std::int64_t{1} << 53;
 // 2^63 as a double.
 constexpr double kTwoTo63 = 9223372036854775808.0;
-constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
 
 std::strong_ordering compareWholeDecimal(std::int64_t whole, double decimal) {
     if (decimal >= kTwoTo63) return std::strong_ordering::less;
@@ -36,7 +35,7 @@ std::strong_ordering reversed(std::strong_ordering order) {
 KeyValue KeyValue::whole(std::int64_t value) {
     KeyValue out;
     out.kind_ = Kind::Whole;
-    out.whole_ = value;
+    out.bits_ = static_cast<std::uint64_t>(value);
     return out;
 }
 
@@ -44,42 +43,21 @@ KeyValue KeyValue::decimal(double value) {
     KeyValue out;
     if (std::isnan(value)) return out;
     out.kind_ = Kind::Decimal;
-    out.decimal_ = value == 0 ? 0.0 : value;
+    out.bits_ = std::bit_cast<std::uint64_t>(value == 0 ? 0.0 : value);
     return out;
 }
 
-double KeyValue::approximate() const {
-    switch (kind_) {
-        case Kind::None: return std::nan("");
-        case Kind::Whole: return static_cast<double>(whole_);
-        case Kind::Decimal: return decimal_;
-    }
-    return std::nan("");
-}
-
-std::strong_ordering operator<=>(const KeyValue& a, const KeyValue& b) {
-    using Kind = KeyValue::Kind;
+std::strong_ordering KeyValue::compareMixed(const KeyValue& a, const KeyValue& b) {
     if (!a.present() || !b.present()) return b.present() <=> a.present();
-    if (a.kind_ == Kind::Whole && b.kind_ == Kind::Whole) return a.whole_ <=> b.whole_;
-    if (a.kind_ == Kind::Whole) return compareWholeDecimal(a.whole_, b.decimal_);
-    if (b.kind_ == Kind::Whole) return reversed(compareWholeDecimal(b.whole_, a.decimal_));
+    if (a.kind_ == Kind::Whole && b.kind_ == Kind::Whole) return a.wholeValue() <=> b.wholeValue();
+    if (a.kind_ == Kind::Whole) return compareWholeDecimal(a.wholeValue(), b.approximate());
+    if (b.kind_ == Kind::Whole) return reversed(compareWholeDecimal(b.wholeValue(), a.approximate()));
     // Neither is NaN.
-    if (a.decimal_ < b.decimal_) return std::strong_ordering::less;
-    if (a.decimal_ > b.decimal_) return std::strong_ordering::greater;
+    const double x = a.approximate();
+    const double y = b.approximate();
+    if (x < y) return std::strong_ordering::less;
+    if (x > y) return std::strong_ordering::greater;
     return std::strong_ordering::equal;
-}
-
-KeyMeasure measureOf(const KeyValue& value, bool ascending) {
-    if (!value.present()) return 0;
-    std::uint64_t code = 0;
-    if (value.isWhole()) {
-        code = static_cast<std::uint64_t>(value.wholeValue()) ^ kSignBit;
-    } else {
-        // The bits of a double, reordered so that they grow with its value.
-        const auto bits = std::bit_cast<std::uint64_t>(value.approximate());
-        code = (bits & kSignBit) != 0 ? ~bits : bits | kSignBit;
-    }
-    return ascending ? ~code : code;
 }
 
 void appendKeyValueText(std::string& out, const KeyValue& value) {

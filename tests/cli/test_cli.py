@@ -1462,6 +1462,8 @@ class CliOrders(unittest.TestCase):
             ("KAT", kat, ["--min-size", "1Q"], "--min-size takes a size"),
             ("KAT", kat, ["--since", "2014-13-45"], "--since takes a day"),
             ("KAT", kat, ["--until", "2015-02-29"], "--until takes a day"),
+            ("KAT", kat, ["--min-seeds", "-1"], "--min-seeds takes a whole number, not '-1'"),
+            ("KAT", kat, ["--min-seeds", "9223372036854775808"], "--min-seeds takes a whole number up to 9223372036854775807"),
             ("KAT", kat, ["--min-size", "2G", "--max-size", "1G"], "--min-size is above --max-size"),
             ("KAT", kat, ["--since", "2015-01-02", "--until", "2015-01-01"], "--since is after --until"),
             ("TPB", tpb, ["--min-seeds", "3"], "TPB records hold no seeds"),

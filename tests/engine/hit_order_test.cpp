@@ -134,7 +134,7 @@ TEST(EngineOrderValues, WholeKeysAreExactOverSixtyFourBits) {
         EXPECT_GT(keyMeasure(less, true), keyMeasure(more, true)) << what;
 
         HitFilter filter;
-        filter[Limit::MinSeeds] = LimitValue{KeyValue::whole(p.more), {}};
+        filter.set(Limit::MinSeeds, LimitValue{KeyValue::whole(p.more), {}});
         EXPECT_TRUE(passesFilter(Source::KAT, filter, katRecord("1", std::to_string(p.more), "1"))) << what;
         EXPECT_FALSE(passesFilter(Source::KAT, filter, katRecord("1", std::to_string(p.less), "1"))) << what;
         if (p.more >= 0) {
@@ -183,10 +183,10 @@ TEST(EngineOrderValues, FiltersByTheShownValues) {
     EXPECT_FALSE(passesFilter(Source::TPB, days, tpb));
 
     EXPECT_NE(filterProblem(Source::TPB, filter), std::nullopt);
-    filter[Limit::MinSeeds].reset();
+    filter.clear(Limit::MinSeeds);
     EXPECT_EQ(filterProblem(Source::TPB, filter), std::nullopt);
     EXPECT_NE(filterProblem(Source::BIT, days), std::nullopt);
-    filter[Limit::MinSize] = LimitValue{KeyValue::decimal(4096), {}};
+    filter.set(Limit::MinSize, LimitValue{KeyValue::decimal(4096), {}});
     EXPECT_NE(filterProblem(Source::KAT, filter), std::nullopt);
 }
 

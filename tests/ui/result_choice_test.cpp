@@ -87,7 +87,7 @@ TEST_F(UiResultChoice, RefusesBadLimitsWithAReason) {
         const char* says;
     } cases[] = {
         {typed({{Limit::MinSize, "1Q"}}), Limit::MinSize,
-         "Size at least: \"1Q\" is no size: a number with K, M, G or T"},
+         "Size at least: \"1Q\" is no size (a number with K, M, G or T, such as 700M)."},
         {typed({{Limit::MaxSize, "-2G"}}), Limit::MaxSize, "Size at most: -2G is below 0."},
         {typed({{Limit::MinSeeds, "many"}}), Limit::MinSeeds, "Seeds at least: \"many\" is no whole number."},
         {typed({{Limit::MinSeeds, "-1"}}), Limit::MinSeeds, "Seeds at least: -1 is below 0."},
