@@ -193,7 +193,7 @@ std::uint64_t runCheck(std::string_view query, const ScanInputs& inputs) {
 PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning,
                         const HitFormat* format) {
     SinglePage sink;
-    const HtmlFragmentFormat html(inputs.cacheBase);
+    const HtmlFragmentFormat html(inputs.cacheBase, inputs.magnet);
     PageOutcome outcome;
     outcome.error = runScan(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
     outcome.page = std::move(sink.text);

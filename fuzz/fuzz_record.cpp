@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tarnwick::scoreTitle(record.slots[1], terms, caseSen, highlighted, mask) < 1) return 0;
     const std::string earlier = "<p>earlier</p><hr />";
     std::string bucket = earlier;
-    tarnwick::renderFragment(source, record, highlighted, mask, std::string(kCacheBase), bucket);
+    tarnwick::renderFragment(source, record, highlighted, mask, std::string(kCacheBase), {}, bucket);
     require(bucket.starts_with(earlier), "renderFragment did not append", bucket);
     checkFragment(source, record, highlighted, mask, std::string_view(bucket).substr(earlier.size()));
     return 0;
