@@ -7,9 +7,11 @@ Expected pages come from oracle.py (a separate line-by-line model) or, in CliGol
 written out by hand.
 """
 
+import html
 import json
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -19,6 +21,7 @@ import sys
 import threading
 import time
 import unittest
+import urllib.parse
 import zlib
 
 sys.dont_write_bytecode = True  # keep the source tree clean
@@ -1430,6 +1433,72 @@ class CliOrders(unittest.TestCase):
         rc, out, err = run(search_args("KAT", kat, "omega", ["--resume", cursor]), self.dir)
         self.assertEqual((rc, out), (2, b""))
         self.assertIn(b"belongs to another query", err)
+
+
+
+class CliMagnet(unittest.TestCase):
+    """Named magnet links with trackers: the page's links and the JSON lines' are the same, and a
+    client's parser (urllib's) reads back the hash, the title and the trackers."""
+
+    TRACKERS = ["udp://t.example:1337/announce", "http://t.example/a?k=1&x=%41#f", "wss://t.example/+="]
+    CASES = [("KAT", b"matrix"), ("KAT", b"caf\xe9 society"), ("KAT", b"jerry"), ("TPB", b"world quote"),
+             ("TPB", b"matrix"), ("BIT", b"wonderland")]
+
+    def setUp(self):
+        self.cwd = scratch("magnet")
+
+    def links(self, fmt, query, options):
+        rc, page, err = run(search_args(fmt, SAMPLE[fmt], query, options), self.cwd)
+        self.assertEqual(rc, 0, err)
+        rc, lines, err = run(search_args(fmt, SAMPLE[fmt], query, options + ["--format", "jsonl"]), self.cwd)
+        self.assertEqual(rc, 0, err)
+        facts = [json.loads(line) for line in lines.decode("utf-8").split("\n")[:-1]]
+        hrefs = [html.unescape(m.decode("ascii")) for m in re.findall(rb"<p><a href='([^']*)'>", page)]
+        self.assertEqual(hrefs, [f["magnet"] for f in facts])
+        self.assertTrue(facts)
+        return facts
+
+    def read_back(self, link):
+        self.assertTrue(link.startswith("magnet:?"), link)
+        params = urllib.parse.parse_qsl(link[len("magnet:?"):], keep_blank_values=True, strict_parsing=True)
+        return ([v for k, v in params if k == "xt"], [v for k, v in params if k == "dn"],
+                [v for k, v in params if k == "tr"])
+
+    def test_links_read_back(self):
+        self.write_config(b"")
+        for fmt, query in self.CASES:
+            with self.subTest(fmt=fmt, query=query):
+                options = ["--magnet-name"] + [a for t in self.TRACKERS for a in ("--tracker", t)]
+                for f in self.links(fmt, query, options):
+                    self.assertEqual(self.read_back(f["magnet"]),
+                                     (["urn:btih:" + f["info_hash"]], [f["title"]], self.TRACKERS))
+
+    def write_config(self, keys):
+        with open(os.path.join(self.cwd, "config.ini"), "wb") as f:
+            f.write(b"[Search]\r\n" + keys)
+
+    def test_configured_and_given(self):
+        keys = b"magnet_name = 1\r\nmagnet_trackers = udp://a.example:1 ftp://refused https://b.example/x\r\n"
+        for config, options, names, trackers in [
+                (keys, [], True, ["udp://a.example:1", "https://b.example/x"]),
+                (keys, ["--tracker", "wss://c.example"], True, ["wss://c.example"]),
+                (b"magnet_trackers = udp://a.example:1\r\n", [], False, ["udp://a.example:1"]),
+                (b"magnet_name = 0\r\n", ["--magnet-name"], True, []),
+                (b"magnet_name = 0\r\n", [], False, [])]:
+            with self.subTest(config=config, options=options):
+                self.write_config(config)
+                for f in self.links("TPB", b"matrix", options):
+                    xt, dn, tr = self.read_back(f["magnet"])
+                    self.assertEqual((xt, dn, tr), (["urn:btih:" + f["info_hash"]], [f["title"]] if names else [],
+                                                    trackers))
+                    if not names and not trackers:
+                        self.assertEqual(f["magnet"], "magnet:?xt=urn:btih:" + f["info_hash"])
+
+    def test_refused_tracker_is_named(self):
+        rc, out, err = run(search_args("KAT", SAMPLE["KAT"], "matrix", ["--tracker", "ftp://t.example/a"]), self.cwd)
+        self.assertEqual((rc, out), (2, b""))
+        self.assertTrue(err.startswith(b"tarnwick-search: --tracker takes a udp://, http://, https:// or wss:// "
+                                       b"address, not 'ftp://t.example/a'\n"), err)
 
 
 if __name__ == "__main__":
