@@ -176,9 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--cache-base", "javascript:alert(1)", "q"},
         std::vector<std::string>{"--cache-base", "x.org", "q"},
         std::vector<std::string>{"--cache-base", "https://", "q"},
-        std::vector<std::string>{"--cache-base", "ftp://x.org", "q"}, std::vector<std::string>{"--tracker", "ftp://t", "q"},
-        std::vector<std::string>{"--tracker", "udp://a b", "q"}, std::vector<std::string>{"--tracker", "udp://", "q"},
-        std::vector<std::string>{"--magnet-name=1", "q"}, std::vector<std::string>{std::string(1025, 'q')},
+        std::vector<std::string>{"--cache-base", "ftp://x.org", "q"},
+        std::vector<std::string>{"--tracker", "ftp://t", "q"}, std::vector<std::string>{"--tracker", "udp://a b", "q"},
+        std::vector<std::string>{"--tracker", "udp://", "q"}, std::vector<std::string>{"--magnet-name=1", "q"},
+        std::vector<std::string>{std::string(1025, 'q')},
         std::vector<std::string>{std::string(512, 'q'), std::string(512, 'q')}));
 
 // The window's rule: characters as its search box counts them (UTF-16 code units).

@@ -121,7 +121,8 @@ void PrintTo(const MagnetCase& c, std::ostream* os) {
 
 const MagnetCase kMagnetCases[] = {
     {"KeysMissing", "[Search]\r\nsearch_source = KAT\r\n", {}},
-    {"NameAndTrackers", "[Search]\r\nmagnet_name = 1\r\nMAGNET_TRACKERS = udp://a:1  http://b/x\r\n",
+    {"NameAndTrackers",
+     "[Search]\r\nmagnet_name = 1\r\nMAGNET_TRACKERS = udp://a:1  http://b/x\r\n",
      {true, {"udp://a:1", "http://b/x"}}},
     {"NameOnlyWhenOne", "[Search]\r\nmagnet_name = yes\r\n", {}},
     {"RefusedAddressLeftOut", "[Search]\r\nmagnet_trackers = ftp://a wss://b javascript:x\r\n", {false, {"wss://b"}}},
@@ -146,8 +147,9 @@ TEST_F(ConfigFolder, MagnetKeysWrittenOnlyWhileNotDefault) {
     saveMagnetKeys({});
     EXPECT_EQ(readConfig(), "[Search]\r\nsearch_source=KAT\r\n");
     saveMagnetKeys({"1", "udp://a http://b"});
-    EXPECT_EQ(readConfig(), kSig + "[Search]\r\nsearch_source = KAT\r\nmagnet_name = 1\r\n"
-                                   "magnet_trackers = udp://a http://b\r\n");
+    EXPECT_EQ(readConfig(), kSig +
+                                "[Search]\r\nsearch_source = KAT\r\nmagnet_name = 1\r\n"
+                                "magnet_trackers = udp://a http://b\r\n");
     EXPECT_EQ(readMagnetKeys(), (MagnetKeys{"1", "udp://a http://b"}));
     saveMagnetKeys({"", "udp://a http://b"});
     EXPECT_EQ(readConfig(), kSig + "[Search]\r\nsearch_source = KAT\r\nmagnet_trackers = udp://a http://b\r\n");

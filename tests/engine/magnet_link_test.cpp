@@ -179,8 +179,8 @@ TEST(EngineMagnetLink, TrackerAddresses) {
          {"udp://t:80/a", "UDP://t", "http://t/a?b=c&d", "Https://t", "wss://t.example/x", "udp://\xC3\xA9"}) {
         EXPECT_TRUE(tarnwick::isTrackerAddress(address)) << address;
     }
-    for (const std::string address : {"", "udp://", "udp:/t", "ftp://t", "ws://t", "javascript:alert(1)//",
-                                      "t.example", "udp://a b", "udp://a\x01", "udp://a\x7F", " udp://t"}) {
+    for (const std::string address : {"", "udp://", "udp:/t", "ftp://t", "ws://t", "javascript:alert(1)//", "t.example",
+                                      "udp://a b", "udp://a\x01", "udp://a\x7F", " udp://t"}) {
         EXPECT_FALSE(tarnwick::isTrackerAddress(address)) << address;
     }
 }
@@ -188,8 +188,9 @@ TEST(EngineMagnetLink, TrackerAddresses) {
 TEST(EngineMagnetLink, TrackerListsTakeTheAddressesAndNameTheFirstRefused) {
     const auto list = tarnwick::readTrackers(" udp://a:1\r\n\r\nhttp://b/x ftp://c\twss://d\nudp://e gopher://f\n");
     EXPECT_EQ(list.trackers, (std::vector<std::string>{"udp://a:1", "http://b/x", "wss://d", "udp://e"}));
-    EXPECT_EQ(list.problem,
-              "\"ftp://c\" is no tracker address: a tracker's address starts with udp://, http://, https:// or wss://.");
+    EXPECT_EQ(
+        list.problem,
+        "\"ftp://c\" is no tracker address: a tracker's address starts with udp://, http://, https:// or wss://.");
     EXPECT_EQ(tarnwick::readTrackers("  \n ").trackers, std::vector<std::string>{});
     EXPECT_EQ(tarnwick::readTrackers("udp://a").problem, "");
 
