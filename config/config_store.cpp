@@ -132,6 +132,18 @@ void saveMagnetKeys(const MagnetKeys& keys) {
     saveOptionalKeys(keys, [](const MagnetKeys& k, auto visit) { forEachMagnetKey(k, visit); });
 }
 
+TypedMagnetKeys typedMagnetKeys(bool name, std::string_view trackers) {
+    const tarnwick::TrackerList list = tarnwick::readTrackers(trackers);
+    TypedMagnetKeys typed;
+    if (name) typed.keys.name += '1';
+    for (const std::string& tracker : list.trackers) {
+        if (!typed.keys.trackers.empty()) typed.keys.trackers += ' ';
+        typed.keys.trackers += tracker;
+    }
+    typed.problem = list.problem;
+    return typed;
+}
+
 tarnwick::MagnetOptions magnetOptionsOf(const MagnetKeys& keys) {
     return {keys.name == "1", tarnwick::readTrackers(keys.trackers).trackers};
 }

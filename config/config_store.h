@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/magnet_link.h"
 #include "engine/source.h"
@@ -68,6 +69,15 @@ MagnetKeys readMagnetKeys();
 
 // Read-modify-write of those keys, as saveResultChoice writes its keys.
 void saveMagnetKeys(const MagnetKeys& keys);
+
+// The keys for a choice of the name and trackers typed in any layout (one a line): the addresses
+// readTrackers takes, joined by single spaces. `problem` is its message for the first address left
+// out, empty when none was.
+struct TypedMagnetKeys {
+    MagnetKeys keys;
+    std::string problem;
+};
+TypedMagnetKeys typedMagnetKeys(bool name, std::string_view trackers);
 
 // The options the keys give: the name when magnet_name is "1", the trackers readTrackers takes
 // from magnet_trackers (an address it refuses is left out).
