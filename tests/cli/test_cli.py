@@ -353,6 +353,19 @@ class CliErrors(unittest.TestCase):
         self.assertTrue(out.startswith(b"usage: tarnwick-search"))
         self.assertIn(b"Windows-1252", out)
 
+    def test_every_option_is_documented(self):
+        rc, out, _ = run(["--help"], self.cwd)
+        usage = out[:out.index(b"\n\n")].decode()
+        options = sorted(set(re.findall(r"--[a-z][a-z-]*", usage)))
+        self.assertIn("--tracker", options)
+        docs = {name: read(os.path.join(SRC, name)).decode() for name in (
+            "README.md", "packaging/completion/tarnwick-search.bash", "packaging/completion/_tarnwick-search")}
+        docs["man page"] = read(os.path.join(SRC, "packaging/tarnwick-search.1.in")).decode().replace("\\-", "-")
+        for option in options:
+            for name, text in docs.items():
+                with self.subTest(option=option, doc=name):
+                    self.assertTrue(re.search(re.escape(option) + r"(?![a-z-])", text), option + " is missing")
+
     def test_unreadable_dump_is_a_failure(self):
         self.assertEqual(run(search_args("KAT", SAMPLES, "matrix"), self.cwd),
                          (1, b"", b"The dump file could not be read: Is a directory\n"))
