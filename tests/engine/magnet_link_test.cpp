@@ -7,101 +7,14 @@
 #include <vector>
 
 #include "engine/render.h"
+#include "tests/support/magnet_reader.h"
 
 using namespace std::string_literals;
 using tarnwick::MagnetOptions;
+using tarnwick::support::firstHref;
+using tarnwick::support::readMagnet;
 
 namespace {
-
-// What a torrent client reads back from a link, parsed as a lenient client parses it: the query
-// after "magnet:?" up to any "#", split at "&", each name up to its first "=", "+" read as a space
-// and %XX decoded. A parameter without "=", with a second "=", or a broken %XX makes it no link.
-struct ParsedMagnet {
-    std::string xt;
-    std::optional<std::string> dn;
-    std::vector<std::string> tr;
-};
-
-std::optional<std::string> percentDecoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] != '%') {
-            out += text[i];
-        } else {
-            if (i + 2 >= text.size()) return std::nullopt;
-            const auto hex = [](char c) -> int {
-                if (c >= '0' && c <= '9') return c - '0';
-                if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-                if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-                return -1;
-            };
-            const int high = hex(text[i + 1]);
-            const int low = hex(text[i + 2]);
-            if (high < 0 || low < 0) return std::nullopt;
-            out += static_cast<char>(high * 16 + low);
-            i += 2;
-        }
-    }
-    return out;
-}
-
-std::optional<ParsedMagnet> parseMagnet(std::string_view link) {
-    if (!link.starts_with("magnet:?")) return std::nullopt;
-    std::string_view query = link.substr(8);
-    query = query.substr(0, query.find('#'));
-    ParsedMagnet parsed;
-    bool hasXt = false;
-    while (!query.empty()) {
-        const std::size_t amp = query.find('&');
-        const std::string_view param = query.substr(0, amp);
-        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-        const std::size_t eq = param.find('=');
-        if (eq == std::string_view::npos || param.find('=', eq + 1) != std::string_view::npos) return std::nullopt;
-        auto value = percentDecoded(param.substr(eq + 1));
-        if (!value) return std::nullopt;
-        const std::string_view name = param.substr(0, eq);
-        if (name == "xt" && !hasXt) {
-            parsed.xt = *value;
-            hasXt = true;
-        } else if (name == "dn" && !parsed.dn) {
-            parsed.dn = *value;
-        } else if (name == "tr") {
-            parsed.tr.push_back(*value);
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!hasXt) return std::nullopt;
-    return parsed;
-}
-
-// The five entities the page writes, read back as a browser reads an attribute.
-std::string htmlUnescaped(std::string_view text) {
-    static const std::pair<std::string_view, char> kEntities[] = {
-        {"&quot;", '"'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}};
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        bool replaced = false;
-        for (const auto& [entity, c] : kEntities) {
-            if (text.substr(i).starts_with(entity)) {
-                out += c;
-                i += entity.size();
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) out += text[i++];
-    }
-    return out;
-}
-
-// The magnet address of a rendered fragment: its first href, which the page quotes with '.
-std::string firstHref(const std::string& fragment) {
-    const std::size_t start = fragment.find("href='") + 6;
-    return htmlUnescaped(std::string_view(fragment).substr(start, fragment.find('\'', start) - start));
-}
 
 const std::vector<std::string> kHostileTrackers = {
     "udp://tracker.example:1337/announce",
@@ -154,7 +67,7 @@ TEST(EngineMagnetLink, HostileTitlesAndTrackersReadBackExactly) {
                     std::string plain;
                     tarnwick::appendMagnetLink(plain, "C0FFEE&tr=x", c.title, options, tarnwick::LinkText::Plain);
                     EXPECT_EQ(firstHref(fragment), plain) << c.name;
-                    const auto parsed = parseMagnet(plain);
+                    const auto parsed = readMagnet(plain);
                     ASSERT_TRUE(parsed) << c.name << ": " << plain;
                     EXPECT_EQ(parsed->xt, "urn:btih:C0FFEE&tr=x") << c.name;
                     EXPECT_EQ(parsed->dn, name ? std::optional<std::string>(c.shown) : std::nullopt) << c.name;
