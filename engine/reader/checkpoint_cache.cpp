@@ -27,6 +27,8 @@ constexpr std::size_t kHashed = 1 << 20;
 // The bytes an entry was noted from are hashed block by block, each on its own, so that the hash is
 // the same on any number of threads; a stop is seen between two blocks.
 constexpr std::size_t kHashBlock = 4 << 20;
+// Read in steps that stay in the core's cache.
+constexpr std::size_t kHashStep = 256 << 10;
 // An entry is never larger than the largest cap plus its framing; a larger file is not read.
 constexpr std::size_t kLargestEntry = (64u << 20) + (1u << 20);
 constexpr std::size_t kLargestWindow = 64 * 1024;
@@ -91,17 +93,21 @@ std::optional<std::uint64_t> hashBytes(int fd, std::uint64_t end, unsigned threa
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     const auto work = [&] {
-        const auto buffer = std::make_unique_for_overwrite<char[]>(kHashBlock);
+        const auto buffer = std::make_unique_for_overwrite<char[]>(kHashStep);
         for (std::size_t b = next.fetch_add(1); b < blocks; b = next.fetch_add(1)) {
             if (failed.load(std::memory_order_relaxed) || (stop != nullptr && stop->load(std::memory_order_relaxed)))
                 break;
-            const std::uint64_t start = std::uint64_t{b} * kHashBlock;
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kHashBlock, end - start));
-            if (preadFully(fd, buffer.get(), want, static_cast<long long>(start)) != want) {
-                failed.store(true, std::memory_order_relaxed);
-                break;
+            const std::uint64_t blockEnd = std::min<std::uint64_t>(std::uint64_t{b + 1} * kHashBlock, end);
+            std::uint64_t hash = 0;
+            for (std::uint64_t at = std::uint64_t{b} * kHashBlock; at < blockEnd; at += kHashStep) {
+                const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kHashStep, blockEnd - at));
+                if (preadFully(fd, buffer.get(), want, static_cast<long long>(at)) != want) {
+                    failed.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                hash = crc64_ecma_refl(hash, reinterpret_cast<const unsigned char*>(buffer.get()), want);
             }
-            hashes[b] = crc64_ecma_refl(0, reinterpret_cast<const unsigned char*>(buffer.get()), want);
+            hashes[b] = hash;
         }
     };
     {
