@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -113,7 +114,11 @@ std::optional<std::uint64_t> hashBytes(int fd, std::uint64_t end, unsigned threa
     {
         std::vector<std::jthread> helpers;
         const std::size_t count = std::min<std::size_t>(std::max(threads, 1u), blocks);
-        for (std::size_t t = 1; t < count; ++t) helpers.emplace_back(work);
+        try {
+            for (std::size_t t = 1; t < count; ++t) helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for hash the same.
+        }
         work();
     }
     if (failed.load(std::memory_order_relaxed) || (stop != nullptr && stop->load(std::memory_order_relaxed)))
