@@ -219,7 +219,7 @@ TEST_F(GzipCheckpoints, WhatIsNoRegularFileInTheEntrysPlaceIsPassedOverWithoutWa
     const CheckpointCache cache(cacheFolder_);
     recordingRead(path, cache);
     const std::string entry = cache.entryPath(identify(path));
-    writeFile(dir_.file("fifo.keep"), readFile(entry));
+    writeFile(dir_.file("entry.copy"), readFile(entry));
     ASSERT_EQ(::mkfifo(dir_.file("fifo").c_str(), 0600), 0);
     // Each makes what stands in the entry's place; a FIFO opened for reading waits for a writer
     // unless told not to.
@@ -227,7 +227,7 @@ TEST_F(GzipCheckpoints, WhatIsNoRegularFileInTheEntrysPlaceIsPassedOverWithoutWa
         {"a FIFO", "mkfifo " + entry},
         {"a link to a FIFO", "ln -s " + dir_.file("fifo") + " " + entry},
         {"a link to a device", "ln -s /dev/zero " + entry},
-        {"a link to a whole entry", "ln -s " + dir_.file("fifo.keep") + " " + entry},
+        {"a link to a whole entry", "ln -s " + dir_.file("entry.copy") + " " + entry},
         {"a folder", "mkdir " + entry},
     };
     for (const auto& [what, make] : cases) {
