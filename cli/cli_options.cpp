@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/fast/fast_scan.h"
+#include "engine/magnet_link.h"
 #include "engine/query.h"
 #include "engine/scan.h"
 #include "engine/source_format.h"
@@ -20,7 +21,7 @@ constexpr std::string_view kUsage =
     "                       [--resume MFP:MCI|CURSOR] [--all] [--format html|jsonl] [--cache-base URL]\n"
     "                       [--threads N] [--no-cache] [--sort KEY[:asc|:desc]] [--min-size SIZE]\n"
     "                       [--max-size SIZE] [--min-seeds N] [--since YYYY-MM-DD] [--until YYYY-MM-DD]\n"
-    "                       [--verified] [--count] QUERY\n"
+    "                       [--verified] [--count] [--magnet-name] [--tracker URL]... QUERY\n"
     "       tarnwick-search --help | --version\n";
 
 constexpr std::string_view kHelpOptions =
@@ -57,6 +58,10 @@ constexpr std::string_view kHelpAfterCategories =
     "--format FORMAT   html (default): the result page exactly as the window gets it;\n"
     "                  jsonl: one JSON object per hit, in page order\n"
     "--cache-base URL  torrent-cache address (default: torrent_cache in the configuration file)\n"
+    "--magnet-name     magnet links carry the torrent's name (&dn=; default: magnet_name = 1 in the\n"
+    "                  configuration file)\n"
+    "--tracker URL     a tracker magnet links carry (&tr=), udp://, http://, https:// or wss://;\n"
+    "                  repeatable, in order; replaces magnet_trackers of the configuration file\n"
     "--threads N       scan threads, at most 64 (default 0: one per core, at most 16); results never\n"
     "                  differ; a larger N is taken as 64, with a note on stderr\n"
     "--no-cache        keep no gzip checkpoints (default: kept in $XDG_CACHE_HOME/tarnwick, with\n"
@@ -94,10 +99,10 @@ struct Flag {
 };
 
 constexpr Flag kFlags[] = {
-    {"--source", true}, {"--dump", true},    {"--categories", true}, {"--case-sensitive", false},
-    {"--resume", true}, {"--all", false},    {"--format", true},     {"--cache-base", true},
-    {"--help", false},  {"--threads", true}, {"--version", false},   {"--no-cache", false},
-    {"--sort", true},   {"--count", false},
+    {"--source", true}, {"--dump", true},    {"--categories", true},   {"--case-sensitive", false},
+    {"--resume", true}, {"--all", false},    {"--format", true},       {"--cache-base", true},
+    {"--help", false},  {"--threads", true}, {"--version", false},     {"--no-cache", false},
+    {"--sort", true},   {"--count", false},  {"--magnet-name", false}, {"--tracker", true},
 };
 
 // The limits' options come from their table.
@@ -191,6 +196,13 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
         if (!base)
             return "--cache-base takes an http:// or https:// address such as https://example.org, not '" + value + "'";
         options.cacheBase = std::move(*base);
+    } else if (name == "--magnet-name") {
+        options.magnetName = true;
+    } else if (name == "--tracker") {
+        if (!isTrackerAddress(value))
+            return "--tracker takes a " + std::string(kTrackerSchemes) + " address, not '" + value + "'";
+        if (!options.trackers) options.trackers.emplace();
+        options.trackers->push_back(value);
     } else if (name == "--threads") {
         const auto threads = parseDecimal<unsigned>(value);
         if (!threads) return "--threads takes a decimal count, not '" + value + "'";
@@ -280,6 +292,9 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
     if (options.count && (options.resume || options.cursor))
         return UsageError{"--count counts the whole dump: no --resume"};
     if (options.count && options.all) return UsageError{"--count prints one number: no --all"};
+    if (options.trackers) {
+        if (auto tooLong = trackersTooLong(*options.trackers)) return UsageError{"--tracker: " + *tooLong};
+    }
     if (words.empty()) return UsageError{"no QUERY given"};
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i > 0) options.query += ' ';

@@ -18,18 +18,20 @@ std::string_view webAddress(std::string_view address) {
 
 }  // namespace
 
-void appendHitJson(std::string& out, int score, Source source, const DumpRecord& record) {
+void appendHitJson(std::string& out, int score, Source source, const DumpRecord& record, const MagnetOptions& magnet) {
     const SourceFormat& format = sourceFormat(source);
     const auto field = [&](Field f) { return format.text(record, f); };
     // The values the orders and filters read; none where the field holds no number.
     const HitKeys keys = readHitKeys(format, record);
     const std::string_view hash = field(Field::InfoHash);
+    std::string link;
+    appendMagnetLink(link, hash, field(Field::Title), magnet, LinkText::Plain);
     JsonObjectWriter json(out);
     json.number("score", score)
         .text("source", format.code)
         .text("title", field(Field::Title))
         .text("info_hash", hash)
-        .text("magnet", "magnet:?xt=urn:btih:" + std::string(hash));
+        .text("magnet", link);
     // The facts follow the page's order of each source.
     switch (format.page) {
         case PageStyle::Kat:

@@ -84,6 +84,7 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
         options.checkpointFolder = inputs.checkpointFolder;
         options.checkpointSpacing = tuning.checkpointSpacing;
         options.checkpointCap = tuning.checkpointCap;
+        options.stop = inputs.stop_search;
         OpenedDump dump = openDump(inputs.dumpPath, options);
         heldFifo.reset();
         if (!dump.reader && !dump.refusal.empty()) return ScanError{ScanError::Kind::Unreadable, dump.refusal};
@@ -190,7 +191,7 @@ std::uint64_t runCheck(std::string_view query, const ScanInputs& inputs) {
 PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning,
                         const HitFormat* format) {
     SinglePage sink;
-    const HtmlFragmentFormat html(inputs.cacheBase);
+    const HtmlFragmentFormat html(inputs.cacheBase, inputs.magnet);
     PageOutcome outcome;
     outcome.error = runScan(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
     outcome.page = std::move(sink.text);
