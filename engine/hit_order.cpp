@@ -5,29 +5,21 @@
 
 namespace tarnwick {
 
-namespace {
-
-const SortKeyRow& entry(SortKey key) {
-    return sortKeyRow(key);
-}
-
-}  // namespace
-
 std::string sortKeyNames() {
     std::string out;
-    for (std::size_t i = 0; i < kKeys.size(); ++i) {
-        if (i > 0) out += i + 1 == kKeys.size() ? " or " : ", ";
-        out += kKeys[i].name;
+    for (std::size_t i = 0; i < kSortKeyRows.size(); ++i) {
+        if (i > 0) out += i + 1 == kSortKeyRows.size() ? " or " : ", ";
+        out += kSortKeyRows[i].name;
     }
     return out;
 }
 
 std::string_view sortKeyName(SortKey key) {
-    return entry(key).name;
+    return sortKeyRow(key).name;
 }
 
 std::optional<SortKey> sortKeyFromName(std::string_view name) {
-    for (const SortKeyRow& key : kKeys) {
+    for (const SortKeyRow& key : kSortKeyRows) {
         if (key.name == name) return key.key;
     }
     return std::nullopt;
@@ -55,12 +47,12 @@ std::string sortOrderText(const SortOrder& order) {
 }
 
 std::optional<Field> sortKeyField(SortKey key) {
-    return entry(key).value ? std::optional<Field>(entry(key).field) : std::nullopt;
+    return sortKeyRow(key).value ? std::optional<Field>(sortKeyRow(key).field) : std::nullopt;
 }
 
 std::vector<SortKey> sortKeysOf(Source source) {
     std::vector<SortKey> keys;
-    for (const SortKeyRow& key : kKeys) {
+    for (const SortKeyRow& key : kSortKeyRows) {
         const std::optional<Field> field = sortKeyField(key.key);
         if (!field || sourceFormat(source).has(*field)) keys.push_back(key.key);
     }
@@ -73,7 +65,7 @@ bool sourceHasKey(Source source, SortKey key) {
 }
 
 std::string_view sortOrderPhrase(const SortOrder& order) {
-    return order.ascending ? entry(order.key).ascending : entry(order.key).descending;
+    return order.ascending ? sortKeyRow(order.key).ascending : sortKeyRow(order.key).descending;
 }
 
 }  // namespace tarnwick

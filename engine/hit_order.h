@@ -37,7 +37,7 @@ struct SortKeyRow {
     Field field;
     KeyRead read;
 };
-inline constexpr std::array<SortKeyRow, 6> kKeys{{
+inline constexpr std::array<SortKeyRow, 6> kSortKeyRows{{
     {SortKey::Relevance, "relevance", "", "", std::nullopt, Field::Title, KeyRead::Whole},
     {SortKey::Seeds, "seeds", "most seeds first", "fewest seeds first", HitKey::Seeds, Field::Seeds, KeyRead::Whole},
     {SortKey::Peers, "peers", "most peers first", "fewest peers first", HitKey::Peers, Field::Peers, KeyRead::Whole},
@@ -48,28 +48,28 @@ inline constexpr std::array<SortKeyRow, 6> kKeys{{
 
 constexpr bool keyRowsInOrder() {
     std::size_t values = 0;
-    for (std::size_t i = 0; i < kKeys.size(); ++i) {
-        if (kKeys[i].key != static_cast<SortKey>(i)) return false;
-        values += kKeys[i].value ? 1 : 0;
+    for (std::size_t i = 0; i < kSortKeyRows.size(); ++i) {
+        if (kSortKeyRows[i].key != static_cast<SortKey>(i)) return false;
+        values += kSortKeyRows[i].value ? 1 : 0;
     }
     return values == kHitKeyCount;
 }
 static_assert(keyRowsInOrder(), "one row per key, in the order of SortKey, one per value");
 
 constexpr const SortKeyRow& sortKeyRow(SortKey key) {
-    return kKeys[static_cast<std::size_t>(key)];
+    return kSortKeyRows[static_cast<std::size_t>(key)];
 }
 
 // The row whose value is `value`. Read for every ranked hit and filtered record: a look-up.
 constexpr const SortKeyRow& sortKeyRow(HitKey value) {
     constexpr std::array<std::size_t, kHitKeyCount> kRowOf = [] {
         std::array<std::size_t, kHitKeyCount> at{};
-        for (std::size_t i = 0; i < kKeys.size(); ++i) {
-            if (kKeys[i].value) at[static_cast<std::size_t>(*kKeys[i].value)] = i;
+        for (std::size_t i = 0; i < kSortKeyRows.size(); ++i) {
+            if (kSortKeyRows[i].value) at[static_cast<std::size_t>(*kSortKeyRows[i].value)] = i;
         }
         return at;
     }();
-    return kKeys[kRowOf[static_cast<std::size_t>(value)]];
+    return kSortKeyRows[kRowOf[static_cast<std::size_t>(value)]];
 }
 
 // An order of hits. Every key but relevance runs descending unless `ascending`; relevance has one
