@@ -80,6 +80,9 @@ void completeRequest(const CliOptions& options, SearchRequest& request) {
     choice.csen_search = &GLOBALS::csen_search;
     choice.threads = options.threads;
     choice.cacheBase = options.cacheBase ? *options.cacheBase : readTorrentCache();
+    choice.magnet = readMagnetOptions();
+    if (options.magnetName) choice.magnet.name = true;
+    if (options.trackers) choice.magnet.trackers = *options.trackers;
     if (!options.noCache) choice.checkpointFolder = readCheckpointFolder();
     choice.awaitWriter = true;
     request.cursor = options.cursor;

@@ -9,6 +9,7 @@
 #include "cli/cli_options.h"
 #include "engine/collection_scan.h"
 #include "engine/scan_inputs.h"
+#include "engine/magnet_link.h"
 #include "engine/source.h"
 
 namespace tarnwick {
@@ -39,7 +40,7 @@ struct StartRefusal {
 };
 
 // Completes the options from the settings read at start-up (GLOBALS, filled by loadSettings) and
-// the configuration file (torrent cache), making the window's start checks in its order: an empty
+// the configuration file (torrent cache, magnet options), making the window's start checks in its order: an empty
 // query after trimming, no known source ("N/A" or any other text), a dump path that does not exist.
 // --source all takes the --dump CODE=PATH dumps, else the configured ones that exist (the others
 // named in `notes`); one named that does not exist is refused, and so is no dump at all.

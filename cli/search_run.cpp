@@ -184,14 +184,17 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
             const CollectionInputs collection = collectionOf(request, after);
             if (request.format == OutputFormat::Html) {
                 error = runCollectionScan(request.query, collection, state, pages,
-                                          HtmlFragmentFormat(request.choice.cacheBase), HtmlListingNote());
+                                          HtmlFragmentFormat(request.choice.cacheBase, request.choice.magnet),
+                                          HtmlListingNote());
             } else {
-                error = runCollectionScan(request.query, collection, state, pages, JsonHitFormat(), JsonListingNote());
+                error = runCollectionScan(request.query, collection, state, pages, JsonHitFormat(request.choice.magnet),
+                                          JsonListingNote());
             }
         } else if (request.format == OutputFormat::Html) {
-            error = runScan(request.query, inputs, state, pages, HtmlFragmentFormat(request.choice.cacheBase));
+            error = runScan(request.query, inputs, state, pages,
+                            HtmlFragmentFormat(request.choice.cacheBase, request.choice.magnet));
         } else {
-            error = runScan(request.query, inputs, state, pages, JsonHitFormat());
+            error = runScan(request.query, inputs, state, pages, JsonHitFormat(request.choice.magnet));
         }
         pages.hideProgress();
         if (pages.closed()) {

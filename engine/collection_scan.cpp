@@ -1,11 +1,13 @@
 #include "engine/collection_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -41,36 +43,34 @@ public:
             const std::uint32_t before = sequence_.load(std::memory_order_acquire);
             if ((before & 1U) != 0) continue;
             const bool set = set_.load(kRelaxed);
-            HitRank bar;
-            bar.value = value_.load(kRelaxed);
-            bar.score = score_.load(kRelaxed);
-            bar.source = source_.load(kRelaxed);
-            bar.offset = offset_.load(kRelaxed);
+            std::array<std::uint64_t, kWords> words{};
+            for (std::size_t i = 0; i < kWords; ++i) words[i] = words_[i].load(kRelaxed);
             std::atomic_thread_fence(std::memory_order_acquire);
             if (sequence_.load(kRelaxed) != before) continue;
-            return !set || ranksBefore(rank, bar, ascending);
+            if (!set) return true;
+            HitRank bar;
+            std::memcpy(static_cast<void*>(&bar), words.data(), sizeof bar);
+            return ranksBefore(rank, bar, ascending);
         }
     }
     // One writer at a time.
     void raise(const HitRank& rank) {
+        std::array<std::uint64_t, kWords> words{};
+        std::memcpy(words.data(), &rank, sizeof rank);
         const std::uint32_t now = sequence_.load(kRelaxed);
         sequence_.store(now + 1, kRelaxed);
         std::atomic_thread_fence(std::memory_order_release);
-        value_.store(rank.value, kRelaxed);
-        score_.store(rank.score, kRelaxed);
-        source_.store(rank.source, kRelaxed);
-        offset_.store(rank.offset, kRelaxed);
+        for (std::size_t i = 0; i < kWords; ++i) words_[i].store(words[i], kRelaxed);
         set_.store(true, kRelaxed);
         sequence_.store(now + 2, std::memory_order_release);
     }
 
 private:
+    static_assert(std::is_trivially_copyable_v<HitRank>);
+    static constexpr std::size_t kWords = (sizeof(HitRank) + 7) / 8;
     std::atomic<std::uint32_t> sequence_{0};
     std::atomic<bool> set_{false};
-    std::atomic<double> value_{0};
-    std::atomic<int> score_{0};
-    std::atomic<std::uint8_t> source_{0};
-    std::atomic<std::int64_t> offset_{0};
+    std::array<std::atomic<std::uint64_t>, kWords> words_{};
 };
 
 // Where the hits a dump's run made into bytes go, from that dump's merge thread.
@@ -564,7 +564,7 @@ std::optional<ScanError> runCollectionCount(std::string_view query, const Collec
     try {
         CountTally tally;
         NoHits none;
-        const HtmlFragmentFormat unused(inputs.choice.cacheBase);
+        const HtmlFragmentFormat unused(inputs.choice.cacheBase, inputs.choice.magnet);
         const Reading reading = readSideBySide(query, inputs, searchedDumps(inputs), state, unused, tuning,
                                                std::nullopt, 0, tally, none, &tally.groups());
         if (std::optional<ScanError> error = readingError(reading, &tally.groups(), state)) return error;
@@ -580,7 +580,7 @@ std::optional<ScanError> runCollectionCount(std::string_view query, const Collec
 PageOutcome runCollectionPage(std::string_view query, const CollectionInputs& inputs, SearchState& state,
                               const ScanTuning& tuning) {
     SinglePage sink;
-    const HtmlFragmentFormat html(inputs.choice.cacheBase);
+    const HtmlFragmentFormat html(inputs.choice.cacheBase, inputs.choice.magnet);
     const HtmlListingNote note;
     PageOutcome outcome;
     outcome.error = runCollectionScan(query, inputs, state, sink, html, note, tuning);

@@ -9,6 +9,7 @@
 
 #include "engine/hit_format.h"
 #include "engine/hit_order.h"
+#include "engine/magnet_link.h"
 #include "engine/page_sink.h"
 #include "engine/scan_error.h"
 #include "engine/scan_inputs.h"
@@ -56,7 +57,7 @@ std::optional<ScanError> runCount(std::string_view query, const ScanInputs& inpu
 std::uint64_t runCheck(std::string_view query, const ScanInputs& inputs);
 
 // The window's run, ended at its first page: the page's hits made by `format`, or as HTML fragments
-// with the cache address of `inputs` when it is null.
+// with the cache address and magnet options of `inputs` when it is null.
 struct PageOutcome {
     // The page; nothing when no hit was emitted.
     std::optional<std::string> page;

@@ -7,6 +7,7 @@
 
 #include "engine/hit_filter.h"
 #include "engine/hit_order.h"
+#include "engine/magnet_link.h"
 #include "engine/sort_cursor.h"
 #include "engine/source.h"
 
@@ -21,6 +22,8 @@ struct SearchChoice {
     const std::atomic<bool>* csen_search = nullptr;
     // Scheme and host of the torrent-cache service, without a trailing "/".
     std::string cacheBase;
+    // What each result's magnet link carries besides the info hash.
+    MagnetOptions magnet;
     // Threads that read and examine the units of the fast scan at once: 0 picks one per core
     // (scanThreadCount), 1 scans on the calling thread. The results never depend on it.
     unsigned threads = 0;

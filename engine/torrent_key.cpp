@@ -30,8 +30,12 @@ struct DigitTables {
 };
 constexpr DigitTables kDigits;
 
-int hexValue(char c) { return kDigits.hex[static_cast<unsigned char>(c)]; }
-int base32Value(char c) { return kDigits.base32[static_cast<unsigned char>(c)]; }
+int hexValue(char c) {
+    return kDigits.hex[static_cast<unsigned char>(c)];
+}
+int base32Value(char c) {
+    return kDigits.base32[static_cast<unsigned char>(c)];
+}
 
 bool readHex(std::string_view text, std::array<std::uint8_t, 20>& bytes) {
     int bad = 0;

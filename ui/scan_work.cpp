@@ -31,6 +31,7 @@ WorkSettings snapshotGlobals() {
     settings.choice.stop_search = &GLOBALS::stop_search;
     settings.choice.csen_search = &GLOBALS::csen_search;
     settings.choice.cacheBase = readTorrentCache();
+    settings.choice.magnet = readMagnetOptions();
     settings.choice.checkpointFolder = readCheckpointFolder();
     return settings;
 }

@@ -28,8 +28,9 @@ struct WorkSettings {
     // Indexed by Source.
     std::array<std::string, kSourceCount> dumpPaths;
     // The categories, the process-wide flags themselves (they are read while the run goes on), the
-    // cache address, where gzip checkpoints are kept (readCheckpointFolder; empty keeps none), and
-    // the window's order and filters for the source that runs.
+    // cache address, the magnet links' options, where gzip checkpoints are kept
+    // (readCheckpointFolder; empty keeps none), and the window's order and filters for the source
+    // that runs.
     SearchChoice choice;
     // The window's session, which continues a paused run for RESUME and MORE, and the owner of the
     // state it runs on; without them every run is a fresh one.
@@ -37,8 +38,8 @@ struct WorkSettings {
     std::shared_ptr<SearchState> stateOwner;
 };
 
-// Takes the copy. Reads the torrent-cache address from the configuration file; call it on the
-// user-interface thread.
+// Takes the copy. Reads the torrent-cache address and the magnet options from the configuration
+// file; call it on the user-interface thread.
 WorkSettings snapshotGlobals();
 
 // The work functions of the three workers: each scans its own source's dump for `query` and

@@ -11,9 +11,9 @@
 namespace tarnwick {
 namespace {
 
-HitRank rankAt(Source source, std::int64_t offset, double value) {
+HitRank rankAt(Source source, std::int64_t offset, std::int64_t value) {
     HitRank rank;
-    rank.value = value;
+    rank.value = KeyValue::whole(value);
     rank.score = 1;
     rank.source = static_cast<std::uint8_t>(source);
     rank.offset = offset;
