@@ -8,8 +8,8 @@
 
 #include "cli/cli_options.h"
 #include "engine/collection_scan.h"
-#include "engine/scan_inputs.h"
 #include "engine/magnet_link.h"
+#include "engine/scan_inputs.h"
 #include "engine/source.h"
 
 namespace tarnwick {
