@@ -31,7 +31,7 @@ struct ScanInputs {
     const std::atomic<bool>* csen_search = nullptr;
     // Scheme and host of the torrent-cache service, without a trailing "/".
     std::string cacheBase;
-    // Threads that read and examine the units of the fast scan at once: 0 picks one per core
+    // Threads that read and examine the units of the fast scan at once: 0 picks one per usable CPU
     // (scanThreadCount), 1 scans on the calling thread. The results never depend on it.
     unsigned threads = 0;
     // Folder where gzip checkpoints are kept, so that a later scan of the same gzip dump inflates

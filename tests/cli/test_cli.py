@@ -7,14 +7,18 @@ Expected pages come from oracle.py (a separate line-by-line model) or, in CliGol
 written out by hand.
 """
 
+import bz2
+import fcntl
 import json
 import os
 import pty
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
+import termios
 import sys
 import threading
 import time
@@ -651,6 +655,30 @@ class PtyRun:
         return self.proc.returncode, out, status
 
 
+def wait_until_asleep(pid, holding=None, drained=None, timeout=30):
+    """Waits until every thread of the process sleeps, seen twice in a row: with `holding`, while it
+    has that file open; with `drained` (the write end of a pipe it reads), once it has read it all."""
+    deadline = time.monotonic() + timeout
+    seen = 0
+    while seen < 2:
+        if time.monotonic() > deadline:
+            raise AssertionError("process %d never waited" % pid)
+        time.sleep(0.01)
+        try:
+            tasks = os.listdir("/proc/%d/task" % pid)
+            # The state follows the name in parentheses, which may hold anything.
+            asleep = all(read("/proc/%d/task/%s/stat" % (pid, t)).rsplit(b")", 1)[1].split()[0] == b"S"
+                         for t in tasks)
+            if holding is not None:
+                fds = "/proc/%d/fd" % pid
+                asleep = asleep and any(os.readlink(os.path.join(fds, fd)) == holding for fd in os.listdir(fds))
+        except FileNotFoundError:
+            raise AssertionError("process %d ended" % pid)
+        if drained is not None:
+            asleep = asleep and struct.unpack("i", fcntl.ioctl(drained, termios.FIONREAD, b"\0" * 4))[0] == 0
+        seen = seen + 1 if asleep else 0
+
+
 class CliCrowdedDump(unittest.TestCase):
     """Hits whose every field renders six times its size: memory stays bounded by design, also with
     as many threads as a scan takes (a dump large enough that every one of them holds a unit)."""
@@ -1021,6 +1049,36 @@ class CliBzip2(unittest.TestCase):
         for threads in ("2", "6"):
             with self.subTest(threads=threads):
                 self.assertTrue(self.search(damaged, options + ["--threads", threads]) == one, "output differs")
+
+    def test_default_thread_count_follows_the_cpus_the_tool_may_use(self):
+        # Counted while the tool waits on a FIFO for more of a bzip2 dump: its scan and its decoder
+        # have started every thread they take.
+        lines = b"".join(b"%04X|Zebrafish %d|Movies|u|t|100|m|1|1|1|1262347200|1|\n" % (i, i) for i in range(3))
+        packed = bz2.compress(lines)
+
+        def threads_of_a_run(options, cpus):
+            fifo = os.path.join(self.dir, "threads.fifo")
+            os.mkfifo(fifo)
+            fd = os.open(fifo, os.O_RDWR)
+            try:
+                tool = PtyRun(search_args("KAT", fifo, self.TERM.decode(), options), self.dir,
+                              preexec=lambda: os.sched_setaffinity(0, cpus))
+                os.write(fd, packed)
+                wait_until_asleep(tool.proc.pid, drained=fd)
+                count = len(os.listdir("/proc/%d/task" % tool.proc.pid))
+            finally:
+                os.close(fd)
+                os.remove(fifo)
+            rc, _, status = tool.finish()
+            self.assertEqual((rc, status), (0, finished(3)))
+            return count
+
+        usable = sorted(os.sched_getaffinity(0))
+        for n in (1, 2):
+            if len(usable) < n:
+                continue
+            with self.subTest(cpus=n):
+                self.assertEqual(threads_of_a_run([], set(usable[:n])), threads_of_a_run(["--threads", str(n)], usable))
 
 
 class CliInterrupt(unittest.TestCase):
