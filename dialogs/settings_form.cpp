@@ -1,12 +1,15 @@
 #include "dialogs/settings_form.h"
 
 #include <QByteArray>
+#include <QCheckBox>
 #include <QColor>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <string>
 
 #include "config/config_store.h"
@@ -15,6 +18,7 @@
 namespace {
 
 const QColor kDarkSlateGray(0x2F, 0x4F, 0x4F);
+const QColor kDarkRed(0x8B, 0x00, 0x00);
 
 QString fromBytes(const std::string& bytes) {
     return QString::fromLocal8Bit(QByteArray::fromStdString(bytes));
@@ -67,6 +71,13 @@ QPushButton* browseButton(QWidget* parent, const char* name) {
     return button;
 }
 
+QLabel* wrappedText(QWidget* parent, const char* name, const char* text) {
+    QLabel* label = caption(parent, name, text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
 }  // namespace
 
 SettingsForm::SettingsForm(QWidget* parent) : FixedDialog(parent) {
@@ -86,6 +97,24 @@ void SettingsForm::InitializeComponent() {
     label3 = caption(this, "label3", "Bitsnoop Magnet File Location:");
     BITDlgBtn = browseButton(this, "BITDlgBtn");
     BITMagTxtBox = pathBox(this, "BITMagTxtBox");
+    MagnetNameChkBox = new QCheckBox(QStringLiteral("Put the torrent's name in its magnet link"), this);
+    MagnetNameChkBox->setObjectName(QStringLiteral("MagnetNameChkBox"));
+    setTextColour(MagnetNameChkBox, QPalette::WindowText);
+    label4 = caption(this, "label4", "Trackers added to every magnet link, one a line:");
+    TrackersTxtBox = new QPlainTextEdit(this);
+    TrackersTxtBox->setObjectName(QStringLiteral("TrackersTxtBox"));
+    TrackersTxtBox->setFont(verdana());
+    TrackersTxtBox->setTabChangesFocus(true);
+    TrackersTxtBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    setTextColour(TrackersTxtBox, QPalette::Text);
+    label5 = wrappedText(this, "label5",
+                         "With its name and trackers in the link, a torrent program shows the name at once and "
+                         "finds peers without waiting for the DHT. Addresses start with udp://, http://, https:// "
+                         "or wss://.");
+    TrackersMsgLabel = wrappedText(this, "TrackersMsgLabel", "");
+    QPalette warning = TrackersMsgLabel->palette();
+    warning.setColor(QPalette::WindowText, kDarkRed);
+    TrackersMsgLabel->setPalette(warning);
 
     placeSizedToText(label1, 9, 13);
     place(KATMagTxtBox, 12, 29, 277, 21);
@@ -96,18 +125,26 @@ void SettingsForm::InitializeComponent() {
     placeSizedToText(label3, 9, 109);
     place(BITMagTxtBox, 12, 125, 277, 21);
     place(BITDlgBtn, 295, 125, 78, 21);
-    fixClientSize(385, 159);
+    place(MagnetNameChkBox, 12, 159, 361, 17);
+    placeSizedToText(label4, 9, 183);
+    place(TrackersTxtBox, 12, 199, 361, 64);
+    place(label5, 12, 267, 361, 39);
+    place(TrackersMsgLabel, 12, 312, 361, 39);
+    fixClientSize(385, 354);
 
     setTabOrder(KATMagTxtBox, KATDlgBtn);
     setTabOrder(KATDlgBtn, TPBMagTxtBox);
     setTabOrder(TPBMagTxtBox, TBPDlgBtn);
     setTabOrder(TBPDlgBtn, BITMagTxtBox);
     setTabOrder(BITMagTxtBox, BITDlgBtn);
+    setTabOrder(BITDlgBtn, MagnetNameChkBox);
+    setTabOrder(MagnetNameChkBox, TrackersTxtBox);
     KATMagTxtBox->setFocus();
 
     connect(KATDlgBtn, &QPushButton::clicked, this, &SettingsForm::KATDlgBtn_Click);
     connect(TBPDlgBtn, &QPushButton::clicked, this, &SettingsForm::TBPDlgBtn_Click);
     connect(BITDlgBtn, &QPushButton::clicked, this, &SettingsForm::BITDlgBtn_Click);
+    connect(TrackersTxtBox, &QPlainTextEdit::textChanged, this, &SettingsForm::TrackersTxtBox_TextChanged);
 }
 
 void SettingsForm::firstShown() {
@@ -125,6 +162,16 @@ void SettingsForm::SettingsForm_Load() {
     KATMagTxtBox->setText(fromBytes(paths.kat_source));
     TPBMagTxtBox->setText(fromBytes(paths.tpb_source));
     BITMagTxtBox->setText(fromBytes(paths.bit_source));
+    const MagnetKeys magnet = readMagnetKeys();
+    MagnetNameChkBox->setChecked(magnet.name == "1");
+    // One a line, refused ones too, so that the message names them.
+    TrackersTxtBox->setPlainText(fromBytes(magnet.trackers)
+                                     .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+                                     .join(QLatin1Char('\n')));
+}
+
+void SettingsForm::TrackersTxtBox_TextChanged() {
+    TrackersMsgLabel->setText(fromBytes(typedMagnetKeys(false, toBytes(TrackersTxtBox->toPlainText())).problem));
 }
 
 void SettingsForm::KATDlgBtn_Click() {
@@ -148,4 +195,5 @@ void SettingsForm::SettingsForm_FormClosed() {
     GLOBALS::tpb_source = toBytes(TPBMagTxtBox->text());
     GLOBALS::bit_source = toBytes(BITMagTxtBox->text());
     saveDumpPaths({GLOBALS::kat_source, GLOBALS::tpb_source, GLOBALS::bit_source});
+    saveMagnetKeys(typedMagnetKeys(MagnetNameChkBox->isChecked(), toBytes(TrackersTxtBox->toPlainText())).keys);
 }

@@ -32,6 +32,7 @@ struct WorkSettings {
     const std::atomic<bool>* stop_search = nullptr;
     const std::atomic<bool>* csen_search = nullptr;
     std::string cacheBase;
+    MagnetOptions magnet;
     // The window's order and filters for the source that runs.
     SortOrder order;
     HitFilter filter;
@@ -43,8 +44,8 @@ struct WorkSettings {
     std::shared_ptr<SearchState> stateOwner;
 };
 
-// Takes the copy. Reads the torrent-cache address from the configuration file; call it on the
-// user-interface thread.
+// Takes the copy. Reads the torrent-cache address and the magnet options from the configuration
+// file; call it on the user-interface thread.
 WorkSettings snapshotGlobals();
 
 // The work functions of the three workers: each scans its own source's dump for `query` and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,9 @@ struct DumpOpenOptions {
     // may take (0: CheckpointCache::capFor the dump's size).
     std::int64_t checkpointSpacing = CheckpointCache::kSpacing;
     std::size_t checkpointCap = 0;
+    // The run's stop, seen while the dump is read before the scan begins (the bytes checkpoints
+    // were noted from are checked); none when null.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // The threads a decompressor decodes on for `threads` requested: that many, or for 0

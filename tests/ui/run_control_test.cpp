@@ -528,7 +528,9 @@ namespace {
 TEST_F(UiRunControl, SortedPagesReportTheirOrderAndFilters) {
     ResultChoice choice;
     choice.setOrder(SortOrder{SortKey::Seeds, false});
-    ASSERT_EQ(choice.setFilterTexts(FilterTexts{"", "", "", "", "", true}), std::nullopt);
+    FilterTexts verified;
+    verified[static_cast<std::size_t>(Limit::Verified)] = "1";
+    ASSERT_EQ(choice.setFilterTexts(verified), std::nullopt);
     control.setResultChoice(&choice);
     control.SearchBtn_Click();
     ASSERT_EQ(view.started.size(), 1u);

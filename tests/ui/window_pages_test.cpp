@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 
@@ -374,6 +375,48 @@ private Q_SLOTS:
             menu->actions()[texts.indexOf(QStringLiteral("Open Magnet Link"))]->trigger();
             QCOMPARE(urls.urls, QList<QUrl>{QUrl(QStringLiteral("magnet:?xt=urn:btih:HASHB1"))});
         }
+        menu->close();
+    }
+
+    // A link with the torrent's name and trackers reaches the opener, the clipboard and the link menu
+    // whole, and a client's parser (QUrlQuery) reads back the hash, the title and the trackers.
+    void namedMagnetLinkIsHandedOverWhole() {
+        const QByteArray title = "Gamma & Co #1 100%+= \"q\" <i>x</i> caf\xE9 &dn=a&tr=b";
+        dir->write(QStringLiteral("bit.txt"), "HASHB1|" + title + "|Audio Music|http://info.test/1|x\n");
+        dir->write(QStringLiteral("config.ini"),
+                   configFor(QStringLiteral("BIT"), QString(), QString(), dir->path(QStringLiteral("bit.txt"))) +
+                       "magnet_name = 1\r\nmagnet_trackers = udp://t.example:1/a http://t.example/b?c=1&d#e\r\n");
+        UrlLog urls(*form, false);
+        showResult();
+        const QString href =
+            js(QStringLiteral("document.querySelector(\"a[href^='magnet:']\").getAttribute('href')")).toString();
+        const QUrlQuery query{QUrl(href)};
+        QCOMPARE(query.queryItemValue(QStringLiteral("xt"), QUrl::FullyDecoded), QStringLiteral("urn:btih:HASHB1"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("dn"), QUrl::FullyDecoded),
+                 QString::fromUtf8("Gamma & Co #1 100%+= \"q\" <i>x</i> caf\u00e9 &dn=a&tr=b"));
+        QCOMPARE(query.allQueryItemValues(QStringLiteral("tr"), QUrl::FullyDecoded),
+                 (QStringList{"udp://t.example:1/a", "http://t.example/b?c=1&d#e"}));
+
+        // Clicked, with no program for it: handed to the opener, then copied.
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(clickElement(*form, QStringLiteral("a[href^='magnet:']")));
+        QVERIFY(waitFor([&] { return log.boxes.size() == 2; }));
+        QCOMPARE(urls.urls.size(), 1);
+        QCOMPARE(QString::fromLatin1(urls.urls[0].toEncoded()), href);
+        QCOMPARE(QGuiApplication::clipboard()->text(), href);
+
+        QMenu* menu = openContextMenu(QStringLiteral("a[href^='magnet:']"));
+        QVERIFY(menu);
+        int copies = 0;
+        for (QAction* action : menu->actions()) {
+            if (!action->text().startsWith(QLatin1String("Copy ")) || !action->text().endsWith(QLatin1String("Link")))
+                continue;
+            QGuiApplication::clipboard()->clear();
+            action->trigger();
+            QCOMPARE(QGuiApplication::clipboard()->text(), href);
+            ++copies;
+        }
+        QVERIFY(copies > 0);
         menu->close();
     }
 
