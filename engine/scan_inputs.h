@@ -24,7 +24,7 @@ struct SearchChoice {
     std::string cacheBase;
     // What each result's magnet link carries besides the info hash.
     MagnetOptions magnet;
-    // Threads that read and examine the units of the fast scan at once: 0 picks one per core
+    // Threads that read and examine the units of the fast scan at once: 0 picks one per usable CPU
     // (scanThreadCount), 1 scans on the calling thread. The results never depend on it.
     unsigned threads = 0;
     // Folder where gzip checkpoints are kept, so that a later scan of the same gzip dump inflates

@@ -16,7 +16,7 @@ struct DumpOpenOptions {
     DumpOpenOptions() = default;
     explicit DumpOpenOptions(unsigned decodeThreads) : threads(decodeThreads) {}
 
-    // Threads a decompressor that decodes in parallel may use (0: one per core, bounded).
+    // Threads a decompressor that decodes in parallel may use (0: defaultThreadCount).
     unsigned threads = 0;
     // Folder of the gzip checkpoints a read of a gzip file notes and later reads start from; empty
     // keeps none.
@@ -30,8 +30,8 @@ struct DumpOpenOptions {
     const std::atomic<bool>* stop = nullptr;
 };
 
-// The threads a decompressor decodes on for `threads` requested: that many, or for 0 one per
-// core, at most 16.
+// The threads a decompressor decodes on for `threads` requested: that many, or for 0
+// defaultThreadCount.
 unsigned decodeThreadCount(unsigned threads);
 
 // A dump opened for the scan, or why it cannot be read.

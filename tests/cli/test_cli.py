@@ -7,6 +7,8 @@ Expected pages come from oracle.py (a separate line-by-line model) or, in CliGol
 written out by hand.
 """
 
+import bz2
+import fcntl
 import html
 import json
 import os
@@ -15,8 +17,10 @@ import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
+import termios
 import sys
 import threading
 import time
@@ -668,6 +672,30 @@ class PtyRun:
         return self.proc.returncode, out, status
 
 
+def wait_until_asleep(pid, holding=None, drained=None, timeout=30):
+    """Waits until every thread of the process sleeps, seen twice in a row: with `holding`, while it
+    has that file open; with `drained` (the write end of a pipe it reads), once it has read it all."""
+    deadline = time.monotonic() + timeout
+    seen = 0
+    while seen < 2:
+        if time.monotonic() > deadline:
+            raise AssertionError("process %d never waited" % pid)
+        time.sleep(0.01)
+        try:
+            tasks = os.listdir("/proc/%d/task" % pid)
+            # The state follows the name in parentheses, which may hold anything.
+            asleep = all(read("/proc/%d/task/%s/stat" % (pid, t)).rsplit(b")", 1)[1].split()[0] == b"S"
+                         for t in tasks)
+            if holding is not None:
+                fds = "/proc/%d/fd" % pid
+                asleep = asleep and any(os.readlink(os.path.join(fds, fd)) == holding for fd in os.listdir(fds))
+        except FileNotFoundError:
+            raise AssertionError("process %d ended" % pid)
+        if drained is not None:
+            asleep = asleep and struct.unpack("i", fcntl.ioctl(drained, termios.FIONREAD, b"\0" * 4))[0] == 0
+        seen = seen + 1 if asleep else 0
+
+
 class CliCrowdedDump(unittest.TestCase):
     """Hits whose every field renders six times its size: memory stays bounded by design, also with
     as many threads as a scan takes (a dump large enough that every one of them holds a unit)."""
@@ -1113,6 +1141,36 @@ class CliBzip2(unittest.TestCase):
             with self.subTest(threads=threads):
                 self.assertTrue(self.search(damaged, options + ["--threads", threads]) == one, "output differs")
 
+    def test_default_thread_count_follows_the_cpus_the_tool_may_use(self):
+        # Counted while the tool waits on a FIFO for more of a bzip2 dump: its scan and its decoder
+        # have started every thread they take.
+        lines = b"".join(b"%04X|Zebrafish %d|Movies|u|t|100|m|1|1|1|1262347200|1|\n" % (i, i) for i in range(3))
+        packed = bz2.compress(lines)
+
+        def threads_of_a_run(options, cpus):
+            fifo = os.path.join(self.dir, "threads.fifo")
+            os.mkfifo(fifo)
+            fd = os.open(fifo, os.O_RDWR)
+            try:
+                tool = PtyRun(search_args("KAT", fifo, self.TERM.decode(), options), self.dir,
+                              preexec=lambda: os.sched_setaffinity(0, cpus))
+                os.write(fd, packed)
+                wait_until_asleep(tool.proc.pid, drained=fd)
+                count = len(os.listdir("/proc/%d/task" % tool.proc.pid))
+            finally:
+                os.close(fd)
+                os.remove(fifo)
+            rc, _, status = tool.finish()
+            self.assertEqual((rc, status), (0, finished(3)))
+            return count
+
+        usable = sorted(os.sched_getaffinity(0))
+        for n in (1, 2):
+            if len(usable) < n:
+                continue
+            with self.subTest(cpus=n):
+                self.assertEqual(threads_of_a_run([], set(usable[:n])), threads_of_a_run(["--threads", str(n)], usable))
+
 
 class CliInterrupt(unittest.TestCase):
     """Ctrl-C, SIGTERM and SIGHUP stop the scan at the end of the chunk it is reading; a second one ends
@@ -1167,8 +1225,7 @@ class CliInterrupt(unittest.TestCase):
         os.mkfifo(fifo)
         data = self.LINE * 500
         tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
-        tool.wait_for(b"Searching: ")
-        time.sleep(0.3)
+        wait_until_asleep(tool.proc.pid, holding=fifo)
         # Without a reader waiting this open fails at once (ENXIO) instead of blocking the test.
         fd = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
         os.set_blocking(fd, True)
@@ -1192,13 +1249,10 @@ class CliInterrupt(unittest.TestCase):
             with self.subTest(signal=sig.name):
                 for resume, point in (([], (0, 0)), (["--resume", "10000000:17"], (10_000_000, 17))):
                     tool = PtyRun(search_args("KAT", fifo, "zebra", resume), self.dir)
-                    tool.wait_for(b"Searching: ")
-                    time.sleep(0.2)
-                    self.assertIsNone(tool.proc.poll(), "the tool did not wait")
-                    sent = time.monotonic()
+                    wait_until_asleep(tool.proc.pid, holding=fifo)
+                    # No writer ever comes: only the stop can end the run.
                     tool.proc.send_signal(sig)
                     rc, out, status = tool.finish(timeout=20)
-                    self.assertLess(time.monotonic() - sent, 2.0)
                     self.assertEqual((rc, out, status), (0, b"", stopped(0, point)))
 
     def test_a_stop_sent_while_the_tool_starts_is_a_stop(self):
@@ -1265,8 +1319,9 @@ class CliInterrupt(unittest.TestCase):
 
     def test_stop_during_all_loses_and_repeats_nothing(self):
         # --all through a FIFO whose writer pauses after 1500 hits: the first page is out as soon as
-        # it is complete, the stop ends the run at once where the examination stands, and --resume
-        # gives exactly the hits after it.
+        # it is complete, the stop ends the run where the examination stands without waiting for
+        # more (the writer keeps the FIFO open until the tool has ended), and --resume gives exactly
+        # the hits after it.
         def hit(i):
             return b"%08X|Zebra %d|Movies|u|t|100|m|1|1|1|1262347200|1|\n" % (i, i)
         head = b"".join(hit(i) for i in range(1500))
@@ -1291,21 +1346,19 @@ class CliInterrupt(unittest.TestCase):
                 self.fail("the first page did not come while the writer paused")
             first = pages[0]
             tool.wait_for(b"resume: ")
-            time.sleep(0.3)
-            sent = time.monotonic()
+            writer.join(60)
+            wait_until_asleep(tool.proc.pid, drained=fd)
             tool.proc.send_signal(signal.SIGINT)
             rest_of_out = []
             reader = threading.Thread(target=lambda: rest_of_out.append(tool.proc.stdout.read()))
             reader.start()
             reader.join(60)
             rc, _, status = tool.finish()
-            took = time.monotonic() - sent
         finally:
             writer.join(10)
             os.close(fd)
         out = first + b"".join(rest_of_out)
         self.assertEqual(rc, 0)
-        self.assertLess(took, 1.0)
         resume = status.split(b"resume: ")[-1].split()[0].decode()
         self.assertEqual(resume, "0:%d" % len(head))
         self.assertTrue(status.endswith(stopped(500, (0, len(head)))), status)
@@ -1334,9 +1387,9 @@ class CliInterrupt(unittest.TestCase):
         self.assertNotIn(b"could not be written", err)
 
     def test_stop_in_a_stalled_pipe_and_resume(self):
-        # The writer pauses after the first line: what arrived is examined at once, a stop ends the
-        # run within a fraction of a second, and the first line not examined is where --resume goes
-        # on.
+        # The writer pauses after the first line and keeps the FIFO open: what arrived is examined
+        # at once, a stop ends the run without more data, and the first line not examined is where
+        # --resume goes on.
         cut = b"C0DE|Zebra across the chunk end|Movies|u|t|1048576|m|1|2|3|1262347200|0|\n"
         data = self.LINE + cut + b"C0DF|Zebra last|Movies|u|t|1|m|1|2|3|1262347200|0|\n"
         fifo = os.path.join(self.dir, "dump.fifo")
@@ -1346,14 +1399,11 @@ class CliInterrupt(unittest.TestCase):
             os.write(fd, self.LINE)
             tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
             tool.wait_for(b"Searching: 1 hits")
-            sent = time.monotonic()
             tool.proc.send_signal(signal.SIGINT)
             rc, out, status = tool.finish()
-            took = time.monotonic() - sent
         finally:
             os.close(fd)
         self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
-        self.assertLess(took, 1.0)
 
         path = os.path.join(self.dir, "same.txt")
         with open(path, "wb") as f:

@@ -26,6 +26,28 @@
 
 using namespace windowtest;
 
+namespace {
+
+// Children of this process running the program `name`, those ended but not yet reaped included.
+int childrenNamed(const QByteArray& name) {
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    int count = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...": the name may hold anything, so the fields after it count from the last ')'.
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('(');
+        const qsizetype close = text.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        const QList<QByteArray> after = text.mid(close + 2).split(' ');
+        if (after.size() > 1 && after[1] == self && text.mid(open + 1, close - open - 1) == name) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
 class WindowPagesTest : public QObject {
     Q_OBJECT
 
@@ -217,16 +239,21 @@ private Q_SLOTS:
             const QString marker = grabber ? QStringLiteral("#hash_txt") : QStringLiteral("p");
             QVERIFY(js(QStringLiteral("var a = document.createElement('a'); a.id = 'js'; a.textContent = 'run';"
                                       " a.href = \"javascript:'<h1 id=replaced>x</h1>'\";"
-                                      " document.body.appendChild(a); true"))
+                                      " document.body.appendChild(a);"
+                                      " var b = document.createElement('a'); b.id = 'after'; b.textContent = 'web';"
+                                      " b.href = 'http://info.test/after'; document.body.appendChild(b); true"))
                         .toBool());
             QVERIFY(clickElement(*form, QStringLiteral("#js")));
             QVERIFY(js(QStringLiteral("document.getElementById('js').focus(); true")).toBool());
             QTest::keyClick(Browser(*form)->focusProxy(), Qt::Key_Return);
-            QTest::qWait(300);
+            // A web link followed after them: once it is opened, the view has handled both before.
+            QVERIFY(clickElement(*form, QStringLiteral("#after")));
+            QVERIFY(waitFor([&] { return !urls.urls.isEmpty(); }));
             QCOMPARE(countElements(*form, QStringLiteral("#replaced")), 0);
             QCOMPARE(countElements(*form, marker), 1);
             QCOMPARE(js(QStringLiteral("document.fgColor")).toString(), QStringLiteral("#2F4F4F"));
-            QVERIFY(urls.urls.isEmpty());
+            QCOMPARE(urls.urls, QList<QUrl>{QUrl(QStringLiteral("http://info.test/after"))});
+            urls.urls.clear();
         }
         showResult();
         QCOMPARE(js(QStringLiteral("document.linkColor")).toString(), QStringLiteral("#2F4F4F"));
@@ -292,7 +319,8 @@ private Q_SLOTS:
             QCOMPARE(log.boxes.last().text, QString::fromUtf8(kNoMagnetProgram));
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("magnet:?xt=urn:btih:HASHB1"));
         } else {
-            QTest::qWait(300);
+            // Once the opener is reaped, its exit status has been judged.
+            QVERIFY(waitFor([&] { return childrenNamed("xdg-open") == 0; }));
             QCOMPARE(log.boxes.size(), 1);
             QCOMPARE(QGuiApplication::clipboard()->text(), QString());
         }
@@ -310,9 +338,9 @@ private Q_SLOTS:
         for (int i = 0; i < 10; ++i)
             for (const char* id : {"#js", "#blocked", "#web", "a[target='_blank']"})
                 QVERIFY(clickElement(*form, QString::fromLatin1(id)));
+        // The last click asks for a window after all the others: each page asked for exists by now.
         QVERIFY(waitFor([&] { return urls.urls.size() == 20; }));
-        QTest::qWait(500);
-        QCOMPARE(int(form->findChildren<QWebEnginePage*>().size()), pages);
+        QVERIFY(waitFor([&] { return int(form->findChildren<QWebEnginePage*>().size()) == pages; }));
         if (renderers > 0) QVERIFY(waitFor([&] { return rendererCount() <= renderers; }, 5000));
         QCOMPARE(countElements(*form, QStringLiteral("p")), 1);
     }
