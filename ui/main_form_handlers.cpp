@@ -29,6 +29,7 @@
 #include "ui/message_boxes.h"
 #include "ui/result_choice_controls.h"
 #include "ui/scan_work.h"
+#include "ui/source_menu.h"
 #include "ui/string_table.h"
 
 using tarnwick::Source;
@@ -42,20 +43,7 @@ QString fromBytes(const std::string& bytes) {
 }  // namespace
 
 bool MainForm::scanBusy() const {
-    return std::any_of(workers_.begin(), workers_.end(), [](const BackgroundWorker* w) { return w->isBusy(); });
-}
-
-QAction* MainForm::sourceEntry(Source source) const {
-    switch (source) {
-        case Source::KAT: return kickAssTorrentsToolStripMenuItem;
-        case Source::TPB: return thePirateBayToolStripMenuItem;
-        case Source::BIT: return bitsnoopToolStripMenuItem;
-    }
-    return bitsnoopToolStripMenuItem;
-}
-
-BackgroundWorker* MainForm::worker(Source source) const {
-    return workers_[static_cast<std::size_t>(source)];
+    return worker_->isBusy();
 }
 
 void MainForm::showEvent(QShowEvent* event) {
@@ -137,18 +125,12 @@ void MainForm::sourceSelectButton_TextChanged() {
     if (choiceControls_ == nullptr) return;
     // The entries' marks are set before the button's text, the stored code only after it.
     std::optional<Source> active;
-    for (const Source source : {Source::BIT, Source::TPB, Source::KAT})
-        if (sourceEntry(source)->isChecked()) active = source;
+    for (std::size_t entry = 0; entry < sourceEntries_.size(); ++entry)
+        if (sourceEntry(entry)->isChecked()) active = tarnwick::sourceEntries()[entry].source;
     choiceControls_->sourceChanged(active);
 }
-void MainForm::bitsnoopToolStripMenuItem_Click() {
-    sourcePanel_.bitsnoopToolStripMenuItem_Click();
-}
-void MainForm::thePirateBayToolStripMenuItem_Click() {
-    sourcePanel_.thePirateBayToolStripMenuItem_Click();
-}
-void MainForm::kickAssTorrentsToolStripMenuItem_Click() {
-    sourcePanel_.kickAssTorrentsToolStripMenuItem_Click();
+void MainForm::sourceEntry_Click(std::size_t entry) {
+    sourcePanel_.entryClicked(entry);
 }
 void MainForm::SearchBtn_Click() {
     runControl_.SearchBtn_Click();
@@ -169,13 +151,7 @@ void MainForm::StatusTimer_Tick() {
     runControl_.StatusTimer_Tick();
 }
 
-void MainForm::KATWorker_RunWorkerCompleted(const std::optional<std::string>& result) {
-    runControl_.workerCompleted(result, relay_->takeWarnings());
-}
-void MainForm::TPBWorker_RunWorkerCompleted(const std::optional<std::string>& result) {
-    runControl_.workerCompleted(result, relay_->takeWarnings());
-}
-void MainForm::BITWorker_RunWorkerCompleted(const std::optional<std::string>& result) {
+void MainForm::SourceWorker_RunWorkerCompleted(const std::optional<std::string>& result) {
     runControl_.workerCompleted(result, relay_->takeWarnings());
 }
 
@@ -249,20 +225,21 @@ void MainForm::startStatusTimer() {
 void MainForm::stopStatusTimer() {
     StatusTimer->stop();
 }
-bool MainForm::workerBusy(Source source) {
-    return worker(source)->isBusy();
+bool MainForm::workerBusy() {
+    return worker_->isBusy();
 }
 
-void MainForm::startWorker(Source source, const std::string& query) {
+void MainForm::startWorker(const tarnwick::RunStart& run) {
     tarnwick::WorkSettings settings = tarnwick::snapshotGlobals();
     settings.session = session_;
     settings.stateOwner = state_;
-    settings.order = choice_.effectiveOrder(source);
-    settings.filter = choice_.effectiveFilter(source);
-    worker(source)->runWorkerAsync([work = tarnwick::workFunction(source), query, settings = std::move(settings),
-                                    state = state_, relay = relay_]() -> BackgroundWorker::Result {
+    settings.order = run.order;
+    settings.filter = run.filter;
+    worker_->setObjectName(QString::fromStdString(tarnwick::sourceEntries()[run.entry].workerName));
+    worker_->runWorkerAsync([entry = run.entry, query = run.query, settings = std::move(settings), state = state_,
+                             relay = relay_]() -> BackgroundWorker::Result {
         try {
-            return work(query, settings, *state, *relay);
+            return tarnwick::SourceWorker_DoWork(entry, query, settings, *state, *relay);
         } catch (const std::exception& failure) {
             // The scan catches its own failures; this keeps anything else off the thread pool.
             relay->showError(failure.what());
@@ -274,9 +251,6 @@ void MainForm::startWorker(Source source, const std::string& query) {
 
 bool MainForm::categoryTicked(int index) {
     return box(index + 1)->isChecked();
-}
-bool MainForm::sourceChecked(Source source) {
-    return sourceEntry(source)->isChecked();
 }
 
 bool MainForm::fileExists(const std::string& path) {
@@ -296,11 +270,11 @@ void MainForm::clickSearchButton() {
 
 // tarnwick::SourcePanelView
 
-bool MainForm::entryChecked(Source source) {
-    return sourceEntry(source)->isChecked();
+bool MainForm::entryChecked(std::size_t entry) {
+    return sourceEntry(entry)->isChecked();
 }
-void MainForm::setEntryChecked(Source source, bool checked) {
-    sourceEntry(source)->setChecked(checked);
+void MainForm::setEntryChecked(std::size_t entry, bool checked) {
+    sourceEntry(entry)->setChecked(checked);
 }
 
 void MainForm::setSourceButtonText(const std::string& text) {

@@ -40,7 +40,7 @@ void RunControl::PerformSearch(bool resume) {
     view_.startStatusTimer();
     state_.MagFileSize = view_.fileSize(key.dumpPath);
     lastRun_ = std::move(key);
-    view_.startWorker(lastRun_->source, query);
+    view_.startWorker({lastRun_->entry, query, lastRun_->order, lastRun_->filter});
 }
 
 RunControl::RunKey RunControl::currentKey() {
@@ -49,14 +49,15 @@ RunControl::RunKey RunControl::currentKey() {
     for (std::size_t i = 0; i < key.categories.size(); ++i)
         key.categories[i] = view_.categoryTicked(static_cast<int>(i));
     key.caseSensitive = GLOBALS::csen_search.load();
-    // KickassTorrents wins over ThePirateBay; no mark at all means Bitsnoop.
-    key.source = view_.sourceChecked(Source::KAT)   ? Source::KAT
-                 : view_.sourceChecked(Source::TPB) ? Source::TPB
-                                                    : Source::BIT;
-    key.dumpPath = configuredDumpPath(key.source);
+    // At most one entry is checked; the last checked in menu order wins, and with none the first
+    // is taken (a search without a source is refused before).
+    for (std::size_t entry = 0; entry < sourceEntries().size(); ++entry)
+        if (view_.entryChecked(entry)) key.entry = entry;
+    const Source source = sourceEntries()[key.entry].source;
+    key.dumpPath = configuredDumpPath(source);
     if (choice_ != nullptr) {
-        key.order = choice_->effectiveOrder(key.source);
-        key.filter = choice_->effectiveFilter(key.source);
+        key.order = choice_->effectiveOrder(source);
+        key.filter = choice_->effectiveFilter(source);
     }
     return key;
 }
@@ -65,15 +66,11 @@ bool RunControl::resumable() {
     return !lastRun_ || currentKey() == *lastRun_;
 }
 
-bool RunControl::anyWorkerBusy() {
-    return view_.workerBusy(Source::KAT) || view_.workerBusy(Source::TPB) || view_.workerBusy(Source::BIT);
-}
-
 void RunControl::SearchBtn_Click() {
     const std::string caption = view_.caption();
     const bool continues = caption == kCaptionResume || caption == kCaptionMore;
     if (caption != kCaptionStop && !continues && caption != kCaptionSearch) return;
-    if (anyWorkerBusy()) {
+    if (view_.workerBusy()) {
         GLOBALS::stop_search = true;
         return;
     }
@@ -128,7 +125,8 @@ void RunControl::workerCompleted(const std::optional<std::string>& result, const
     }
     const bool sorted = lastRun_ && !lastRun_->order.relevance();
     const std::string warned = warnings.empty() ? std::string() : " - " + warnings;
-    const std::string suffix = (lastRun_ ? choiceSuffix(lastRun_->source) : std::string()) + warned;
+    const std::string suffix =
+        (lastRun_ ? choiceSuffix(sourceEntries()[lastRun_->entry].source) : std::string()) + warned;
     const std::string count = std::to_string(state_.ResultCnt.load()) +
                               (sorted ? " of " + groupedCount(state_.MatchCnt.load()) : std::string());
     // What changed while the run went on (the query edited, a box ticked) leaves nothing to resume.

@@ -7,6 +7,7 @@
 #include "engine/search_state.h"
 #include "ui/result_choice.h"
 #include "ui/run_view.h"
+#include "ui/source_menu.h"
 
 namespace tarnwick {
 
@@ -30,8 +31,8 @@ public:
     // is in relevance order, unfiltered. Must outlive the run control.
     void setResultChoice(const ResultChoice* choice) { choice_ = choice; }
 
-    // Checks, confirms (unless `resume`), resets the state and starts the worker of the checked
-    // source. Refusals (empty query, no source, not confirmed) change nothing.
+    // Checks, confirms (unless `resume`), resets the state and starts the worker on the checked
+    // source entry. Refusals (empty query, no source, not confirmed) change nothing.
     void PerformSearch(bool resume);
     // Does what the caption says.
     void SearchBtn_Click();
@@ -41,8 +42,8 @@ public:
     void SearchBox_Enter();
     void SearchBox_TextChanged();
     void StatusTimer_Tick();
-    // Completion of any of the three workers, with the scan's result and its warnings, which the
-    // status line shows after the outcome.
+    // Completion of the worker, with the scan's result and its warnings, which the status line
+    // shows after the outcome.
     void workerCompleted(const std::optional<std::string>& result, const std::string& warnings = {});
     // Sets the caption to "SEARCH" and nothing else.
     void resetCaption();
@@ -54,7 +55,7 @@ private:
         std::string query;
         std::array<bool, 10> categories{};
         bool caseSensitive = false;
-        Source source = Source::BIT;
+        std::size_t entry = 0;
         std::string dumpPath;
         SortOrder order;
         HitFilter filter;
@@ -64,8 +65,6 @@ private:
     RunKey currentKey();
     // The run that RESUME or MORE continues, and that it still may.
     bool resumable();
-
-    bool anyWorkerBusy();
 
     // ", most seeds first; verified" after the status line's count; empty for the default choice.
     std::string choiceSuffix(Source source) const { return choice_ != nullptr ? choice_->statusSuffix(source) : ""; }

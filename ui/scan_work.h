@@ -32,7 +32,7 @@ struct WorkSettings {
     const std::atomic<bool>* stop_search = nullptr;
     const std::atomic<bool>* csen_search = nullptr;
     std::string cacheBase;
-    // The window's order and filters for the source that runs.
+    // The order and filters of the run.
     SortOrder order;
     HitFilter filter;
     // Where gzip checkpoints are kept (readCheckpointFolder); empty keeps none.
@@ -47,18 +47,11 @@ struct WorkSettings {
 // user-interface thread.
 WorkSettings snapshotGlobals();
 
-// The work functions of the three workers: each scans its own source's dump for `query` and
-// returns the result page, or nothing (no hit, invalid query, failure). They run on the worker
-// thread and touch no window: messages go to `messages`, which may block until acknowledged.
-std::optional<std::string> KATWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
-                                            ScanMessages& messages);
-std::optional<std::string> TPBWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
-                                            ScanMessages& messages);
-std::optional<std::string> BITWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
-                                            ScanMessages& messages);
-
-using WorkFunction = std::optional<std::string> (*)(const std::string&, const WorkSettings&, SearchState&,
-                                                    ScanMessages&);
-WorkFunction workFunction(Source source);
+// The worker's work: searches the dump of source menu entry `entry` (sourceEntries()) for `query`
+// and returns the result page, or nothing (no hit, invalid query, failure). Runs on the worker
+// thread and touches no window: messages go to `messages`, which may block until acknowledged.
+std::optional<std::string> SourceWorker_DoWork(std::size_t entry, const std::string& query,
+                                               const WorkSettings& settings, SearchState& state,
+                                               ScanMessages& messages);
 
 }  // namespace tarnwick

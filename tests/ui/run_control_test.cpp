@@ -53,13 +53,14 @@ struct FakeRunView : RunView {
         ++timerStarts;
     }
     void stopStatusTimer() override { timerRunning = false; }
-    bool workerBusy(Source s) override { return busy.count(s) != 0; }
-    void startWorker(Source s, const std::string& q) override {
-        started.emplace_back(s, q);
+    bool workerBusy() override { return !busy.empty(); }
+    void startWorker(const RunStart& run) override {
+        const Source s = sourceEntries()[run.entry].source;
+        started.emplace_back(s, run.query);
         busy.insert(s);
     }
     bool categoryTicked(int index) override { return ticks.at(index); }
-    bool sourceChecked(Source s) override { return checkedEntries.count(s) != 0; }
+    bool entryChecked(std::size_t entry) override { return checkedEntries.count(sourceEntries()[entry].source) != 0; }
     bool fileExists(const std::string& path) override { return files.count(path) != 0; }
     std::int64_t fileSize(const std::string& path) override { return files.at(path); }
     void hideCategoryPanel() override { panelHidden = true; }
