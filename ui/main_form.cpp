@@ -23,6 +23,7 @@
 #include "ui/background_worker.h"
 #include "ui/browser_page.h"
 #include "ui/design_metrics.h"
+#include "ui/elided_label.h"
 #include "ui/link_opener.h"
 #include "ui/message_boxes.h"
 #include "ui/result_choice_controls.h"
@@ -167,8 +168,11 @@ void MainForm::createStatusStrip(const DesignScale& scale) {
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);
-    StatusLabel = new QLabel(QStringLiteral("Idle"), statusStrip1);
+    StatusLabel = new ElidedLabel(statusStrip1);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel->setFullText(QStringLiteral("Idle"));
+    // The text gives up its room before the buttons at the strip's right end do (their smallest
+    // size is their whole text).
     toolStripSpring = new QLabel(QString(32, QLatin1Char(' ')), statusStrip1);
     toolStripSpring->setObjectName(QStringLiteral("toolStripSpring"));
     sourceSelectButton = new QToolButton(statusStrip1);

@@ -33,6 +33,7 @@ class QToolButton;
 class QWebEngineView;
 
 class AnchorLayout;
+class ElidedLabel;
 class BackgroundWorker;
 class LinkOpener;
 class ResultChoiceControls;
@@ -83,7 +84,7 @@ private:
     QAction* aboutToolStripMenuItem = nullptr;
     QStatusBar* statusStrip1 = nullptr;
     QProgressBar* ProgressBar = nullptr;
-    QLabel* StatusLabel = nullptr;
+    ElidedLabel* StatusLabel = nullptr;
     QLabel* toolStripSpring = nullptr;
     QToolButton* sourceSelectButton = nullptr;
     // bitsnoopToolStripMenuItem, thePirateBayToolStripMenuItem, kickAssTorrentsToolStripMenuItem:

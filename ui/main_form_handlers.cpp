@@ -26,6 +26,7 @@
 #include "engine/file_status.h"
 #include "ui/background_worker.h"
 #include "ui/browser_page.h"
+#include "ui/elided_label.h"
 #include "ui/message_boxes.h"
 #include "ui/result_choice_controls.h"
 #include "ui/scan_work.h"
@@ -152,7 +153,7 @@ void MainForm::StatusTimer_Tick() {
 }
 
 void MainForm::SourceWorker_RunWorkerCompleted(const std::optional<std::string>& result) {
-    runControl_.workerCompleted(result, relay_->takeWarnings());
+    runControl_.workerCompleted(result, relay_->takeWarnings(), relay_->takeFailure());
 }
 
 void MainForm::checkBox1_CheckedChanged() {
@@ -194,7 +195,7 @@ void MainForm::setCaption(const std::string& caption) {
     SearchBtn->setText(fromBytes(caption));
 }
 void MainForm::setStatusText(const std::string& text) {
-    StatusLabel->setText(fromBytes(text));
+    StatusLabel->setFullText(fromBytes(text));
 }
 void MainForm::setProgress(int percent) {
     ProgressBar->setValue(percent);
@@ -242,7 +243,7 @@ void MainForm::startWorker(const tarnwick::RunStart& run) {
             return tarnwick::SourceWorker_DoWork(entry, query, settings, *state, *relay);
         } catch (const std::exception& failure) {
             // The scan catches its own failures; this keeps anything else off the thread pool.
-            relay->showError(failure.what());
+            relay->failed({tarnwick::ScanError::Kind::Failure, failure.what()});
             state->ResultCnt = 0;
             return std::nullopt;
         }

@@ -26,7 +26,7 @@ std::optional<std::string> doWork(Source source, const std::string& query, const
                               ? settings.session->nextPage(query, inputs, settings.stateOwner)
                               : runScanPage(query, inputs, state);
     for (const std::string& warning : outcome.warnings) messages.showWarning(warning);
-    if (outcome.error) messages.showError(outcome.error->text);
+    if (outcome.error) messages.failed(*outcome.error);
     return std::move(outcome.page);
 }
 

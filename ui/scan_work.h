@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/scan.h"
+#include "engine/scan_error.h"
 #include "engine/scan_session.h"
 #include "engine/search_state.h"
 #include "engine/source.h"
@@ -18,6 +19,8 @@ class ScanMessages {
 public:
     virtual ~ScanMessages() = default;
     virtual void showError(const std::string& text) = 0;
+    // The run ended in `error`: shows its text.
+    virtual void failed(const ScanError& error) { showError(error.text); }
     // A warning about the data that did not keep the run from going on; never blocks.
     virtual void showWarning(const std::string& text) { static_cast<void>(text); }
 };

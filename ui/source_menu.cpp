@@ -10,8 +10,7 @@ const std::vector<SourceEntry>& sourceEntries() {
         const auto& formats = allSourceFormats();
         for (auto format = formats.rbegin(); format != formats.rend(); ++format)
             made.push_back({std::string(format->code), std::string(format->serviceName),
-                            std::string(format->menuEntryName), std::string(format->code) + "Worker",
-                            format->source});
+                            std::string(format->menuEntryName), std::string(format->code) + "Worker", format->source});
         return made;
     }();
     return entries;

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/query.h"
+#include "ui/elided_label.h"
 #include "ui/main_form.h"
 #include "window_main.h"
 #include "window_support.h"
@@ -471,6 +473,59 @@ private Q_SLOTS:
             const std::size_t length = tarnwick::queryLength(std::string_view(typed.data(), typed.size()));
             QCOMPARE(length, std::min<std::size_t>(tarnwick::queryLength(text.toUtf8().toStdString()),
                                                    tarnwick::kMaxQueryLength));
+        }
+    }
+
+    // However long the status text, the buttons at the strip's right end keep their whole room: the
+    // text is cut with "…" and is whole in its tooltip and accessible name. TARNWICK_TEST_SCALE names
+    // the scale the run is set up for.
+    void statusTextNeverHidesTheButtons() {
+        const double scale = qEnvironmentVariableIsSet("TARNWICK_TEST_SCALE")
+                                 ? qEnvironmentVariable("TARNWICK_TEST_SCALE").toDouble()
+                                 : 1.0;
+        // An order, every limit and a dump that is no text: the longest status line a run gives.
+        QByteArray dump("\0binary\n", 8);
+        dump += katLine("A", "alpha", "Movies", "1073741824", "1", "9", "1", "1600000000", "1");
+        dir->write(QStringLiteral("kat.txt"), dump);
+        dir->write(QStringLiteral("config.ini"),
+                   configFor(QStringLiteral("KAT"), dir->path(QStringLiteral("kat.txt")), QString(), QString()) +
+                       "sort_order = seeds:desc\r\nmin_size = 700M\r\nmax_size = 1.5G\r\nmin_seeds = 5\r\n"
+                       "since = 2020-01-01\r\nuntil = 2021-12-31\r\nverified_only = 1\r\n");
+        open();
+        QCOMPARE(form->devicePixelRatioF(), scale);
+        search(*form, QStringLiteral("alpha"));
+        const QString status = waitForCompletion(*form);
+        QVERIFY2(status.contains(QStringLiteral("does not look like")) && status.contains(QStringLiteral("verified")),
+                 qPrintable(status));
+        QCOMPARE(StatusLabel(*form)->toolTip(), status);
+        QCOMPARE(StatusLabel(*form)->accessibleName(), status);
+
+        // The default size as a window manager leaves it on this screen, and narrower.
+        const int screenWidth = form->screen()->availableGeometry().width();
+        for (const int width : {std::min(form->width(), screenWidth), screenWidth * 2 / 3}) {
+            form->resize(width, form->height());
+            QVERIFY(waitFor([&] { return statusStrip1(*form)->width() == form->width(); }));
+            QApplication::processEvents();
+            QStringList cut;
+            for (const char* name : {"orderSelectButton", "filterSelectButton", "sourceSelectButton"}) {
+                auto* button = form->findChild<QToolButton*>(QString::fromLatin1(name));
+                QVERIFY(button);
+                const QRect at(button->mapTo(form.get(), QPoint(0, 0)), button->size());
+                if (!button->isVisible() || !form->rect().contains(at) || button->width() < button->sizeHint().width())
+                    cut << QStringLiteral("%1 at %2,%3 %4x%5 of %6 px")
+                               .arg(QString::fromLatin1(name))
+                               .arg(at.x())
+                               .arg(at.y())
+                               .arg(at.width())
+                               .arg(at.height())
+                               .arg(form->width());
+            }
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+            // The text gave way, and still reads whole.
+            auto* label = dynamic_cast<ElidedLabel*>(StatusLabel(*form));
+            QVERIFY(label);
+            QVERIFY2(label->elided(), qPrintable(QString::number(label->width())));
+            QCOMPARE(label->text(), status);
         }
     }
 
