@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -97,6 +98,9 @@ ResultChoiceControls::ResultChoiceControls(QWidget* window, QStatusBar* strip, Q
     verified_ = new QCheckBox(QStringLiteral("Verified only"));
     verified_->setObjectName(QStringLiteral("verifiedBox"));
     form->addRow(QString(), verified_);
+    auto* units = new QLabel(QStringLiteral("Sizes in bytes, or with K, M, G or T (1024-based): 700M, 1.5G"));
+    units->setObjectName(QStringLiteral("sizeUnitsLabel"));
+    form->addRow(units);
     auto* apply = new QPushButton(QStringLiteral("Apply"));
     apply->setObjectName(QStringLiteral("filterApplyBtn"));
     apply->setDefault(true);
@@ -166,6 +170,8 @@ void ResultChoiceControls::buildOrderMenu() {
         action->setChecked(entry.order == current);
         orderGroup_->addAction(action);
         connect(action, &QAction::triggered, this, [this, order = entry.order] {
+            // The order in force chosen again changes nothing, so MORE and RESUME stay on offer.
+            if (order == choice_.order()) return;
             choice_.setOrder(order);
             choice_.save();
             showChoice();
@@ -203,6 +209,11 @@ void ResultChoiceControls::applyFilters() {
     texts.since = since_->text().trimmed().toStdString();
     texts.until = until_->text().trimmed().toStdString();
     texts.verifiedOnly = verified_->isChecked();
+    if (texts == choice_.filterTexts()) {
+        // Nothing changed, so MORE and RESUME stay on offer.
+        panel_->hide();
+        return;
+    }
     if (const std::optional<std::string> problem = choice_.setFilterTexts(texts)) {
         // The pop-up would close under the message box and lose what was typed.
         panel_->hide();
@@ -240,6 +251,10 @@ void ResultChoiceControls::applyFilters() {
 }
 
 void ResultChoiceControls::clearFilters() {
+    if (choice_.filterTexts() == tarnwick::FilterTexts{}) {
+        panel_->hide();
+        return;
+    }
     choice_.setFilterTexts(tarnwick::FilterTexts{});
     choice_.save();
     panel_->hide();
@@ -257,6 +272,14 @@ void ResultChoiceControls::showChoice() {
     // The status line names the limits in force; the strip keeps room for the source button.
     filterButton_->setText(text(limits.empty() ? "Filter: none" : "Filter: on"));
     filterButton_->setToolTip(text((limits.empty() ? std::string("No limits") : "Limits: " + limits)));
+    // A source that has nothing to limit offers no pop-up of greyed fields.
+    const bool limitable = minSize_->isEnabled() || maxSize_->isEnabled() || minSeeds_->isEnabled() ||
+                           since_->isEnabled() || until_->isEnabled() || verified_->isEnabled();
+    filterButton_->setEnabled(limitable);
+    if (!limitable)
+        filterButton_->setToolTip(source_ ? text(std::string(tarnwick::sourceFormat(*source_).serviceName) +
+                                                 " has no limits: its records hold no size, seeds or date")
+                                          : QStringLiteral("No source chosen, so there is nothing to limit"));
     for (QAction* action : orderGroup_->actions())
         action->setChecked(action->objectName() == QString::fromStdString("order:" + tarnwick::sortOrderText(order)));
 }

@@ -178,12 +178,40 @@ private Q_SLOTS:
         QVERIFY(!form->findChild<QCheckBox*>(QStringLiteral("verifiedBox"))->isEnabled());
         panel->hide();
 
-        // BIT has no key: only relevance, and the stored choice waits for a source that has it.
+        // BIT has no key: only relevance, and the stored choice waits for a source that has it. It has
+        // nothing to limit either: no pop-up of greyed fields, and the button says why.
         bitsnoopToolStripMenuItem(*form)->trigger();
         QCOMPARE(offered(), QStringList{"order:relevance"});
         QCOMPARE(button->text(), QStringLiteral("Order: Relevance"));
+        auto* filter = form->findChild<QToolButton*>(QStringLiteral("filterSelectButton"));
+        QVERIFY(!filter->isEnabled());
+        QVERIFY2(filter->toolTip().startsWith(QStringLiteral("Bitsnoop has no limits")), qPrintable(filter->toolTip()));
+        filter->click();
+        QVERIFY(!panel->isVisible());
         thePirateBayToolStripMenuItem(*form)->trigger();
         QCOMPARE(button->text(), QStringLiteral("Order: Smallest"));
+    }
+
+    // Enter on the pop-up as it was opened changes nothing, so MORE stays; a changed limit resets the
+    // button. The pop-up says what a size takes.
+    void unchangedFiltersKeepTheCaption() {
+        open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        auto* filter = form->findChild<QToolButton*>(QStringLiteral("filterSelectButton"));
+        auto* panel = form->findChild<QFrame*>(QStringLiteral("FilterPanel"));
+        auto* units = form->findChild<QLabel*>(QStringLiteral("sizeUnitsLabel"));
+        QVERIFY(units && units->text().contains(QStringLiteral("K, M, G or T (1024-based)")));
+        SearchBtn(*form)->setText(QStringLiteral("MORE"));
+        for (const bool change : {false, true}) {
+            filter->click();
+            QVERIFY(waitFor([&] { return panel->isVisible(); }, 2000));
+            if (change) QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("700M"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(!panel->isVisible());
+            QCOMPARE(SearchBtn(*form)->text(), QString::fromLatin1(change ? "SEARCH" : "MORE"));
+            QCOMPARE(filter->text(), QString::fromLatin1(change ? "Filter: on" : "Filter: none"));
+        }
     }
 
     void switchingAndDeselectingSources() {
@@ -433,7 +461,7 @@ private Q_SLOTS:
         open();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        kickAssTorrentsToolStripMenuItem(*form)->trigger();
+        if (!kickAssTorrentsToolStripMenuItem(*form)->isChecked()) kickAssTorrentsToolStripMenuItem(*form)->trigger();
         auto* order = form->findChild<QToolButton*>(QStringLiteral("orderSelectButton"));
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Space}) {
             form->activateWindow();
