@@ -119,7 +119,7 @@ void SettingsForm::SettingsForm_Load() {
 }
 
 void SettingsForm::browseInto(QLineEdit* box) {
-    if (const std::optional<QString> path = FileDialog.showDialog(this)) box->setText(*path);
+    if (const std::optional<QString> path = FileDialog.showDialog(this, box->text())) box->setText(*path);
 }
 
 void SettingsForm::SettingsForm_FormClosed() {
