@@ -210,8 +210,9 @@ void MainForm::createSearchBar(AnchorLayout* layout, const DesignScale& scale) {
     SearchBox = new QLineEdit(client);
     SearchBox->setObjectName(QStringLiteral("SearchBox"));
     SearchBox->setFont(verdana(8.25));
-    // QLineEdit counts UTF-16 code units, as queryLength does.
-    SearchBox->setMaxLength(static_cast<int>(tarnwick::kMaxQueryLength));
+    // QLineEdit counts UTF-16 code units, as queryLength does. One more than a query holds, so that
+    // a paste past the limit shows and is cut with a notice (SearchBox_TextChanged).
+    SearchBox->setMaxLength(static_cast<int>(tarnwick::kMaxQueryLength) + 1);
     QPalette boxPalette = SearchBox->palette();
     boxPalette.setColor(QPalette::Text, kSlateGray);
     SearchBox->setPalette(boxPalette);

@@ -24,6 +24,7 @@
 #include "dialogs/settings_form.h"
 #include "engine/display_text.h"
 #include "engine/file_status.h"
+#include "engine/query.h"
 #include "ui/background_worker.h"
 #include "ui/browser_page.h"
 #include "ui/elided_label.h"
@@ -140,6 +141,16 @@ void MainForm::SearchBtn_Enter() {
     runControl_.SearchBtn_Enter();
 }
 void MainForm::SearchBox_TextChanged() {
+    const QString typed = SearchBox->text();
+    if (typed.size() > static_cast<qsizetype>(tarnwick::kMaxQueryLength)) {
+        // Never half of a character beyond U+FFFF.
+        qsizetype keep = static_cast<qsizetype>(tarnwick::kMaxQueryLength);
+        if (typed.at(keep - 1).isHighSurrogate()) --keep;
+        SearchBox->setText(typed.left(keep));
+        setStatusText("The query was cut to its first " + std::to_string(tarnwick::kMaxQueryLength) +
+                      " characters, as many as a search takes.");
+        return;
+    }
     runControl_.SearchBox_TextChanged();
 }
 void MainForm::SearchBox_Enter() {

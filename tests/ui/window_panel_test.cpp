@@ -6,9 +6,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -501,6 +503,16 @@ private Q_SLOTS:
             const std::size_t length = tarnwick::queryLength(std::string_view(typed.data(), typed.size()));
             QCOMPARE(length, std::min<std::size_t>(tarnwick::queryLength(text.toUtf8().toStdString()),
                                                    tarnwick::kMaxQueryLength));
+        }
+        // A paste past the limit is cut, and the status line says so; one that fits says nothing.
+        for (const int pasted : {1000, 1030}) {
+            SearchBox(*form)->clear();
+            StatusLabel(*form)->setText(QStringLiteral("Idle"));
+            QGuiApplication::clipboard()->setText(QString(pasted, QLatin1Char('p')));
+            SearchBox(*form)->paste();
+            QCOMPARE(SearchBox(*form)->text().size(), std::min(pasted, 1024));
+            QCOMPARE(StatusLabel(*form)->text().contains(QStringLiteral("cut to its first 1024 characters")),
+                     pasted > 1024);
         }
     }
 
