@@ -52,6 +52,8 @@ public:
 
     // True while the worker runs a scan.
     bool scanBusy() const;
+    // True while a paused run keeps its reader and decoders for MORE or RESUME.
+    bool scanKept() const { return session_->waiting(); }
     // Puts `text` (a warning from the start-up) in the status line until a search replaces it.
     void showStatus(const std::string& text) { setStatusText(text); }
     // The boxes the run control and the scan show; tests answer them through its hook.
