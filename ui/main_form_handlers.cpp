@@ -119,6 +119,7 @@ void MainForm::aboutToolStripMenuItem_Click() {
 void MainForm::magnetGrabberToolStripMenuItem_Click() {
     Browser->page()->runJavaScript(PageScript::writeDocument(resManager->text(QStringLiteral("MagGrabPage"))));
     Browser->page()->runJavaScript(PageScript::refuseScriptLinks());
+    Browser->page()->runJavaScript(PageScript::showViewFocus());
     SetDocColors();
 }
 
@@ -182,6 +183,7 @@ void MainForm::CatBtn_Click() {
 
 void MainForm::Browser_DocumentCompleted() {
     Browser->page()->runJavaScript(PageScript::refuseScriptLinks());
+    Browser->page()->runJavaScript(PageScript::showViewFocus());
     SetDocColors();
     placePage(resManager->text(QStringLiteral("WelcomeHtml")));
 }
