@@ -1,12 +1,15 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
 #include "engine/fast/fast_scan.h"
+#include "engine/magnet_link.h"
 #include "engine/query.h"
 #include "engine/scan.h"
 #include "engine/source_format.h"
+#include "engine/text_utils.h"
 #include "engine/web_address.h"
 
 namespace tarnwick {
@@ -18,7 +21,7 @@ constexpr std::string_view kUsage =
     "                       [--resume MFP:MCI|CURSOR] [--all] [--format html|jsonl] [--cache-base URL]\n"
     "                       [--threads N] [--no-cache] [--sort KEY[:asc|:desc]] [--min-size SIZE]\n"
     "                       [--max-size SIZE] [--min-seeds N] [--since YYYY-MM-DD] [--until YYYY-MM-DD]\n"
-    "                       [--verified] [--count] QUERY\n"
+    "                       [--verified] [--count] [--magnet-name] [--tracker URL]... QUERY\n"
     "       tarnwick-search --help | --version\n";
 
 constexpr std::string_view kHelpOptions =
@@ -55,6 +58,10 @@ constexpr std::string_view kHelpAfterCategories =
     "--format FORMAT   html (default): the result page exactly as the window gets it;\n"
     "                  jsonl: one JSON object per hit, in page order\n"
     "--cache-base URL  torrent-cache address (default: torrent_cache in the configuration file)\n"
+    "--magnet-name     magnet links carry the torrent's name (&dn=; default: magnet_name = 1 in the\n"
+    "                  configuration file)\n"
+    "--tracker URL     a tracker magnet links carry (&tr=), udp://, http://, https:// or wss://;\n"
+    "                  repeatable, in order; replaces magnet_trackers of the configuration file\n"
     "--threads N       scan threads, at most 64 (default 0: one per core, at most 16); results never\n"
     "                  differ; a larger N is taken as 64, with a note on stderr\n"
     "--no-cache        keep no gzip checkpoints (default: kept in $XDG_CACHE_HOME/tarnwick, with\n"
@@ -92,25 +99,49 @@ struct Flag {
 };
 
 constexpr Flag kFlags[] = {
-    {"--source", true}, {"--dump", true},     {"--categories", true}, {"--case-sensitive", false},
-    {"--resume", true}, {"--all", false},     {"--format", true},     {"--cache-base", true},
-    {"--help", false},  {"--threads", true},  {"--version", false},   {"--no-cache", false},
-    {"--sort", true},   {"--min-size", true}, {"--max-size", true},   {"--min-seeds", true},
-    {"--since", true},  {"--until", true},    {"--verified", false},  {"--count", false},
+    {"--source", true}, {"--dump", true},    {"--categories", true},   {"--case-sensitive", false},
+    {"--resume", true}, {"--all", false},    {"--format", true},       {"--cache-base", true},
+    {"--help", false},  {"--threads", true}, {"--version", false},     {"--no-cache", false},
+    {"--sort", true},   {"--count", false},  {"--magnet-name", false}, {"--tracker", true},
 };
 
-const Flag* findFlag(std::string_view name) {
-    for (const Flag& flag : kFlags) {
-        if (flag.name == name) return &flag;
+// The limits' options come from their table.
+const LimitRow* limitOption(std::string_view name) {
+    for (const LimitRow& row : kLimitRows) {
+        if (row.option == name) return &row;
     }
     return nullptr;
+}
+
+std::optional<Flag> findFlag(std::string_view name) {
+    for (const Flag& flag : kFlags) {
+        if (flag.name == name) return flag;
+    }
+    if (const LimitRow* row = limitOption(name)) return Flag{row->option, row->kind != LimitKind::Flag};
+    return std::nullopt;
+}
+
+// What the usage error says of a limit's value that does not read.
+std::string limitUsage(const LimitRow& row, const std::string& value) {
+    const std::string option(row.option);
+    switch (row.kind) {
+        case LimitKind::Size:
+            return option + " takes a size such as 700M or 1.5G (K, M, G or T, 1024-based), not '" + value + "'";
+        case LimitKind::Count:
+            if (!value.empty() && std::all_of(value.begin(), value.end(), isDigit))
+                return option + " takes a whole number up to " + std::to_string(INT64_MAX) + ", not '" + value + "'";
+            return option + " takes a whole number, not '" + value + "'";
+        case LimitKind::Day: return option + " takes a day of the calendar as YYYY-MM-DD, not '" + value + "'";
+        case LimitKind::Flag: break;
+    }
+    return option + " takes no value";
 }
 
 template <typename Int>
 std::optional<Int> parseDecimal(std::string_view text) {
     if (text.empty()) return std::nullopt;
     for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (!isDigit(c)) return std::nullopt;
     }
     Int value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -143,28 +174,13 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
     } else if (name == "--sort") {
         const auto order = parseSortOrder(value);
         if (!order) {
-            return "--sort takes relevance, seeds, peers, size, date or files, optionally followed by :asc or "
-                   ":desc, not '" +
-                   value + "'";
+            return "--sort takes " + sortKeyNames() + ", optionally followed by :asc or :desc, not '" + value + "'";
         }
         options.order = *order;
-    } else if (name == "--min-size" || name == "--max-size") {
-        const auto bytes = parseSizeLimit(value);
-        if (!bytes) {
-            return std::string(name) + " takes a size such as 700M or 1.5G (K, M, G or T, 1024-based), not '" + value +
-                   "'";
-        }
-        (name == "--min-size" ? options.filter.minSize : options.filter.maxSize) = *bytes;
-    } else if (name == "--min-seeds") {
-        const auto seeds = parseSeedsLimit(value);
-        if (!seeds) return "--min-seeds takes a whole number, not '" + value + "'";
-        options.filter.minSeeds = *seeds;
-    } else if (name == "--since" || name == "--until") {
-        auto day = parseDayLimit(value);
-        if (!day) return std::string(name) + " takes a day of the calendar as YYYY-MM-DD, not '" + value + "'";
-        (name == "--since" ? options.filter.since : options.filter.until) = std::move(*day);
-    } else if (name == "--verified") {
-        options.filter.verifiedOnly = true;
+    } else if (const LimitRow* row = limitOption(name)) {
+        std::optional<LimitValue> limit = readLimit(*row, row->kind == LimitKind::Flag ? "1" : value);
+        if (!limit) return limitUsage(*row, value);
+        options.filter.set(row->limit, std::move(*limit));
     } else if (name == "--count") {
         options.count = true;
     } else if (name == "--format") {
@@ -180,6 +196,13 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
         if (!base)
             return "--cache-base takes an http:// or https:// address such as https://example.org, not '" + value + "'";
         options.cacheBase = std::move(*base);
+    } else if (name == "--magnet-name") {
+        options.magnetName = true;
+    } else if (name == "--tracker") {
+        if (!isTrackerAddress(value))
+            return "--tracker takes a " + std::string(kTrackerSchemes) + " address, not '" + value + "'";
+        if (!options.trackers) options.trackers.emplace();
+        options.trackers->push_back(value);
     } else if (name == "--threads") {
         const auto threads = parseDecimal<unsigned>(value);
         if (!threads) return "--threads takes a decimal count, not '" + value + "'";
@@ -230,8 +253,8 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
         }
         const std::size_t eq = arg.find('=');
         const std::string_view name = std::string_view(arg).substr(0, eq);
-        const Flag* flag = findFlag(name);
-        if (flag == nullptr) {
+        const std::optional<Flag> flag = findFlag(name);
+        if (!flag) {
             error = error.value_or("unknown option '" + std::string(name) + "'");
             continue;
         }
@@ -253,10 +276,11 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
         if (options.help || options.version) return options;
     }
     if (error) return UsageError{*error};
-    if (options.filter.minSize && options.filter.maxSize && *options.filter.minSize > *options.filter.maxSize)
-        return UsageError{"--min-size is above --max-size"};
-    if (options.filter.since && options.filter.until && *options.filter.since > *options.filter.until)
-        return UsageError{"--since is after --until"};
+    if (const auto conflict = limitConflict(options.filter)) {
+        const LimitRow& least = limitRow(conflict->first);
+        return UsageError{std::string(least.option) + (least.kind == LimitKind::Day ? " is after " : " is above ") +
+                          std::string(limitRow(conflict->second).option)};
+    }
     if (options.cursor && options.order && *options.order != options.cursor->order) {
         return UsageError{"--resume names a page of the order " + sortOrderText(options.cursor->order) +
                           ", not of --sort " + sortOrderText(*options.order)};
@@ -268,6 +292,9 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
     if (options.count && (options.resume || options.cursor))
         return UsageError{"--count counts the whole dump: no --resume"};
     if (options.count && options.all) return UsageError{"--count prints one number: no --all"};
+    if (options.trackers) {
+        if (auto tooLong = trackersTooLong(*options.trackers)) return UsageError{"--tracker: " + *tooLong};
+    }
     if (words.empty()) return UsageError{"no QUERY given"};
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i > 0) options.query += ' ';

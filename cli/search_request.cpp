@@ -48,6 +48,9 @@ std::variant<SearchRequest, StartRefusal> prepareSearch(const CliOptions& option
     request.format = options.format;
     request.threads = options.threads;
     request.cacheBase = options.cacheBase ? *options.cacheBase : readTorrentCache();
+    request.magnet = readMagnetOptions();
+    if (options.magnetName) request.magnet.name = true;
+    if (options.trackers) request.magnet.trackers = *options.trackers;
     if (!options.noCache) request.checkpointFolder = readCheckpointFolder();
     return request;
 }

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "cli/cli_options.h"
+#include "engine/magnet_link.h"
 #include "engine/source.h"
 
 namespace tarnwick {
@@ -24,6 +25,7 @@ struct SearchRequest {
     bool all = false;
     OutputFormat format = OutputFormat::Html;
     std::string cacheBase;
+    MagnetOptions magnet;
     unsigned threads = 0;
     std::string checkpointFolder;  // empty: none kept
     std::string query;             // trimmed
@@ -35,7 +37,7 @@ struct StartRefusal {
 };
 
 // Completes the options from the settings read at start-up (GLOBALS, filled by loadSettings) and
-// the configuration file (torrent cache), making the window's start checks in its order: an empty
+// the configuration file (torrent cache, magnet options), making the window's start checks in its order: an empty
 // query after trimming, no known source ("N/A" or any other text), a dump path that does not exist.
 // Then an order or filter the source's records cannot give, and --all with an order other than
 // relevance on a dump that cannot be read again (a pipe), are refused with a message for the tool.

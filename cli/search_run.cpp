@@ -150,6 +150,7 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
     inputs.stop_search = &GLOBALS::stop_search;
     inputs.csen_search = &GLOBALS::csen_search;
     inputs.cacheBase = request.cacheBase;
+    inputs.magnet = request.magnet;
     inputs.threads = request.threads;
     inputs.filter = request.filter;
     inputs.order = request.order;
@@ -173,9 +174,9 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
         ConsolePages pages(request, state, out, err, progressFd);
         std::optional<ScanError> error;
         if (request.format == OutputFormat::Html) {
-            error = runScan(request.query, inputs, state, pages, HtmlFragmentFormat(request.cacheBase));
+            error = runScan(request.query, inputs, state, pages, HtmlFragmentFormat(request.cacheBase, request.magnet));
         } else {
-            error = runScan(request.query, inputs, state, pages, JsonHitFormat());
+            error = runScan(request.query, inputs, state, pages, JsonHitFormat(request.magnet));
         }
         pages.hideProgress();
         if (pages.closed()) {

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
+#include "engine/limit_table.h"
+#include "engine/magnet_link.h"
 #include "engine/source.h"
 
 // Every access opens GLOBALS::ini_file afresh for one read or one read-modify-write and reports
@@ -37,16 +40,11 @@ void saveSearchSource();
 // Never written back.
 std::string readTorrentCache();
 
-// The window's order and filters as the file holds them (keys sort_order, min_size, max_size,
-// min_seeds, since, until and verified_only of section "Search"); empty when missing.
+// The window's order and filters as the file holds them (key sort_order and each limit's key,
+// LimitRow::configKey, of section "Search"); empty when missing.
 struct ResultChoiceKeys {
     std::string sortOrder;
-    std::string minSize;
-    std::string maxSize;
-    std::string minSeeds;
-    std::string since;
-    std::string until;
-    std::string verifiedOnly;
+    tarnwick::LimitTexts limits;
     bool operator==(const ResultChoiceKeys&) const = default;
 };
 ResultChoiceKeys readResultChoice();
@@ -54,6 +52,32 @@ ResultChoiceKeys readResultChoice();
 // Read-modify-write of those keys: an empty value removes its key, so a default choice leaves no
 // trace. The file is not rewritten when nothing in it changes.
 void saveResultChoice(const ResultChoiceKeys& keys);
+
+// What result magnet links carry, as the file holds it (keys magnet_name and magnet_trackers of
+// section "Search", the trackers separated by spaces); empty when missing.
+struct MagnetKeys {
+    std::string name;
+    std::string trackers;
+    bool operator==(const MagnetKeys&) const = default;
+};
+MagnetKeys readMagnetKeys();
+
+// Read-modify-write of those keys, as saveResultChoice writes its keys.
+void saveMagnetKeys(const MagnetKeys& keys);
+
+// The keys for a choice of the name and trackers typed in any layout (one a line): the addresses
+// readTrackers takes, joined by single spaces. `problem` is its message for the first address left
+// out, empty when none was.
+struct TypedMagnetKeys {
+    MagnetKeys keys;
+    std::string problem;
+};
+TypedMagnetKeys typedMagnetKeys(bool name, std::string_view trackers);
+
+// The options the keys give: the name when magnet_name is "1", the trackers readTrackers takes
+// from magnet_trackers (an address it refuses is left out).
+tarnwick::MagnetOptions magnetOptionsOf(const MagnetKeys& keys);
+tarnwick::MagnetOptions readMagnetOptions();
 
 // The address used when the file names none.
 extern const char* const kDefaultTorrentCache;

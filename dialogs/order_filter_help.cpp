@@ -1,9 +1,7 @@
 #include "dialogs/order_filter_help.h"
 
-#include <utility>
-
-#include "engine/hit_filter.h"
 #include "engine/hit_order.h"
+#include "engine/limit_table.h"
 #include "engine/source_format.h"
 
 namespace tarnwick {
@@ -16,21 +14,17 @@ std::string joined(const std::vector<std::string>& words) {
     return text;
 }
 
-// The limits `source` can apply: each one alone, as the engine's check takes it.
+// What `source` can limit, by the limit table: each field's word ("size", "date", "verified") once,
+// for the rows whose field its records hold.
 std::vector<std::string> limitsOf(Source source) {
-    std::vector<std::pair<std::string, HitFilter>> limits(4);
-    limits[0] = {"size", {}};
-    limits[0].second.minSize = 1;
-    limits[1] = {"seeds", {}};
-    limits[1].second.minSeeds = 1;
-    limits[2] = {"date", {}};
-    limits[2].second.since = "2000-01-01";
-    limits[3] = {"verified", {}};
-    limits[3].second.verifiedOnly = true;
-    std::vector<std::string> names;
-    for (const auto& [name, filter] : limits)
-        if (!filterProblem(source, filter)) names.push_back(name);
-    return names;
+    const SourceFormat& format = sourceFormat(source);
+    std::vector<std::string> words;
+    for (const LimitRow& row : kLimitRows) {
+        if (!format.has(row.field)) continue;
+        const std::string word(row.lacking.substr(0, row.lacking.find(' ')));
+        if (words.empty() || words.back() != word) words.push_back(word);
+    }
+    return words;
 }
 
 }  // namespace

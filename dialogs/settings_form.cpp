@@ -1,12 +1,15 @@
 #include "dialogs/settings_form.h"
 
 #include <QByteArray>
+#include <QCheckBox>
 #include <QColor>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <string>
 
 #include "config/config_store.h"
@@ -16,6 +19,7 @@
 namespace {
 
 const QColor kDarkSlateGray(0x2F, 0x4F, 0x4F);
+const QColor kDarkRed(0x8B, 0x00, 0x00);
 
 QString fromBytes(const std::string& bytes) {
     return QString::fromLocal8Bit(QByteArray::fromStdString(bytes));
@@ -68,6 +72,13 @@ QPushButton* browseButton(QWidget* parent, const char* name) {
     return button;
 }
 
+QLabel* wrappedText(QWidget* parent, const char* name, const char* text) {
+    QLabel* label = caption(parent, name, text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
 }  // namespace
 
 SettingsForm::SettingsForm(QWidget* parent) : FixedDialog(parent) {
@@ -98,9 +109,39 @@ void SettingsForm::InitializeComponent() {
         previous = row.browse;
         connect(row.browse, &QPushButton::clicked, this, [this, box = row.box] { browseInto(box); });
     }
-    // 13 units below the last row's box.
-    fixClientSize(385, 29 + static_cast<int>(rows_.size() - 1) * kRowPitch + 21 + 13);
+    MagnetNameChkBox = new QCheckBox(QStringLiteral("Put the torrent's name in its magnet link"), this);
+    MagnetNameChkBox->setObjectName(QStringLiteral("MagnetNameChkBox"));
+    setTextColour(MagnetNameChkBox, QPalette::WindowText);
+    label4 = caption(this, "label4", "Trackers added to every magnet link, one a line:");
+    TrackersTxtBox = new QPlainTextEdit(this);
+    TrackersTxtBox->setObjectName(QStringLiteral("TrackersTxtBox"));
+    TrackersTxtBox->setFont(verdana());
+    TrackersTxtBox->setTabChangesFocus(true);
+    TrackersTxtBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    setTextColour(TrackersTxtBox, QPalette::Text);
+    label5 = wrappedText(this, "label5",
+                         "With its name and trackers in the link, a torrent program shows the name at once and "
+                         "finds peers without waiting for the DHT. Addresses start with udp://, http://, https:// "
+                         "or wss://.");
+    TrackersMsgLabel = wrappedText(this, "TrackersMsgLabel", "");
+    QPalette warning = TrackersMsgLabel->palette();
+    warning.setColor(QPalette::WindowText, kDarkRed);
+    TrackersMsgLabel->setPalette(warning);
+
+    // The magnet settings below the last dump row's box.
+    const int below = 29 + static_cast<int>(rows_.size() - 1) * kRowPitch + 21;
+    place(MagnetNameChkBox, 12, below + 13, 361, 17);
+    placeSizedToText(label4, 9, below + 37);
+    place(TrackersTxtBox, 12, below + 53, 361, 64);
+    place(label5, 12, below + 121, 361, 39);
+    place(TrackersMsgLabel, 12, below + 166, 361, 39);
+    fixClientSize(385, below + 208);
+
+    setTabOrder(previous, MagnetNameChkBox);
+    setTabOrder(MagnetNameChkBox, TrackersTxtBox);
     rows_.front().box->setFocus();
+
+    connect(TrackersTxtBox, &QPlainTextEdit::textChanged, this, &SettingsForm::TrackersTxtBox_TextChanged);
 }
 
 void SettingsForm::firstShown() {
@@ -116,6 +157,16 @@ void SettingsForm::done(int result) {
 void SettingsForm::SettingsForm_Load() {
     const DumpPaths paths = readDumpPaths();
     for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].box->setText(fromBytes(paths[i]));
+    const MagnetKeys magnet = readMagnetKeys();
+    MagnetNameChkBox->setChecked(magnet.name == "1");
+    // One a line, refused ones too, so that the message names them.
+    TrackersTxtBox->setPlainText(fromBytes(magnet.trackers)
+                                     .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+                                     .join(QLatin1Char('\n')));
+}
+
+void SettingsForm::TrackersTxtBox_TextChanged() {
+    TrackersMsgLabel->setText(fromBytes(typedMagnetKeys(false, toBytes(TrackersTxtBox->toPlainText())).problem));
 }
 
 void SettingsForm::browseInto(QLineEdit* box) {
@@ -125,4 +176,5 @@ void SettingsForm::browseInto(QLineEdit* box) {
 void SettingsForm::SettingsForm_FormClosed() {
     for (std::size_t i = 0; i < rows_.size(); ++i) GLOBALS::dump_paths[i] = toBytes(rows_[i].box->text());
     saveDumpPaths(GLOBALS::dump_paths);
+    saveMagnetKeys(typedMagnetKeys(MagnetNameChkBox->isChecked(), toBytes(TrackersTxtBox->toPlainText())).keys);
 }

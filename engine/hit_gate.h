@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "engine/hit_format.h"
@@ -62,14 +61,14 @@ public:
     bool follows(const HitRank& rank) const { return !after_ || ranksBefore(*after_, rank, order_.ascending); }
 
     // The ledger's kept hits now all measure at least `measure` (keyMeasure): it only ever rises.
-    void raiseBar(double measure) { bar_.store(measure, std::memory_order_relaxed); }
+    void raiseBar(KeyMeasure measure) { bar_.store(measure, std::memory_order_relaxed); }
 
 private:
     SortOrder order_;
     std::optional<HitRank> after_;
     Bytes bytes_ = Bytes::All;
     std::size_t keep_ = 0;
-    std::atomic<double> bar_{-std::numeric_limits<double>::infinity()};
+    std::atomic<KeyMeasure> bar_{0};
 };
 
 }  // namespace tarnwick

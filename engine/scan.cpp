@@ -84,6 +84,7 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
         options.checkpointFolder = inputs.checkpointFolder;
         options.checkpointSpacing = tuning.checkpointSpacing;
         options.checkpointCap = tuning.checkpointCap;
+        options.stop = inputs.stop_search;
         OpenedDump dump = openDump(inputs.dumpPath, options);
         heldFifo.reset();
         if (!dump.reader && !dump.refusal.empty()) return ScanError{ScanError::Kind::Unreadable, dump.refusal};
@@ -179,10 +180,7 @@ std::uint64_t runCheck(std::string_view query, const ScanInputs& inputs) {
     for (const bool checked : inputs.cat_checked) flags += checked ? '1' : '0';
     flags += inputs.csen_search != nullptr && inputs.csen_search->load(kRelaxed) ? 'C' : 'c';
     mix(flags);
-    const HitFilter& f = inputs.filter;
-    const auto number = [](const auto& value) { return value ? std::to_string(*value) : std::string("-"); };
-    mix(number(f.minSize) + "/" + number(f.maxSize) + "/" + number(f.minSeeds) + "/" + f.since.value_or("-") + "/" +
-        f.until.value_or("-") + (f.verifiedOnly ? "/v" : "/-"));
+    mix(filterCheckText(inputs.filter));
     mix(sortOrderText(inputs.order));
     mix(inputs.dumpPath);
     struct stat status {};
@@ -193,7 +191,7 @@ std::uint64_t runCheck(std::string_view query, const ScanInputs& inputs) {
 PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning,
                         const HitFormat* format) {
     SinglePage sink;
-    const HtmlFragmentFormat html(inputs.cacheBase);
+    const HtmlFragmentFormat html(inputs.cacheBase, inputs.magnet);
     PageOutcome outcome;
     outcome.error = runScan(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
     outcome.page = std::move(sink.text);

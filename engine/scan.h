@@ -10,6 +10,7 @@
 #include "engine/hit_filter.h"
 #include "engine/hit_format.h"
 #include "engine/hit_order.h"
+#include "engine/magnet_link.h"
 #include "engine/page_sink.h"
 #include "engine/scan_error.h"
 #include "engine/scan_limits.h"
@@ -31,7 +32,9 @@ struct ScanInputs {
     const std::atomic<bool>* csen_search = nullptr;
     // Scheme and host of the torrent-cache service, without a trailing "/".
     std::string cacheBase;
-    // Threads that read and examine the units of the fast scan at once: 0 picks one per core
+    // What each result's magnet link carries besides the info hash.
+    MagnetOptions magnet;
+    // Threads that read and examine the units of the fast scan at once: 0 picks one per usable CPU
     // (scanThreadCount), 1 scans on the calling thread. The results never depend on it.
     unsigned threads = 0;
     // Folder where gzip checkpoints are kept, so that a later scan of the same gzip dump inflates
@@ -88,7 +91,7 @@ std::optional<ScanError> runCount(std::string_view query, const ScanInputs& inpu
 std::uint64_t runCheck(std::string_view query, const ScanInputs& inputs);
 
 // The window's run, ended at its first page: the page's hits made by `format`, or as HTML fragments
-// with the cache address of `inputs` when it is null.
+// with the cache address and magnet options of `inputs` when it is null.
 struct PageOutcome {
     // The page; nothing when no hit was emitted.
     std::optional<std::string> page;

@@ -65,7 +65,7 @@ struct ScanSession::Run final : PageSink {
         thread = std::thread([this] {
             std::optional<ScanError> failure;
             {
-                const HtmlFragmentFormat format(inputs.cacheBase);
+                const HtmlFragmentFormat format(inputs.cacheBase, inputs.magnet);
                 failure = runScan(query, inputs, *state, *this, format);
             }
             std::lock_guard<std::mutex> lock(mutex);

@@ -19,6 +19,7 @@ std::optional<std::string> doWork(Source source, const std::string& query, const
     inputs.stop_search = settings.stop_search;
     inputs.csen_search = settings.csen_search;
     inputs.cacheBase = settings.cacheBase;
+    inputs.magnet = settings.magnet;
     inputs.order = settings.order;
     inputs.filter = settings.filter;
     inputs.checkpointFolder = settings.checkpointFolder;
@@ -40,6 +41,7 @@ WorkSettings snapshotGlobals() {
     settings.stop_search = &GLOBALS::stop_search;
     settings.csen_search = &GLOBALS::csen_search;
     settings.cacheBase = readTorrentCache();
+    settings.magnet = readMagnetOptions();
     settings.checkpointFolder = readCheckpointFolder();
     return settings;
 }

@@ -35,6 +35,7 @@ struct WorkSettings {
     const std::atomic<bool>* stop_search = nullptr;
     const std::atomic<bool>* csen_search = nullptr;
     std::string cacheBase;
+    MagnetOptions magnet;
     // The order and filters of the run.
     SortOrder order;
     HitFilter filter;
@@ -46,8 +47,8 @@ struct WorkSettings {
     std::shared_ptr<SearchState> stateOwner;
 };
 
-// Takes the copy. Reads the torrent-cache address from the configuration file; call it on the
-// user-interface thread.
+// Takes the copy. Reads the torrent-cache address and the magnet options from the configuration
+// file; call it on the user-interface thread.
 WorkSettings snapshotGlobals();
 
 // The worker's work: searches the dump of source menu entry `entry` (sourceEntries()) for `query`

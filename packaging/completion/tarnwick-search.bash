@@ -29,7 +29,7 @@ _tarnwick_search() {
                 files files:asc' -- "$cur"))
             return
             ;;
-        --resume | --cache-base | --min-size | --max-size | --min-seeds | --since | --until)
+        --resume | --cache-base | --tracker | --min-size | --max-size | --min-seeds | --since | --until)
             return
             ;;
     esac
@@ -38,7 +38,7 @@ _tarnwick_search() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--source --dump --categories --case-sensitive --resume --all --format
             --cache-base --threads --no-cache --sort --min-size --max-size --min-seeds --since --until --verified
-            --count --help --version' -- "$cur"))
+            --count --magnet-name --tracker --help --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     fi
 } &&

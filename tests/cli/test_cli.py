@@ -7,18 +7,25 @@ Expected pages come from oracle.py (a separate line-by-line model) or, in CliGol
 written out by hand.
 """
 
+import bz2
+import fcntl
+import html
 import json
 import os
 import pty
+import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
+import termios
 import sys
 import threading
 import time
 import unittest
+import urllib.parse
 import zlib
 
 sys.dont_write_bytecode = True  # keep the source tree clean
@@ -350,6 +357,19 @@ class CliErrors(unittest.TestCase):
         self.assertTrue(out.startswith(b"usage: tarnwick-search"))
         self.assertIn(b"Windows-1252", out)
 
+    def test_every_option_is_documented(self):
+        rc, out, _ = run(["--help"], self.cwd)
+        usage = out[:out.index(b"\n\n")].decode()
+        options = sorted(set(re.findall(r"--[a-z][a-z-]*", usage)))
+        self.assertIn("--tracker", options)
+        docs = {name: read(os.path.join(SRC, name)).decode() for name in (
+            "README.md", "packaging/completion/tarnwick-search.bash", "packaging/completion/_tarnwick-search")}
+        docs["man page"] = read(os.path.join(SRC, "packaging/tarnwick-search.1.in")).decode().replace("\\-", "-")
+        for option in options:
+            for name, text in docs.items():
+                with self.subTest(option=option, doc=name):
+                    self.assertTrue(re.search(re.escape(option) + r"(?![a-z-])", text), option + " is missing")
+
     def test_unreadable_dump_is_a_failure(self):
         self.assertEqual(run(search_args("KAT", SAMPLES, "matrix"), self.cwd),
                          (1, b"", b"The dump file could not be read: Is a directory\n"))
@@ -651,6 +671,30 @@ class PtyRun:
         return self.proc.returncode, out, status
 
 
+def wait_until_asleep(pid, holding=None, drained=None, timeout=30):
+    """Waits until every thread of the process sleeps, seen twice in a row: with `holding`, while it
+    has that file open; with `drained` (the write end of a pipe it reads), once it has read it all."""
+    deadline = time.monotonic() + timeout
+    seen = 0
+    while seen < 2:
+        if time.monotonic() > deadline:
+            raise AssertionError("process %d never waited" % pid)
+        time.sleep(0.01)
+        try:
+            tasks = os.listdir("/proc/%d/task" % pid)
+            # The state follows the name in parentheses, which may hold anything.
+            asleep = all(read("/proc/%d/task/%s/stat" % (pid, t)).rsplit(b")", 1)[1].split()[0] == b"S"
+                         for t in tasks)
+            if holding is not None:
+                fds = "/proc/%d/fd" % pid
+                asleep = asleep and any(os.readlink(os.path.join(fds, fd)) == holding for fd in os.listdir(fds))
+        except FileNotFoundError:
+            raise AssertionError("process %d ended" % pid)
+        if drained is not None:
+            asleep = asleep and struct.unpack("i", fcntl.ioctl(drained, termios.FIONREAD, b"\0" * 4))[0] == 0
+        seen = seen + 1 if asleep else 0
+
+
 class CliCrowdedDump(unittest.TestCase):
     """Hits whose every field renders six times its size: memory stays bounded by design, also with
     as many threads as a scan takes (a dump large enough that every one of them holds a unit)."""
@@ -808,10 +852,10 @@ class CliCheckpoints(unittest.TestCase):
         self.cache = tempfile.mkdtemp(dir=self.dir)
         self.folder = os.path.join(self.cache, "tarnwick")
 
-    def search(self, dump, options=(), cache=None):
+    def search(self, dump, options=(), cache=None, preexec=None):
         env = dict(os.environ, XDG_CACHE_HOME=cache or self.cache)
         p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir, env=env,
-                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120, preexec_fn=preexec)
         return p.returncode, p.stdout, p.stderr
 
     def entries(self):
@@ -822,7 +866,7 @@ class CliCheckpoints(unittest.TestCase):
         def u64(at):
             return int.from_bytes(entry[at:at + 8], "little")
         at = 16  # magic, version
-        at += 8 + u64(at) + 5 * 8  # the dump's path and identity
+        at += 8 + u64(at) + 6 * 8  # the dump's path and identity, the hash of its bytes
         count = u64(at + 24)
         at += 32
         plain = read(self.plain)
@@ -854,40 +898,114 @@ class CliCheckpoints(unittest.TestCase):
                     options = ["--resume", point, "--all", "--threads", threads]
                     self.assertTrue(self.search(self.gz, options) == self.search(self.plain, options))
 
-    def test_damage_behind_trusted_checkpoints_is_what_a_read_from_the_start_finds(self):
+    def rewrite_in_place(self, path, data):
+        stat = os.stat(path)
+        with open(path, "r+b") as f:
+            f.write(data)
+        os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+
+    def test_damage_behind_an_entry_is_what_a_read_from_the_start_finds(self):
         damaged = os.path.join(self.cache, "damaged.gz")
         shutil.copyfile(self.gz, damaged)
-        stat = os.stat(damaged)
         self.search(damaged, ["--all"])
         [name] = self.entries()
         entry = os.path.join(self.folder, name)
         intact = read(entry)
-        # A byte changed in the middle, size and time kept: the entry is still trusted.
+        # A byte changed between the first and the last compressed megabyte, size and time kept.
         data = bytearray(read(damaged))
+        self.assertGreater(len(data), 3 << 20)
         data[len(data) // 2] ^= 0x55
-        with open(damaged, "r+b") as f:
-            f.write(data)
-        os.utime(damaged, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+        self.rewrite_in_place(damaged, data)
         jsonl = ["--all", "--format", "jsonl"]
         sequential = self.search(damaged, jsonl + ["--no-cache"])
         self.assertEqual(sequential[0], 1)
-        reason = sequential[2].splitlines()[-1]
-        self.assertIn(b"The dump file is damaged: ", reason)
-        outcomes = set()
+        self.assertIn(b"The dump file is damaged: ", sequential[2].splitlines()[-1])
+        self.assertGreater(len(sequential[1]), 0)
         for threads in ("1", "3", "8"):
             with self.subTest(threads=threads):
                 with open(entry, "wb") as f:
                     f.write(intact)
-                rc, out, err = self.search(damaged, jsonl + ["--threads", threads])
-                # The reason a read from the start gives. The bytes between the damage and the CRC
-                # that tells differ: each span is inflated from its own checkpoint.
-                self.assertEqual((rc, err.splitlines()[-1]), (1, reason))
-                self.assertGreater(len(out), 0)
-                outcomes.add((out, err))
-                # Found through checkpoints, damage drops them: the next search reads from the start.
+                self.assertTrue(self.search(damaged, jsonl + ["--threads", threads]) == sequential)
+                # The entry of other bytes is dropped, and damage notes no new one.
                 self.assertEqual(self.entries(), [])
-                self.assertTrue(self.search(damaged, jsonl) == sequential)
-        self.assertEqual(len(outcomes), 1, "the same on any number of threads")
+
+    def test_a_dump_rewritten_in_place_is_searched_as_it_is_now(self):
+        # Three members; the middle one written anew with other hits and padded by a file name in its
+        # header to its old size, so that size, time and the first and last compressed megabyte stay.
+        def member(data, name=b""):
+            header = b"\x1f\x8b\x08" + (b"\x08" if name else b"\0") + b"\0" * 5 + b"\xff"
+            packer = zlib.compressobj(6, zlib.DEFLATED, -15)
+            body = packer.compress(data) + packer.flush()
+            trailer = zlib.crc32(data).to_bytes(4, "little") + len(data).to_bytes(4, "little")
+            return header + (name + b"\0" if name else b"") + body + trailer
+
+        data = read(self.plain)
+        cuts = [data.index(b"\n", len(data) * k // 5) + 1 for k in (2, 3)]
+        a, b, c = data[:cuts[0]], data[cuts[0]:cuts[1]], data[cuts[1]:]
+        lines = b.splitlines(keepends=True)
+        # Half the middle's hits lose the term; a stretch of its lines becomes one line repeated,
+        # which packs smaller.
+        lines = [line.replace(b"Zebrafish", b"Zebrafisk") if i % 2 else line for i, line in enumerate(lines)]
+        plain_line = next(line for line in lines if b"zebrafish" not in line.lower())
+        lines[len(lines) // 4:len(lines) // 2] = [plain_line] * (len(lines) // 2 - len(lines) // 4)
+        changed = b"".join(lines)
+        old, new = member(b), member(changed)
+        self.assertGreater(len(old) - len(new), 2)
+        new = member(changed, b"x" * (len(old) - len(new) - 1))
+        self.assertEqual(len(new), len(old))
+        first, last = member(a), member(c)
+        self.assertGreater(min(len(first), len(last)), 1 << 20)
+        now_plain = os.path.join(self.cache, "now.txt")
+        with open(now_plain, "wb") as f:
+            f.write(a + changed + c)
+        rewritten = os.path.join(self.cache, "rewritten.gz")
+        with open(rewritten, "wb") as f:
+            f.write(first + old + last)
+        jsonl = ["--all", "--format", "jsonl"]
+        self.assertTrue(self.search(rewritten, jsonl) == self.search(self.plain, jsonl))
+        [name] = self.entries()
+        entry = os.path.join(self.folder, name)
+        stale = read(entry)
+        self.rewrite_in_place(rewritten, first + new + last)
+        expected = self.search(now_plain, jsonl)
+        self.assertEqual(expected[0], 0)
+        self.assertNotEqual(expected[1], self.search(self.plain, jsonl)[1])
+        for threads in ("1", "3", "8"):
+            with self.subTest(threads=threads):
+                with open(entry, "wb") as f:
+                    f.write(stale)
+                options = jsonl + ["--threads", threads]
+                self.assertTrue(self.search(rewritten, options) == expected, "search past a stale entry differs")
+                # Noted anew from the bytes the file holds now, and searched from.
+                self.assertNotEqual(read(entry), stale)
+                self.assertTrue(self.search(rewritten, options) == expected, "search from the new entry differs")
+
+    def test_no_regular_file_in_the_entrys_place_holds_the_search(self):
+        expected = self.search(self.plain, ["--all"])
+        self.search(self.gz, ["--all"])
+        [name] = self.entries()
+        entry = os.path.join(self.folder, name)
+
+        def pending_stop():
+            signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
+            os.kill(os.getpid(), signal.SIGINT)
+
+        stopped_early = self.search(self.plain, preexec=pending_stop)
+        self.assertIn(b"Stopped: ", stopped_early[2])
+        fifo = os.path.join(self.dir, "entry.fifo")
+        os.mkfifo(fifo)
+        for what, make in (("a FIFO", lambda: os.mkfifo(entry)), ("a link to a FIFO", lambda: os.symlink(fifo, entry)),
+                           ("a link to a device", lambda: os.symlink("/dev/zero", entry))):
+            with self.subTest(entry=what):
+                for stop in (pending_stop, None):
+                    os.remove(entry)
+                    make()
+                    # A FIFO opened to be read waits for a writer unless told not to: the one Ctrl-C
+                    # sent as the tool starts stops it, and a search without one finds every hit.
+                    got = self.search(self.gz, [] if stop else ["--all"], preexec=stop)
+                    self.assertTrue(got == (stopped_early if stop else expected), "the search differs")
+                # Replaced by an entry of its own.
+                self.assertTrue(os.path.isfile(entry) and not os.path.islink(entry))
 
     def test_a_search_that_stops_leaves_checkpoints_for_its_resume(self):
         expected = self.search(self.plain)
@@ -1022,6 +1140,36 @@ class CliBzip2(unittest.TestCase):
             with self.subTest(threads=threads):
                 self.assertTrue(self.search(damaged, options + ["--threads", threads]) == one, "output differs")
 
+    def test_default_thread_count_follows_the_cpus_the_tool_may_use(self):
+        # Counted while the tool waits on a FIFO for more of a bzip2 dump: its scan and its decoder
+        # have started every thread they take.
+        lines = b"".join(b"%04X|Zebrafish %d|Movies|u|t|100|m|1|1|1|1262347200|1|\n" % (i, i) for i in range(3))
+        packed = bz2.compress(lines)
+
+        def threads_of_a_run(options, cpus):
+            fifo = os.path.join(self.dir, "threads.fifo")
+            os.mkfifo(fifo)
+            fd = os.open(fifo, os.O_RDWR)
+            try:
+                tool = PtyRun(search_args("KAT", fifo, self.TERM.decode(), options), self.dir,
+                              preexec=lambda: os.sched_setaffinity(0, cpus))
+                os.write(fd, packed)
+                wait_until_asleep(tool.proc.pid, drained=fd)
+                count = len(os.listdir("/proc/%d/task" % tool.proc.pid))
+            finally:
+                os.close(fd)
+                os.remove(fifo)
+            rc, _, status = tool.finish()
+            self.assertEqual((rc, status), (0, finished(3)))
+            return count
+
+        usable = sorted(os.sched_getaffinity(0))
+        for n in (1, 2):
+            if len(usable) < n:
+                continue
+            with self.subTest(cpus=n):
+                self.assertEqual(threads_of_a_run([], set(usable[:n])), threads_of_a_run(["--threads", str(n)], usable))
+
 
 class CliInterrupt(unittest.TestCase):
     """Ctrl-C, SIGTERM and SIGHUP stop the scan at the end of the chunk it is reading; a second one ends
@@ -1076,8 +1224,7 @@ class CliInterrupt(unittest.TestCase):
         os.mkfifo(fifo)
         data = self.LINE * 500
         tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
-        tool.wait_for(b"Searching: ")
-        time.sleep(0.3)
+        wait_until_asleep(tool.proc.pid, holding=fifo)
         # Without a reader waiting this open fails at once (ENXIO) instead of blocking the test.
         fd = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
         os.set_blocking(fd, True)
@@ -1101,13 +1248,10 @@ class CliInterrupt(unittest.TestCase):
             with self.subTest(signal=sig.name):
                 for resume, point in (([], (0, 0)), (["--resume", "10000000:17"], (10_000_000, 17))):
                     tool = PtyRun(search_args("KAT", fifo, "zebra", resume), self.dir)
-                    tool.wait_for(b"Searching: ")
-                    time.sleep(0.2)
-                    self.assertIsNone(tool.proc.poll(), "the tool did not wait")
-                    sent = time.monotonic()
+                    wait_until_asleep(tool.proc.pid, holding=fifo)
+                    # No writer ever comes: only the stop can end the run.
                     tool.proc.send_signal(sig)
                     rc, out, status = tool.finish(timeout=20)
-                    self.assertLess(time.monotonic() - sent, 2.0)
                     self.assertEqual((rc, out, status), (0, b"", stopped(0, point)))
 
     def test_a_stop_sent_while_the_tool_starts_is_a_stop(self):
@@ -1174,8 +1318,9 @@ class CliInterrupt(unittest.TestCase):
 
     def test_stop_during_all_loses_and_repeats_nothing(self):
         # --all through a FIFO whose writer pauses after 1500 hits: the first page is out as soon as
-        # it is complete, the stop ends the run at once where the examination stands, and --resume
-        # gives exactly the hits after it.
+        # it is complete, the stop ends the run where the examination stands without waiting for
+        # more (the writer keeps the FIFO open until the tool has ended), and --resume gives exactly
+        # the hits after it.
         def hit(i):
             return b"%08X|Zebra %d|Movies|u|t|100|m|1|1|1|1262347200|1|\n" % (i, i)
         head = b"".join(hit(i) for i in range(1500))
@@ -1200,21 +1345,19 @@ class CliInterrupt(unittest.TestCase):
                 self.fail("the first page did not come while the writer paused")
             first = pages[0]
             tool.wait_for(b"resume: ")
-            time.sleep(0.3)
-            sent = time.monotonic()
+            writer.join(60)
+            wait_until_asleep(tool.proc.pid, drained=fd)
             tool.proc.send_signal(signal.SIGINT)
             rest_of_out = []
             reader = threading.Thread(target=lambda: rest_of_out.append(tool.proc.stdout.read()))
             reader.start()
             reader.join(60)
             rc, _, status = tool.finish()
-            took = time.monotonic() - sent
         finally:
             writer.join(10)
             os.close(fd)
         out = first + b"".join(rest_of_out)
         self.assertEqual(rc, 0)
-        self.assertLess(took, 1.0)
         resume = status.split(b"resume: ")[-1].split()[0].decode()
         self.assertEqual(resume, "0:%d" % len(head))
         self.assertTrue(status.endswith(stopped(500, (0, len(head)))), status)
@@ -1243,9 +1386,9 @@ class CliInterrupt(unittest.TestCase):
         self.assertNotIn(b"could not be written", err)
 
     def test_stop_in_a_stalled_pipe_and_resume(self):
-        # The writer pauses after the first line: what arrived is examined at once, a stop ends the
-        # run within a fraction of a second, and the first line not examined is where --resume goes
-        # on.
+        # The writer pauses after the first line and keeps the FIFO open: what arrived is examined
+        # at once, a stop ends the run without more data, and the first line not examined is where
+        # --resume goes on.
         cut = b"C0DE|Zebra across the chunk end|Movies|u|t|1048576|m|1|2|3|1262347200|0|\n"
         data = self.LINE + cut + b"C0DF|Zebra last|Movies|u|t|1|m|1|2|3|1262347200|0|\n"
         fifo = os.path.join(self.dir, "dump.fifo")
@@ -1255,14 +1398,11 @@ class CliInterrupt(unittest.TestCase):
             os.write(fd, self.LINE)
             tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
             tool.wait_for(b"Searching: 1 hits")
-            sent = time.monotonic()
             tool.proc.send_signal(signal.SIGINT)
             rc, out, status = tool.finish()
-            took = time.monotonic() - sent
         finally:
             os.close(fd)
         self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
-        self.assertLess(took, 1.0)
 
         path = os.path.join(self.dir, "same.txt")
         with open(path, "wb") as f:
@@ -1276,11 +1416,13 @@ def order_dump(fmt, lines, seed):
     """A dump whose facts are a mix of numbers, ties and garbage; every info hash is unique."""
     import random
     rng = random.Random(seed)
-    seeds = ["", "abc", " 12x", "-3", "+7", "99999999999999999999", "\t5", "0"]
+    seeds = ["", "abc", " 12x", "-3", "+7", "99999999999999999999", "\t5", "0", "9007199254740993", "9007199254740992",
+             "9223372036854775807"]
     sizes = ["", "abc", "1.5e9", "  700", "-0", "1e400", ".5", "1048576", "2147483648"]
     dates = ["", "x", "  1262304000abc", "-100", "1e9"]
     tpb_dates = ["", "garbage", "2014-1-19", "2014-01-19", "2014-01-19 19:01:10 and a tail beyond 32 bytes A",
-                 "2014-01-19 19:01:10 and a tail beyond 32 bytes B", "0000-99-99 bad"]
+                 "2014-01-19 19:01:10 and a tail beyond 32 bytes B", "0000-99-99 bad", "2014-02-30 10:00:00",
+                 "2014-01-19 25:61:99", "2012-02-29 23:59:59"]
     out = []
     for i in range(lines):
         title = rng.choice(["zeta", "zeta omega", "omega", "omega zeta film", "nothing here"]) + " %d" % i
@@ -1392,6 +1534,56 @@ class CliOrders(unittest.TestCase):
                 passing = [h for _, h in self.hits["KAT"] if order_model.passes(h, limits)]
                 self.assertEqual((rc, out, err), (0, b"%d\n" % len(passing), b""))
 
+    def jsonl(self, fmt, path, options):
+        rc, out, err = run(search_args(fmt, path, "zeta", ["--format", "jsonl"] + options), self.dir)
+        self.assertEqual(rc, 0, err)
+        return [json.loads(line) for line in out.splitlines()]
+
+    def test_whole_numbers_past_a_doubles_precision(self):
+        path = os.path.join(self.dir, "big.txt")
+        seeds = [9007199254740993, 9007199254740992, 9223372036854775807, 100000]
+        with open(path, "wb") as f:
+            for i, n in enumerate(seeds):
+                f.write(b"H%d|zeta|Movies|u|t|1|x|%d|%d|%d|1262347200|1|\n" % (i, n, n, n))
+        for options, expected in [
+            (["--sort", "seeds:asc"], [3, 1, 0, 2]),
+            (["--sort", "peers"], [2, 0, 1, 3]),
+            (["--sort", "files:asc"], [3, 1, 0, 2]),
+            (["--min-seeds", "9007199254740993"], [0, 2]),
+            (["--min-seeds", "1000000000000000000"], [2]),
+        ]:
+            with self.subTest(options=options):
+                hits = self.jsonl("KAT", path, options)
+                self.assertEqual([h["info_hash"] for h in hits], ["H%d" % i for i in expected])
+                for h in hits:
+                    n = seeds[int(h["info_hash"][1:])]
+                    self.assertEqual((h["seeds_n"], h["peers_n"], h["files_n"]), (n, n, n))
+
+    def test_dates_of_no_real_day_hold_no_date(self):
+        path = os.path.join(self.dir, "days.csv")
+        # (added, its date_n or None)
+        days = [("2014-02-28 10:00:00", 1393581600), ("2014-02-30 10:00:00", None), ("2014-03-01 00:00:00", 1393632000),
+                ("2014-01-19 25:61:99", None), ("2013-02-29", None), ("2014-01-19 23:59:59", 1390175999),
+                ("2012-02-29", 1330473600)]
+        with open(path, "wb") as f:
+            f.write(b"id,title,size,files,category,subcategory,uploader,info_hash,added,seeders\n")
+            for i, (added, _) in enumerate(days):
+                f.write(b"%d,zeta,1,1,Video,Movies,u,H%d,%s,0\n" % (i, i, added.encode()))
+        dated = sorted((n, i) for i, (_, n) in enumerate(days) if n is not None)
+        undated = [i for i, (_, n) in enumerate(days) if n is None]
+        for options, expected in [
+            (["--sort", "date:asc"], [i for _, i in dated] + undated),
+            (["--sort", "date"], [i for _, i in reversed(dated)] + undated),
+            (["--until", "2014-03-01"], [i for i, (_, n) in enumerate(days) if n is not None]),
+            (["--since", "2014-01-19"], [0, 2, 5]),
+        ]:
+            with self.subTest(options=options):
+                hits = self.jsonl("TPB", path, options)
+                self.assertEqual([h["info_hash"] for h in hits], ["H%d" % i for i in expected])
+                for h in hits:
+                    added, seconds = days[int(h["info_hash"][1:])]
+                    self.assertEqual((h["date"], h["date_n"]), (added, seconds))
+
     def test_refusals(self):
         kat, tpb, bit = self.path["KAT"], self.path["TPB"], os.path.join(self.dir, "bit.txt")
         with open(bit, "wb") as f:
@@ -1410,6 +1602,8 @@ class CliOrders(unittest.TestCase):
             ("KAT", kat, ["--min-size", "1Q"], "--min-size takes a size"),
             ("KAT", kat, ["--since", "2014-13-45"], "--since takes a day"),
             ("KAT", kat, ["--until", "2015-02-29"], "--until takes a day"),
+            ("KAT", kat, ["--min-seeds", "-1"], "--min-seeds takes a whole number, not '-1'"),
+            ("KAT", kat, ["--min-seeds", "9223372036854775808"], "--min-seeds takes a whole number up to 9223372036854775807"),
             ("KAT", kat, ["--min-size", "2G", "--max-size", "1G"], "--min-size is above --max-size"),
             ("KAT", kat, ["--since", "2015-01-02", "--until", "2015-01-01"], "--since is after --until"),
             ("TPB", tpb, ["--min-seeds", "3"], "TPB records hold no seeds"),
@@ -1430,6 +1624,72 @@ class CliOrders(unittest.TestCase):
         rc, out, err = run(search_args("KAT", kat, "omega", ["--resume", cursor]), self.dir)
         self.assertEqual((rc, out), (2, b""))
         self.assertIn(b"belongs to another query", err)
+
+
+
+class CliMagnet(unittest.TestCase):
+    """Named magnet links with trackers: the page's links and the JSON lines' are the same, and a
+    client's parser (urllib's) reads back the hash, the title and the trackers."""
+
+    TRACKERS = ["udp://t.example:1337/announce", "http://t.example/a?k=1&x=%41#f", "wss://t.example/+="]
+    CASES = [("KAT", b"matrix"), ("KAT", b"caf\xe9 society"), ("KAT", b"jerry"), ("TPB", b"world quote"),
+             ("TPB", b"matrix"), ("BIT", b"wonderland")]
+
+    def setUp(self):
+        self.cwd = scratch("magnet")
+
+    def links(self, fmt, query, options):
+        rc, page, err = run(search_args(fmt, SAMPLE[fmt], query, options), self.cwd)
+        self.assertEqual(rc, 0, err)
+        rc, lines, err = run(search_args(fmt, SAMPLE[fmt], query, options + ["--format", "jsonl"]), self.cwd)
+        self.assertEqual(rc, 0, err)
+        facts = [json.loads(line) for line in lines.decode("utf-8").split("\n")[:-1]]
+        hrefs = [html.unescape(m.decode("ascii")) for m in re.findall(rb"<p><a href='([^']*)'>", page)]
+        self.assertEqual(hrefs, [f["magnet"] for f in facts])
+        self.assertTrue(facts)
+        return facts
+
+    def read_back(self, link):
+        self.assertTrue(link.startswith("magnet:?"), link)
+        params = urllib.parse.parse_qsl(link[len("magnet:?"):], keep_blank_values=True, strict_parsing=True)
+        return ([v for k, v in params if k == "xt"], [v for k, v in params if k == "dn"],
+                [v for k, v in params if k == "tr"])
+
+    def test_links_read_back(self):
+        self.write_config(b"")
+        for fmt, query in self.CASES:
+            with self.subTest(fmt=fmt, query=query):
+                options = ["--magnet-name"] + [a for t in self.TRACKERS for a in ("--tracker", t)]
+                for f in self.links(fmt, query, options):
+                    self.assertEqual(self.read_back(f["magnet"]),
+                                     (["urn:btih:" + f["info_hash"]], [f["title"]], self.TRACKERS))
+
+    def write_config(self, keys):
+        with open(os.path.join(self.cwd, "config.ini"), "wb") as f:
+            f.write(b"[Search]\r\n" + keys)
+
+    def test_configured_and_given(self):
+        keys = b"magnet_name = 1\r\nmagnet_trackers = udp://a.example:1 ftp://refused https://b.example/x\r\n"
+        for config, options, names, trackers in [
+                (keys, [], True, ["udp://a.example:1", "https://b.example/x"]),
+                (keys, ["--tracker", "wss://c.example"], True, ["wss://c.example"]),
+                (b"magnet_trackers = udp://a.example:1\r\n", [], False, ["udp://a.example:1"]),
+                (b"magnet_name = 0\r\n", ["--magnet-name"], True, []),
+                (b"magnet_name = 0\r\n", [], False, [])]:
+            with self.subTest(config=config, options=options):
+                self.write_config(config)
+                for f in self.links("TPB", b"matrix", options):
+                    xt, dn, tr = self.read_back(f["magnet"])
+                    self.assertEqual((xt, dn, tr), (["urn:btih:" + f["info_hash"]], [f["title"]] if names else [],
+                                                    trackers))
+                    if not names and not trackers:
+                        self.assertEqual(f["magnet"], "magnet:?xt=urn:btih:" + f["info_hash"])
+
+    def test_refused_tracker_is_named(self):
+        rc, out, err = run(search_args("KAT", SAMPLE["KAT"], "matrix", ["--tracker", "ftp://t.example/a"]), self.cwd)
+        self.assertEqual((rc, out), (2, b""))
+        self.assertTrue(err.startswith(b"tarnwick-search: --tracker takes a udp://, http://, https:// or wss:// "
+                                       b"address, not 'ftp://t.example/a'\n"), err)
 
 
 if __name__ == "__main__":

@@ -110,4 +110,51 @@ TEST(ConfigDefaults, TorrentCacheIsAnHttpsHostWithoutTrailingSlash) {
     EXPECT_NE(base.back(), '/');
 }
 
+struct MagnetCase {
+    const char* name;
+    std::string file;
+    tarnwick::MagnetOptions options;
+};
+void PrintTo(const MagnetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const MagnetCase kMagnetCases[] = {
+    {"KeysMissing", "[Search]\r\nsearch_source = KAT\r\n", {}},
+    {"NameAndTrackers",
+     "[Search]\r\nmagnet_name = 1\r\nMAGNET_TRACKERS = udp://a:1  http://b/x\r\n",
+     {true, {"udp://a:1", "http://b/x"}}},
+    {"NameOnlyWhenOne", "[Search]\r\nmagnet_name = yes\r\n", {}},
+    {"RefusedAddressLeftOut", "[Search]\r\nmagnet_trackers = ftp://a wss://b javascript:x\r\n", {false, {"wss://b"}}},
+    {"OtherSectionIgnored", "[Other]\r\nmagnet_name = 1\r\n", {}},
+};
+
+class ConfigMagnet : public ConfigFolder, public ::testing::WithParamInterface<MagnetCase> {};
+
+TEST_P(ConfigMagnet, Options) {
+    writeConfig(GetParam().file);
+    EXPECT_EQ(readMagnetOptions(), GetParam().options);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigMagnet, ::testing::ValuesIn(kMagnetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Written only while not the default, and the file untouched when nothing changes.
+TEST_F(ConfigFolder, MagnetKeysWrittenOnlyWhileNotDefault) {
+    saveMagnetKeys({});
+    EXPECT_EQ(readConfig(), std::nullopt);
+    writeConfig("[Search]\r\nsearch_source=KAT\r\n");
+    saveMagnetKeys({});
+    EXPECT_EQ(readConfig(), "[Search]\r\nsearch_source=KAT\r\n");
+    saveMagnetKeys({"1", "udp://a http://b"});
+    EXPECT_EQ(readConfig(), kSig +
+                                "[Search]\r\nsearch_source = KAT\r\nmagnet_name = 1\r\n"
+                                "magnet_trackers = udp://a http://b\r\n");
+    EXPECT_EQ(readMagnetKeys(), (MagnetKeys{"1", "udp://a http://b"}));
+    saveMagnetKeys({"", "udp://a http://b"});
+    EXPECT_EQ(readConfig(), kSig + "[Search]\r\nsearch_source = KAT\r\nmagnet_trackers = udp://a http://b\r\n");
+    saveMagnetKeys({});
+    EXPECT_EQ(readConfig(), kSig + "[Search]\r\nsearch_source = KAT\r\n");
+}
+
 }  // namespace

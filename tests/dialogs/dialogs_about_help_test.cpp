@@ -22,7 +22,7 @@ class UrlCatcher : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> opened;
-public slots:
+public Q_SLOTS:
     void open(const QUrl& url) { opened << url; }
 };
 
@@ -84,7 +84,7 @@ const QStringList kQueryRules = {
 class DialogsAboutHelp : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init() {
         QDesktopServices::setUrlHandler(QStringLiteral("bitcoin"), &catcher_, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher_, "open");

@@ -208,7 +208,8 @@ TEST_F(FaultsWindow, ClosedAndDestroyedDuringAScan) {
     // The scan goes on with the state it co-owns and must not touch the destroyed window.
     form_.reset();
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitMs)) << "abandoned scan hangs";
-    QTest::qWait(50);  // a completion queued to the destroyed window must be dropped
+    // Every completion the scan queued is delivered now: one for the destroyed window must be dropped.
+    QCoreApplication::sendPostedEvents();
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());

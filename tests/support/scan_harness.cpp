@@ -23,7 +23,10 @@ public:
         parts.forEachHit([&](const PageHit& hit, std::string_view bytes) {
             facts += std::to_string(hit.facts.lineStart) + ' ' + std::to_string(hit.facts.score) + ' ' +
                      std::to_string(bytes.size());
-            for (const double key : hit.facts.keys.values) facts += ' ' + std::to_string(key);
+            for (const KeyValue& key : hit.facts.keys.values) {
+                facts += ' ';
+                appendKeyValueText(facts, key);
+            }
             facts += '\n';
         });
         if (!parts.empty()) text = parts.join();

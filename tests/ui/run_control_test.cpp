@@ -688,7 +688,9 @@ namespace {
 TEST_F(UiRunControl, SortedPagesReportTheirOrderAndFilters) {
     ResultChoice choice;
     choice.setOrder(SortOrder{SortKey::Seeds, false});
-    ASSERT_EQ(choice.setFilterTexts(FilterTexts{"", "", "", "", "", true}), std::nullopt);
+    FilterTexts verified;
+    verified[static_cast<std::size_t>(Limit::Verified)] = "1";
+    ASSERT_EQ(choice.setFilterTexts(verified), std::nullopt);
     control.setResultChoice(&choice);
     control.SearchBtn_Click();
     ASSERT_EQ(view.started.size(), 1u);
@@ -743,7 +745,7 @@ TEST_F(UiRunControl, StatusNamesTheChoiceTheRunStartedWith) {
     ASSERT_FALSE(newest.empty());
 
     choice.setOrder(SortOrder{SortKey::Seeds, false});
-    ASSERT_EQ(choice.setFilterTexts(FilterTexts{"700M", "", "5", "", "", true}), std::nullopt);
+    ASSERT_EQ(choice.setFilterTexts(FilterTexts{"700M", "", "5", "", "", "1"}), std::nullopt);
     ASSERT_NE(choice.statusSuffix(Source::KAT), newest);
     view.busy.clear();
     GLOBALS::stop_search = true;

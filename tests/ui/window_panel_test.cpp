@@ -178,6 +178,15 @@ private Q_SLOTS:
         QVERIFY(form->findChild<QLineEdit*>(QStringLiteral("minSizeBox"))->isEnabled());
         QVERIFY(!form->findChild<QLineEdit*>(QStringLiteral("minSeedsBox"))->isEnabled());
         QVERIFY(!form->findChild<QCheckBox*>(QStringLiteral("verifiedBox"))->isEnabled());
+        // A refused limit: the box names the field by its label and says what is wrong; that field
+        // gets the focus.
+        auto* greatest = form->findChild<QLineEdit*>(QStringLiteral("maxSizeBox"));
+        form->findChild<QLineEdit*>(QStringLiteral("minSizeBox"))->setText(QStringLiteral("2G"));
+        greatest->setText(QStringLiteral("1G"));
+        form->findChild<QPushButton*>(QStringLiteral("filterApplyBtn"))->click();
+        QCOMPARE(log.texts().last(), QStringLiteral("ERROR: Size at least 2G is above Size at most 1G."));
+        QVERIFY(panel->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), greatest);
         panel->hide();
 
         // BIT has no key: only relevance, and the stored choice waits for a source that has it. It has
