@@ -6,6 +6,7 @@
 #include "config/globals.h"
 #include "config/ini_store.h"
 #include "engine/magnet_link.h"
+#include "engine/source_format.h"
 #include "engine/web_address.h"
 
 const char* const kDefaultTorrentCache = "https://itorrents.org";
@@ -24,15 +25,20 @@ void rewriteConfig(SetKeys setKeys) {
     tarnwick::replaceFileContents(GLOBALS::ini_file, store.toBytes());
 }
 
+DumpPaths dumpPathsOf(const tarnwick::IniStore& store) {
+    DumpPaths paths;
+    for (const tarnwick::SourceFormat& format : tarnwick::allSourceFormats())
+        paths[tarnwick::sourceIndex(format.source)] = store.get(kSection, std::string(format.configKey).c_str(), "");
+    return paths;
+}
+
 }  // namespace
 
 std::string loadSettings() {
     tarnwick::IniStore store;
     store.loadFile(GLOBALS::ini_file);
     GLOBALS::search_source = store.get(kSection, "search_source", "KAT");
-    GLOBALS::kat_source = store.get(kSection, "kat_source", "");
-    GLOBALS::tpb_source = store.get(kSection, "tpb_source", "");
-    GLOBALS::bit_source = store.get(kSection, "bit_source", "");
+    GLOBALS::dump_paths = dumpPathsOf(store);
     if (store.loadProblem().empty()) return {};
     return "The configuration file " + GLOBALS::ini_file + " could not be read (" + store.loadProblem() +
            "); the defaults are used and the file is left as it is.";
@@ -41,18 +47,13 @@ std::string loadSettings() {
 DumpPaths readDumpPaths() {
     tarnwick::IniStore store;
     store.loadFile(GLOBALS::ini_file);
-    DumpPaths paths;
-    paths.kat_source = store.get(kSection, "kat_source", "");
-    paths.tpb_source = store.get(kSection, "tpb_source", "");
-    paths.bit_source = store.get(kSection, "bit_source", "");
-    return paths;
+    return dumpPathsOf(store);
 }
 
 void saveDumpPaths(const DumpPaths& paths) {
     rewriteConfig([&](tarnwick::IniStore& store) {
-        store.set(kSection, "kat_source", paths.kat_source);
-        store.set(kSection, "tpb_source", paths.tpb_source);
-        store.set(kSection, "bit_source", paths.bit_source);
+        for (const tarnwick::SourceFormat& format : tarnwick::allSourceFormats())
+            store.set(kSection, std::string(format.configKey).c_str(), paths[tarnwick::sourceIndex(format.source)]);
     });
 }
 
@@ -155,10 +156,5 @@ std::string readTorrentCache() {
 }
 
 const std::string& configuredDumpPath(tarnwick::Source source) {
-    switch (source) {
-        case tarnwick::Source::TPB: return GLOBALS::tpb_source;
-        case tarnwick::Source::BIT: return GLOBALS::bit_source;
-        case tarnwick::Source::KAT: break;
-    }
-    return GLOBALS::kat_source;
+    return GLOBALS::dump_paths[tarnwick::sourceIndex(source)];
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -12,25 +13,23 @@
 // whole (a folder, a FIFO, no read permission, a NUL byte) reads as far as it can and is never
 // rewritten, so no writer loses its content.
 
-// Start-up read: fills GLOBALS::search_source (default "KAT") and the three dump paths (default "").
+// Start-up read: fills GLOBALS::search_source (default "KAT") and every source's dump path (default "").
 // Returns the warning to show when the file exists but cannot be used at all (a folder, a FIFO,
 // too large, unreadable), naming the file and the reason; empty otherwise.
 std::string loadSettings();
 
-// The three dump paths as the file holds them now (not from memory); empty when missing.
-struct DumpPaths {
-    std::string kat_source;
-    std::string tpb_source;
-    std::string bit_source;
-};
+// Every source's dump path, indexed by sourceIndex; each is kept under its source's configKey.
+using DumpPaths = std::array<std::string, tarnwick::kSourceCount>;
+
+// The dump paths as the file holds them now (not from memory); empty when missing.
 DumpPaths readDumpPaths();
 
-// Read-modify-write of the three path keys, in the order kat, tpb, bit. A value is cut at its
-// first line break. Does not touch GLOBALS.
+// Read-modify-write of the path keys, in the order of the sources (kat, tpb, bit). A value is cut
+// at its first line break. Does not touch GLOBALS.
 void saveDumpPaths(const DumpPaths& paths);
 
-// The dump path of `source` as the settings in memory hold it (GLOBALS::kat_source, tpb_source or
-// bit_source): the one place a source's configured dump is picked.
+// The dump path of `source` as the settings in memory hold it (GLOBALS::dump_paths): the one place
+// a source's configured dump is picked.
 const std::string& configuredDumpPath(tarnwick::Source source);
 
 // Read-modify-write of key search_source with the current GLOBALS::search_source.

@@ -109,6 +109,12 @@ ScanSession::~ScanSession() {
     end();
 }
 
+bool ScanSession::waiting() const {
+    if (!run_) return false;
+    std::lock_guard<std::mutex> lock(run_->mutex);
+    return run_->paused && !run_->done;
+}
+
 void ScanSession::end() {
     if (!run_) return;
     run_->decide(false);

@@ -62,4 +62,12 @@ inline std::int64_t progressPosition(const SearchState& state) {
                                                             : state.MagFilePos.load(std::memory_order_relaxed);
 }
 
+// Where a run that ended short of the data's end stopped, against MagFileSize: for compressed data
+// the bytes of the file read, else its resume point.
+inline std::int64_t stopPosition(const SearchState& state) {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    if (state.compressed.load(relaxed)) return state.CompressedPos.load(relaxed);
+    return state.LastMFP.load(relaxed) + static_cast<std::int64_t>(state.LastMCI.load(relaxed));
+}
+
 }  // namespace tarnwick

@@ -1,11 +1,14 @@
 #include "ui/result_choice_controls.h"
 
+#include <algorithm>
+
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -101,6 +104,9 @@ ResultChoiceControls::ResultChoiceControls(QWidget* window, QStatusBar* strip, Q
     auto* form = new QFormLayout;
     for (const tarnwick::LimitRow& row : tarnwick::kLimitRows)
         fields_[static_cast<std::size_t>(row.limit)] = field(form, row);
+    auto* units = new QLabel(QStringLiteral("Sizes in bytes, or with K, M, G or T (1024-based): 700M, 1.5G"));
+    units->setObjectName(QStringLiteral("sizeUnitsLabel"));
+    form->addRow(units);
     auto* apply = new QPushButton(QStringLiteral("Apply"));
     apply->setObjectName(QStringLiteral("filterApplyBtn"));
     apply->setDefault(true);
@@ -165,6 +171,8 @@ void ResultChoiceControls::buildOrderMenu() {
         action->setChecked(entry.order == current);
         orderGroup_->addAction(action);
         connect(action, &QAction::triggered, this, [this, order = entry.order] {
+            // The order in force chosen again changes nothing, so MORE and RESUME stay on offer.
+            if (order == choice_.order()) return;
             choice_.setOrder(order);
             choice_.save();
             showChoice();
@@ -211,6 +219,11 @@ void ResultChoiceControls::openFilters() {
 
 void ResultChoiceControls::applyFilters() {
     const tarnwick::FilterTexts texts = typedTexts();
+    if (texts == choice_.filterTexts()) {
+        // Nothing changed, so MORE and RESUME stay on offer.
+        panel_->hide();
+        return;
+    }
     if (const std::optional<tarnwick::LimitProblem> problem = choice_.setFilterTexts(texts)) {
         // The pop-up would close under the message box and lose what was typed.
         panel_->hide();
@@ -230,6 +243,10 @@ void ResultChoiceControls::applyFilters() {
 }
 
 void ResultChoiceControls::clearFilters() {
+    if (choice_.filterTexts() == tarnwick::FilterTexts{}) {
+        panel_->hide();
+        return;
+    }
     choice_.setFilterTexts(tarnwick::FilterTexts{});
     choice_.save();
     panel_->hide();
@@ -247,6 +264,14 @@ void ResultChoiceControls::showChoice() {
     // The status line names the limits in force; the strip keeps room for the source button.
     filterButton_->setText(text(limits.empty() ? "Filter: none" : "Filter: on"));
     filterButton_->setToolTip(text((limits.empty() ? std::string("No limits") : "Limits: " + limits)));
+    // A source that has nothing to limit offers no pop-up of greyed fields.
+    const bool limitable =
+        std::any_of(fields_.begin(), fields_.end(), [](const QWidget* field) { return field->isEnabled(); });
+    filterButton_->setEnabled(limitable);
+    if (!limitable)
+        filterButton_->setToolTip(source_ ? text(std::string(tarnwick::sourceFormat(*source_).serviceName) +
+                                                 " has no limits: its records hold no size, seeds or date")
+                                          : QStringLiteral("No source chosen, so there is nothing to limit"));
     for (QAction* action : orderGroup_->actions())
         action->setChecked(action->objectName() == QString::fromStdString("order:" + tarnwick::sortOrderText(order)));
 }

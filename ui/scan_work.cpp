@@ -4,6 +4,7 @@
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/source_format.h"
+#include "ui/source_menu.h"
 
 namespace tarnwick {
 
@@ -17,7 +18,7 @@ std::optional<std::string> doWork(Source source, const std::string& query, const
                               ? settings.session->nextPage(query, inputs, settings.stateOwner)
                               : runScanPage(query, inputs, state);
     for (const std::string& warning : outcome.warnings) messages.showWarning(warning);
-    if (outcome.error) messages.showError(outcome.error->text);
+    if (outcome.error) messages.failed(*outcome.error);
     return std::move(outcome.page);
 }
 
@@ -36,25 +37,10 @@ WorkSettings snapshotGlobals() {
     return settings;
 }
 
-std::optional<std::string> KATWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
-                                            ScanMessages& messages) {
-    return doWork(Source::KAT, query, settings, state, messages);
-}
-
-std::optional<std::string> TPBWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
-                                            ScanMessages& messages) {
-    return doWork(Source::TPB, query, settings, state, messages);
-}
-
-std::optional<std::string> BITWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
-                                            ScanMessages& messages) {
-    return doWork(Source::BIT, query, settings, state, messages);
-}
-
-WorkFunction workFunction(Source source) {
-    static constexpr WorkFunction kBySource[] = {&KATWorker_DoWork, &TPBWorker_DoWork, &BITWorker_DoWork};
-    static_assert(static_cast<int>(Source::KAT) == 0 && static_cast<int>(Source::BIT) == 2);
-    return kBySource[static_cast<std::size_t>(source)];
+std::optional<std::string> SourceWorker_DoWork(std::size_t entry, const std::string& query,
+                                               const WorkSettings& settings, SearchState& state,
+                                               ScanMessages& messages) {
+    return doWork(sourceEntries()[entry].source, query, settings, state, messages);
 }
 
 }  // namespace tarnwick

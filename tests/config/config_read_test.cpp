@@ -61,9 +61,9 @@ TEST_P(ConfigRead, StartUpAndDialogSeeTheFile) {
 
     GLOBALS::kat_source = GLOBALS::tpb_source = GLOBALS::bit_source = "memory";
     const DumpPaths paths = readDumpPaths();
-    EXPECT_EQ(paths.kat_source, c.kat);
-    EXPECT_EQ(paths.tpb_source, c.tpb);
-    EXPECT_EQ(paths.bit_source, c.bit);
+    EXPECT_EQ(paths[tarnwick::sourceIndex(tarnwick::Source::KAT)], c.kat);
+    EXPECT_EQ(paths[tarnwick::sourceIndex(tarnwick::Source::TPB)], c.tpb);
+    EXPECT_EQ(paths[tarnwick::sourceIndex(tarnwick::Source::BIT)], c.bit);
 
     // Reading never creates or touches the file.
     EXPECT_EQ(readConfig(), c.file);

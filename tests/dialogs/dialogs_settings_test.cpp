@@ -216,18 +216,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("confirm") << QStringList{"KATDlgBtn"} << QList<std::optional<QString>>{"/d/k.txt"}
                                  << QStringList{"openFileDialog1"} << QStringList{"/d/k.txt", "/old/t", ""};
+        // A box that names a dump starts the chooser there.
         QTest::newRow("cancel leaves the box")
-            << QStringList{"TBPDlgBtn"} << QList<std::optional<QString>>{std::nullopt} << QStringList{"openFileDialog1"}
+            << QStringList{"TBPDlgBtn"} << QList<std::optional<QString>>{std::nullopt} << QStringList{"/old/t"}
             << QStringList{"", "/old/t", ""};
-        QTest::newRow("each button fills its own box, the last choice is the next preset")
-            << QStringList{"TBPDlgBtn", "BITDlgBtn", "KATDlgBtn"}
-            << QList<std::optional<QString>>{"/d/t.csv", "/d/b.txt", "/d/k.txt"}
-            << QStringList{"openFileDialog1", "/d/t.csv", "/d/b.txt"}
+        QTest::newRow("each button fills its own box, the last choice is the next preset of an empty box")
+            << QStringList{"TBPDlgBtn", "BITDlgBtn", "KATDlgBtn", "TBPDlgBtn"}
+            << QList<std::optional<QString>>{"/d/t.csv", "/d/b.txt", "/d/k.txt", std::nullopt}
+            << QStringList{"/old/t", "/d/t.csv", "/d/b.txt", "/d/t.csv"}
             << QStringList{"/d/k.txt", "/d/t.csv", "/d/b.txt"};
         QTest::newRow("a cancel keeps the preset")
             << QStringList{"KATDlgBtn", "TBPDlgBtn", "BITDlgBtn"}
             << QList<std::optional<QString>>{"/d/k.txt", std::nullopt, "/d/b.txt"}
-            << QStringList{"openFileDialog1", "/d/k.txt", "/d/k.txt"} << QStringList{"/d/k.txt", "/old/t", "/d/b.txt"};
+            << QStringList{"openFileDialog1", "/old/t", "/d/k.txt"} << QStringList{"/d/k.txt", "/old/t", "/d/b.txt"};
     }
     void browse() {
         QFETCH(QStringList, buttons);
@@ -290,7 +291,8 @@ private Q_SLOTS:
     // What the real chooser lists at first: the dumps, plain and compressed, and nothing else.
     void toolkitChooserListsPlainAndCompressedDumps() {
         ConfigFolder folder;
-        const QStringList dumps{"bit.txt.bz2", "bit.txt.xz", "kat.txt", "kat.txt.gz", "tpb.csv", "tpb.csv.zst"};
+        const QStringList dumps{"bit.txt.bz2", "bit.txt.lz",   "bit.txt.xz", "kat.txt",
+                                "kat.txt.gz",  "kat.txt.lzma", "tpb.csv",    "tpb.csv.zst"};
         for (const QString& name : dumps + QStringList{"config.ini", "notes.doc"}) {
             QFile file(name);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -315,6 +317,22 @@ private Q_SLOTS:
         QCOMPARE(tarnwick::showToolkitFileDialog(nullptr, QDir::current().filePath(QStringLiteral("openFileDialog1"))),
                  std::nullopt);
         QCOMPARE(listed, dumps);
+    }
+
+    // The chooser opens in the folder of the dump a box names.
+    void toolkitChooserOpensInTheDumpsFolder() {
+        ConfigFolder folder;
+        QVERIFY(QDir().mkpath(QStringLiteral("dumps/old")));
+        const QString dump = QDir::current().absoluteFilePath(QStringLiteral("dumps/old/kat.txt"));
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            opened = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        QCOMPARE(tarnwick::showToolkitFileDialog(nullptr, dump), std::nullopt);
+        QCOMPARE(opened, QFileInfo(dump).absolutePath());
     }
 
     // The chooser opens wide enough that its columns can be read: sizes, types and dates whole, and

@@ -116,8 +116,9 @@ TEST_F(FaultsWindow, HundredSearchesInARow) {
     const std::vector<SearchStep> steps = {
         {"matrix", {"Search for: matrix?"}, "Finished: 40 results", "SEARCH"},
         {"zzz qqq", {"Search for: zzz qqq?"}, "Finished: 0 results", "SEARCH"},
-        {"ab", {"Search for: ab?", "Invalid search query!"}, "Finished: 0 results", "SEARCH"},
-        {"   ", {"The search box is empty!"}, "Finished: 0 results", "SEARCH"},
+        // An invalid query searches nothing; the empty box that follows changes nothing.
+        {"ab", {"Search for: ab?", "Invalid search query!"}, "Idle", "SEARCH"},
+        {"   ", {"The search box is empty!"}, "Idle", "SEARCH"},
         {"\"part 1\" ~\"part 10\"", {"Search for: \"part 1\" ~\"part 10\"?"}, "Finished: 10 results", "SEARCH"},
     };
     for (int round = 0; round < 100; ++round) {

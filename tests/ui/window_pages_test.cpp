@@ -352,8 +352,7 @@ private Q_SLOTS:
         QTest::newRow("text") << "#plain" << edit;
         QTest::newRow("web link") << "a[target='_blank']" << edit + QStringList{"", "Copy Link Address"};
         QTest::newRow("magnet link") << "a[href^='magnet:']"
-                                     << edit + QStringList{"", "Copy Link Address", "Open Magnet Link",
-                                                           "Copy Magnet Link"};
+                                     << edit + QStringList{"", "Open Magnet Link", "Copy Magnet Link"};
     }
 
     void contextMenuOffersWhatWorksHere() {
