@@ -34,9 +34,10 @@ void Main(char* programName) {
     } catch (...) {
         // An error that ends the loop still disposes the window below.
     }
-    if (form->scanBusy()) {
-        // The source is saved; a running scan is abandoned rather than awaited, and the process
-        // ends before anything the scan touches is destroyed.
+    if (form->scanBusy() || form->scanKept()) {
+        // The source is saved; a running scan, or a paused one whose decoders would finish their
+        // blocks first, is abandoned rather than awaited, and the process ends before anything the
+        // scan touches is destroyed.
         GLOBALS::stop_search = true;
         std::fflush(nullptr);
         std::_Exit(0);

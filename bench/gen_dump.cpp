@@ -1,6 +1,11 @@
 // Writes a realistic, deterministic dump of one of the three formats for the benchmarks.
 //
-//   tarnwick-gen-dump KAT|TPB|BIT BYTES OUT [SEED]
+//   tarnwick-gen-dump [--shared] KAT|TPB|BIT BYTES OUT [SEED]
+//
+// With --shared, 45 % of the lines list a torrent of a pool of 3,000,000 that the three formats
+// share (the same title and info hash in each, as a collection of real dumps lists many torrents
+// in several of them and some twice in one): KAT writes the hash in upper-case hex, TPB in lower
+// case, BIT a quarter of them in base32.
 //
 // The file holds whole lines only and ends with the first line that reaches BYTES. The same arguments always give the
 // same bytes. Titles mix common words, invented words, numbers and release tags, some UTF-8 words and some HTML special
@@ -264,6 +269,43 @@ void hexHash(Rng& rng, std::string& out, bool upper) {
     for (int i = 0; i < 40; ++i) out += digits[rng.below(16)];
 }
 
+// A torrent of the pool --shared draws from: the same in every dump.
+struct SharedTorrent {
+    std::string title;
+    std::uint8_t hash[20];
+};
+
+constexpr std::uint64_t kSharedPool = 3000000;
+
+void sharedTorrent(std::uint64_t k, SharedTorrent& torrent) {
+    Rng rng(0x5348415245440000ULL + k * 0x9E3779B97F4A7C15ULL);
+    torrent.title.clear();
+    title(rng, torrent.title);
+    for (std::uint8_t& byte : torrent.hash) byte = static_cast<std::uint8_t>(rng.below(256));
+}
+
+void sharedHex(const SharedTorrent& torrent, std::string& out, bool upper) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    for (const std::uint8_t byte : torrent.hash) {
+        out += digits[byte >> 4];
+        out += digits[byte & 15];
+    }
+}
+
+void sharedBase32(const SharedTorrent& torrent, std::string& out) {
+    constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (const std::uint8_t byte : torrent.hash) {
+        buffer = buffer << 8 | byte;
+        bits += 8;
+        while (bits >= 5) {
+            bits -= 5;
+            out += kAlphabet[(buffer >> bits) & 31];
+        }
+    }
+}
+
 std::uint64_t size(Rng& rng) {
     // Log-uniform between 1 MB and 40 GB.
     const double e = 20.0 + static_cast<double>(rng.below(1u << 20)) / (1u << 20) * 15.3;
@@ -276,11 +318,16 @@ void appendNumber(std::string& out, std::uint64_t n) {
     out += buf;
 }
 
-void katLine(Rng& rng, std::uint64_t id, std::string& line, std::string& scratch) {
+void katLine(Rng& rng, std::uint64_t id, std::string& line, std::string& scratch, const SharedTorrent* shared) {
     scratch.clear();
-    title(rng, scratch);
     std::string hash;
-    hexHash(rng, hash, true);
+    if (shared != nullptr) {
+        scratch = shared->title;
+        sharedHex(*shared, hash, true);
+    } else {
+        title(rng, scratch);
+        hexHash(rng, hash, true);
+    }
     std::string s;
     slug(scratch, s);
     const std::uint64_t category = rng.skewed(9);
@@ -324,9 +371,13 @@ void csvField(std::string_view text, std::string& line) {
     line += '"';
 }
 
-void tpbLine(Rng& rng, std::uint64_t id, std::string& line, std::string& scratch) {
+void tpbLine(Rng& rng, std::uint64_t id, std::string& line, std::string& scratch, const SharedTorrent* shared) {
     scratch.clear();
-    title(rng, scratch);
+    if (shared != nullptr) {
+        scratch = shared->title;
+    } else {
+        title(rng, scratch);
+    }
     const TpbCategory& category = kTpbCategories[rng.skewed(sizeof kTpbCategories / sizeof kTpbCategories[0])];
     appendNumber(line, 3000000 + id);
     line += ',';
@@ -342,7 +393,11 @@ void tpbLine(Rng& rng, std::uint64_t id, std::string& line, std::string& scratch
     line += ',';
     csvField(pick(rng, kUploaders), line);
     line += ',';
-    hexHash(rng, line, false);
+    if (shared != nullptr) {
+        sharedHex(*shared, line, false);
+    } else {
+        hexHash(rng, line, false);
+    }
     char date[32];
     const std::uint64_t day = rng.below(4000);
     std::snprintf(date, sizeof date, ",%04d-%02d-%02d %02d:%02d:%02d,", 2004 + static_cast<int>(day / 365),
@@ -354,11 +409,20 @@ void tpbLine(Rng& rng, std::uint64_t id, std::string& line, std::string& scratch
     line += '\n';
 }
 
-void bitLine(Rng& rng, std::uint64_t id, std::string& line, std::string& scratch) {
+void bitLine(Rng& rng, std::uint64_t id, std::string& line, std::string& scratch, const SharedTorrent* shared) {
     scratch.clear();
-    title(rng, scratch);
     std::string hash;
-    hexHash(rng, hash, true);
+    if (shared != nullptr) {
+        scratch = shared->title;
+        if (rng.chance(0.25)) {
+            sharedBase32(*shared, hash);
+        } else {
+            sharedHex(*shared, hash, true);
+        }
+    } else {
+        title(rng, scratch);
+        hexHash(rng, hash, true);
+    }
     line += hash;
     line += '|';
     line += scratch;
@@ -378,14 +442,19 @@ void bitLine(Rng& rng, std::uint64_t id, std::string& line, std::string& scratch
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool sharing = argc > 1 && std::string_view(argv[1]) == "--shared";
+    if (sharing) {
+        --argc;
+        ++argv;
+    }
     if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: %s KAT|TPB|BIT BYTES OUT [SEED]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--shared] KAT|TPB|BIT BYTES OUT [SEED]\n", argv[0]);
         return 2;
     }
     const std::string_view format = argv[1];
     const std::uint64_t target = std::strtoull(argv[2], nullptr, 10);
     const std::uint64_t seed = argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 20160601;
-    void (*makeLine)(Rng&, std::uint64_t, std::string&, std::string&) = nullptr;
+    void (*makeLine)(Rng&, std::uint64_t, std::string&, std::string&, const SharedTorrent*) = nullptr;
     if (format == "KAT") makeLine = katLine;
     if (format == "TPB") makeLine = tpbLine;
     if (format == "BIT") makeLine = bitLine;
@@ -403,8 +472,11 @@ int main(int argc, char** argv) {
     std::string scratch;
     block.reserve(1 << 21);
     std::uint64_t written = 0;
+    SharedTorrent torrent;
     for (std::uint64_t id = 0; written + block.size() < target; ++id) {
-        makeLine(rng, id, block, scratch);
+        const bool fromPool = sharing && rng.chance(0.45);
+        if (fromPool) sharedTorrent(rng.below(kSharedPool), torrent);
+        makeLine(rng, id, block, scratch, fromPool ? &torrent : nullptr);
         if (block.size() >= (1 << 20)) {
             if (std::fwrite(block.data(), 1, block.size(), out) != block.size()) break;
             written += block.size();

@@ -36,3 +36,16 @@ python3 "$root/bench/compare.py" --search "$build/cli/tarnwick-search" --check "
   --read-limit "$build/bench/tarnwick-read-limit" \
   --rounds "$rounds" "${dumps[@]}"
 BUILD="$build" DATA="$data" SIZE="$size" ROUNDS="$rounds" bash "$root/bench/compressed.sh"
+# The collection's rows: three dumps that share torrents (tarnwick-gen-dump --shared), 900 MB each so
+# that "1080p" gives about two million hits.
+shared_size=${SHARED_SIZE:-900000000}
+collection=()
+for f in KAT TPB BIT; do
+  path=$data/shared_${f,,}_$((shared_size / 1000000))m.txt
+  if [ ! -s "$path" ]; then
+    echo "writing $path"
+    "$build/bench/tarnwick-gen-dump" --shared "$f" "$shared_size" "$path.part" && mv "$path.part" "$path"
+  fi
+  collection+=("$f=$path")
+done
+python3 "$root/bench/collection.py" --search "$build/cli/tarnwick-search" --rounds "$rounds" --compressed "${collection[@]}"

@@ -1,12 +1,16 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
+#include "engine/collection_scan.h"
 #include "engine/fast/fast_scan.h"
+#include "engine/magnet_link.h"
 #include "engine/query.h"
 #include "engine/scan.h"
 #include "engine/source_format.h"
+#include "engine/text_utils.h"
 #include "engine/web_address.h"
 
 namespace tarnwick {
@@ -14,11 +18,12 @@ namespace tarnwick {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: tarnwick-search [--source KAT|TPB|BIT] [--dump PATH] [--categories LIST] [--case-sensitive]\n"
-    "                       [--resume MFP:MCI|CURSOR] [--all] [--format html|jsonl] [--cache-base URL]\n"
-    "                       [--threads N] [--no-cache] [--sort KEY[:asc|:desc]] [--min-size SIZE]\n"
-    "                       [--max-size SIZE] [--min-seeds N] [--since YYYY-MM-DD] [--until YYYY-MM-DD]\n"
-    "                       [--verified] [--count] QUERY\n"
+    "usage: tarnwick-search [--source KAT|TPB|BIT|all] [--dump [CODE=]PATH]... [--categories LIST]\n"
+    "                       [--case-sensitive] [--resume MFP:MCI|CURSOR] [--all] [--format html|jsonl]\n"
+    "                       [--cache-base URL] [--threads N] [--no-cache] [--sort KEY[:asc|:desc]]\n"
+    "                       [--min-size SIZE] [--max-size SIZE] [--min-seeds N] [--since YYYY-MM-DD]\n"
+    "                       [--until YYYY-MM-DD] [--verified] [--count] [--magnet-name] [--tracker URL]...\n"
+    "                       QUERY\n"
     "       tarnwick-search --help | --version\n";
 
 constexpr std::string_view kHelpOptions =
@@ -28,8 +33,13 @@ constexpr std::string_view kHelpOptions =
     "QUERY             words of at least 3 bytes, \"quoted phrases\", ~excluded terms; several\n"
     "                  arguments are joined by single spaces; leading/trailing spaces are removed;\n"
     "                  at most 1024 characters (UTF-16 code units, as the window's search box)\n"
-    "--source CODE     KAT, TPB or BIT (default: search_source of the configuration file, else KAT)\n"
-    "--dump PATH       the dump file (default: that source's path in the configuration file)\n"
+    "--source CODE     KAT, TPB or BIT (default: search_source of the configuration file, else KAT);\n"
+    "                  all: the dumps of every source as one collection, each torrent once (its best\n"
+    "                  hit, with where it is listed: sources and number of hits); pages of the best\n"
+    "                  1000 results of the whole collection, by relevance or --sort, next by cursor\n"
+    "--dump PATH       the dump file (default: that source's path in the configuration file);\n"
+    "                  with --source all: KAT=PATH, TPB=PATH, BIT=PATH, each at most once (default:\n"
+    "                  the configured dumps that exist)\n"
     "--categories LIST comma list of category indexes 0..9 (0 = All, the default; \"\" = none)\n"
     "                 ";
 
@@ -51,10 +61,15 @@ constexpr std::string_view kHelpAfterCategories =
     "--until DAY       hits dated DAY or earlier\n"
     "--verified        verified hits only (KAT)\n"
     "                  A record whose limited value is no number or date fails that limit.\n"
-    "--count           print only the number of hits of the whole dump, in one scan\n"
+    "--count           print only the number of hits of the whole dump, in one scan (with --source\n"
+    "                  all: of results, torrents)\n"
     "--format FORMAT   html (default): the result page exactly as the window gets it;\n"
     "                  jsonl: one JSON object per hit, in page order\n"
     "--cache-base URL  torrent-cache address (default: torrent_cache in the configuration file)\n"
+    "--magnet-name     magnet links carry the torrent's name (&dn=; default: magnet_name = 1 in the\n"
+    "                  configuration file)\n"
+    "--tracker URL     a tracker magnet links carry (&tr=), udp://, http://, https:// or wss://;\n"
+    "                  repeatable, in order; replaces magnet_trackers of the configuration file\n"
     "--threads N       scan threads, at most 64 (default 0: one per core, at most 16); results never\n"
     "                  differ; a larger N is taken as 64, with a note on stderr\n"
     "--no-cache        keep no gzip checkpoints (default: kept in $XDG_CACHE_HOME/tarnwick, with\n"
@@ -74,13 +89,15 @@ constexpr std::string_view kHelpOutput =
     "       seeds_n, peers_n, size_n (bytes), files_n, date_n (seconds)\n"
     "  TPB: size_raw, size, type, subcategory, files, uploader, date, size_n, files_n, date_n\n"
     "  BIT: type, more_info (empty unless it starts with http:// or https://)\n"
+    "  --source all adds \"sources\" (the codes listing the torrent) and \"copies\" (its hits)\n"
     "size and date are formatted as on the page; a value that cannot be converted is given as is.\n"
     "The *_n fields are the values the orders and filters read, null when the field holds none.\n"
     "Dump bytes are written as UTF-8 where they form valid UTF-8; every other byte is written as its\n"
     "Windows-1252 character (0xE9 as U+00E9, 0x80 as U+20AC), as the window shows it, and every\n"
     "control character as \\u00XX, so the output is always valid JSON.\n"
     "\n"
-    "stderr: a progress bar when it is a terminal, then \"Finished: N results\" or \"Stopped: N results\";\n"
+    "stderr: a progress bar when it is a terminal, then \"Finished: N results\" or \"Stopped: N results\"\n"
+    "(--source all: \"N results (M hits)\");\n"
     "after a stop (Ctrl-C, or the 1000-result limit) also \"resume: MFP:MCI\" for --resume (a cursor\n"
     "for another order; after Ctrl-C the one the page started from, which shows the page again).\n"
     "Exit status: 0 after a run, 1 when the run failed, 2 for a usage error, an invalid query, no\n"
@@ -92,25 +109,49 @@ struct Flag {
 };
 
 constexpr Flag kFlags[] = {
-    {"--source", true}, {"--dump", true},     {"--categories", true}, {"--case-sensitive", false},
-    {"--resume", true}, {"--all", false},     {"--format", true},     {"--cache-base", true},
-    {"--help", false},  {"--threads", true},  {"--version", false},   {"--no-cache", false},
-    {"--sort", true},   {"--min-size", true}, {"--max-size", true},   {"--min-seeds", true},
-    {"--since", true},  {"--until", true},    {"--verified", false},  {"--count", false},
+    {"--source", true}, {"--dump", true},    {"--categories", true},   {"--case-sensitive", false},
+    {"--resume", true}, {"--all", false},    {"--format", true},       {"--cache-base", true},
+    {"--help", false},  {"--threads", true}, {"--version", false},     {"--no-cache", false},
+    {"--sort", true},   {"--count", false},  {"--magnet-name", false}, {"--tracker", true},
 };
 
-const Flag* findFlag(std::string_view name) {
-    for (const Flag& flag : kFlags) {
-        if (flag.name == name) return &flag;
+// The limits' options come from their table.
+const LimitRow* limitOption(std::string_view name) {
+    for (const LimitRow& row : kLimitRows) {
+        if (row.option == name) return &row;
     }
     return nullptr;
+}
+
+std::optional<Flag> findFlag(std::string_view name) {
+    for (const Flag& flag : kFlags) {
+        if (flag.name == name) return flag;
+    }
+    if (const LimitRow* row = limitOption(name)) return Flag{row->option, row->kind != LimitKind::Flag};
+    return std::nullopt;
+}
+
+// What the usage error says of a limit's value that does not read.
+std::string limitUsage(const LimitRow& row, const std::string& value) {
+    const std::string option(row.option);
+    switch (row.kind) {
+        case LimitKind::Size:
+            return option + " takes a size such as 700M or 1.5G (K, M, G or T, 1024-based), not '" + value + "'";
+        case LimitKind::Count:
+            if (!value.empty() && std::all_of(value.begin(), value.end(), isDigit))
+                return option + " takes a whole number up to " + std::to_string(INT64_MAX) + ", not '" + value + "'";
+            return option + " takes a whole number, not '" + value + "'";
+        case LimitKind::Day: return option + " takes a day of the calendar as YYYY-MM-DD, not '" + value + "'";
+        case LimitKind::Flag: break;
+    }
+    return option + " takes no value";
 }
 
 template <typename Int>
 std::optional<Int> parseDecimal(std::string_view text) {
     if (text.empty()) return std::nullopt;
     for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (!isDigit(c)) return std::nullopt;
     }
     Int value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -119,11 +160,13 @@ std::optional<Int> parseDecimal(std::string_view text) {
 }
 
 // Applies one option with its value; an error text, or nothing when it was taken.
-std::optional<std::string> applyOption(CliOptions& options, std::string_view name, const std::string& value) {
+std::optional<std::string> applyOption(CliOptions& options, std::vector<std::string>& dumps, std::string_view name,
+                                       const std::string& value) {
     if (name == "--source") {
         options.source = value;
     } else if (name == "--dump") {
         options.dump = value;
+        dumps.push_back(value);
     } else if (name == "--categories") {
         const auto flags = parseCategories(value);
         if (!flags) return "--categories takes a comma list of indexes 0 to 9, not '" + value + "'";
@@ -143,28 +186,13 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
     } else if (name == "--sort") {
         const auto order = parseSortOrder(value);
         if (!order) {
-            return "--sort takes relevance, seeds, peers, size, date or files, optionally followed by :asc or "
-                   ":desc, not '" +
-                   value + "'";
+            return "--sort takes " + sortKeyNames() + ", optionally followed by :asc or :desc, not '" + value + "'";
         }
         options.order = *order;
-    } else if (name == "--min-size" || name == "--max-size") {
-        const auto bytes = parseSizeLimit(value);
-        if (!bytes) {
-            return std::string(name) + " takes a size such as 700M or 1.5G (K, M, G or T, 1024-based), not '" + value +
-                   "'";
-        }
-        (name == "--min-size" ? options.filter.minSize : options.filter.maxSize) = *bytes;
-    } else if (name == "--min-seeds") {
-        const auto seeds = parseSeedsLimit(value);
-        if (!seeds) return "--min-seeds takes a whole number, not '" + value + "'";
-        options.filter.minSeeds = *seeds;
-    } else if (name == "--since" || name == "--until") {
-        auto day = parseDayLimit(value);
-        if (!day) return std::string(name) + " takes a day of the calendar as YYYY-MM-DD, not '" + value + "'";
-        (name == "--since" ? options.filter.since : options.filter.until) = std::move(*day);
-    } else if (name == "--verified") {
-        options.filter.verifiedOnly = true;
+    } else if (const LimitRow* row = limitOption(name)) {
+        std::optional<LimitValue> limit = readLimit(*row, row->kind == LimitKind::Flag ? "1" : value);
+        if (!limit) return limitUsage(*row, value);
+        options.filter.set(row->limit, std::move(*limit));
     } else if (name == "--count") {
         options.count = true;
     } else if (name == "--format") {
@@ -180,6 +208,13 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
         if (!base)
             return "--cache-base takes an http:// or https:// address such as https://example.org, not '" + value + "'";
         options.cacheBase = std::move(*base);
+    } else if (name == "--magnet-name") {
+        options.magnetName = true;
+    } else if (name == "--tracker") {
+        if (!isTrackerAddress(value))
+            return "--tracker takes a " + std::string(kTrackerSchemes) + " address, not '" + value + "'";
+        if (!options.trackers) options.trackers.emplace();
+        options.trackers->push_back(value);
     } else if (name == "--threads") {
         const auto threads = parseDecimal<unsigned>(value);
         if (!threads) return "--threads takes a decimal count, not '" + value + "'";
@@ -198,6 +233,23 @@ std::optional<std::string> applyOption(CliOptions& options, std::string_view nam
     return std::nullopt;
 }
 
+// --source all: each --dump names its source.
+std::optional<std::string> nameDumps(CliOptions& options, const std::vector<std::string>& dumps) {
+    for (const std::string& dump : dumps) {
+        const std::size_t eq = dump.find('=');
+        const std::optional<Source> source =
+            eq == std::string::npos ? std::nullopt : sourceFromCode(std::string_view(dump).substr(0, eq));
+        if (!source) {
+            return "--dump with --source all takes KAT=PATH, TPB=PATH or BIT=PATH, not '" + dump + "'";
+        }
+        for (const auto& named : options.namedDumps) {
+            if (named.first == *source) return "--dump names the " + std::string(sourceCode(*source)) + " dump twice";
+        }
+        options.namedDumps.emplace_back(*source, dump.substr(eq + 1));
+    }
+    return std::nullopt;
+}
+
 // More threads than a scan uses run as many as it uses, with a note.
 void capThreads(CliOptions& options) {
     if (options.threads <= kMaxRequestedThreads) return;
@@ -212,6 +264,7 @@ void capThreads(CliOptions& options) {
 std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::string>& args) {
     CliOptions options;
     std::vector<std::string_view> words;
+    std::vector<std::string> dumps;
     std::optional<std::string> error;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -230,8 +283,8 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
         }
         const std::size_t eq = arg.find('=');
         const std::string_view name = std::string_view(arg).substr(0, eq);
-        const Flag* flag = findFlag(name);
-        if (flag == nullptr) {
+        const std::optional<Flag> flag = findFlag(name);
+        if (!flag) {
             error = error.value_or("unknown option '" + std::string(name) + "'");
             continue;
         }
@@ -249,14 +302,15 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
             }
             value = args[++i];
         }
-        if (auto problem = applyOption(options, name, value)) error = error.value_or(*problem);
+        if (auto problem = applyOption(options, dumps, name, value)) error = error.value_or(*problem);
         if (options.help || options.version) return options;
     }
     if (error) return UsageError{*error};
-    if (options.filter.minSize && options.filter.maxSize && *options.filter.minSize > *options.filter.maxSize)
-        return UsageError{"--min-size is above --max-size"};
-    if (options.filter.since && options.filter.until && *options.filter.since > *options.filter.until)
-        return UsageError{"--since is after --until"};
+    if (const auto conflict = limitConflict(options.filter)) {
+        const LimitRow& least = limitRow(conflict->first);
+        return UsageError{std::string(least.option) + (least.kind == LimitKind::Day ? " is after " : " is above ") +
+                          std::string(limitRow(conflict->second).option)};
+    }
     if (options.cursor && options.order && *options.order != options.cursor->order) {
         return UsageError{"--resume names a page of the order " + sortOrderText(options.cursor->order) +
                           ", not of --sort " + sortOrderText(*options.order)};
@@ -265,9 +319,17 @@ std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::strin
         return UsageError{"--resume MFP:MCI continues the relevance order; --sort " +
                           sortOrderText(effectiveOrder(options)) + " continues from the cursor its run printed"};
     }
+    if (options.source && namesAllDumps(*options.source)) {
+        if (auto problem = nameDumps(options, dumps)) return UsageError{*problem};
+        if (options.resume)
+            return UsageError{"--source all continues from the cursor its run printed, not from MFP:MCI"};
+    }
     if (options.count && (options.resume || options.cursor))
         return UsageError{"--count counts the whole dump: no --resume"};
     if (options.count && options.all) return UsageError{"--count prints one number: no --all"};
+    if (options.trackers) {
+        if (auto tooLong = trackersTooLong(*options.trackers)) return UsageError{"--tracker: " + *tooLong};
+    }
     if (words.empty()) return UsageError{"no QUERY given"};
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i > 0) options.query += ' ';

@@ -11,6 +11,7 @@
 #include "engine/hit_filter.h"
 #include "engine/hit_order.h"
 #include "engine/sort_cursor.h"
+#include "engine/source.h"
 
 namespace tarnwick {
 
@@ -28,6 +29,8 @@ struct ResumePoint {
 struct CliOptions {
     std::optional<std::string> source;
     std::optional<std::string> dump;
+    // --source all: the dumps given as --dump CODE=PATH, in the order given.
+    std::vector<std::pair<Source, std::string>> namedDumps;
     std::array<bool, 10> categories{true};  // "All" unless --categories says otherwise
     bool caseSensitive = false;
     std::optional<ResumePoint> resume;
@@ -40,9 +43,12 @@ struct CliOptions {
     bool all = false;
     OutputFormat format = OutputFormat::Html;
     std::optional<std::string> cacheBase;  // an http:// or https:// address, trailing "/" removed
-    unsigned threads = 0;                  // scan threads; 0 = automatic; at most kMaxRequestedThreads
-    bool noCache = false;                  // keep no gzip checkpoints
-    std::string query;                     // the words after the options, joined by one space
+    bool magnetName = false;               // magnet links carry the title
+    // Every --tracker in order (each isTrackerAddress); they replace the configured ones.
+    std::optional<std::vector<std::string>> trackers;
+    unsigned threads = 0;  // scan threads; 0 = automatic; at most kMaxRequestedThreads
+    bool noCache = false;  // keep no gzip checkpoints
+    std::string query;     // the words after the options, joined by one space
     bool help = false;
     bool version = false;
     // What the tool took otherwise than asked, one line each, for stderr.
@@ -56,14 +62,16 @@ struct UsageError {
 };
 
 // Reads `args` (without the program name). Options take their value as the next argument or after
-// "="; a repeated option keeps its last value; "--" ends the options. --help and --version win over
+// "="; a repeated option keeps its last value, except --tracker, whose values add up; "--" ends the
+// options. --help and --version win over
 // every error. No query word is an error, and so is a query (the words joined) longer than
 // kMaxQueryLength characters by queryLength; an empty query word is not (the caller reports it as an
 // empty query). A --threads count above kMaxRequestedThreads is taken as that, with a note.
 // Limits that contradict each other (a least size above the greatest, a first day after the last),
 // a cursor of another order than --sort, an MFP:MCI resume point with an order other than relevance
-// and --count with --resume or --all are errors; whether the source has the key or the filtered facts
-// is checked later, with the source.
+// trackers beyond kMaxTrackerBytes together and --count with --resume or --all are errors; with
+// --source all, every --dump is CODE=PATH, each code once, and an MFP:MCI resume point is an error;
+// whether the source has the key or the filtered facts is checked later, with the source.
 std::variant<CliOptions, UsageError> parseArguments(const std::vector<std::string>& args);
 
 // "1,3,9" sets those flags and no other; "" sets none. Nothing for an index outside 0..9, an empty

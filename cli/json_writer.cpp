@@ -95,6 +95,11 @@ JsonObjectWriter& JsonObjectWriter::decimal(std::string_view name, std::optional
     return *this;
 }
 
+JsonObjectWriter& JsonObjectWriter::keyValue(std::string_view name, const KeyValue& value) {
+    if (value.isWhole()) return number(name, value.wholeValue());
+    return decimal(name, value.present() ? std::optional<double>(value.approximate()) : std::nullopt);
+}
+
 void JsonObjectWriter::close() {
     out_ += '}';
 }

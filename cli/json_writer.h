@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/key_value.h"
+
 namespace tarnwick {
 
 // Appends `bytes` as a JSON string literal, quotes included, reading them as the window shows them
@@ -23,6 +25,8 @@ public:
     // The number, or null when there is none. A decimal in its shortest exact form.
     JsonObjectWriter& number(std::string_view key, std::optional<std::int64_t> value);
     JsonObjectWriter& decimal(std::string_view key, std::optional<double> value);
+    // A whole value as its digits, a decimal as decimal() writes it, null for none.
+    JsonObjectWriter& keyValue(std::string_view key, const KeyValue& value);
     // Writes the closing brace; no field may follow.
     void close();
 

@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    const SearchRequest& request = std::get<SearchRequest>(prepared);
+    for (const std::string& note : request.notes) std::fprintf(stderr, "%s\n", note.c_str());
     SearchState state;
-    return runSearch(std::get<SearchRequest>(prepared), state, stdout, stderr,
-                     isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
+    return runSearch(request, state, stdout, stderr, isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
 }

@@ -2,15 +2,27 @@
 
 namespace tarnwick {
 
+namespace {
+
+// `counted` says what the run found: "N results".
+std::string linesOf(RunEnd end, const std::string& counted, std::string_view resume) {
+    if (end == RunEnd::Damaged) return {};
+    if (end == RunEnd::Finished) return "Finished: " + counted + "\n";
+    return "Stopped: " + counted + "\nresume: " + std::string(resume) + "\n";
+}
+
+}  // namespace
+
 std::string statusLines(RunEnd end, std::uint32_t results, const ResumePoint& resume) {
     return statusLines(end, results, std::to_string(resume.chunkOffset) + ":" + std::to_string(resume.chunkIndex));
 }
 
 std::string statusLines(RunEnd end, std::uint32_t results, std::string_view resume) {
-    const std::string count = std::to_string(results);
-    if (end == RunEnd::Damaged) return {};
-    if (end == RunEnd::Finished) return "Finished: " + count + " results\n";
-    return "Stopped: " + count + " results\nresume: " + std::string(resume) + "\n";
+    return linesOf(end, std::to_string(results) + " results", resume);
+}
+
+std::string statusLines(RunEnd end, std::uint32_t results, std::uint64_t hits, std::string_view resume) {
+    return linesOf(end, std::to_string(results) + " results (" + std::to_string(hits) + " hits)", resume);
 }
 
 }  // namespace tarnwick

@@ -8,6 +8,7 @@
 #include "cli/progress_bar.h"
 #include "cli/run_status.h"
 #include "config/globals.h"
+#include "engine/collection_scan.h"
 #include "engine/file_status.h"
 #include "engine/scan.h"
 
@@ -57,7 +58,15 @@ public:
 
     // The status lines of the run as it stands (after a failure: no results).
     void printStatus() {
-        if (!request_.order.relevance()) {
+        if (!request_.collection.empty()) {
+            const RunEnd end = runEnd(state_, GLOBALS::stop_search.load(kRelaxed));
+            const std::string resume = cursor_ ? cursorText(*cursor_) : std::string();
+            std::fputs(statusLines(end, state_.ResultCnt.load(kRelaxed), state_.CopyCnt.load(kRelaxed), resume).c_str(),
+                       err_);
+            std::fflush(err_);
+            return;
+        }
+        if (!request_.choice.order.relevance()) {
             const RunEnd end = runEnd(state_, GLOBALS::stop_search.load(kRelaxed));
             const std::string resume = cursor_ ? cursorText(*cursor_) : std::string();
             std::fputs(statusLines(end, state_.ResultCnt.load(kRelaxed), resume).c_str(), err_);
@@ -98,6 +107,14 @@ private:
     std::optional<SortCursor> cursor_;
 };
 
+CollectionInputs collectionOf(const SearchRequest& request, std::optional<SortCursor> after = std::nullopt) {
+    CollectionInputs inputs;
+    inputs.choice = request.choice;
+    inputs.dumps = request.collection;
+    inputs.after = std::move(after);
+    return inputs;
+}
+
 // The exit status after a run's error, its message written.
 int failureStatus(const ScanError& error, std::FILE* err, ConsolePages* pages) {
     if (error.kind == ScanError::Kind::BadRequest) {
@@ -124,7 +141,8 @@ int runCounting(const SearchRequest& request, const ScanInputs& inputs, SearchSt
     {
         std::unique_ptr<ProgressBar> bar;
         if (progressFd >= 0) bar = std::make_unique<ProgressBar>(state, GLOBALS::stop_search, progressFd);
-        error = runCount(request.query, inputs, state);
+        error = request.collection.empty() ? runCount(request.query, inputs, state)
+                                           : runCollectionCount(request.query, collectionOf(request), state);
     }
     if (error) return failureStatus(*error, err, nullptr);
     std::fprintf(out, "%llu\n", static_cast<unsigned long long>(state.MatchCnt.load(kRelaxed)));
@@ -140,21 +158,10 @@ int runCounting(const SearchRequest& request, const ScanInputs& inputs, SearchSt
 }  // namespace
 
 int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, std::FILE* err, int progressFd) {
-    GLOBALS::cat_checked = request.categories;
+    GLOBALS::cat_checked = request.choice.cat_checked;
     GLOBALS::csen_search.store(request.caseSensitive, kRelaxed);
 
-    ScanInputs inputs;
-    inputs.source = request.source;
-    inputs.dumpPath = request.dumpPath;
-    inputs.cat_checked = GLOBALS::cat_checked;
-    inputs.stop_search = &GLOBALS::stop_search;
-    inputs.csen_search = &GLOBALS::csen_search;
-    inputs.cacheBase = request.cacheBase;
-    inputs.threads = request.threads;
-    inputs.filter = request.filter;
-    inputs.order = request.order;
-    inputs.checkpointFolder = request.checkpointFolder;
-    inputs.awaitWriter = true;
+    ScanInputs inputs = scanInputsFor(request.choice, request.source, request.dumpPath);
 
     if (request.resume) {
         state.LastMFP.store(request.resume->chunkOffset, kRelaxed);
@@ -162,7 +169,8 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
     }
     state.resumeSearch.store(request.resume.has_value(), kRelaxed);
     resetForRun(state);
-    // Only a regular file's size tells where its data ends; a pipe has none.
+    // Only a regular file's size tells where its data ends; a pipe has none. A collection's run
+    // sets its own.
     state.MagFileSize.store(FileSize(request.dumpPath), kRelaxed);
     if (request.count) return runCounting(request, inputs, state, out, err, progressFd);
     // An order over the whole dump: each page is one run from the cursor the page before it left.
@@ -172,10 +180,21 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
 
         ConsolePages pages(request, state, out, err, progressFd);
         std::optional<ScanError> error;
-        if (request.format == OutputFormat::Html) {
-            error = runScan(request.query, inputs, state, pages, HtmlFragmentFormat(request.cacheBase));
+        if (!request.collection.empty()) {
+            const CollectionInputs collection = collectionOf(request, after);
+            if (request.format == OutputFormat::Html) {
+                error = runCollectionScan(request.query, collection, state, pages,
+                                          HtmlFragmentFormat(request.choice.cacheBase, request.choice.magnet),
+                                          HtmlListingNote());
+            } else {
+                error = runCollectionScan(request.query, collection, state, pages, JsonHitFormat(request.choice.magnet),
+                                          JsonListingNote());
+            }
+        } else if (request.format == OutputFormat::Html) {
+            error = runScan(request.query, inputs, state, pages,
+                            HtmlFragmentFormat(request.choice.cacheBase, request.choice.magnet));
         } else {
-            error = runScan(request.query, inputs, state, pages, JsonHitFormat());
+            error = runScan(request.query, inputs, state, pages, JsonHitFormat(request.choice.magnet));
         }
         pages.hideProgress();
         if (pages.closed()) {
@@ -186,7 +205,8 @@ int runSearch(const SearchRequest& request, SearchState& state, std::FILE* out, 
         // After damage the run's end says nothing: the message does.
         if (pages.lastPagePending()) pages.printStatus();
         if (error) return failureStatus(*error, err, &pages);
-        const bool nextPage = !request.order.relevance() && request.all && state.autoStopped.load(kRelaxed) &&
+        const bool paged = !request.choice.order.relevance() || !request.collection.empty();
+        const bool nextPage = paged && request.all && state.autoStopped.load(kRelaxed) &&
                               !GLOBALS::stop_search.load(kRelaxed) && pages.cursor();
         if (!nextPage) return 0;
         after = pages.cursor();

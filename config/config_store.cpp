@@ -5,6 +5,8 @@
 #include "config/file_replace.h"
 #include "config/globals.h"
 #include "config/ini_store.h"
+#include "engine/magnet_link.h"
+#include "engine/source_format.h"
 #include "engine/web_address.h"
 
 const char* const kDefaultTorrentCache = "https://itorrents.org";
@@ -23,15 +25,20 @@ void rewriteConfig(SetKeys setKeys) {
     tarnwick::replaceFileContents(GLOBALS::ini_file, store.toBytes());
 }
 
+DumpPaths dumpPathsOf(const tarnwick::IniStore& store) {
+    DumpPaths paths;
+    for (const tarnwick::SourceFormat& format : tarnwick::allSourceFormats())
+        paths[tarnwick::sourceIndex(format.source)] = store.get(kSection, std::string(format.configKey).c_str(), "");
+    return paths;
+}
+
 }  // namespace
 
 std::string loadSettings() {
     tarnwick::IniStore store;
     store.loadFile(GLOBALS::ini_file);
     GLOBALS::search_source = store.get(kSection, "search_source", "KAT");
-    GLOBALS::kat_source = store.get(kSection, "kat_source", "");
-    GLOBALS::tpb_source = store.get(kSection, "tpb_source", "");
-    GLOBALS::bit_source = store.get(kSection, "bit_source", "");
+    GLOBALS::dump_paths = dumpPathsOf(store);
     if (store.loadProblem().empty()) return {};
     return "The configuration file " + GLOBALS::ini_file + " could not be read (" + store.loadProblem() +
            "); the defaults are used and the file is left as it is.";
@@ -40,18 +47,13 @@ std::string loadSettings() {
 DumpPaths readDumpPaths() {
     tarnwick::IniStore store;
     store.loadFile(GLOBALS::ini_file);
-    DumpPaths paths;
-    paths.kat_source = store.get(kSection, "kat_source", "");
-    paths.tpb_source = store.get(kSection, "tpb_source", "");
-    paths.bit_source = store.get(kSection, "bit_source", "");
-    return paths;
+    return dumpPathsOf(store);
 }
 
 void saveDumpPaths(const DumpPaths& paths) {
     rewriteConfig([&](tarnwick::IniStore& store) {
-        store.set(kSection, "kat_source", paths.kat_source);
-        store.set(kSection, "tpb_source", paths.tpb_source);
-        store.set(kSection, "bit_source", paths.bit_source);
+        for (const tarnwick::SourceFormat& format : tarnwick::allSourceFormats())
+            store.set(kSection, std::string(format.configKey).c_str(), paths[tarnwick::sourceIndex(format.source)]);
     });
 }
 
@@ -65,12 +67,8 @@ namespace {
 template <typename Keys, typename Visit>
 void forEachChoiceKey(Keys& keys, Visit visit) {
     visit("sort_order", keys.sortOrder);
-    visit("min_size", keys.minSize);
-    visit("max_size", keys.maxSize);
-    visit("min_seeds", keys.minSeeds);
-    visit("since", keys.since);
-    visit("until", keys.until);
-    visit("verified_only", keys.verifiedOnly);
+    for (const tarnwick::LimitRow& row : tarnwick::kLimitRows)
+        visit(std::string(row.configKey).c_str(), keys.limits[static_cast<std::size_t>(row.limit)]);
 }
 
 }  // namespace
@@ -83,11 +81,16 @@ ResultChoiceKeys readResultChoice() {
     return keys;
 }
 
-void saveResultChoice(const ResultChoiceKeys& keys) {
+namespace {
+
+// Writes each key while its value is not empty and removes it otherwise, so a default leaves no
+// trace; the file is rewritten only when something in it changes.
+template <typename Keys, typename ForEachKey>
+void saveOptionalKeys(const Keys& keys, ForEachKey forEachKey) {
     tarnwick::IniStore store;
     if (store.loadFile(GLOBALS::ini_file) == tarnwick::LoadResult::Unreadable) return;
     bool changed = false;
-    forEachChoiceKey(keys, [&](const char* key, const std::string& value) {
+    forEachKey(keys, [&](const char* key, const std::string& value) {
         // A marker no value can hold tells a missing key from an empty one.
         const std::string now = store.get(kSection, key, "\n");
         if (value.empty()) {
@@ -102,6 +105,50 @@ void saveResultChoice(const ResultChoiceKeys& keys) {
     if (changed) tarnwick::replaceFileContents(GLOBALS::ini_file, store.toBytes());
 }
 
+template <typename Keys, typename Visit>
+void forEachMagnetKey(Keys& keys, Visit visit) {
+    visit("magnet_name", keys.name);
+    visit("magnet_trackers", keys.trackers);
+}
+
+}  // namespace
+
+void saveResultChoice(const ResultChoiceKeys& keys) {
+    saveOptionalKeys(keys, [](const ResultChoiceKeys& k, auto visit) { forEachChoiceKey(k, visit); });
+}
+
+MagnetKeys readMagnetKeys() {
+    tarnwick::IniStore store;
+    store.loadFile(GLOBALS::ini_file);
+    MagnetKeys keys;
+    forEachMagnetKey(keys, [&](const char* key, std::string& value) { value = store.get(kSection, key, ""); });
+    return keys;
+}
+
+void saveMagnetKeys(const MagnetKeys& keys) {
+    saveOptionalKeys(keys, [](const MagnetKeys& k, auto visit) { forEachMagnetKey(k, visit); });
+}
+
+TypedMagnetKeys typedMagnetKeys(bool name, std::string_view trackers) {
+    const tarnwick::TrackerList list = tarnwick::readTrackers(trackers);
+    TypedMagnetKeys typed;
+    if (name) typed.keys.name += '1';
+    for (const std::string& tracker : list.trackers) {
+        if (!typed.keys.trackers.empty()) typed.keys.trackers += ' ';
+        typed.keys.trackers += tracker;
+    }
+    typed.problem = list.problem;
+    return typed;
+}
+
+tarnwick::MagnetOptions magnetOptionsOf(const MagnetKeys& keys) {
+    return {keys.name == "1", tarnwick::readTrackers(keys.trackers).trackers};
+}
+
+tarnwick::MagnetOptions readMagnetOptions() {
+    return magnetOptionsOf(readMagnetKeys());
+}
+
 std::string readTorrentCache() {
     tarnwick::IniStore store;
     store.loadFile(GLOBALS::ini_file);
@@ -109,10 +156,5 @@ std::string readTorrentCache() {
 }
 
 const std::string& configuredDumpPath(tarnwick::Source source) {
-    switch (source) {
-        case tarnwick::Source::TPB: return GLOBALS::tpb_source;
-        case tarnwick::Source::BIT: return GLOBALS::bit_source;
-        case tarnwick::Source::KAT: break;
-    }
-    return GLOBALS::kat_source;
+    return GLOBALS::dump_paths[tarnwick::sourceIndex(source)];
 }

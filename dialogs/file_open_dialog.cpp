@@ -14,15 +14,17 @@ namespace tarnwick {
 
 FileOpenDialog::FileOpenDialog() : fileName_(QStringLiteral("openFileDialog1")), chooser_(showToolkitFileDialog) {}
 
-std::optional<QString> FileOpenDialog::showDialog(QWidget* parent) {
-    std::optional<QString> chosen = chooser_ ? chooser_(parent, fileName_) : std::nullopt;
+std::optional<QString> FileOpenDialog::showDialog(QWidget* parent, const QString& current) {
+    const QString& preset = current.isEmpty() ? fileName_ : current;
+    std::optional<QString> chosen = chooser_ ? chooser_(parent, preset) : std::nullopt;
     if (chosen) fileName_ = *chosen;
     return chosen;
 }
 
 QStringList dumpFileFilters() {
     // Dumps are published compressed as often as not, so those sit next to the plain ones.
-    return {QStringLiteral("Dump files (*.txt *.csv *.gz *.zst *.bz2 *.xz)"), QStringLiteral("All files (*)")};
+    return {QStringLiteral("Dump files (*.txt *.csv *.gz *.zst *.bz2 *.xz *.lzma *.lz)"),
+            QStringLiteral("All files (*)")};
 }
 
 std::optional<QString> installedSamplesFolder(const QString& programDir) {
@@ -59,7 +61,9 @@ std::optional<QString> showToolkitFileDialog(QWidget* parent, const QString& fil
         for (int column = 1; column < header->count(); ++column)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
-    dialog.selectFile(fileName);
+    const QFileInfo preset(fileName);
+    if (preset.isAbsolute() && preset.dir().exists()) dialog.setDirectory(preset.dir());
+    dialog.selectFile(preset.isAbsolute() ? preset.fileName() : fileName);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;

@@ -11,8 +11,9 @@ class QWidget;
 
 namespace tarnwick {
 
-// One file-open dialog shared by several browse buttons: each showing starts from the file name
-// that the previous confirmed choice left, at first "openFileDialog1".
+// One file-open dialog shared by several browse buttons: each showing starts from the dump its box
+// already names, else from the file name that the previous confirmed choice left, at first
+// "openFileDialog1".
 class FileOpenDialog {
 public:
     // Shows a chooser over `parent`, preset with `fileName`; the full path of the confirmed file,
@@ -21,8 +22,9 @@ public:
 
     FileOpenDialog();
 
-    // Runs the chooser modally; a confirmed path becomes the next preset, a cancel changes nothing.
-    std::optional<QString> showDialog(QWidget* parent);
+    // Runs the chooser modally, preset with `current` (the box's path) unless it is empty; a
+    // confirmed path becomes the next preset, a cancel changes nothing.
+    std::optional<QString> showDialog(QWidget* parent, const QString& current = QString());
 
     const QString& fileName() const { return fileName_; }
 
@@ -45,8 +47,9 @@ std::optional<QString> installedSamplesFolder(const QString& programDir);
 QList<QUrl> chooserPlaces(QList<QUrl> own, const QString& programDir);
 
 // The toolkit's own file-open dialog: one existing file, offering `dumpFileFilters`, the toolkit's
-// title and folder, and `chooserPlaces` of this program; it opens wide enough for its name, size,
-// type and date columns to be read.
+// title, and `chooserPlaces` of this program; it opens in the folder of `fileName` when that is an
+// absolute path whose folder exists (else in the toolkit's folder), and wide enough for its name,
+// size, type and date columns to be read.
 std::optional<QString> showToolkitFileDialog(QWidget* parent, const QString& fileName);
 
 }  // namespace tarnwick

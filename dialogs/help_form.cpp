@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "dialogs/link_label.h"
+#include "dialogs/order_filter_help.h"
 #include "resources/dialog_settings.h"
 #include "resources/dialog_texts.h"
 
@@ -57,14 +58,19 @@ void HelpForm::InitializeComponent() {
     label4 = textLabel(this, "label4", lines(texts::kHelpAfterLink), 9.75);
     label5 = textLabel(this, "label5", QString::fromUtf8(texts::kHelpSearchQueries), 15.75);
     label2 = textLabel(this, "label2", lines(texts::kHelpQueryRules), 9.75);
+    label6 = textLabel(this, "label6", QString::fromUtf8(texts::kHelpOrdersAndFilters), 15.75);
+    QStringList orderLines;
+    for (const std::string& line : tarnwick::orderFilterHelpLines()) orderLines << QString::fromStdString(line);
+    label7 = textLabel(this, "label7", orderLines.join(QLatin1Char('\n')), 9.75);
 
     // Top to bottom; a text taller than its design size pushes the rest down by the same gap.
     struct Row {
         QLabel* label;
         int x, y, height;
     };
-    const Row rows[] = {{label1, 151, 9, 25},  {label3, 12, 45, 32},   {downDumpLink, 12, 85, 16},
-                        {label4, 12, 114, 32}, {label5, 151, 161, 25}, {label2, 12, 196, 352}};
+    const Row rows[] = {{label1, 151, 9, 25},   {label3, 12, 45, 32},   {downDumpLink, 12, 85, 16},
+                        {label4, 12, 114, 32},  {label5, 151, 161, 25}, {label2, 12, 196, 352},
+                        {label6, 151, 560, 25}, {label7, 12, 595, 160}};
     int designBottom = 0;
     int bottom = 0;
     for (const Row& row : rows) {

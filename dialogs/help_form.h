@@ -4,8 +4,8 @@
 
 class QLabel;
 
-// How to get the dump files and how to write search queries. The texts keep their hard line
-// breaks; the dialog is as large as they need and cannot be resized.
+// How to get the dump files, how to write search queries and what the orders and filters do. The texts keep their hard
+// line breaks; the dialog is as large as they need and cannot be resized.
 class HelpForm : public tarnwick::FixedDialog {
     Q_OBJECT
 
@@ -22,5 +22,7 @@ private:
     QLabel* label3 = nullptr;
     QLabel* label4 = nullptr;
     QLabel* label5 = nullptr;
+    QLabel* label6 = nullptr;
+    QLabel* label7 = nullptr;
     QLabel* downDumpLink = nullptr;
 };

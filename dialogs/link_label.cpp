@@ -35,6 +35,11 @@ QLabel* makeLinkLabel(QWidget* parent, const QString& name, const QString& text)
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     label->setFocusPolicy(Qt::StrongFocus);
     label->setCursor(Qt::PointingHandCursor);
+    // The label marks its anchor only when reached by Tab, and even then faintly: a frame shows the
+    // focus however it came, and an unfocused one of the same width keeps the text in place.
+    label->setStyleSheet(
+        QStringLiteral("QLabel { border: 1px solid transparent; }"
+                       " QLabel:focus { border: 1px dotted palette(highlight); }"));
     label->installEventFilter(new LinkKeys(label));
     return label;
 }

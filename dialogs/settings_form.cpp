@@ -1,20 +1,25 @@
 #include "dialogs/settings_form.h"
 
 #include <QByteArray>
+#include <QCheckBox>
 #include <QColor>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <string>
 
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "engine/source_format.h"
 
 namespace {
 
 const QColor kDarkSlateGray(0x2F, 0x4F, 0x4F);
+const QColor kDarkRed(0x8B, 0x00, 0x00);
 
 QString fromBytes(const std::string& bytes) {
     return QString::fromLocal8Bit(QByteArray::fromStdString(bytes));
@@ -67,6 +72,13 @@ QPushButton* browseButton(QWidget* parent, const char* name) {
     return button;
 }
 
+QLabel* wrappedText(QWidget* parent, const char* name, const char* text) {
+    QLabel* label = caption(parent, name, text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
 }  // namespace
 
 SettingsForm::SettingsForm(QWidget* parent) : FixedDialog(parent) {
@@ -77,37 +89,59 @@ void SettingsForm::InitializeComponent() {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("Settings"));
 
-    label1 = caption(this, "label1", "KickassTorrents Magnet File Location:");
-    KATMagTxtBox = pathBox(this, "KATMagTxtBox");
-    KATDlgBtn = browseButton(this, "KATDlgBtn");
-    label2 = caption(this, "label2", "ThePirateBay Magnet File Location:");
-    TBPDlgBtn = browseButton(this, "TBPDlgBtn");
-    TPBMagTxtBox = pathBox(this, "TPBMagTxtBox");
-    label3 = caption(this, "label3", "Bitsnoop Magnet File Location:");
-    BITDlgBtn = browseButton(this, "BITDlgBtn");
-    BITMagTxtBox = pathBox(this, "BITMagTxtBox");
+    // Rows 48 design units apart.
+    constexpr int kRowPitch = 48;
+    QWidget* previous = nullptr;
+    for (const tarnwick::SourceFormat& format : tarnwick::allSourceFormats()) {
+        const std::size_t i = tarnwick::sourceIndex(format.source);
+        const int top = static_cast<int>(i) * kRowPitch;
+        const std::string code(format.code);
+        DumpRow& row = rows_[i];
+        row.label = caption(this, ("label" + std::to_string(i + 1)).c_str(),
+                            (std::string(format.serviceName) + " Magnet File Location:").c_str());
+        row.box = pathBox(this, (code + "MagTxtBox").c_str());
+        row.browse = browseButton(this, std::string(format.browseButtonName).c_str());
+        placeSizedToText(row.label, 9, 13 + top);
+        place(row.box, 12, 29 + top, 277, 21);
+        place(row.browse, 295, 29 + top, 78, 21);
+        if (previous != nullptr) setTabOrder(previous, row.box);
+        setTabOrder(row.box, row.browse);
+        previous = row.browse;
+        connect(row.browse, &QPushButton::clicked, this, [this, box = row.box] { browseInto(box); });
+    }
+    MagnetNameChkBox = new QCheckBox(QStringLiteral("Put the torrent's name in its magnet link"), this);
+    MagnetNameChkBox->setObjectName(QStringLiteral("MagnetNameChkBox"));
+    setTextColour(MagnetNameChkBox, QPalette::WindowText);
+    label4 = caption(this, "label4", "Trackers added to every magnet link, one a line:");
+    TrackersTxtBox = new QPlainTextEdit(this);
+    TrackersTxtBox->setObjectName(QStringLiteral("TrackersTxtBox"));
+    TrackersTxtBox->setFont(verdana());
+    TrackersTxtBox->setTabChangesFocus(true);
+    TrackersTxtBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    setTextColour(TrackersTxtBox, QPalette::Text);
+    label5 = wrappedText(this, "label5",
+                         "With its name and trackers in the link, a torrent program shows the name at once and "
+                         "finds peers without waiting for the DHT. Addresses start with udp://, http://, https:// "
+                         "or wss://.");
+    TrackersMsgLabel = wrappedText(this, "TrackersMsgLabel", "");
+    QPalette warning = TrackersMsgLabel->palette();
+    warning.setColor(QPalette::WindowText, kDarkRed);
+    TrackersMsgLabel->setPalette(warning);
 
-    placeSizedToText(label1, 9, 13);
-    place(KATMagTxtBox, 12, 29, 277, 21);
-    place(KATDlgBtn, 295, 29, 78, 21);
-    placeSizedToText(label2, 9, 61);
-    place(TPBMagTxtBox, 12, 77, 277, 21);
-    place(TBPDlgBtn, 295, 77, 78, 21);
-    placeSizedToText(label3, 9, 109);
-    place(BITMagTxtBox, 12, 125, 277, 21);
-    place(BITDlgBtn, 295, 125, 78, 21);
-    fixClientSize(385, 159);
+    // The magnet settings below the last dump row's box.
+    const int below = 29 + static_cast<int>(rows_.size() - 1) * kRowPitch + 21;
+    place(MagnetNameChkBox, 12, below + 13, 361, 17);
+    placeSizedToText(label4, 9, below + 37);
+    place(TrackersTxtBox, 12, below + 53, 361, 64);
+    place(label5, 12, below + 121, 361, 39);
+    place(TrackersMsgLabel, 12, below + 166, 361, 39);
+    fixClientSize(385, below + 208);
 
-    setTabOrder(KATMagTxtBox, KATDlgBtn);
-    setTabOrder(KATDlgBtn, TPBMagTxtBox);
-    setTabOrder(TPBMagTxtBox, TBPDlgBtn);
-    setTabOrder(TBPDlgBtn, BITMagTxtBox);
-    setTabOrder(BITMagTxtBox, BITDlgBtn);
-    KATMagTxtBox->setFocus();
+    setTabOrder(previous, MagnetNameChkBox);
+    setTabOrder(MagnetNameChkBox, TrackersTxtBox);
+    rows_.front().box->setFocus();
 
-    connect(KATDlgBtn, &QPushButton::clicked, this, &SettingsForm::KATDlgBtn_Click);
-    connect(TBPDlgBtn, &QPushButton::clicked, this, &SettingsForm::TBPDlgBtn_Click);
-    connect(BITDlgBtn, &QPushButton::clicked, this, &SettingsForm::BITDlgBtn_Click);
+    connect(TrackersTxtBox, &QPlainTextEdit::textChanged, this, &SettingsForm::TrackersTxtBox_TextChanged);
 }
 
 void SettingsForm::firstShown() {
@@ -122,30 +156,25 @@ void SettingsForm::done(int result) {
 
 void SettingsForm::SettingsForm_Load() {
     const DumpPaths paths = readDumpPaths();
-    KATMagTxtBox->setText(fromBytes(paths.kat_source));
-    TPBMagTxtBox->setText(fromBytes(paths.tpb_source));
-    BITMagTxtBox->setText(fromBytes(paths.bit_source));
+    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].box->setText(fromBytes(paths[i]));
+    const MagnetKeys magnet = readMagnetKeys();
+    MagnetNameChkBox->setChecked(magnet.name == "1");
+    // One a line, refused ones too, so that the message names them.
+    TrackersTxtBox->setPlainText(fromBytes(magnet.trackers)
+                                     .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+                                     .join(QLatin1Char('\n')));
 }
 
-void SettingsForm::KATDlgBtn_Click() {
-    browseInto(KATMagTxtBox);
-}
-
-void SettingsForm::TBPDlgBtn_Click() {
-    browseInto(TPBMagTxtBox);
-}
-
-void SettingsForm::BITDlgBtn_Click() {
-    browseInto(BITMagTxtBox);
+void SettingsForm::TrackersTxtBox_TextChanged() {
+    TrackersMsgLabel->setText(fromBytes(typedMagnetKeys(false, toBytes(TrackersTxtBox->toPlainText())).problem));
 }
 
 void SettingsForm::browseInto(QLineEdit* box) {
-    if (const std::optional<QString> path = FileDialog.showDialog(this)) box->setText(*path);
+    if (const std::optional<QString> path = FileDialog.showDialog(this, box->text())) box->setText(*path);
 }
 
 void SettingsForm::SettingsForm_FormClosed() {
-    GLOBALS::kat_source = toBytes(KATMagTxtBox->text());
-    GLOBALS::tpb_source = toBytes(TPBMagTxtBox->text());
-    GLOBALS::bit_source = toBytes(BITMagTxtBox->text());
-    saveDumpPaths({GLOBALS::kat_source, GLOBALS::tpb_source, GLOBALS::bit_source});
+    for (std::size_t i = 0; i < rows_.size(); ++i) GLOBALS::dump_paths[i] = toBytes(rows_[i].box->text());
+    saveDumpPaths(GLOBALS::dump_paths);
+    saveMagnetKeys(typedMagnetKeys(MagnetNameChkBox->isChecked(), toBytes(TrackersTxtBox->toPlainText())).keys);
 }

@@ -1,38 +1,37 @@
 #include "engine/hit_facts.h"
 
 #include <charconv>
-#include <limits>
+#include <cmath>
 #include <string_view>
 
+#include "engine/calendar.h"
 #include "engine/text_utils.h"
 
 namespace tarnwick {
 
 namespace {
 
-constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-
 std::string_view withoutSpace(std::string_view text) {
     return text.substr(leadingCSpace(text));
 }
 
 // A leading decimal integer (white space, a sign, digits), as the date conversion reads one.
-double leadingInteger(std::string_view text) {
+KeyValue leadingInteger(std::string_view text) {
     text = withoutSpace(text);
     if (!text.empty() && text[0] == '+') text.remove_prefix(1);
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() ? static_cast<double>(value) : kNone;
+    return error == std::errc() ? KeyValue::whole(value) : KeyValue();
 }
 
 // A leading decimal number with an optional point and exponent, as the size conversion reads one
 // (no hex, inf or nan).
-double leadingNumber(std::string_view text) {
+double leadingDouble(std::string_view text) {
     text = withoutSpace(text);
     if (!text.empty() && text[0] == '+') text.remove_prefix(1);
     const std::size_t digitAt = !text.empty() && text[0] == '-' ? 1 : 0;
     const bool startsNumber = digitAt < text.size() && (isDigit(text[digitAt]) || text[digitAt] == '.');
-    if (!startsNumber) return kNone;
+    if (!startsNumber) return std::nan("");
     // Most sizes are whole numbers of bytes: read those without the library's general parser.
     std::size_t at = digitAt;
     std::uint64_t whole = 0;
@@ -42,60 +41,30 @@ double leadingNumber(std::string_view text) {
     double value = 0;
     const auto [end, error] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    return error == std::errc() ? value : kNone;
+    return error == std::errc() ? value : std::nan("");
 }
 
-// Days from 1970-01-01 to the proleptic Gregorian date y-m-d.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+KeyValue leadingNumber(std::string_view text) {
+    return KeyValue::decimal(leadingDouble(text));
 }
 
-// The number of `count` digits at `text[at]`, or -1.
-int digitsAt(std::string_view text, std::size_t at, std::size_t count) {
-    if (at + count > text.size()) return -1;
-    int value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (!isDigit(text[i])) return -1;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
-double calendarSeconds(std::string_view text) {
-    const int year = digitsAt(text, 0, 4);
-    const int month = digitsAt(text, 5, 2);
-    const int day = digitsAt(text, 8, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || text[4] != '-' || text[7] != '-') return kNone;
-    double seconds =
-        static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) * 86400;
-    const int hour = digitsAt(text, 11, 2);
-    const int minute = digitsAt(text, 14, 2);
-    const int second = digitsAt(text, 17, 2);
-    if (text.size() >= 19 && text[10] == ' ' && text[13] == ':' && text[16] == ':' && hour >= 0 && minute >= 0 &&
-        second >= 0)
-        seconds += hour * 3600 + minute * 60 + second;
-    return seconds;
+KeyValue calendarDate(std::string_view text) {
+    const std::optional<std::int64_t> seconds = calendarSeconds(text);
+    return seconds ? KeyValue::whole(*seconds) : KeyValue();
 }
 
 }  // namespace
 
-double readHitKey(const SourceFormat& format, const DumpRecord& record, HitKey key) {
-    const auto read = [&](Field field, double (*parse)(std::string_view)) {
-        return format.has(field) ? parse(format.text(record, field)) : kNone;
-    };
-    switch (key) {
-        case HitKey::Seeds: return read(Field::Seeds, leadingInteger);
-        case HitKey::Peers: return read(Field::Peers, leadingInteger);
-        case HitKey::Size: return read(Field::Size, leadingNumber);
-        case HitKey::Files: return read(Field::Files, leadingInteger);
-        case HitKey::Date: return read(Field::Date, format.calendarDate ? calendarSeconds : leadingInteger);
+KeyValue readHitKey(const SourceFormat& format, const DumpRecord& record, HitKey key) {
+    const SortKeyRow& row = sortKeyRow(key);
+    if (!format.has(row.field)) return KeyValue();
+    const std::string_view text = format.text(record, row.field);
+    switch (row.read) {
+        case KeyRead::Whole: return leadingInteger(text);
+        case KeyRead::Decimal: return leadingNumber(text);
+        case KeyRead::SourceDate: return format.calendarDate ? calendarDate(text) : leadingInteger(text);
     }
-    return kNone;
+    return KeyValue();
 }
 
 HitKeys readHitKeys(const SourceFormat& format, const DumpRecord& record) {

@@ -1,35 +1,33 @@
 #pragma once
 
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/dump_record.h"
+#include "engine/hit_order.h"
+#include "engine/key_value.h"
 #include "engine/source_format.h"
 
 namespace tarnwick {
 
-// The numbers of a hit that an order or a filter may read, one per number field a page shows.
-enum class HitKey : std::uint8_t { Seeds, Peers, Size, Date, Files };
-inline constexpr std::size_t kHitKeyCount = 5;
-
-// A hit's key values, read from its record once, when the hit is found. NaN where the source has no
-// such field or the field starts with no number: size as its leading decimal number (bytes), seeds,
-// peers and files as a leading decimal integer, KAT's date as the leading integer of its seconds,
-// TPB's date, when its text starts with YYYY-MM-DD, as seconds since 1970 of that UTC date and of
-// the time hh:mm:ss after it where one follows.
+// A hit's key values, read from its record once, when the hit is found. None where the source has
+// no such field or the field starts with no number: size as its leading decimal number (bytes, a
+// decimal), seeds, peers and files as a leading decimal integer, KAT's date as the leading integer
+// of its seconds, TPB's date, when its text starts with YYYY-MM-DD, as seconds since 1970 of that
+// UTC date and of the time hh:mm:ss after it where one follows. Integers are whole values; one
+// beyond 64 bits is none.
 struct HitKeys {
-    std::array<double, kHitKeyCount> values{};
+    std::array<KeyValue, kHitKeyCount> values{};
 
-    double operator[](HitKey key) const { return values[static_cast<std::size_t>(key)]; }
-    bool has(HitKey key) const { return !std::isnan((*this)[key]); }
+    const KeyValue& operator[](HitKey key) const { return values[static_cast<std::size_t>(key)]; }
+    bool has(HitKey key) const { return (*this)[key].present(); }
 };
 
 // Reads the keys of `record`, a line of `format`'s source. Allocates nothing.
 HitKeys readHitKeys(const SourceFormat& format, const DumpRecord& record);
 // Reads one of them, as readHitKeys does.
-double readHitKey(const SourceFormat& format, const DumpRecord& record, HitKey key);
+KeyValue readHitKey(const SourceFormat& format, const DumpRecord& record, HitKey key);
 
 // What the ledger and a page keep of an admitted hit besides its bytes.
 struct HitFacts {

@@ -9,7 +9,7 @@ HitFacts factsOf(std::int64_t lineStart, const FoundHit& hit) {
 }
 
 void HtmlFragmentFormat::append(const FoundHit& hit, std::string& out) const {
-    renderFragment(hit.source, hit.record, hit.highlighted, hit.mask, cacheBase_, out);
+    renderFragment(hit.source, hit.record, hit.highlighted, hit.mask, cacheBase_, magnet_, out);
 }
 
 }  // namespace tarnwick

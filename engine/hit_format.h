@@ -5,6 +5,7 @@
 
 #include "engine/dump_record.h"
 #include "engine/hit_facts.h"
+#include "engine/magnet_link.h"
 #include "engine/query.h"
 #include "engine/source.h"
 #include "engine/text_utils.h"
@@ -52,14 +53,17 @@ public:
     virtual void append(const FoundHit& hit, std::string& out) const = 0;
 };
 
-// The window's page: each hit's HTML fragment, with the torrent-cache address `cacheBase`.
+// The window's page: each hit's HTML fragment, with the torrent-cache address `cacheBase` and
+// magnet links as `magnet` says.
 class HtmlFragmentFormat final : public HitFormat {
 public:
-    explicit HtmlFragmentFormat(std::string cacheBase) : cacheBase_(std::move(cacheBase)) {}
+    explicit HtmlFragmentFormat(std::string cacheBase, MagnetOptions magnet = {})
+        : cacheBase_(std::move(cacheBase)), magnet_(std::move(magnet)) {}
     void append(const FoundHit& hit, std::string& out) const override;
 
 private:
     std::string cacheBase_;
+    MagnetOptions magnet_;
 };
 
 }  // namespace tarnwick

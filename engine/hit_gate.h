@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "engine/hit_format.h"
@@ -12,6 +11,16 @@
 #include "engine/source_format.h"
 
 namespace tarnwick {
+
+// Sees every counted hit of a search over several dumps, on whatever thread found it, before the
+// gate's own tests: there a hit that cannot be on the page is known before its bytes are made.
+class HitTally {
+public:
+    virtual ~HitTally() = default;
+    // Takes note of the hit of `rank`; whether it may still be on the page. Safe to call from
+    // several threads at once.
+    virtual bool note(const HitRank& rank, const FoundHit& hit) = 0;
+};
 
 // What the examiners of a run, on whatever thread, ask of each counted hit before its bytes are
 // made: its key, and whether the ledger can still keep it. Making a hit's bytes costs more than
@@ -25,6 +34,10 @@ public:
     // The hits after `after` that rank above the kept hits: a page of the best `keep` hits of `order`.
     HitGate(const SortOrder& order, std::optional<HitRank> after, std::size_t keep)
         : order_(order), after_(after), bytes_(Bytes::Ranked), keep_(keep) {}
+    // The same for a search over several dumps: `tally` sees every hit first, and hits rank by
+    // their source before their line.
+    HitGate(const SortOrder& order, std::optional<HitRank> after, std::size_t keep, HitTally& tally)
+        : order_(order), after_(after), bytes_(Bytes::Ranked), keep_(keep), tally_(&tally) {}
     // Bytes::None: no hit's bytes, for a count.
     explicit HitGate(Bytes bytes) : bytes_(bytes) {}
 
@@ -36,8 +49,17 @@ public:
         if (const std::optional<HitKey> key = hitKeyOf(order_.key)) {
             facts.keys.values[static_cast<std::size_t>(*key)] = readHitKey(sourceFormat(hit.source), hit.record, *key);
         }
-        return rankOf(facts);
+        HitRank rank = rankOf(facts);
+        if (tally_ != nullptr) rank.source = static_cast<std::uint8_t>(hit.source);
+        return rank;
     }
+
+    // Whether the tally, if any, lets the hit of `rank` on; call it once for every counted hit.
+    bool tallied(const HitRank& rank, const FoundHit& hit) const {
+        return tally_ == nullptr || tally_->note(rank, hit);
+    }
+    // Hits of several dumps meet on the page: one examiner's own best hits tell nothing of it.
+    bool collates() const { return tally_ != nullptr; }
 
     // Whether the hit may still enter the ledger's page. A hit refused here is counted, never kept.
     bool wantsBytes(const HitRank& rank) const {
@@ -62,14 +84,15 @@ public:
     bool follows(const HitRank& rank) const { return !after_ || ranksBefore(*after_, rank, order_.ascending); }
 
     // The ledger's kept hits now all measure at least `measure` (keyMeasure): it only ever rises.
-    void raiseBar(double measure) { bar_.store(measure, std::memory_order_relaxed); }
+    void raiseBar(KeyMeasure measure) { bar_.store(measure, std::memory_order_relaxed); }
 
 private:
     SortOrder order_;
     std::optional<HitRank> after_;
     Bytes bytes_ = Bytes::All;
     std::size_t keep_ = 0;
-    std::atomic<double> bar_{-std::numeric_limits<double>::infinity()};
+    std::atomic<KeyMeasure> bar_{0};
+    HitTally* tally_ = nullptr;
 };
 
 }  // namespace tarnwick

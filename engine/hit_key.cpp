@@ -3,48 +3,34 @@
 namespace tarnwick {
 
 std::optional<HitKey> hitKeyOf(SortKey key) {
-    switch (key) {
-        case SortKey::Relevance: return std::nullopt;
-        case SortKey::Seeds: return HitKey::Seeds;
-        case SortKey::Peers: return HitKey::Peers;
-        case SortKey::Size: return HitKey::Size;
-        case SortKey::Date: return HitKey::Date;
-        case SortKey::Files: return HitKey::Files;
-    }
-    return std::nullopt;
+    return sortKeyRow(key).value;
+}
+
+bool keyHoldsWholes(SortKey key) {
+    return sortKeyRow(key).read != KeyRead::Decimal;
 }
 
 HitRank rankOf(const HitFacts& facts, SortKey key) {
     HitRank rank;
-    if (const std::optional<HitKey> hitKey = hitKeyOf(key)) {
-        // -0 and 0 are one value.
-        rank.value = facts.keys[*hitKey] == 0 ? 0.0 : facts.keys[*hitKey];
-    }
+    if (const std::optional<HitKey> hitKey = hitKeyOf(key)) rank.value = facts.keys[*hitKey];
     rank.score = facts.score;
     rank.offset = facts.lineStart;
     return rank;
 }
 
-bool startsWithDayShape(std::string_view text) {
-    if (text.size() < 10) return false;
-    for (std::size_t i = 0; i < 10; ++i) {
-        const bool dash = i == 4 || i == 7;
-        const bool digit = text[i] >= '0' && text[i] <= '9';
-        if (dash ? text[i] != '-' : !digit) return false;
-    }
-    return true;
-}
-
 bool ranksBefore(const HitRank& a, const HitRank& b, bool ascending) {
     if (a.present() != b.present()) return a.present();
-    if (a.present() && a.value != b.value) return ascending ? a.value < b.value : a.value > b.value;
+    if (a.present()) {
+        const std::strong_ordering order = a.value <=> b.value;
+        if (order != 0) return ascending ? order < 0 : order > 0;
+    }
     if (a.score != b.score) return a.score > b.score;
+    if (a.source != b.source) return a.source < b.source;
     return a.offset < b.offset;
 }
 
-double keyMeasure(const HitRank& rank, bool ascending) {
-    if (!rank.present()) return -std::numeric_limits<double>::infinity();
-    return ascending ? -rank.value : rank.value;
+KeyMeasure keyMeasure(const HitRank& rank, bool ascending) {
+    return measureOf(rank.value, ascending);
 }
 
 }  // namespace tarnwick

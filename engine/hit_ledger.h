@@ -93,7 +93,7 @@ public:
             return !ledger_.ended();
         }
         const HitRank rank = gate.rankOf(lineStart, hit);
-        if (!gate.wantsBytes(rank)) {
+        if (!gate.tallied(rank, hit) || !gate.wantsBytes(rank)) {
             ledger_.admitRefused(1, gate.follows(rank) ? 1 : 0);
             return !ledger_.ended();
         }

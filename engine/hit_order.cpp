@@ -5,36 +5,21 @@
 
 namespace tarnwick {
 
-namespace {
-
-struct KeyName {
-    SortKey key;
-    std::string_view name;
-    std::string_view descending;
-    std::string_view ascending;
-};
-
-constexpr std::array<KeyName, 6> kKeys{{
-    {SortKey::Relevance, "relevance", "", ""},
-    {SortKey::Seeds, "seeds", "most seeds first", "fewest seeds first"},
-    {SortKey::Peers, "peers", "most peers first", "fewest peers first"},
-    {SortKey::Size, "size", "largest first", "smallest first"},
-    {SortKey::Date, "date", "newest first", "oldest first"},
-    {SortKey::Files, "files", "most files first", "fewest files first"},
-}};
-
-const KeyName& entry(SortKey key) {
-    return kKeys[static_cast<std::size_t>(key)];
+std::string sortKeyNames() {
+    std::string out;
+    for (std::size_t i = 0; i < kSortKeyRows.size(); ++i) {
+        if (i > 0) out += i + 1 == kSortKeyRows.size() ? " or " : ", ";
+        out += kSortKeyRows[i].name;
+    }
+    return out;
 }
 
-}  // namespace
-
 std::string_view sortKeyName(SortKey key) {
-    return entry(key).name;
+    return sortKeyRow(key).name;
 }
 
 std::optional<SortKey> sortKeyFromName(std::string_view name) {
-    for (const KeyName& key : kKeys) {
+    for (const SortKeyRow& key : kSortKeyRows) {
         if (key.name == name) return key.key;
     }
     return std::nullopt;
@@ -62,20 +47,12 @@ std::string sortOrderText(const SortOrder& order) {
 }
 
 std::optional<Field> sortKeyField(SortKey key) {
-    switch (key) {
-        case SortKey::Relevance: return std::nullopt;
-        case SortKey::Seeds: return Field::Seeds;
-        case SortKey::Peers: return Field::Peers;
-        case SortKey::Size: return Field::Size;
-        case SortKey::Date: return Field::Date;
-        case SortKey::Files: return Field::Files;
-    }
-    return std::nullopt;
+    return sortKeyRow(key).value ? std::optional<Field>(sortKeyRow(key).field) : std::nullopt;
 }
 
 std::vector<SortKey> sortKeysOf(Source source) {
     std::vector<SortKey> keys;
-    for (const KeyName& key : kKeys) {
+    for (const SortKeyRow& key : kSortKeyRows) {
         const std::optional<Field> field = sortKeyField(key.key);
         if (!field || sourceFormat(source).has(*field)) keys.push_back(key.key);
     }
@@ -88,7 +65,7 @@ bool sourceHasKey(Source source, SortKey key) {
 }
 
 std::string_view sortOrderPhrase(const SortOrder& order) {
-    return order.ascending ? entry(order.key).ascending : entry(order.key).descending;
+    return order.ascending ? sortKeyRow(order.key).ascending : sortKeyRow(order.key).descending;
 }
 
 }  // namespace tarnwick

@@ -47,6 +47,7 @@ std::string PageParts::join() {
 }
 
 bool SinglePage::page(PageParts parts, PageEnd) {
+    if (parts.sortResume() != nullptr) resume = *parts.sortResume();
     if (!parts.empty()) text = parts.join();
     return false;
 }

@@ -114,6 +114,8 @@ public:
     void warning(const std::string& text) override { warnings.push_back(text); }
     // The page, nothing when it holds no hit.
     std::optional<std::string> text;
+    // The page's cursor (PageParts::sortResume), if any.
+    std::optional<SortCursor> resume;
     std::vector<std::string> warnings;
 };
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/magnet_link.h"
 #include "engine/source_format.h"
 #include "engine/text_utils.h"
 #include "engine/value_format.h"
@@ -26,6 +27,12 @@ void appendTitle(std::string& out, std::string_view title, const MarkupMask& mas
         i = j;
     }
 }
+
+// Where a fragment's links lead besides the record's own addresses.
+struct Links {
+    const std::string& cacheBase;
+    const MagnetOptions& magnet;
+};
 
 void appendCacheLink(std::string& out, const std::string& cacheBase, std::string_view hash) {
     out += "<a href='";
@@ -54,15 +61,15 @@ void appendWordsDashed(std::string& out, std::string_view words) {
     appendHtmlText(out, words);
 }
 
-void appendMagnetStart(std::string& out, const Fields& f) {
-    out += "<p><a href='magnet:?xt=urn:btih:";
-    appendHtmlText(out, f(Field::InfoHash));
+void appendMagnetStart(std::string& out, const Fields& f, const Links& links) {
+    out += "<p><a href='";
+    appendMagnetLink(out, f(Field::InfoHash), f(Field::Title), links.magnet, LinkText::HtmlAttribute);
     out += "'>";
     appendTitle(out, f.title, f.mask);
 }
 
-void renderKat(const Fields& f, const std::string& cacheBase, std::string& out) {
-    appendMagnetStart(out, f);
+void renderKat(const Fields& f, const Links& links, std::string& out) {
+    appendMagnetStart(out, f, links);
     out += "</a><br />seeds: ";
     appendHtmlText(out, f(Field::Seeds));
     out += " | peers: ";
@@ -78,11 +85,11 @@ void renderKat(const Fields& f, const std::string& cacheBase, std::string& out) 
     out += " | date: ";
     out += dateHtml(f(Field::Date));
     out += " | ";
-    appendCacheLink(out, cacheBase, f(Field::InfoHash));
+    appendCacheLink(out, links.cacheBase, f(Field::InfoHash));
 }
 
-void renderTpb(const Fields& f, const std::string& cacheBase, std::string& out) {
-    appendMagnetStart(out, f);
+void renderTpb(const Fields& f, const Links& links, std::string& out) {
+    appendMagnetStart(out, f, links);
     out += "</a><br />size: ";
     out += sizeHtml(f(Field::Size));
     out += " | type: ";
@@ -96,28 +103,29 @@ void renderTpb(const Fields& f, const std::string& cacheBase, std::string& out) 
     out += " | date: ";
     appendHtmlText(out, f(Field::Date));
     out += " | ";
-    appendCacheLink(out, cacheBase, f(Field::InfoHash));
+    appendCacheLink(out, links.cacheBase, f(Field::InfoHash));
 }
 
-void renderBit(const Fields& f, const std::string& cacheBase, std::string& out) {
-    appendMagnetStart(out, f);
+void renderBit(const Fields& f, const Links& links, std::string& out) {
+    appendMagnetStart(out, f, links);
     out += "</a><br />type: ";
     appendWordsDashed(out, f(Field::Category));
     out += " | <a href='";
     if (isWebAddress(f(Field::MoreInfo))) appendHtmlText(out, f(Field::MoreInfo));
     out += "' target='_blank'>more info</a> | ";
-    appendCacheLink(out, cacheBase, f(Field::InfoHash));
+    appendCacheLink(out, links.cacheBase, f(Field::InfoHash));
 }
 
 }  // namespace
 
 void renderFragment(Source source, const DumpRecord& record, std::string_view title, const MarkupMask& mask,
-                    const std::string& cacheBase, std::string& bucket) {
+                    const std::string& cacheBase, const MagnetOptions& magnet, std::string& bucket) {
     const Fields fields{sourceFormat(source), record, title, mask};
+    const Links links{cacheBase, magnet};
     switch (fields.format.page) {
-        case PageStyle::Kat: renderKat(fields, cacheBase, bucket); break;
-        case PageStyle::Tpb: renderTpb(fields, cacheBase, bucket); break;
-        case PageStyle::Bit: renderBit(fields, cacheBase, bucket); break;
+        case PageStyle::Kat: renderKat(fields, links, bucket); break;
+        case PageStyle::Tpb: renderTpb(fields, links, bucket); break;
+        case PageStyle::Bit: renderBit(fields, links, bucket); break;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/dump_record.h"
+#include "engine/magnet_link.h"
 #include "engine/source.h"
 #include "engine/text_utils.h"
 
@@ -14,8 +15,9 @@ namespace tarnwick {
 // entities) with NUL bytes left out. A size or date that cannot be converted is shown as its escaped
 // field text. BIT: the category is written with each space as " - ", and a more-info address not
 // starting with http:// or https:// (any case) is written empty. `cacheBase` (scheme and host, no
-// trailing "/") is escaped like dump text. The record is not changed. Never throws on dump data.
+// trailing "/") is escaped like dump text. The magnet link is appendMagnetLink's of the record's
+// info hash and plain title with `magnet`. The record is not changed. Never throws on dump data.
 void renderFragment(Source source, const DumpRecord& record, std::string_view title, const MarkupMask& mask,
-                    const std::string& cacheBase, std::string& bucket);
+                    const std::string& cacheBase, const MagnetOptions& magnet, std::string& bucket);
 
 }  // namespace tarnwick

@@ -12,6 +12,7 @@
 #include "engine/reader/open_dump.h"
 #include "engine/run_ledger.h"
 #include "engine/scan_plan.h"
+#include "engine/scan_runner.h"
 #include "engine/sorted_ledger.h"
 
 namespace tarnwick {
@@ -47,19 +48,26 @@ std::unique_ptr<HitLedger> makeLedger(Keeping keeping, const ScanInputs& inputs,
     return std::make_unique<SortedLedger>(state, sink, start, inputs.stop_search);
 }
 
+std::unique_ptr<HitLedger> makeLedger(const LedgerMaker* maker, Keeping keeping, const ScanInputs& inputs,
+                                      SearchState& state, PageSink& sink, std::size_t termCount, std::int64_t gridStart,
+                                      std::int64_t chunkSize, std::uint64_t check) {
+    if (maker != nullptr) return (*maker)(state, sink);
+    return makeLedger(keeping, inputs, state, sink, termCount, gridStart, chunkSize, check);
+}
+
 std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, const ScanInputs& inputs,
                                     SearchState& state, PageSink& sink, const HitFormat& format,
-                                    const ScanTuning& tuning) {
+                                    const ScanTuning& tuning, const LedgerMaker* maker = nullptr) {
     resetForRun(state);
     try {
         const QueryTerms terms = parseQueryTerms(query);
         if (!terms.valid()) return ScanError{ScanError::Kind::InvalidQuery, kInvalidQueryText};
-        if (std::optional<std::string> problem = requestProblem(query, inputs)) {
+        if (std::optional<std::string> problem = maker != nullptr ? std::nullopt : requestProblem(query, inputs)) {
             return ScanError{ScanError::Kind::BadRequest, std::move(*problem)};
         }
         // An order over the whole dump, and a count, always read all of it.
-        const bool whole = keeping == Keeping::Count || !inputs.order.relevance();
-        const std::uint64_t check = whole ? runCheck(query, inputs) : 0;
+        const bool whole = keeping == Keeping::Count || !inputs.order.relevance() || maker != nullptr;
+        const std::uint64_t check = whole && maker == nullptr ? runCheck(query, inputs) : 0;
         const bool resume = !whole && state.resumeSearch.load(kRelaxed);
         const std::int64_t gridStart = resume ? state.LastMFP.load(kRelaxed) : 0;
         const std::size_t from = resume ? state.LastMCI.load(kRelaxed) : 0;
@@ -74,7 +82,7 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
             awaitFifoWriter(inputs.dumpPath, inputs.stop_search, heldFifo) == WriterWait::Stopped) {
             // Stopped before a byte came: the run ends where it would have begun.
             const std::unique_ptr<HitLedger> waited =
-                makeLedger(keeping, inputs, state, sink, terms.searchTerms.size(), gridStart, chunkSize, check);
+                makeLedger(maker, keeping, inputs, state, sink, terms.searchTerms.size(), gridStart, chunkSize, check);
             if (waited->fullChunkEnd(gridStart + static_cast<std::int64_t>(from))) waited->endOfData(gridStart);
             return std::nullopt;
         }
@@ -84,6 +92,7 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
         options.checkpointFolder = inputs.checkpointFolder;
         options.checkpointSpacing = tuning.checkpointSpacing;
         options.checkpointCap = tuning.checkpointCap;
+        options.stop = inputs.stop_search;
         OpenedDump dump = openDump(inputs.dumpPath, options);
         heldFifo.reset();
         if (!dump.reader && !dump.refusal.empty()) return ScanError{ScanError::Kind::Unreadable, dump.refusal};
@@ -101,7 +110,7 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
         state.compressed.store(reader.compressed(), kRelaxed);
 
         const std::unique_ptr<HitLedger> owned =
-            makeLedger(keeping, inputs, state, sink, terms.searchTerms.size(), gridStart, chunkSize, check);
+            makeLedger(maker, keeping, inputs, state, sink, terms.searchTerms.size(), gridStart, chunkSize, check);
         HitLedger& ledger = *owned;
         ledger.setChunkHook(tuning.onChunk);
         if (reader.compressed()) ledger.setProgressSource(&reader);
@@ -156,6 +165,12 @@ std::optional<ScanError> runScan(std::string_view query, const ScanInputs& input
     return runKeeping(Keeping::Pages, query, inputs, state, sink, format, tuning);
 }
 
+std::optional<ScanError> runScanInto(std::string_view query, const ScanInputs& inputs, SearchState& state,
+                                     PageSink& sink, const HitFormat& format, const ScanTuning& tuning,
+                                     const LedgerMaker& maker) {
+    return runKeeping(Keeping::Pages, query, inputs, state, sink, format, tuning, &maker);
+}
+
 std::optional<ScanError> runCount(std::string_view query, const ScanInputs& inputs, SearchState& state,
                                   const ScanTuning& tuning) {
     NoPages sink;
@@ -180,10 +195,7 @@ std::uint64_t runCheck(std::string_view query, const ScanInputs& inputs) {
     for (const bool checked : inputs.cat_checked) flags += checked ? '1' : '0';
     flags += inputs.csen_search != nullptr && inputs.csen_search->load(kRelaxed) ? 'C' : 'c';
     mix(flags);
-    const HitFilter& f = inputs.filter;
-    const auto number = [](const auto& value) { return value ? std::to_string(*value) : std::string("-"); };
-    mix(number(f.minSize) + "/" + number(f.maxSize) + "/" + number(f.minSeeds) + "/" + f.since.value_or("-") + "/" +
-        f.until.value_or("-") + (f.verifiedOnly ? "/v" : "/-"));
+    mix(filterCheckText(inputs.filter));
     mix(sortOrderText(inputs.order));
     mix(inputs.dumpPath);
     struct stat status {};
@@ -194,11 +206,12 @@ std::uint64_t runCheck(std::string_view query, const ScanInputs& inputs) {
 PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state, const ScanTuning& tuning,
                         const HitFormat* format) {
     SinglePage sink;
-    const HtmlFragmentFormat html(inputs.cacheBase);
+    const HtmlFragmentFormat html(inputs.cacheBase, inputs.magnet);
     PageOutcome outcome;
     outcome.error = runScan(query, inputs, state, sink, format != nullptr ? *format : html, tuning);
     outcome.page = std::move(sink.text);
     outcome.warnings = std::move(sink.warnings);
+    outcome.resume = std::move(sink.resume);
     return outcome;
 }
 

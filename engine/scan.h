@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/hit_filter.h"
 #include "engine/hit_format.h"
 #include "engine/hit_order.h"
+#include "engine/magnet_link.h"
 #include "engine/page_sink.h"
 #include "engine/scan_error.h"
+#include "engine/scan_inputs.h"
 #include "engine/scan_limits.h"
 #include "engine/scan_tuning.h"
 #include "engine/search_state.h"
@@ -19,38 +20,6 @@
 #include "engine/source.h"
 
 namespace tarnwick {
-
-// What one run reads besides the search state. The flags are read while the run goes on
-// (`*csen_search` at every title test, `*stop_search` after every full chunk, and on a pipe also
-// while it pauses); they must outlive it.
-struct ScanInputs {
-    Source source = Source::KAT;
-    std::string dumpPath;
-    std::array<bool, 10> cat_checked{};
-    const std::atomic<bool>* stop_search = nullptr;
-    const std::atomic<bool>* csen_search = nullptr;
-    // Scheme and host of the torrent-cache service, without a trailing "/".
-    std::string cacheBase;
-    // Threads that read and examine the units of the fast scan at once: 0 picks one per core
-    // (scanThreadCount), 1 scans on the calling thread. The results never depend on it.
-    unsigned threads = 0;
-    // Folder where gzip checkpoints are kept, so that a later scan of the same gzip dump inflates
-    // on every thread and a resume starts near its point; empty keeps none. Results never depend
-    // on it.
-    std::string checkpointFolder;
-    // Records that fail these limits are no hits, as records outside the checked categories.
-    HitFilter filter;
-    // Relevance gives the plain pages. Any other order gives one page over the whole dump: the best
-    // kResultLimit hits after `after` (the order's start when nothing), see SortedLedger.
-    SortOrder order;
-    std::optional<SortCursor> after;
-    // A FIFO that no program has opened for writing yet is waited for, a stop request ending the
-    // wait as a stop before the first byte (the tool, as `cat` waits); otherwise the run ends at
-    // once with ScanError::Kind::NoWriter (the window, which never blocks on it).
-    bool awaitWriter = false;
-
-    bool operator==(const ScanInputs&) const = default;
-};
 
 // Runs one scan of `inputs.dumpPath` for `query`, handing its pages to `sink` (each hit's bytes
 // made by `format`). Callable from any thread; never touches a window or a terminal.
@@ -88,13 +57,16 @@ std::optional<ScanError> runCount(std::string_view query, const ScanInputs& inpu
 std::uint64_t runCheck(std::string_view query, const ScanInputs& inputs);
 
 // The window's run, ended at its first page: the page's hits made by `format`, or as HTML fragments
-// with the cache address of `inputs` when it is null.
+// with the cache address and magnet options of `inputs` when it is null.
 struct PageOutcome {
     // The page; nothing when no hit was emitted.
     std::optional<std::string> page;
     std::optional<ScanError> error;
     // Warnings about the data, whole sentences (see PageSink::warning).
     std::vector<std::string> warnings;
+    // A page of an order or of a collection: where the next page starts after a Limit page, where
+    // this one started after a Stop page; nothing after the last page and for relevance pages.
+    std::optional<SortCursor> resume;
 };
 PageOutcome runScanPage(std::string_view query, const ScanInputs& inputs, SearchState& state,
                         const ScanTuning& tuning = {}, const HitFormat* format = nullptr);

@@ -65,7 +65,7 @@ struct ScanSession::Run final : PageSink {
         thread = std::thread([this] {
             std::optional<ScanError> failure;
             {
-                const HtmlFragmentFormat format(inputs.cacheBase);
+                const HtmlFragmentFormat format(inputs.cacheBase, inputs.magnet);
                 failure = runScan(query, inputs, *state, *this, format);
             }
             std::lock_guard<std::mutex> lock(mutex);
@@ -107,6 +107,12 @@ ScanSession::ScanSession() = default;
 
 ScanSession::~ScanSession() {
     end();
+}
+
+bool ScanSession::waiting() const {
+    if (!run_) return false;
+    std::lock_guard<std::mutex> lock(run_->mutex);
+    return run_->paused && !run_->done;
 }
 
 void ScanSession::end() {

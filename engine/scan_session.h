@@ -27,8 +27,12 @@ public:
     // Blocks until the page is there. One call at a time.
     PageOutcome nextPage(const std::string& query, const ScanInputs& inputs, std::shared_ptr<SearchState> state);
 
-    // Ends a waiting run, giving its memory back. Also done by the destructor.
+    // Ends a waiting run, giving its memory back. Also done by the destructor, which so waits for
+    // the run's reader and decoders to stop.
     void end();
+
+    // A run waits for MORE or RESUME, its reader and decoders kept.
+    bool waiting() const;
 
 private:
     struct Run;

@@ -11,6 +11,13 @@ const char* refusalText(RefusedStart refusal) {
     return "The magnet file could not be found. Please adjust your settings.";
 }
 
+std::string missingDumpText(const std::string& path) {
+    const std::string_view text = refusalText(RefusedStart::MissingDump);
+    const std::size_t firstEnd = text.find(". ");
+    const std::string named = path.empty() ? std::string("no path is set") : "\"" + path + "\"";
+    return std::string(text.substr(0, firstEnd)) + ": " + named + std::string(text.substr(firstEnd));
+}
+
 std::optional<RefusedStart> checkQueryAndSource(std::string_view query, std::string_view sourceCode) {
     if (query.empty()) return RefusedStart::EmptyQuery;
     if (sourceCode == "N/A") return RefusedStart::NoSource;

@@ -11,9 +11,13 @@ namespace tarnwick {
 // source and the check on the dump; the tool asks nothing.
 enum class RefusedStart { EmptyQuery, NoSource, MissingDump };
 
-// The message for a refusal. The window shows a missing dump with its string table's entry
-// "FileNotFound", which holds the same text.
+// The message for a refusal, as the tool prints it.
 const char* refusalText(RefusedStart refusal);
+
+// The window's message for a missing dump: the refusal's first sentence naming `path` ("no path is
+// set" when it is empty), then the rest: 'The magnet file could not be found: "/d/k.txt". Please
+// adjust your settings.'
+std::string missingDumpText(const std::string& path);
 
 // The checks before the question, in this order: `query` (already trimmed of spaces) is empty;
 // `sourceCode` is "N/A", the code for no source.

@@ -22,6 +22,9 @@ struct SearchState {
     // The hits the query and filters gave over the part of the dump read, for an order other than
     // relevance and for a count (the page itself holds at most 1000 of them).
     std::atomic<std::uint64_t> MatchCnt{0};
+    // A search over several dumps: the hits its page's results collate (after a count, of all its
+    // results).
+    std::atomic<std::uint64_t> CopyCnt{0};
     // The run stopped itself at the result limit.
     std::atomic<bool> autoStopped{false};
     // The run's last page ended at the end of the data (not at a stop or the result limit).
@@ -57,6 +60,14 @@ inline void resetForRun(SearchState& state) {
 inline std::int64_t progressPosition(const SearchState& state) {
     return state.compressed.load(std::memory_order_relaxed) ? state.CompressedPos.load(std::memory_order_relaxed)
                                                             : state.MagFilePos.load(std::memory_order_relaxed);
+}
+
+// Where a run that ended short of the data's end stopped, against MagFileSize: for compressed data
+// the bytes of the file read, else its resume point.
+inline std::int64_t stopPosition(const SearchState& state) {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    if (state.compressed.load(relaxed)) return state.CompressedPos.load(relaxed);
+    return state.LastMFP.load(relaxed) + static_cast<std::int64_t>(state.LastMCI.load(relaxed));
 }
 
 }  // namespace tarnwick

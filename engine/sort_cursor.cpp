@@ -1,8 +1,6 @@
 #include "engine/sort_cursor.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstring>
 
 namespace tarnwick {
 
@@ -25,60 +23,56 @@ std::string_view nextField(std::string_view& rest) {
     return field;
 }
 
-bool parseValue(std::string_view text, double& value) {
-    if (text == "-") return true;
-    if (text.size() < 2 || text.front() != 'd' || text[1] == '+') return false;
-    text.remove_prefix(1);
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
-}
-
-void appendValue(std::string& out, double value) {
-    if (value != value) {
-        out += '-';
-        return;
-    }
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out += 'd';
-    out.append(buffer, end.ptr);
-}
-
 }  // namespace
 
 bool SortCursor::operator==(const SortCursor& other) const {
-    if (order != other.order || check != other.check || last.has_value() != other.last.has_value()) return false;
+    if (order != other.order || check != other.check || collection != other.collection ||
+        last.has_value() != other.last.has_value())
+        return false;
     if (!last) return true;
-    const bool sameValue = last->present() ? last->value == other.last->value : !other.last->present();
-    return sameValue && last->score == other.last->score && last->offset == other.last->offset;
+    return last->value == other.last->value && last->score == other.last->score && last->source == other.last->source &&
+           last->offset == other.last->offset;
 }
 
 std::string cursorText(const SortCursor& cursor) {
-    std::string out = sortOrderText(cursor.order);
+    std::string out = cursor.collection ? "all:" : "";
+    out += cursor.order.relevance() ? std::string("relevance:desc") : sortOrderText(cursor.order);
     out += ':';
     for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(cursor.check >> shift) & 15];
     out += ':';
     if (!cursor.last) return out + "start";
-    appendValue(out, cursor.last->value);
-    out += ':' + std::to_string(cursor.last->score) + ':' + std::to_string(cursor.last->offset);
+    appendKeyValueText(out, cursor.last->value);
+    out += ':' + std::to_string(cursor.last->score) + ':';
+    if (cursor.collection) {
+        out += sourceCode(static_cast<Source>(cursor.last->source));
+        out += ':';
+    }
+    out += std::to_string(cursor.last->offset);
     return out;
 }
 
 std::optional<SortCursor> parseCursor(std::string_view text) {
     std::string_view rest = text;
+    SortCursor cursor;
+    cursor.collection = rest.substr(0, 4) == "all:";
+    if (cursor.collection) rest.remove_prefix(4);
     const std::string_view key = nextField(rest);
     const std::string_view direction = nextField(rest);
     const std::optional<SortOrder> order = parseSortOrder(std::string(key) + ":" + std::string(direction));
-    if (!order || order->relevance()) return std::nullopt;
-    SortCursor cursor;
+    if (!order || (order->relevance() && !cursor.collection)) return std::nullopt;
     cursor.order = *order;
     const std::string_view check = nextField(rest);
     if (check.size() != 16 || !parseWhole(check, cursor.check, 16)) return std::nullopt;
     if (rest == "start") return cursor;
     HitRank last;
-    if (!parseValue(nextField(rest), last.value)) return std::nullopt;
+    if (!parseKeyValueText(nextField(rest), keyHoldsWholes(cursor.order.key), last.value)) return std::nullopt;
     const std::string_view score = nextField(rest);
     if (!parseWhole(score, last.score) || last.score < 1) return std::nullopt;
+    if (cursor.collection) {
+        const std::optional<Source> source = sourceFromCode(nextField(rest));
+        if (!source) return std::nullopt;
+        last.source = static_cast<std::uint8_t>(*source);
+    }
     if (!parseWhole(rest, last.offset) || last.offset < 0) return std::nullopt;
     cursor.last = last;
     return cursor;

@@ -10,6 +10,11 @@ namespace tarnwick {
 enum class Source { KAT, TPB, BIT };
 inline constexpr std::size_t kSourceCount = 3;
 
+// Position of `source` in tables indexed by source.
+constexpr std::size_t sourceIndex(Source source) {
+    return static_cast<std::size_t>(source);
+}
+
 // "KAT", "TPB" or "BIT".
 std::string_view sourceCode(Source source);
 

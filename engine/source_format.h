@@ -65,6 +65,11 @@ struct SourceFormat {
     CategoryRule categoryRule;
     // The labels of the window's category boxes, flag 0 first.
     std::array<std::string_view, kCategoryCount> categoryLabels;
+    // The key of section "Search" in the configuration file that holds the source's dump path.
+    std::string_view configKey;
+    // The names the window gives the source's menu entry and its Settings row's browse button.
+    std::string_view menuEntryName;
+    std::string_view browseButtonName;
 
     bool has(Field field) const { return slotOf(field) != kNoSlot; }
     std::int8_t slotOf(Field field) const { return slots[static_cast<std::size_t>(field)]; }

@@ -39,9 +39,7 @@ Values valuesOf(const tarnwick::IniStore& store) {
 Values valuesOnDisk() {
     loadSettings();
     const DumpPaths paths = readDumpPaths();
-    require(paths.kat_source == GLOBALS::kat_source && paths.tpb_source == GLOBALS::tpb_source &&
-                paths.bit_source == GLOBALS::bit_source,
-            "start-up and the dialog read different paths");
+    require(paths == GLOBALS::dump_paths, "start-up and the dialog read different paths");
     return Values{
         {GLOBALS::search_source, GLOBALS::kat_source, GLOBALS::tpb_source, GLOBALS::bit_source, readTorrentCache()}};
 }

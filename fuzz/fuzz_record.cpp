@@ -9,13 +9,16 @@
 #include <string_view>
 
 #include "engine/category.h"
+#include "engine/display_text.h"
 #include "engine/dump_record.h"
 #include "engine/fast/line_view.h"
+#include "engine/magnet_link.h"
 #include "engine/query.h"
 #include "engine/render.h"
 #include "engine/source_format.h"
 #include "engine/splitter.h"
 #include "fuzz/fuzz_checks.h"
+#include "tests/support/magnet_reader.h"
 
 namespace {
 
@@ -200,8 +203,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tarnwick::scoreTitle(record.slots[1], terms, caseSen, highlighted, mask) < 1) return 0;
     const std::string earlier = "<p>earlier</p><hr />";
     std::string bucket = earlier;
-    tarnwick::renderFragment(source, record, highlighted, mask, std::string(kCacheBase), bucket);
+    tarnwick::renderFragment(source, record, highlighted, mask, std::string(kCacheBase), {}, bucket);
     require(bucket.starts_with(earlier), "renderFragment did not append", bucket);
     checkFragment(source, record, highlighted, mask, std::string_view(bucket).substr(earlier.size()));
+
+    // A link with the name and trackers reads back, as a client reads it, to the hash, the title
+    // as the page shows it (UTF-8, no NUL) and the trackers, whatever the dump text holds.
+    const tarnwick::MagnetOptions named{true, {"udp://t.example:1/a?b=c&d=e#f", "wss://u.example/%41+"}};
+    std::string page;
+    tarnwick::renderFragment(source, record, highlighted, mask, std::string(kCacheBase), named, page);
+    const tarnwick::SourceFormat& format = tarnwick::sourceFormat(source);
+    std::string shown = tarnwick::displayText(format.text(record, tarnwick::Field::Title));
+    std::erase(shown, '\0');
+    const auto read = tarnwick::support::readMagnet(tarnwick::support::firstHref(page));
+    require(read.has_value(), "a named magnet link does not read back", page);
+    require(read->xt == "urn:btih:" + std::string(format.text(record, tarnwick::Field::InfoHash)) &&
+                read->dn == shown && read->tr == named.trackers,
+            "a named magnet link reads back to other values", page);
     return 0;
 }

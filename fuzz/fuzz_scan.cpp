@@ -67,7 +67,7 @@ std::vector<ModelHit> modelHits(std::string_view dump, std::string_view query, c
         const int score = tarnwick::scoreTitle(record.slots[1], terms, caseSen, highlighted, mask);
         if (score < 1 || (in.source == tarnwick::Source::TPB && record.slots[7].empty())) continue;
         ModelHit hit{score, {}};
-        tarnwick::renderFragment(in.source, record, highlighted, mask, in.cacheBase, hit.fragment);
+        tarnwick::renderFragment(in.source, record, highlighted, mask, in.cacheBase, {}, hit.fragment);
         hits.push_back(std::move(hit));
     }
     return hits;

@@ -15,6 +15,7 @@ inline constexpr const char* kAboutDonateCaption = "Donate BTC:";
 
 inline constexpr const char* kHelpGettingStarted = "Getting Started";
 inline constexpr const char* kHelpSearchQueries = "Search Queries";
+inline constexpr const char* kHelpOrdersAndFilters = "Orders and Filters";
 
 // Help, above the download link.
 inline constexpr const char* kHelpBeforeLink[] = {

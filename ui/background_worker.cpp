@@ -37,6 +37,19 @@ void ScanMessageRelay::showError(const std::string& text) {
         QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection);
 }
 
+void ScanMessageRelay::failed(const tarnwick::ScanError& error) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failure_ = error;
+    }
+    showError(error.text);
+}
+
+std::optional<tarnwick::ScanError> ScanMessageRelay::takeFailure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(failure_, std::nullopt);
+}
+
 void ScanMessageRelay::showWarning(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!warnings_.empty()) warnings_ += ' ';

@@ -47,12 +47,16 @@ class ScanMessageRelay : public tarnwick::ScanMessages {
 public:
     explicit ScanMessageRelay(std::shared_ptr<MessageBoxes> boxes) : boxes_(std::move(boxes)) {}
     void showError(const std::string& text) override;
+    void failed(const tarnwick::ScanError& error) override;
     void showWarning(const std::string& text) override;
     // The warnings of the run that ended, joined by spaces, and forgets them.
     std::string takeWarnings();
+    // The error the run that ended ended in, and forgets it.
+    std::optional<tarnwick::ScanError> takeFailure();
 
 private:
     std::shared_ptr<MessageBoxes> boxes_;
     std::mutex mutex_;
     std::string warnings_;
+    std::optional<tarnwick::ScanError> failure_;
 };

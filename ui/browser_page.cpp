@@ -49,6 +49,23 @@ QString refuseScriptLinks() {
         " }, true);");
 }
 
+QString showViewFocus() {
+    // A focused link draws its own ring; the check after a focusout waits for the next focusin.
+    return QStringLiteral(
+        "(function () {"
+        " var root = document.documentElement;"
+        " function mark() {"
+        "  var bare = document.hasFocus() && (!document.activeElement || document.activeElement === document.body);"
+        "  root.style.outline = bare ? '2px solid #3C8DD0' : '';"
+        "  root.style.outlineOffset = '-2px';"
+        " }"
+        " window.addEventListener('focus', mark); window.addEventListener('blur', mark);"
+        " document.addEventListener('focusin', mark);"
+        " document.addEventListener('focusout', function () { setTimeout(mark, 0); });"
+        " mark();"
+        "})();");
+}
+
 QString writeDocument(const QString& page) {
     return QStringLiteral("document.open(); document.write(%1); document.close();").arg(literal(page));
 }

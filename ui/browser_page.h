@@ -40,5 +40,8 @@ QString writeDocument(const QString& page);
 // Makes javascript: links do nothing when clicked or followed from the keyboard (they never reach
 // the page's navigation requests). A new document needs it again: opening one drops its listeners.
 QString refuseScriptLinks();
+// While the view has the keyboard focus and no element of the page holds it (a page without links),
+// a frame inside the view's edge shows that it has. A new document needs it again.
+QString showViewFocus();
 
 }  // namespace PageScript

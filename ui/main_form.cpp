@@ -23,9 +23,11 @@
 #include "ui/background_worker.h"
 #include "ui/browser_page.h"
 #include "ui/design_metrics.h"
+#include "ui/elided_label.h"
 #include "ui/link_opener.h"
 #include "ui/message_boxes.h"
 #include "ui/result_choice_controls.h"
+#include "ui/source_menu.h"
 #include "ui/string_table.h"
 #include "ui/view_menu.h"
 
@@ -166,8 +168,11 @@ void MainForm::createStatusStrip(const DesignScale& scale) {
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);
-    StatusLabel = new QLabel(QStringLiteral("Idle"), statusStrip1);
+    StatusLabel = new ElidedLabel(statusStrip1);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel->setFullText(QStringLiteral("Idle"));
+    // The text gives up its room before the buttons at the strip's right end do (their smallest
+    // size is their whole text).
     toolStripSpring = new QLabel(QString(32, QLatin1Char(' ')), statusStrip1);
     toolStripSpring->setObjectName(QStringLiteral("toolStripSpring"));
     sourceSelectButton = new QToolButton(statusStrip1);
@@ -181,15 +186,12 @@ void MainForm::createStatusStrip(const DesignScale& scale) {
     sourceSelectButton->setIcon(QIcon(QStringLiteral(":/Tarnwick.Icons/icon.ico")));
     sourceSelectButton->setIconSize(QSize(16, 16));
     auto* sourceMenu = new QMenu(sourceSelectButton);
-    auto entry = [sourceMenu](const char* name, Source source) {
-        QAction* created = sourceMenu->addAction(QString::fromStdString(tarnwick::entryText(source)));
-        created->setObjectName(QString::fromLatin1(name));
+    for (const tarnwick::SourceEntry& entry : tarnwick::sourceEntries()) {
+        QAction* created = sourceMenu->addAction(QString::fromStdString(entry.text));
+        created->setObjectName(QString::fromStdString(entry.objectName));
         created->setCheckable(true);
-        return created;
-    };
-    bitsnoopToolStripMenuItem = entry("bitsnoopToolStripMenuItem", Source::BIT);
-    thePirateBayToolStripMenuItem = entry("thePirateBayToolStripMenuItem", Source::TPB);
-    kickAssTorrentsToolStripMenuItem = entry("kickAssTorrentsToolStripMenuItem", Source::KAT);
+        sourceEntries_.push_back(created);
+    }
     sourceSelectButton->setMenu(sourceMenu);
     statusStrip1->addWidget(ProgressBar);
     statusStrip1->addWidget(StatusLabel);
@@ -208,8 +210,9 @@ void MainForm::createSearchBar(AnchorLayout* layout, const DesignScale& scale) {
     SearchBox = new QLineEdit(client);
     SearchBox->setObjectName(QStringLiteral("SearchBox"));
     SearchBox->setFont(verdana(8.25));
-    // QLineEdit counts UTF-16 code units, as queryLength does.
-    SearchBox->setMaxLength(static_cast<int>(tarnwick::kMaxQueryLength));
+    // QLineEdit counts UTF-16 code units, as queryLength does. One more than a query holds, so that
+    // a paste past the limit shows and is cut with a notice (SearchBox_TextChanged).
+    SearchBox->setMaxLength(static_cast<int>(tarnwick::kMaxQueryLength) + 1);
     QPalette boxPalette = SearchBox->palette();
     boxPalette.setColor(QPalette::Text, kSlateGray);
     SearchBox->setPalette(boxPalette);
@@ -233,11 +236,8 @@ void MainForm::createComponents() {
     StatusTimer = new QTimer(components);
     StatusTimer->setObjectName(QStringLiteral("StatusTimer"));
     StatusTimer->setInterval(250);
-    const char* const names[] = {"KATWorker", "TPBWorker", "BITWorker"};
-    for (std::size_t i = 0; i < workers_.size(); ++i) {
-        workers_[i] = new BackgroundWorker(components);
-        workers_[i]->setObjectName(QString::fromLatin1(names[i]));
-    }
+    worker_ = new BackgroundWorker(components);
+    worker_->setObjectName(QStringLiteral("SourceWorker"));
 }
 
 void MainForm::createSourcePanel(AnchorLayout* layout, const DesignScale& scale) {
@@ -327,15 +327,13 @@ void MainForm::attachHandlers() {
     connect(aboutToolStripMenuItem, &QAction::triggered, this, &MainForm::aboutToolStripMenuItem_Click);
     // A source entry does not check itself: the rules set the marks, so undo the toolkit's toggle
     // before they read it.
-    auto entry = [this](QAction* action, void (MainForm::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, action, handler](bool checked) {
+    for (std::size_t entry = 0; entry < sourceEntries_.size(); ++entry) {
+        QAction* action = sourceEntries_[entry];
+        connect(action, &QAction::triggered, this, [this, action, entry](bool checked) {
             action->setChecked(!checked);
-            (this->*handler)();
+            sourceEntry_Click(entry);
         });
-    };
-    entry(bitsnoopToolStripMenuItem, &MainForm::bitsnoopToolStripMenuItem_Click);
-    entry(thePirateBayToolStripMenuItem, &MainForm::thePirateBayToolStripMenuItem_Click);
-    entry(kickAssTorrentsToolStripMenuItem, &MainForm::kickAssTorrentsToolStripMenuItem_Click);
+    }
     connect(SearchBtn, &QPushButton::clicked, this, &MainForm::SearchBtn_Click);
     connect(SearchBox, &QLineEdit::textChanged, this, &MainForm::SearchBox_TextChanged);
     SearchBox->installEventFilter(this);
@@ -346,9 +344,7 @@ void MainForm::attachHandlers() {
         if (ok) Browser_DocumentCompleted();
     });
     connect(StatusTimer, &QTimer::timeout, this, &MainForm::StatusTimer_Tick);
-    for (std::size_t i = 0; i < workers_.size(); ++i)
-        workers_[i]->setCompletedHandler(
-            [this, handler = kCompletedHandlers[i]](const auto& result) { (this->*handler)(result); });
+    worker_->setCompletedHandler([this](const auto& result) { SourceWorker_RunWorkerCompleted(result); });
     connect(Browser, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { makeViewMenu(Browser, linkOpener_)->popup(Browser->mapToGlobal(at)); });
     connect(checkBox1, &QCheckBox::toggled, this, &MainForm::checkBox1_CheckedChanged);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QList>
 #include <QMainWindow>
@@ -32,6 +33,7 @@ class QToolButton;
 class QWebEngineView;
 
 class AnchorLayout;
+class ElidedLabel;
 class BackgroundWorker;
 class LinkOpener;
 class ResultChoiceControls;
@@ -48,8 +50,10 @@ public:
     explicit MainForm(QWidget* parent = nullptr);
     ~MainForm() override;
 
-    // True while any of the three workers runs a scan.
+    // True while the worker runs a scan.
     bool scanBusy() const;
+    // True while a paused run keeps its reader and decoders for MORE or RESUME.
+    bool scanKept() const { return session_->waiting(); }
     // Puts `text` (a warning from the start-up) in the status line until a search replaces it.
     void showStatus(const std::string& text) { setStatusText(text); }
     // The boxes the run control and the scan show; tests answer them through its hook.
@@ -66,7 +70,8 @@ protected:
 private:
     // Category box `n` (1 to 11).
     QCheckBox* box(int n) const { return boxes11_[n - 1]; }
-    QAction* sourceEntry(tarnwick::Source source) const;
+    // Source menu entry `entry` (an index of sourceEntries()).
+    QAction* sourceEntry(std::size_t entry) const { return sourceEntries_[entry]; }
 
     // Controls, named as the window designer names them; tests find them by these object names.
     QMenuBar* menuStrip1 = nullptr;
@@ -81,12 +86,12 @@ private:
     QAction* aboutToolStripMenuItem = nullptr;
     QStatusBar* statusStrip1 = nullptr;
     QProgressBar* ProgressBar = nullptr;
-    QLabel* StatusLabel = nullptr;
+    ElidedLabel* StatusLabel = nullptr;
     QLabel* toolStripSpring = nullptr;
     QToolButton* sourceSelectButton = nullptr;
-    QAction* bitsnoopToolStripMenuItem = nullptr;
-    QAction* thePirateBayToolStripMenuItem = nullptr;
-    QAction* kickAssTorrentsToolStripMenuItem = nullptr;
+    // bitsnoopToolStripMenuItem, thePirateBayToolStripMenuItem, kickAssTorrentsToolStripMenuItem:
+    // the source menu's entries in menu order.
+    std::vector<QAction*> sourceEntries_;
     QPushButton* SearchBtn = nullptr;
     QLineEdit* SearchBox = nullptr;
     QWebEngineView* Browser = nullptr;
@@ -107,8 +112,8 @@ private:
     // Owner of the non-visual components; released first on disposal.
     QObject* components = nullptr;
     QTimer* StatusTimer = nullptr;
-    // KATWorker, TPBWorker and BITWorker, indexed by source.
-    std::array<BackgroundWorker*, 3> workers_{};
+    // Runs every search; named after the entry it runs (KATWorker, TPBWorker, BITWorker).
+    BackgroundWorker* worker_ = nullptr;
     LinkOpener* linkOpener_ = nullptr;
 
     // The builder, one area at a time, top to bottom.
@@ -132,9 +137,8 @@ private:
     void helpToolStripMenuItem_Click();
     void aboutToolStripMenuItem_Click();
     void sourceSelectButton_TextChanged();
-    void bitsnoopToolStripMenuItem_Click();
-    void thePirateBayToolStripMenuItem_Click();
-    void kickAssTorrentsToolStripMenuItem_Click();
+    // A click on any source entry.
+    void sourceEntry_Click(std::size_t entry);
     void SearchBtn_Click();
     void SearchBtn_Enter();
     void SearchBox_TextChanged();
@@ -142,13 +146,7 @@ private:
     void textBox1_KeyDown(int keyCode);
     void Browser_DocumentCompleted();
     void StatusTimer_Tick();
-    void KATWorker_RunWorkerCompleted(const std::optional<std::string>& result);
-    void TPBWorker_RunWorkerCompleted(const std::optional<std::string>& result);
-    void BITWorker_RunWorkerCompleted(const std::optional<std::string>& result);
-    // The completion handler of each source's worker, in source order.
-    static constexpr void (MainForm::*kCompletedHandlers[3])(const std::optional<std::string>&) = {
-        &MainForm::KATWorker_RunWorkerCompleted, &MainForm::TPBWorker_RunWorkerCompleted,
-        &MainForm::BITWorker_RunWorkerCompleted};
+    void SourceWorker_RunWorkerCompleted(const std::optional<std::string>& result);
     void checkBox1_CheckedChanged();
     // checkBox2 to checkBox10: one rule, nine instances.
     void categoryBox_CheckedChanged(int n);
@@ -158,7 +156,6 @@ private:
     // The result view.
     void SetDocColors();
     void placePage(const QString& html);
-    BackgroundWorker* worker(tarnwick::Source source) const;
 
     // tarnwick::RunView
     std::string queryText() override;
@@ -172,18 +169,19 @@ private:
     void replaceBody(const std::string& html) override;
     void startStatusTimer() override;
     void stopStatusTimer() override;
-    bool workerBusy(tarnwick::Source source) override;
-    void startWorker(tarnwick::Source source, const std::string& query) override;
+    bool workerBusy() override;
+    void startWorker(const tarnwick::RunStart& run) override;
     bool categoryTicked(int index) override;
-    bool sourceChecked(tarnwick::Source source) override;
     bool fileExists(const std::string& path) override;
     std::int64_t fileSize(const std::string& path) override;
     void hideCategoryPanel() override;
     void clickSearchButton() override;
 
+    // tarnwick::RunView and tarnwick::SourcePanelView
+    bool entryChecked(std::size_t entry) override;
+
     // tarnwick::SourcePanelView
-    bool entryChecked(tarnwick::Source source) override;
-    void setEntryChecked(tarnwick::Source source, bool checked) override;
+    void setEntryChecked(std::size_t entry, bool checked) override;
     void setSourceButtonText(const std::string& text) override;
     bool boxTicked(int n) override;
     void setBoxTicked(int n, bool ticked) override;

@@ -24,11 +24,14 @@
 #include "dialogs/settings_form.h"
 #include "engine/display_text.h"
 #include "engine/file_status.h"
+#include "engine/query.h"
 #include "ui/background_worker.h"
 #include "ui/browser_page.h"
+#include "ui/elided_label.h"
 #include "ui/message_boxes.h"
 #include "ui/result_choice_controls.h"
 #include "ui/scan_work.h"
+#include "ui/source_menu.h"
 #include "ui/string_table.h"
 
 using tarnwick::Source;
@@ -42,20 +45,7 @@ QString fromBytes(const std::string& bytes) {
 }  // namespace
 
 bool MainForm::scanBusy() const {
-    return std::any_of(workers_.begin(), workers_.end(), [](const BackgroundWorker* w) { return w->isBusy(); });
-}
-
-QAction* MainForm::sourceEntry(Source source) const {
-    switch (source) {
-        case Source::KAT: return kickAssTorrentsToolStripMenuItem;
-        case Source::TPB: return thePirateBayToolStripMenuItem;
-        case Source::BIT: return bitsnoopToolStripMenuItem;
-    }
-    return bitsnoopToolStripMenuItem;
-}
-
-BackgroundWorker* MainForm::worker(Source source) const {
-    return workers_[static_cast<std::size_t>(source)];
+    return worker_->isBusy();
 }
 
 void MainForm::showEvent(QShowEvent* event) {
@@ -129,6 +119,7 @@ void MainForm::aboutToolStripMenuItem_Click() {
 void MainForm::magnetGrabberToolStripMenuItem_Click() {
     Browser->page()->runJavaScript(PageScript::writeDocument(resManager->text(QStringLiteral("MagGrabPage"))));
     Browser->page()->runJavaScript(PageScript::refuseScriptLinks());
+    Browser->page()->runJavaScript(PageScript::showViewFocus());
     SetDocColors();
 }
 
@@ -137,18 +128,12 @@ void MainForm::sourceSelectButton_TextChanged() {
     if (choiceControls_ == nullptr) return;
     // The entries' marks are set before the button's text, the stored code only after it.
     std::optional<Source> active;
-    for (const Source source : {Source::BIT, Source::TPB, Source::KAT})
-        if (sourceEntry(source)->isChecked()) active = source;
+    for (std::size_t entry = 0; entry < sourceEntries_.size(); ++entry)
+        if (sourceEntry(entry)->isChecked()) active = tarnwick::sourceEntries()[entry].source;
     choiceControls_->sourceChanged(active);
 }
-void MainForm::bitsnoopToolStripMenuItem_Click() {
-    sourcePanel_.bitsnoopToolStripMenuItem_Click();
-}
-void MainForm::thePirateBayToolStripMenuItem_Click() {
-    sourcePanel_.thePirateBayToolStripMenuItem_Click();
-}
-void MainForm::kickAssTorrentsToolStripMenuItem_Click() {
-    sourcePanel_.kickAssTorrentsToolStripMenuItem_Click();
+void MainForm::sourceEntry_Click(std::size_t entry) {
+    sourcePanel_.entryClicked(entry);
 }
 void MainForm::SearchBtn_Click() {
     runControl_.SearchBtn_Click();
@@ -157,6 +142,16 @@ void MainForm::SearchBtn_Enter() {
     runControl_.SearchBtn_Enter();
 }
 void MainForm::SearchBox_TextChanged() {
+    const QString typed = SearchBox->text();
+    if (typed.size() > static_cast<qsizetype>(tarnwick::kMaxQueryLength)) {
+        // Never half of a character beyond U+FFFF.
+        qsizetype keep = static_cast<qsizetype>(tarnwick::kMaxQueryLength);
+        if (typed.at(keep - 1).isHighSurrogate()) --keep;
+        SearchBox->setText(typed.left(keep));
+        setStatusText("The query was cut to its first " + std::to_string(tarnwick::kMaxQueryLength) +
+                      " characters, as many as a search takes.");
+        return;
+    }
     runControl_.SearchBox_TextChanged();
 }
 void MainForm::SearchBox_Enter() {
@@ -169,14 +164,8 @@ void MainForm::StatusTimer_Tick() {
     runControl_.StatusTimer_Tick();
 }
 
-void MainForm::KATWorker_RunWorkerCompleted(const std::optional<std::string>& result) {
-    runControl_.workerCompleted(result, relay_->takeWarnings());
-}
-void MainForm::TPBWorker_RunWorkerCompleted(const std::optional<std::string>& result) {
-    runControl_.workerCompleted(result, relay_->takeWarnings());
-}
-void MainForm::BITWorker_RunWorkerCompleted(const std::optional<std::string>& result) {
-    runControl_.workerCompleted(result, relay_->takeWarnings());
+void MainForm::SourceWorker_RunWorkerCompleted(const std::optional<std::string>& result) {
+    runControl_.workerCompleted(result, relay_->takeWarnings(), relay_->takeFailure());
 }
 
 void MainForm::checkBox1_CheckedChanged() {
@@ -194,6 +183,7 @@ void MainForm::CatBtn_Click() {
 
 void MainForm::Browser_DocumentCompleted() {
     Browser->page()->runJavaScript(PageScript::refuseScriptLinks());
+    Browser->page()->runJavaScript(PageScript::showViewFocus());
     SetDocColors();
     placePage(resManager->text(QStringLiteral("WelcomeHtml")));
 }
@@ -218,7 +208,7 @@ void MainForm::setCaption(const std::string& caption) {
     SearchBtn->setText(fromBytes(caption));
 }
 void MainForm::setStatusText(const std::string& text) {
-    StatusLabel->setText(fromBytes(text));
+    StatusLabel->setFullText(fromBytes(text));
 }
 void MainForm::setProgress(int percent) {
     ProgressBar->setValue(percent);
@@ -249,23 +239,24 @@ void MainForm::startStatusTimer() {
 void MainForm::stopStatusTimer() {
     StatusTimer->stop();
 }
-bool MainForm::workerBusy(Source source) {
-    return worker(source)->isBusy();
+bool MainForm::workerBusy() {
+    return worker_->isBusy();
 }
 
-void MainForm::startWorker(Source source, const std::string& query) {
+void MainForm::startWorker(const tarnwick::RunStart& run) {
     tarnwick::WorkSettings settings = tarnwick::snapshotGlobals();
     settings.session = session_;
     settings.stateOwner = state_;
-    settings.order = choice_.effectiveOrder(source);
-    settings.filter = choice_.effectiveFilter(source);
-    worker(source)->runWorkerAsync([work = tarnwick::workFunction(source), query, settings = std::move(settings),
-                                    state = state_, relay = relay_]() -> BackgroundWorker::Result {
+    settings.choice.order = run.order;
+    settings.choice.filter = run.filter;
+    worker_->setObjectName(QString::fromStdString(tarnwick::sourceEntries()[run.entry].workerName));
+    worker_->runWorkerAsync([entry = run.entry, query = run.query, settings = std::move(settings), state = state_,
+                             relay = relay_]() -> BackgroundWorker::Result {
         try {
-            return work(query, settings, *state, *relay);
+            return tarnwick::SourceWorker_DoWork(entry, query, settings, *state, *relay);
         } catch (const std::exception& failure) {
             // The scan catches its own failures; this keeps anything else off the thread pool.
-            relay->showError(failure.what());
+            relay->failed({tarnwick::ScanError::Kind::Failure, failure.what()});
             state->ResultCnt = 0;
             return std::nullopt;
         }
@@ -274,9 +265,6 @@ void MainForm::startWorker(Source source, const std::string& query) {
 
 bool MainForm::categoryTicked(int index) {
     return box(index + 1)->isChecked();
-}
-bool MainForm::sourceChecked(Source source) {
-    return sourceEntry(source)->isChecked();
 }
 
 bool MainForm::fileExists(const std::string& path) {
@@ -296,11 +284,11 @@ void MainForm::clickSearchButton() {
 
 // tarnwick::SourcePanelView
 
-bool MainForm::entryChecked(Source source) {
-    return sourceEntry(source)->isChecked();
+bool MainForm::entryChecked(std::size_t entry) {
+    return sourceEntry(entry)->isChecked();
 }
-void MainForm::setEntryChecked(Source source, bool checked) {
-    sourceEntry(source)->setChecked(checked);
+void MainForm::setEntryChecked(std::size_t entry, bool checked) {
+    sourceEntry(entry)->setChecked(checked);
 }
 
 void MainForm::setSourceButtonText(const std::string& text) {

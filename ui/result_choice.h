@@ -11,16 +11,9 @@
 
 namespace tarnwick {
 
-// The filter panel's fields as the user typed them; empty is no limit.
-struct FilterTexts {
-    std::string minSize;
-    std::string maxSize;
-    std::string minSeeds;
-    std::string since;
-    std::string until;
-    bool verifiedOnly = false;
-    bool operator==(const FilterTexts&) const = default;
-};
+// The filter panel's fields as the user typed them, one per limit; empty is no limit, a ticked
+// box "1".
+using FilterTexts = LimitTexts;
 
 // An order as the window's order menu names it: "Relevance", "Most seeds first".
 struct OfferedOrder {
@@ -54,9 +47,9 @@ public:
     void setOrder(const SortOrder& order) { order_ = order; }
 
     const FilterTexts& filterTexts() const { return texts_; }
-    // Takes the panel's fields when every one reads; otherwise changes nothing and says what is
-    // wrong, in a sentence for a message box.
-    std::optional<std::string> setFilterTexts(const FilterTexts& texts);
+    // Takes the panel's fields when every one reads; otherwise changes nothing and says which is
+    // wrong and why, in a sentence for a message box.
+    std::optional<LimitProblem> setFilterTexts(const FilterTexts& texts);
 
     // What a run of `source` uses.
     SortOrder effectiveOrder(Source source) const;

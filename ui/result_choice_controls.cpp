@@ -1,11 +1,14 @@
 #include "ui/result_choice_controls.h"
 
+#include <algorithm>
+
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -16,7 +19,6 @@
 #include "engine/hit_filter.h"
 #include "engine/source_format.h"
 
-using tarnwick::Field;
 using tarnwick::SortOrder;
 using tarnwick::Source;
 
@@ -37,12 +39,23 @@ QToolButton* stripButton(QStatusBar* strip, const char* name, const char* tip) {
     return button;
 }
 
-QLineEdit* field(QFormLayout* form, const char* name, const char* label, const char* hint) {
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A limit's field: a box for a flag, else a line for its text.
+QWidget* field(QFormLayout* form, const tarnwick::LimitRow& row) {
+    if (row.kind == tarnwick::LimitKind::Flag) {
+        auto* box = new QCheckBox(latin1(row.label));
+        box->setObjectName(latin1(row.widget));
+        form->addRow(QString(), box);
+        return box;
+    }
     auto* edit = new QLineEdit;
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setPlaceholderText(QString::fromLatin1(hint));
+    edit->setObjectName(latin1(row.widget));
+    edit->setPlaceholderText(latin1(row.hint));
     edit->setMaxLength(32);
-    form->addRow(QString::fromLatin1(label), edit);
+    form->addRow(latin1(row.label), edit);
     return edit;
 }
 
@@ -89,14 +102,11 @@ ResultChoiceControls::ResultChoiceControls(QWidget* window, QStatusBar* strip, Q
     panel_->setObjectName(QStringLiteral("FilterPanel"));
     panel_->setFrameStyle(QFrame::Box | QFrame::Plain);
     auto* form = new QFormLayout;
-    minSize_ = field(form, "minSizeBox", "Size at least", "700M");
-    maxSize_ = field(form, "maxSizeBox", "Size at most", "4G");
-    minSeeds_ = field(form, "minSeedsBox", "Seeds at least", "10");
-    since_ = field(form, "sinceBox", "Date from", "YYYY-MM-DD");
-    until_ = field(form, "untilBox", "Date until", "YYYY-MM-DD");
-    verified_ = new QCheckBox(QStringLiteral("Verified only"));
-    verified_->setObjectName(QStringLiteral("verifiedBox"));
-    form->addRow(QString(), verified_);
+    for (const tarnwick::LimitRow& row : tarnwick::kLimitRows)
+        fields_[static_cast<std::size_t>(row.limit)] = field(form, row);
+    auto* units = new QLabel(QStringLiteral("Sizes in bytes, or with K, M, G or T (1024-based): 700M, 1.5G"));
+    units->setObjectName(QStringLiteral("sizeUnitsLabel"));
+    form->addRow(units);
     auto* apply = new QPushButton(QStringLiteral("Apply"));
     apply->setObjectName(QStringLiteral("filterApplyBtn"));
     apply->setDefault(true);
@@ -142,13 +152,8 @@ bool ResultChoiceControls::eventFilter(QObject* watched, QEvent* event) {
 void ResultChoiceControls::sourceChanged(std::optional<Source> source) {
     source_ = source;
     const tarnwick::SourceFormat* format = source ? &tarnwick::sourceFormat(*source) : nullptr;
-    const auto has = [format](Field f) { return format != nullptr && format->has(f); };
-    minSize_->setEnabled(has(Field::Size));
-    maxSize_->setEnabled(has(Field::Size));
-    minSeeds_->setEnabled(has(Field::Seeds));
-    since_->setEnabled(has(Field::Date));
-    until_->setEnabled(has(Field::Date));
-    verified_->setEnabled(has(Field::Verified));
+    for (const tarnwick::LimitRow& row : tarnwick::kLimitRows)
+        fields_[static_cast<std::size_t>(row.limit)]->setEnabled(format != nullptr && format->has(row.field));
     buildOrderMenu();
     showChoice();
 }
@@ -166,6 +171,8 @@ void ResultChoiceControls::buildOrderMenu() {
         action->setChecked(entry.order == current);
         orderGroup_->addAction(action);
         connect(action, &QAction::triggered, this, [this, order = entry.order] {
+            // The order in force chosen again changes nothing, so MORE and RESUME stay on offer.
+            if (order == choice_.order()) return;
             choice_.setOrder(order);
             choice_.save();
             showChoice();
@@ -174,20 +181,35 @@ void ResultChoiceControls::buildOrderMenu() {
     }
 }
 
+tarnwick::FilterTexts ResultChoiceControls::typedTexts() const {
+    tarnwick::FilterTexts texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (const auto* box = qobject_cast<const QCheckBox*>(fields_[i])) {
+            texts[i] = box->isChecked() ? "1" : "";
+        } else {
+            texts[i] = static_cast<const QLineEdit*>(fields_[i])->text().trimmed().toStdString();
+        }
+    }
+    return texts;
+}
+
+void ResultChoiceControls::showTexts(const tarnwick::FilterTexts& texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (auto* box = qobject_cast<QCheckBox*>(fields_[i])) {
+            box->setChecked(texts[i] == "1");
+        } else {
+            static_cast<QLineEdit*>(fields_[i])->setText(text(texts[i]));
+        }
+    }
+}
+
 void ResultChoiceControls::openFilters() {
-    const tarnwick::FilterTexts& texts = choice_.filterTexts();
-    minSize_->setText(text(texts.minSize));
-    maxSize_->setText(text(texts.maxSize));
-    minSeeds_->setText(text(texts.minSeeds));
-    since_->setText(text(texts.since));
-    until_->setText(text(texts.until));
-    verified_->setChecked(texts.verifiedOnly);
+    showTexts(choice_.filterTexts());
     panel_->adjustSize();
     const QPoint corner = filterButton_->mapToGlobal(QPoint(filterButton_->width(), 0));
     panel_->move(corner.x() - panel_->width(), corner.y() - panel_->height());
     panel_->show();
-    for (QWidget* first : {static_cast<QWidget*>(minSize_), static_cast<QWidget*>(minSeeds_),
-                           static_cast<QWidget*>(since_), static_cast<QWidget*>(verified_)}) {
+    for (QWidget* first : fields_) {
         if (first->isEnabled()) {
             first->setFocus(Qt::PopupFocusReason);
             break;
@@ -196,41 +218,22 @@ void ResultChoiceControls::openFilters() {
 }
 
 void ResultChoiceControls::applyFilters() {
-    tarnwick::FilterTexts texts;
-    texts.minSize = minSize_->text().trimmed().toStdString();
-    texts.maxSize = maxSize_->text().trimmed().toStdString();
-    texts.minSeeds = minSeeds_->text().trimmed().toStdString();
-    texts.since = since_->text().trimmed().toStdString();
-    texts.until = until_->text().trimmed().toStdString();
-    texts.verifiedOnly = verified_->isChecked();
-    if (const std::optional<std::string> problem = choice_.setFilterTexts(texts)) {
+    const tarnwick::FilterTexts texts = typedTexts();
+    if (texts == choice_.filterTexts()) {
+        // Nothing changed, so MORE and RESUME stay on offer.
+        panel_->hide();
+        return;
+    }
+    if (const std::optional<tarnwick::LimitProblem> problem = choice_.setFilterTexts(texts)) {
         // The pop-up would close under the message box and lose what was typed.
         panel_->hide();
-        showProblem_(*problem);
+        showProblem_(problem->message);
         openFilters();
-        minSize_->setText(QString::fromStdString(texts.minSize));
-        maxSize_->setText(QString::fromStdString(texts.maxSize));
-        minSeeds_->setText(QString::fromStdString(texts.minSeeds));
-        since_->setText(QString::fromStdString(texts.since));
-        until_->setText(QString::fromStdString(texts.until));
-        verified_->setChecked(texts.verifiedOnly);
+        showTexts(texts);
         // Back to the field that was refused, its text selected for retyping.
-        QLineEdit* wrong = maxSize_;
-        if (!texts.minSize.empty() && !tarnwick::parseSizeLimit(texts.minSize)) {
-            wrong = minSize_;
-        } else if (!texts.maxSize.empty() && !tarnwick::parseSizeLimit(texts.maxSize)) {
-            wrong = maxSize_;
-        } else if (!texts.minSeeds.empty() && !tarnwick::parseSeedsLimit(texts.minSeeds)) {
-            wrong = minSeeds_;
-        } else if (!texts.since.empty() && !tarnwick::parseDayLimit(texts.since)) {
-            wrong = since_;
-        } else if (!texts.until.empty() && !tarnwick::parseDayLimit(texts.until)) {
-            wrong = until_;
-        } else if (!texts.since.empty() && !texts.until.empty() && texts.since > texts.until) {
-            wrong = until_;
-        }
+        QWidget* wrong = fields_[static_cast<std::size_t>(problem->limit)];
         wrong->setFocus(Qt::PopupFocusReason);
-        wrong->selectAll();
+        if (auto* edit = qobject_cast<QLineEdit*>(wrong)) edit->selectAll();
         return;
     }
     choice_.save();
@@ -240,6 +243,10 @@ void ResultChoiceControls::applyFilters() {
 }
 
 void ResultChoiceControls::clearFilters() {
+    if (choice_.filterTexts() == tarnwick::FilterTexts{}) {
+        panel_->hide();
+        return;
+    }
     choice_.setFilterTexts(tarnwick::FilterTexts{});
     choice_.save();
     panel_->hide();
@@ -257,6 +264,14 @@ void ResultChoiceControls::showChoice() {
     // The status line names the limits in force; the strip keeps room for the source button.
     filterButton_->setText(text(limits.empty() ? "Filter: none" : "Filter: on"));
     filterButton_->setToolTip(text((limits.empty() ? std::string("No limits") : "Limits: " + limits)));
+    // A source that has nothing to limit offers no pop-up of greyed fields.
+    const bool limitable =
+        std::any_of(fields_.begin(), fields_.end(), [](const QWidget* field) { return field->isEnabled(); });
+    filterButton_->setEnabled(limitable);
+    if (!limitable)
+        filterButton_->setToolTip(source_ ? text(std::string(tarnwick::sourceFormat(*source_).serviceName) +
+                                                 " has no limits: its records hold no size, seeds or date")
+                                          : QStringLiteral("No source chosen, so there is nothing to limit"));
     for (QAction* action : orderGroup_->actions())
         action->setChecked(action->objectName() == QString::fromStdString("order:" + tarnwick::sortOrderText(order)));
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include <QObject>
 
+#include "engine/limit_table.h"
 #include "engine/source.h"
 #include "ui/result_choice.h"
 
@@ -46,6 +48,9 @@ private:
     void applyFilters();
     void clearFilters();
     void showChoice();
+    // The pop-up's fields as texts, and the reverse.
+    tarnwick::FilterTexts typedTexts() const;
+    void showTexts(const tarnwick::FilterTexts& texts);
 
     tarnwick::ResultChoice& choice_;
     std::function<void(const std::string&)> showProblem_;
@@ -56,10 +61,6 @@ private:
     QActionGroup* orderGroup_ = nullptr;
     QToolButton* filterButton_ = nullptr;
     QFrame* panel_ = nullptr;
-    QLineEdit* minSize_ = nullptr;
-    QLineEdit* maxSize_ = nullptr;
-    QLineEdit* minSeeds_ = nullptr;
-    QLineEdit* since_ = nullptr;
-    QLineEdit* until_ = nullptr;
-    QCheckBox* verified_ = nullptr;
+    // One per limit, in the table's order: a QLineEdit, or a QCheckBox for a flag.
+    std::array<QWidget*, tarnwick::kLimitCount> fields_{};
 };

@@ -1,5 +1,6 @@
 #include "ui/run_control.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "config/config_store.h"
@@ -21,26 +22,27 @@ void RunControl::PerformSearch(bool resume) {
     }
     if (!resume && !view_.askYesNo("Search for: " + query + "?", "Confirm Action")) return;
 
-    view_.replaceBody(view_.pageText("SearchingHtml"));
-    view_.setCaption(kCaptionStop);
-
     resetForRun(state_);
     GLOBALS::stop_search = false;
 
     RunKey key = currentKey();
     GLOBALS::cat_checked = key.categories;
 
+    // Before the searching page and STOP, which would claim a scan while the message is up.
     if (checkDump(key.dumpPath, [this](const std::string& p) { return view_.fileExists(p); })) {
-        view_.showMessage(view_.pageText("FileNotFound"), "ERROR");
-        // No scan runs, so neither the button nor the view may claim one.
-        view_.setCaption(kCaptionSearch);
-        view_.replaceBody(view_.pageText("WelcomeHtml"));
+        const std::string message = missingDumpText(key.dumpPath);
+        view_.showMessage(message, "ERROR");
+        notSearched(message);
         return;
     }
+    view_.replaceBody(view_.pageText("SearchingHtml"));
+    view_.setCaption(kCaptionStop);
     view_.startStatusTimer();
     state_.MagFileSize = view_.fileSize(key.dumpPath);
     lastRun_ = std::move(key);
-    view_.startWorker(lastRun_->source, query);
+    lastSuffix_ = choiceSuffix(sourceEntries()[lastRun_->entry].source);
+    pageFirst_ = resume ? nextPageFirst_ : 1;
+    view_.startWorker({lastRun_->entry, query, lastRun_->order, lastRun_->filter});
 }
 
 RunControl::RunKey RunControl::currentKey() {
@@ -49,14 +51,15 @@ RunControl::RunKey RunControl::currentKey() {
     for (std::size_t i = 0; i < key.categories.size(); ++i)
         key.categories[i] = view_.categoryTicked(static_cast<int>(i));
     key.caseSensitive = GLOBALS::csen_search.load();
-    // KickassTorrents wins over ThePirateBay; no mark at all means Bitsnoop.
-    key.source = view_.sourceChecked(Source::KAT)   ? Source::KAT
-                 : view_.sourceChecked(Source::TPB) ? Source::TPB
-                                                    : Source::BIT;
-    key.dumpPath = configuredDumpPath(key.source);
+    // At most one entry is checked; the last checked in menu order wins, and with none the first
+    // is taken (a search without a source is refused before).
+    for (std::size_t entry = 0; entry < sourceEntries().size(); ++entry)
+        if (view_.entryChecked(entry)) key.entry = entry;
+    const Source source = sourceEntries()[key.entry].source;
+    key.dumpPath = configuredDumpPath(source);
     if (choice_ != nullptr) {
-        key.order = choice_->effectiveOrder(key.source);
-        key.filter = choice_->effectiveFilter(key.source);
+        key.order = choice_->effectiveOrder(source);
+        key.filter = choice_->effectiveFilter(source);
     }
     return key;
 }
@@ -65,15 +68,11 @@ bool RunControl::resumable() {
     return !lastRun_ || currentKey() == *lastRun_;
 }
 
-bool RunControl::anyWorkerBusy() {
-    return view_.workerBusy(Source::KAT) || view_.workerBusy(Source::TPB) || view_.workerBusy(Source::BIT);
-}
-
 void RunControl::SearchBtn_Click() {
     const std::string caption = view_.caption();
     const bool continues = caption == kCaptionResume || caption == kCaptionMore;
     if (caption != kCaptionStop && !continues && caption != kCaptionSearch) return;
-    if (anyWorkerBusy()) {
+    if (view_.workerBusy()) {
         GLOBALS::stop_search = true;
         return;
     }
@@ -116,41 +115,77 @@ void RunControl::StatusTimer_Tick() {
                         " hits");
 }
 
-void RunControl::workerCompleted(const std::optional<std::string>& result, const std::string& warnings) {
+namespace {
+
+// The count of a sorted run's page: "1000 of 52,641 results" for the first page, "results
+// 1,001–2,000 of 52,641" for a later one; a count of a run that stopped before the end of the dump
+// is "at least ... so far".
+std::string sortedCount(std::uint64_t first, std::uint32_t onPage, std::uint64_t total, bool partial) {
+    const std::string of = " of " + std::string(partial ? "at least " : "") + groupedCount(total);
+    const std::string sofar = partial ? " so far" : "";
+    if (first <= 1 || onPage == 0) return std::to_string(onPage) + of + " results" + sofar;
+    return "results " + groupedCount(first) + "\u2013" + groupedCount(first + onPage - 1) + of + sofar;
+}
+
+}  // namespace
+
+std::string RunControl::pageWith(const std::string& heading, const std::string& text) {
+    std::string escaped = text;
+    html_encode(escaped);
+    return view_.pageText(heading) + "<p>" + escaped + "</p>";
+}
+
+void RunControl::notSearched(const std::string& why) {
     view_.stopStatusTimer();
+    view_.setProgress(0);
+    view_.setStatusText("Idle");
+    view_.setCaption(kCaptionSearch);
+    view_.replaceBody(pageWith("NotSearchedHtml", why));
+}
+
+void RunControl::workerCompleted(const std::optional<std::string>& result, const std::string& warnings,
+                                 const std::optional<ScanError>& failure) {
+    view_.stopStatusTimer();
+    using Kind = ScanError::Kind;
     if (state_.writerless) {
-        // Nothing was searched, as for a missing dump: the scan's message has said why.
-        view_.setProgress(0);
-        view_.setStatusText("Idle");
-        view_.setCaption(kCaptionSearch);
-        view_.replaceBody(view_.pageText("WelcomeHtml"));
+        notSearched(failure ? failure->text : kNoWriterText);
+        return;
+    }
+    if (failure && failure->kind != Kind::Damaged && state_.ResultCnt == 0) {
+        // The scan's message has said why; the page keeps saying it.
+        notSearched(failure->text);
         return;
     }
     const bool sorted = lastRun_ && !lastRun_->order.relevance();
     const std::string warned = warnings.empty() ? std::string() : " - " + warnings;
-    const std::string suffix = (lastRun_ ? choiceSuffix(lastRun_->source) : std::string()) + warned;
-    const std::string count = std::to_string(state_.ResultCnt.load()) +
-                              (sorted ? " of " + groupedCount(state_.MatchCnt.load()) : std::string());
+    const std::string suffix = (lastRun_ ? lastSuffix_ : std::string()) + warned;
     // What changed while the run went on (the query edited, a box ticked) leaves nothing to resume.
     const bool resumable = this->resumable();
     const RunEnd end = runEnd(state_, GLOBALS::stop_search);
+    const std::uint32_t onPage = state_.ResultCnt.load();
+    const std::string count = sorted ? sortedCount(pageFirst_, onPage, state_.MatchCnt.load(), end == RunEnd::Stopped)
+                                     : std::to_string(onPage) + " results";
+    nextPageFirst_ = end == RunEnd::StoppedAtLimit ? pageFirst_ + onPage : pageFirst_;
+    // The bar is full exactly when the whole dump was read (a sorted page reads all of it), else it
+    // shows where the scan stopped; a compressed dump's reading runs ahead of its scan.
+    const bool wholeRead = end == RunEnd::Finished || (sorted && end == RunEnd::StoppedAtLimit);
+    view_.setProgress(wholeRead ? 100 : std::min(progressPercent(stopPosition(state_), state_.MagFileSize), 99));
     if (end == RunEnd::Stopped) {
-        view_.setStatusText("Stopped: " + count + " results" + suffix);
+        view_.setStatusText("Stopped: " + count + suffix);
         view_.setCaption(resumable ? kCaptionResume : kCaptionSearch);
     } else if (end == RunEnd::StoppedAtLimit) {
-        view_.setStatusText("Stopped: " + count + " results" + suffix);
+        view_.setStatusText("Stopped: " + count + suffix);
         view_.setCaption(resumable ? kCaptionMore : kCaptionSearch);
     } else if (end == RunEnd::Damaged) {
         // The scan's message has said why; nothing lies beyond the damage to resume.
-        view_.setStatusText("Stopped at damage: " + count + " results" + warned);
+        view_.setStatusText("Stopped at damage: " + count + warned);
         view_.setCaption(kCaptionSearch);
     } else {
-        view_.setProgress(0);
-        view_.setStatusText("Finished: " + count + " results" + suffix);
+        view_.setStatusText("Finished: " + count + suffix);
         view_.setCaption(kCaptionSearch);
     }
-    if (state_.ResultCnt == 0)
-        view_.replaceBody(view_.pageText("NoResultsHtml"));
+    if (onPage == 0)
+        view_.replaceBody(failure ? pageWith("NoResultsHtml", failure->text) : view_.pageText("NoResultsHtml"));
     else
         view_.replaceBody(result.value_or(std::string()));
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "engine/scan_error.h"
 #include "engine/search_state.h"
 #include "ui/result_choice.h"
 #include "ui/run_view.h"
+#include "ui/source_menu.h"
 
 namespace tarnwick {
 
@@ -30,8 +33,8 @@ public:
     // is in relevance order, unfiltered. Must outlive the run control.
     void setResultChoice(const ResultChoice* choice) { choice_ = choice; }
 
-    // Checks, confirms (unless `resume`), resets the state and starts the worker of the checked
-    // source. Refusals (empty query, no source, not confirmed) change nothing.
+    // Checks, confirms (unless `resume`), resets the state and starts the worker on the checked
+    // source entry. Refusals (empty query, no source, not confirmed) change nothing.
     void PerformSearch(bool resume);
     // Does what the caption says.
     void SearchBtn_Click();
@@ -41,9 +44,12 @@ public:
     void SearchBox_Enter();
     void SearchBox_TextChanged();
     void StatusTimer_Tick();
-    // Completion of any of the three workers, with the scan's result and its warnings, which the
-    // status line shows after the outcome.
-    void workerCompleted(const std::optional<std::string>& result, const std::string& warnings = {});
+    // Completion of the worker, with the scan's result, its warnings, which the status line shows
+    // after the outcome, and the error it ended in. A run that searched nothing (the error says
+    // why, or a FIFO had no writer) and a run without hits that ended in an error show the error's
+    // text as the page.
+    void workerCompleted(const std::optional<std::string>& result, const std::string& warnings = {},
+                         const std::optional<ScanError>& failure = std::nullopt);
     // Sets the caption to "SEARCH" and nothing else.
     void resetCaption();
 
@@ -54,7 +60,7 @@ private:
         std::string query;
         std::array<bool, 10> categories{};
         bool caseSensitive = false;
-        Source source = Source::BIT;
+        std::size_t entry = 0;
         std::string dumpPath;
         SortOrder order;
         HitFilter filter;
@@ -65,16 +71,24 @@ private:
     // The run that RESUME or MORE continues, and that it still may.
     bool resumable();
 
-    bool anyWorkerBusy();
-
     // ", most seeds first; verified" after the status line's count; empty for the default choice.
     std::string choiceSuffix(Source source) const { return choice_ != nullptr ? choice_->statusSuffix(source) : ""; }
+    // Ends a search that searched nothing: the button offers SEARCH, the page says why.
+    void notSearched(const std::string& why);
+    // The page for `heading` (a page text's name) with `text` below it.
+    std::string pageWith(const std::string& heading, const std::string& text);
 
     RunView& view_;
     SearchState& state_;
     const ResultChoice* choice_ = nullptr;
     // The key of the last run started; nothing before the first.
     std::optional<RunKey> lastRun_;
+    // How the status line names that run's order and filters: as they were when it started.
+    std::string lastSuffix_;
+    // The place in its order of the first result of that run's page (sorted runs page through the
+    // whole order), and of the page that MORE would give next.
+    std::uint64_t pageFirst_ = 1;
+    std::uint64_t nextPageFirst_ = 1;
 };
 
 }  // namespace tarnwick

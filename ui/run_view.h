@@ -1,11 +1,22 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "engine/source.h"
+#include "engine/hit_filter.h"
+#include "engine/hit_order.h"
 
 namespace tarnwick {
+
+// What a search runs: source menu entry `entry` (an index of sourceEntries()) for `query`, in the
+// order and with the filters chosen when it started.
+struct RunStart {
+    std::size_t entry = 0;
+    std::string query;
+    SortOrder order;
+    HitFilter filter;
+};
 
 // What the search run control needs of the window. Texts are 8-bit bytes in the system's code
 // page; the window converts them for display. Every call runs on the user-interface thread.
@@ -33,13 +44,13 @@ public:
     virtual void startStatusTimer() = 0;
     virtual void stopStatusTimer() = 0;
     // True from the worker's start until its completion has been delivered.
-    virtual bool workerBusy(Source source) = 0;
-    // Starts the worker of `source` with `query`; returns at once.
-    virtual void startWorker(Source source, const std::string& query) = 0;
+    virtual bool workerBusy() = 0;
+    // Starts the worker on `run`; returns at once. Not called while it is busy.
+    virtual void startWorker(const RunStart& run) = 0;
     // Tick of category box `index` (0 is "All"), read whether or not the box is enabled.
     virtual bool categoryTicked(int index) = 0;
-    // Check mark of the source menu entry of `source`.
-    virtual bool sourceChecked(Source source) = 0;
+    // Check mark of source menu entry `entry`.
+    virtual bool entryChecked(std::size_t entry) = 0;
     // Existence only, not readability.
     virtual bool fileExists(const std::string& path) = 0;
     // Size in bytes, -1 when it cannot be read.

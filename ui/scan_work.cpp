@@ -4,6 +4,7 @@
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/source_format.h"
+#include "ui/source_menu.h"
 
 namespace tarnwick {
 
@@ -11,21 +12,13 @@ namespace {
 
 std::optional<std::string> doWork(Source source, const std::string& query, const WorkSettings& settings,
                                   SearchState& state, ScanMessages& messages) {
-    ScanInputs inputs;
-    inputs.source = source;
-    inputs.dumpPath = settings.dumpPaths[static_cast<std::size_t>(source)];
-    inputs.cat_checked = settings.cat_checked;
-    inputs.stop_search = settings.stop_search;
-    inputs.csen_search = settings.csen_search;
-    inputs.cacheBase = settings.cacheBase;
-    inputs.order = settings.order;
-    inputs.filter = settings.filter;
-    inputs.checkpointFolder = settings.checkpointFolder;
+    const ScanInputs inputs =
+        scanInputsFor(settings.choice, source, settings.dumpPaths[static_cast<std::size_t>(source)]);
     PageOutcome outcome = settings.session && settings.stateOwner.get() == &state
                               ? settings.session->nextPage(query, inputs, settings.stateOwner)
                               : runScanPage(query, inputs, state);
     for (const std::string& warning : outcome.warnings) messages.showWarning(warning);
-    if (outcome.error) messages.showError(outcome.error->text);
+    if (outcome.error) messages.failed(*outcome.error);
     return std::move(outcome.page);
 }
 
@@ -35,33 +28,19 @@ WorkSettings snapshotGlobals() {
     WorkSettings settings;
     for (const SourceFormat& format : allSourceFormats())
         settings.dumpPaths[static_cast<std::size_t>(format.source)] = configuredDumpPath(format.source);
-    settings.cat_checked = GLOBALS::cat_checked;
-    settings.stop_search = &GLOBALS::stop_search;
-    settings.csen_search = &GLOBALS::csen_search;
-    settings.cacheBase = readTorrentCache();
-    settings.checkpointFolder = readCheckpointFolder();
+    settings.choice.cat_checked = GLOBALS::cat_checked;
+    settings.choice.stop_search = &GLOBALS::stop_search;
+    settings.choice.csen_search = &GLOBALS::csen_search;
+    settings.choice.cacheBase = readTorrentCache();
+    settings.choice.magnet = readMagnetOptions();
+    settings.choice.checkpointFolder = readCheckpointFolder();
     return settings;
 }
 
-std::optional<std::string> KATWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
-                                            ScanMessages& messages) {
-    return doWork(Source::KAT, query, settings, state, messages);
-}
-
-std::optional<std::string> TPBWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
-                                            ScanMessages& messages) {
-    return doWork(Source::TPB, query, settings, state, messages);
-}
-
-std::optional<std::string> BITWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
-                                            ScanMessages& messages) {
-    return doWork(Source::BIT, query, settings, state, messages);
-}
-
-WorkFunction workFunction(Source source) {
-    static constexpr WorkFunction kBySource[] = {&KATWorker_DoWork, &TPBWorker_DoWork, &BITWorker_DoWork};
-    static_assert(static_cast<int>(Source::KAT) == 0 && static_cast<int>(Source::BIT) == 2);
-    return kBySource[static_cast<std::size_t>(source)];
+std::optional<std::string> SourceWorker_DoWork(std::size_t entry, const std::string& query,
+                                               const WorkSettings& settings, SearchState& state,
+                                               ScanMessages& messages) {
+    return doWork(sourceEntries()[entry].source, query, settings, state, messages);
 }
 
 }  // namespace tarnwick

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/scan.h"
+#include "engine/scan_error.h"
 #include "engine/scan_session.h"
 #include "engine/search_state.h"
 #include "engine/source.h"
@@ -18,6 +19,8 @@ class ScanMessages {
 public:
     virtual ~ScanMessages() = default;
     virtual void showError(const std::string& text) = 0;
+    // The run ended in `error`: shows its text.
+    virtual void failed(const ScanError& error) { showError(error.text); }
     // A warning about the data that did not keep the run from going on; never blocks.
     virtual void showWarning(const std::string& text) { static_cast<void>(text); }
 };
@@ -27,38 +30,25 @@ public:
 struct WorkSettings {
     // Indexed by Source.
     std::array<std::string, kSourceCount> dumpPaths;
-    std::array<bool, 10> cat_checked{};
-    // The process-wide flags themselves: they are read while the run goes on.
-    const std::atomic<bool>* stop_search = nullptr;
-    const std::atomic<bool>* csen_search = nullptr;
-    std::string cacheBase;
-    // The window's order and filters for the source that runs.
-    SortOrder order;
-    HitFilter filter;
-    // Where gzip checkpoints are kept (readCheckpointFolder); empty keeps none.
-    std::string checkpointFolder;
+    // The categories, the process-wide flags themselves (they are read while the run goes on), the
+    // cache address, the magnet links' options, where gzip checkpoints are kept
+    // (readCheckpointFolder; empty keeps none), and the window's order and filters of the run.
+    SearchChoice choice;
     // The window's session, which continues a paused run for RESUME and MORE, and the owner of the
     // state it runs on; without them every run is a fresh one.
     std::shared_ptr<ScanSession> session;
     std::shared_ptr<SearchState> stateOwner;
 };
 
-// Takes the copy. Reads the torrent-cache address from the configuration file; call it on the
-// user-interface thread.
+// Takes the copy. Reads the torrent-cache address and the magnet options from the configuration
+// file; call it on the user-interface thread.
 WorkSettings snapshotGlobals();
 
-// The work functions of the three workers: each scans its own source's dump for `query` and
-// returns the result page, or nothing (no hit, invalid query, failure). They run on the worker
-// thread and touch no window: messages go to `messages`, which may block until acknowledged.
-std::optional<std::string> KATWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
-                                            ScanMessages& messages);
-std::optional<std::string> TPBWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
-                                            ScanMessages& messages);
-std::optional<std::string> BITWorker_DoWork(const std::string& query, const WorkSettings& settings, SearchState& state,
-                                            ScanMessages& messages);
-
-using WorkFunction = std::optional<std::string> (*)(const std::string&, const WorkSettings&, SearchState&,
-                                                    ScanMessages&);
-WorkFunction workFunction(Source source);
+// The worker's work: searches the dump of source menu entry `entry` (sourceEntries()) for `query`
+// and returns the result page, or nothing (no hit, invalid query, failure). Runs on the worker
+// thread and touches no window: messages go to `messages`, which may block until acknowledged.
+std::optional<std::string> SourceWorker_DoWork(std::size_t entry, const std::string& query,
+                                               const WorkSettings& settings, SearchState& state,
+                                               ScanMessages& messages);
 
 }  // namespace tarnwick

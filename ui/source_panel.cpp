@@ -7,16 +7,6 @@
 
 namespace tarnwick {
 
-namespace {
-
-constexpr Source kSources[] = {Source::BIT, Source::TPB, Source::KAT};
-
-}  // namespace
-
-std::string entryText(Source source) {
-    return std::string(sourceFormat(source).serviceName);
-}
-
 const std::array<std::string_view, kCategoryCount>& categoryLabels(Source source) {
     return sourceFormat(source).categoryLabels;
 }
@@ -24,7 +14,7 @@ const std::array<std::string_view, kCategoryCount>& categoryLabels(Source source
 SourcePanel::SourcePanel(SourcePanelView& view) : view_(view) {}
 
 void SourcePanel::MainForm_Load() {
-    const std::optional<Source> stored = sourceFromCode(GLOBALS::search_source);
+    const std::optional<std::size_t> stored = entryOfCode(GLOBALS::search_source);
     if (stored) {
         entryClicked(*stored);
     } else {
@@ -38,27 +28,28 @@ void SourcePanel::MainForm_FormClosed() {
     saveSearchSource();
 }
 
-void SourcePanel::entryClicked(Source source) {
-    if (view_.entryChecked(source))
-        deselectSource(source);
+void SourcePanel::entryClicked(std::size_t entry) {
+    if (view_.entryChecked(entry))
+        deselectEntry(entry);
     else
-        chooseSource(source);
+        chooseEntry(entry);
 }
 
-void SourcePanel::chooseSource(Source source) {
+void SourcePanel::chooseEntry(std::size_t entry) {
+    const SourceEntry& chosen = sourceEntries()[entry];
     enableCatSelect();
-    for (Source other : kSources) view_.setEntryChecked(other, other == source);
-    view_.setSourceButtonText("Source: " + entryText(source));
-    GLOBALS::search_source = std::string(sourceCode(source));
+    for (std::size_t other = 0; other < sourceEntries().size(); ++other) view_.setEntryChecked(other, other == entry);
+    view_.setSourceButtonText("Source: " + chosen.text);
+    GLOBALS::search_source = chosen.code;
     view_.setBoxTicked(kAllBox, true);
-    const auto& labels = categoryLabels(source);
+    const auto& labels = categoryLabels(chosen.source);
     for (int box = kFirstCategoryBox; box <= kLastCategoryBox; ++box)
         view_.setBoxLabel(box, std::string(labels[box - 1]));
 }
 
-void SourcePanel::deselectSource(Source source) {
+void SourcePanel::deselectEntry(std::size_t entry) {
     disableCatSelect();
-    view_.setEntryChecked(source, false);
+    view_.setEntryChecked(entry, false);
     view_.setSourceButtonText("Source: none");
     GLOBALS::search_source = "N/A";
 }

@@ -6,6 +6,7 @@
 
 #include "engine/source.h"
 #include "engine/source_format.h"
+#include "ui/source_menu.h"
 #include "ui/source_panel_view.h"
 
 namespace tarnwick {
@@ -15,9 +16,6 @@ inline constexpr int kAllBox = 1;
 inline constexpr int kFirstCategoryBox = 2;
 inline constexpr int kLastCategoryBox = 10;
 inline constexpr int kCaseBox = 11;
-
-// Text of a source's menu entry: "Bitsnoop", "ThePirateBay" or "KickassTorrents".
-std::string entryText(Source source);
 
 // Labels of boxes 1 to 10 for `source` (index 0 is box 1, "All").
 const std::array<std::string_view, kCategoryCount>& categoryLabels(Source source);
@@ -30,16 +28,14 @@ class SourcePanel {
 public:
     explicit SourcePanel(SourcePanelView& view);
 
-    // Selects the stored source, or none when GLOBALS::search_source is not exactly one of the
-    // three codes (then it becomes "N/A").
+    // Selects the stored source, or none when GLOBALS::search_source is not exactly the code of
+    // an entry (then it becomes "N/A").
     void MainForm_Load();
     // Saves GLOBALS::search_source by read-modify-write of the configuration file.
     void MainForm_FormClosed();
-    // Click on a source entry: chooses it, or deselects it when it is the checked one.
-    void entryClicked(Source source);
-    void bitsnoopToolStripMenuItem_Click() { entryClicked(Source::BIT); }
-    void thePirateBayToolStripMenuItem_Click() { entryClicked(Source::TPB); }
-    void kickAssTorrentsToolStripMenuItem_Click() { entryClicked(Source::KAT); }
+    // Click on source menu entry `entry` (bitsnoopToolStripMenuItem and the others): chooses it,
+    // or deselects it when it is the checked one.
+    void entryClicked(std::size_t entry);
     void enableCatSelect();
     void disableCatSelect();
     // Tick change of box `box` (1 to 11).
@@ -48,8 +44,8 @@ public:
     void sourceSelectButton_TextChanged();
 
 private:
-    void chooseSource(Source source);
-    void deselectSource(Source source);
+    void chooseEntry(std::size_t entry);
+    void deselectEntry(std::size_t entry);
     void allChanged();
     void categoryChanged(int box);
     void caseChanged();

@@ -1,8 +1,7 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
-
-#include "engine/source.h"
 
 namespace tarnwick {
 
@@ -14,8 +13,9 @@ class SourcePanelView {
 public:
     virtual ~SourcePanelView() = default;
 
-    virtual bool entryChecked(Source source) = 0;
-    virtual void setEntryChecked(Source source, bool checked) = 0;
+    // Check mark of source menu entry `entry` (an index of sourceEntries()).
+    virtual bool entryChecked(std::size_t entry) = 0;
+    virtual void setEntryChecked(std::size_t entry, bool checked) = 0;
     // Raises the drop-down button's text-changed handler when the text changes.
     virtual void setSourceButtonText(const std::string& text) = 0;
     virtual bool boxTicked(int box) = 0;

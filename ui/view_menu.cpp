@@ -43,13 +43,14 @@ QMenu* makeViewMenu(QWebEngineView* view, LinkOpener* opener) {
     const QUrl link = request ? request->linkUrl() : QUrl();
     if (!link.isValid() || link.isEmpty()) return menu;
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Copy Link Address"), menu, [link] { LinkOpener::copy(link); });
-    if (link.scheme().compare(QLatin1String("magnet"), Qt::CaseInsensitive) == 0) {
-        QPointer<LinkOpener> target(opener);
-        menu->addAction(QStringLiteral("Open Magnet Link"), menu, [target, link] {
-            if (target) target->open(link);
-        });
-        menu->addAction(QStringLiteral("Copy Magnet Link"), menu, [link] { LinkOpener::copy(link); });
+    if (link.scheme().compare(QLatin1String("magnet"), Qt::CaseInsensitive) != 0) {
+        menu->addAction(QStringLiteral("Copy Link Address"), menu, [link] { LinkOpener::copy(link); });
+        return menu;
     }
+    QPointer<LinkOpener> target(opener);
+    menu->addAction(QStringLiteral("Open Magnet Link"), menu, [target, link] {
+        if (target) target->open(link);
+    });
+    menu->addAction(QStringLiteral("Copy Magnet Link"), menu, [link] { LinkOpener::copy(link); });
     return menu;
 }

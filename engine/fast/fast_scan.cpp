@@ -1,19 +1,18 @@
 #include "engine/fast/fast_scan.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "engine/fast/line_examiner.h"
 #include "engine/fast/unit_merge.h"
 #include "engine/fast/unit_pool.h"
 #include "engine/scan_plan.h"
+#include "engine/usable_cpus.h"
 
 namespace tarnwick {
 
 unsigned scanThreadCount(unsigned threads) {
     if (threads != 0) return std::min(threads, kMaxRequestedThreads);
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores, 1u, kMaxScanThreads);
+    return defaultThreadCount();
 }
 
 void examineFast(const ScanPlan& plan, unsigned threads) {

@@ -49,13 +49,10 @@ inline constexpr std::size_t kAheadBudget = std::size_t{16} << 20;
 // much again for the edges its slots copy.
 inline constexpr std::size_t kStretchAheadBudget = std::size_t{4} << 20;
 
-// Upper bound of the automatic thread count (one per core): reading from the page cache scales up
-// to about that many threads, and a pool of 2 * 16 + 1 units would pass kMaxPoolUnits anyway.
-inline constexpr unsigned kMaxScanThreads = 16;
 // Upper bound of a requested thread count.
 inline constexpr unsigned kMaxRequestedThreads = 64;
 
-// The number of examining threads a run with `threads` requested uses (0: one per core, bounded).
+// The number of examining threads a run with `threads` requested uses (0: defaultThreadCount).
 unsigned scanThreadCount(unsigned threads);
 
 }  // namespace tarnwick

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,6 +25,11 @@ namespace {
 
 constexpr char kMagic[8] = {'T', 'W', 'G', 'Z', 'I', 'D', 'X', '\n'};
 constexpr std::size_t kHashed = 1 << 20;
+// The bytes an entry was noted from are hashed block by block, each on its own, so that the hash is
+// the same on any number of threads; a stop is seen between two blocks.
+constexpr std::size_t kHashBlock = 4 << 20;
+// Read in steps that stay in the core's cache.
+constexpr std::size_t kHashStep = 256 << 10;
 // An entry is never larger than the largest cap plus its framing; a larger file is not read.
 constexpr std::size_t kLargestEntry = (64u << 20) + (1u << 20);
 constexpr std::size_t kLargestWindow = 64 * 1024;
@@ -79,10 +86,54 @@ std::string identityBytes(const DumpIdentity& dump) {
     return out;
 }
 
-std::string serialise(const DumpIdentity& dump, const GzipIndex& index) {
+// A hash of bytes [0, end) of `fd`, read on up to `threads` threads; nothing when a read fails or
+// `stop` is set.
+std::optional<std::uint64_t> hashBytes(int fd, std::uint64_t end, unsigned threads, const std::atomic<bool>* stop) {
+    const std::size_t blocks = static_cast<std::size_t>((end + kHashBlock - 1) / kHashBlock);
+    std::vector<std::uint64_t> hashes(blocks);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        const auto buffer = std::make_unique_for_overwrite<char[]>(kHashStep);
+        for (std::size_t b = next.fetch_add(1); b < blocks; b = next.fetch_add(1)) {
+            if (failed.load(std::memory_order_relaxed) || (stop != nullptr && stop->load(std::memory_order_relaxed)))
+                break;
+            const std::uint64_t blockEnd = std::min<std::uint64_t>(std::uint64_t{b + 1} * kHashBlock, end);
+            std::uint64_t hash = 0;
+            for (std::uint64_t at = std::uint64_t{b} * kHashBlock; at < blockEnd; at += kHashStep) {
+                const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kHashStep, blockEnd - at));
+                if (preadFully(fd, buffer.get(), want, static_cast<long long>(at)) != want) {
+                    failed.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                hash = crc64_ecma_refl(hash, reinterpret_cast<const unsigned char*>(buffer.get()), want);
+            }
+            hashes[b] = hash;
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        const std::size_t count = std::min<std::size_t>(std::max(threads, 1u), blocks);
+        try {
+            for (std::size_t t = 1; t < count; ++t) helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for hash the same.
+        }
+        work();
+    }
+    if (failed.load(std::memory_order_relaxed) || (stop != nullptr && stop->load(std::memory_order_relaxed)))
+        return std::nullopt;
+    std::string list;
+    put64(list, end);
+    for (const std::uint64_t hash : hashes) put64(list, hash);
+    return crc64_ecma_refl(0, reinterpret_cast<const unsigned char*>(list.data()), list.size());
+}
+
+std::string serialise(const DumpIdentity& dump, std::uint64_t bytesHash, const GzipIndex& index) {
     std::string out(kMagic, sizeof kMagic);
     put64(out, CheckpointCache::kVersion);
     out += identityBytes(dump);
+    put64(out, bytesHash);
     put64(out, static_cast<std::uint64_t>(index.dataEnd));
     put64(out, static_cast<std::uint64_t>(index.compressedEnd));
     put64(out, index.complete ? 1 : 0);
@@ -115,7 +166,12 @@ bool plausible(const GzipIndex& index, const DumpIdentity& dump) {
     return true;
 }
 
-std::optional<GzipIndex> parse(std::string_view data, const DumpIdentity& dump) {
+struct Entry {
+    GzipIndex index;
+    std::uint64_t bytesHash = 0;
+};
+
+std::optional<Entry> parse(std::string_view data, const DumpIdentity& dump) {
     if (data.size() < sizeof kMagic + 16 || data.substr(0, sizeof kMagic) != std::string_view(kMagic, sizeof kMagic))
         return std::nullopt;
     const std::string_view body = data.substr(0, data.size() - 8);
@@ -132,7 +188,9 @@ std::optional<GzipIndex> parse(std::string_view data, const DumpIdentity& dump) 
     stored.mtimeNs = static_cast<std::int64_t>(in.get64());
     stored.contentHash = in.get64();
     if (!in.ok() || !(stored == dump)) return std::nullopt;
-    GzipIndex index;
+    Entry entry;
+    entry.bytesHash = in.get64();
+    GzipIndex& index = entry.index;
     index.dataEnd = static_cast<std::int64_t>(in.get64());
     index.compressedEnd = static_cast<std::int64_t>(in.get64());
     const std::uint64_t complete = in.get64();
@@ -151,7 +209,7 @@ std::optional<GzipIndex> parse(std::string_view data, const DumpIdentity& dump) 
         if (flags > 1) return std::nullopt;
     }
     if (!in.ok() || !in.atEnd() || index.dataEnd < 0 || !plausible(index, dump)) return std::nullopt;
-    return index;
+    return entry;
 }
 
 std::uint64_t hashKey(const std::string& bytes) {
@@ -198,24 +256,39 @@ std::string CheckpointCache::entryPath(const DumpIdentity& dump) const {
     return folder_ + "/" + name;
 }
 
-std::optional<GzipIndex> CheckpointCache::load(const DumpIdentity& dump) const {
+std::optional<GzipIndex> CheckpointCache::load(const DumpIdentity& dump, int fd, const std::atomic<bool>* stop) const {
     if (folder_.empty()) return std::nullopt;
     const std::string path = entryPath(dump);
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // Without O_NONBLOCK a FIFO put in the entry's place would hold the open until a writer came;
+    // only a regular file is read.
+    FileDescriptor entryFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (!entryFd.valid() || ::fstat(entryFd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<std::uint64_t>(st.st_size) > kLargestEntry)
         return std::nullopt;
     std::string data(static_cast<std::size_t>(st.st_size), '\0');
-    if (preadFully(fd.get(), data.data(), data.size(), 0) != data.size()) return std::nullopt;
-    std::optional<GzipIndex> index = parse(data, dump);
+    if (preadFully(entryFd.get(), data.data(), data.size(), 0) != data.size()) return std::nullopt;
+    std::optional<Entry> entry = parse(data, dump);
+    if (!entry) return std::nullopt;
+    // Size and time tell nothing of a file rewritten in place: checkpoints of other bytes would
+    // inflate to damage or to other text.
+    const std::optional<std::uint64_t> now =
+        hashBytes(fd, static_cast<std::uint64_t>(entry->index.compressedEnd), threads_, stop);
+    if (!now) return std::nullopt;
+    if (*now != entry->bytesHash) {
+        forget(dump);
+        return std::nullopt;
+    }
     // The time of last use decides which entries go first when the folder is full.
-    if (index) ::futimens(fd.get(), nullptr);
-    return index;
+    ::futimens(entryFd.get(), nullptr);
+    return std::move(entry->index);
 }
 
-bool CheckpointCache::store(const DumpIdentity& dump, const GzipIndex& index) const {
+bool CheckpointCache::store(const DumpIdentity& dump, int fd, const GzipIndex& index) const {
     if (folder_.empty()) return false;
+    const std::optional<std::uint64_t> bytesHash =
+        hashBytes(fd, static_cast<std::uint64_t>(std::max<std::int64_t>(index.compressedEnd, 0)), threads_, nullptr);
+    if (!bytesHash) return false;
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
     if (error) return false;
@@ -223,12 +296,14 @@ bool CheckpointCache::store(const DumpIdentity& dump, const GzipIndex& index) co
     // Named for the process and thread, so that two writers of one entry never share a file.
     const std::string temporary = path + ".tmp." + std::to_string(::getpid()) + "." +
                                   std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
-    const std::string data = serialise(dump, index);
+    const std::string data = serialise(dump, *bytesHash, index);
     {
-        FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!fd.valid()) return false;
+        FileDescriptor out(
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0600));
+        struct stat st {};
+        if (!out.valid() || ::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
         // No fsync: an entry cut short by a crash fails its checksum and is rebuilt.
-        if (!writeAll(fd.get(), data)) {
+        if (!writeAll(out.get(), data)) {
             ::unlink(temporary.c_str());
             return false;
         }

@@ -18,10 +18,15 @@ std::unique_ptr<DumpReader> openGzipFile(FileDescriptor fd, const std::string& p
         return makeBgzfReader(std::move(fd), st.st_size, options.threads);
     if (!options.checkpointFolder.empty()) {
         if (std::optional<DumpIdentity> dump = identifyDump(fd.get(), path)) {
-            CheckpointCache cache(options.checkpointFolder);
+            CheckpointCache cache(options.checkpointFolder, CheckpointCache::kFolderCap,
+                                  decodeThreadCount(options.threads));
             const std::size_t cap =
                 options.checkpointCap > 0 ? options.checkpointCap : CheckpointCache::capFor(dump->size);
-            std::optional<GzipIndex> index = cache.load(*dump);
+            std::optional<GzipIndex> index = cache.load(*dump, fd.get(), options.stop);
+            // Stopped before its checkpoints were checked, the run notes none either: it ends at
+            // its first chunk, and an entry noted by so short a read would replace a whole one.
+            if (!index && options.stop != nullptr && options.stop->load(std::memory_order_relaxed))
+                return std::make_unique<GzipReader>(std::move(fd), std::string());
             if (index && coversWholeFile(*index, *dump))
                 return makePositionalGzipReader(std::move(fd), std::move(*index), std::move(*dump), std::move(cache));
             if (index)

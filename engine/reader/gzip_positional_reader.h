@@ -25,8 +25,8 @@ bool coversWholeFile(const GzipIndex& index, const DumpIdentity& dump);
 // inflating those itself when none comes), for each member that starts at or after the first
 // offset read (skip() sets it). A mismatch, a deflate error or a trailer that does not fit ends
 // the data there: no read gives a byte after the first damage, and damage() names the first in
-// file order. Damage also drops the cache entry, so that a dump rewritten in place without its
-// first and last megabyte changing gets its checkpoints noted anew by the next read.
+// file order. Damage also drops the cache entry (the file changed after the entry's bytes were
+// checked), so that the next read notes the checkpoints anew.
 std::unique_ptr<DumpReader> makePositionalGzipReader(FileDescriptor fd, GzipIndex index, DumpIdentity dump,
                                                      CheckpointCache cache);
 

@@ -23,7 +23,7 @@ GzipTail::GzipTail(int fd, const GzipIndex& index, const CheckpointSink& sink)
 GzipTail::~GzipTail() {
     if (!stored_ && damage_.empty() && !recorder_.overflowed() &&
         recorder_.index().points.size() > index_.points.size())
-        sink_.cache.store(sink_.dump, recorder_.partial());
+        sink_.cache.store(sink_.dump, fd_, recorder_.partial());
 }
 
 void GzipTail::end(std::string damage) {
@@ -38,7 +38,7 @@ bool GzipTail::startMembers(std::int64_t offset, bool afterMember) {
     if (offset >= static_cast<std::int64_t>(sink_.dump.size)) {
         // The member of the last checkpoint was the last one.
         recorder_.finish();
-        if (!recorder_.overflowed()) sink_.cache.store(sink_.dump, recorder_.index());
+        if (!recorder_.overflowed()) sink_.cache.store(sink_.dump, fd_, recorder_.index());
         stored_ = true;
         end({});
         return false;
@@ -83,7 +83,7 @@ std::size_t GzipTail::read(char* out, std::size_t size) {
                 damage_.empty() && start_ + members_->consumed() == static_cast<std::int64_t>(sink_.dump.size);
             if (whole) {
                 recorder_.finish();
-                if (!recorder_.overflowed()) sink_.cache.store(sink_.dump, recorder_.index());
+                if (!recorder_.overflowed()) sink_.cache.store(sink_.dump, fd_, recorder_.index());
                 stored_ = true;
             } else if (!damage_.empty()) {
                 stored_ = true;

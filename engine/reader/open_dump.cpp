@@ -6,20 +6,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "engine/reader/compression.h"
 #include "engine/reader/fifo_writer.h"
 #include "engine/reader/file_reader.h"
 #include "engine/reader/gzip_file.h"
 #include "engine/reader/text_check_reader.h"
+#include "engine/usable_cpus.h"
 
 namespace tarnwick {
 
 unsigned decodeThreadCount(unsigned threads) {
-    constexpr unsigned kMaxAutoThreads = 16;
-    if (threads != 0) return threads;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxAutoThreads);
+    return threads != 0 ? threads : defaultThreadCount();
 }
 
 OpenedDump openDump(const std::string& path, const DumpOpenOptions& options) {

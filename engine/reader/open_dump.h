@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,7 @@ struct DumpOpenOptions {
     DumpOpenOptions() = default;
     explicit DumpOpenOptions(unsigned decodeThreads) : threads(decodeThreads) {}
 
-    // Threads a decompressor that decodes in parallel may use (0: one per core, bounded).
+    // Threads a decompressor that decodes in parallel may use (0: defaultThreadCount).
     unsigned threads = 0;
     // Folder of the gzip checkpoints a read of a gzip file notes and later reads start from; empty
     // keeps none.
@@ -24,10 +25,13 @@ struct DumpOpenOptions {
     // may take (0: CheckpointCache::capFor the dump's size).
     std::int64_t checkpointSpacing = CheckpointCache::kSpacing;
     std::size_t checkpointCap = 0;
+    // The run's stop, seen while the dump is read before the scan begins (the bytes checkpoints
+    // were noted from are checked); none when null.
+    const std::atomic<bool>* stop = nullptr;
 };
 
-// The threads a decompressor decodes on for `threads` requested: that many, or for 0 one per
-// core, at most 16.
+// The threads a decompressor decodes on for `threads` requested: that many, or for 0
+// defaultThreadCount.
 unsigned decodeThreadCount(unsigned threads);
 
 // A dump opened for the scan, or why it cannot be read.

@@ -33,7 +33,7 @@ inline constexpr std::size_t kStreamMemoryBudget = std::size_t{56} << 20;
 // interrupt() and the destructor stop them promptly.
 class ParallelDecodeReader final : public DumpReader {
 public:
-    // `threads`: the decoding threads (0: one per core, at most 16), fewer when the decoder's
+    // `threads`: the decoding threads (0: defaultThreadCount), fewer when the decoder's
     // streamMemory() would pass kStreamMemoryBudget. Pieces that take long and vary in time want
     // more of them in flight, so that a slow one in front does not leave the threads idle.
     ParallelDecodeReader(std::unique_ptr<PieceFinder> finder, std::unique_ptr<PieceDecoder> decoder, unsigned threads,

@@ -4,13 +4,17 @@ namespace tarnwick {
 
 RecordingGzipReader::RecordingGzipReader(FileDescriptor fd, DumpIdentity dump, CheckpointCache cache,
                                          std::int64_t spacing, std::size_t cap)
-    : inner_(std::move(fd), std::string()), dump_(std::move(dump)), cache_(std::move(cache)), recorder_(spacing, cap) {
+    : fd_(fd.get()),
+      inner_(std::move(fd), std::string()),
+      dump_(std::move(dump)),
+      cache_(std::move(cache)),
+      recorder_(spacing, cap) {
     inner_.recordCheckpoints(&recorder_);
 }
 
 RecordingGzipReader::~RecordingGzipReader() {
     if (!ended_ && inner_.damage().empty() && !recorder_.overflowed() && recorder_.index().points.size() > 1)
-        cache_.store(dump_, recorder_.partial());
+        cache_.store(dump_, fd_, recorder_.partial());
 }
 
 void RecordingGzipReader::interrupt() {
@@ -30,7 +34,7 @@ std::size_t RecordingGzipReader::read(char* buffer, std::size_t size) {
                            inner_.consumed() == static_cast<std::int64_t>(dump_.size);
         if (whole) {
             recorder_.finish();
-            if (!recorder_.overflowed()) cache_.store(dump_, recorder_.index());
+            if (!recorder_.overflowed()) cache_.store(dump_, fd_, recorder_.index());
         }
     }
     return got;

@@ -24,6 +24,8 @@ public:
     bool compressed() const override { return true; }
 
 private:
+    // The file inner_ reads, for the cache to hash.
+    int fd_;
     GzipReader inner_;
     DumpIdentity dump_;
     CheckpointCache cache_;

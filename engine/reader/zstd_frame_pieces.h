@@ -10,7 +10,7 @@ namespace tarnwick {
 
 // A reader of the zstd data `fd` gives after `prefix`. A regular file of several frames (what
 // pzstd writes, or zstd outputs put one after another) is decoded a frame per piece on `threads`
-// threads (0: one per core) through ParallelDecodeReader; anything else, and `threads` 1, through
+// threads (0: defaultThreadCount) through ParallelDecodeReader; anything else, and `threads` 1, through
 // one ZstdReader. Either way the bytes, the damage and where the data ends are those of one
 // ZstdReader: from the first bytes that are no whole frame of a window the pieces can hold, one
 // ZstdReader decodes the rest.

@@ -5,7 +5,7 @@ _tarnwick_search() {
 
     case $prev in
         --source)
-            COMPREPLY=($(compgen -W 'KAT TPB BIT' -- "$cur"))
+            COMPREPLY=($(compgen -W 'KAT TPB BIT all' -- "$cur"))
             return
             ;;
         --format)
@@ -13,6 +13,10 @@ _tarnwick_search() {
             return
             ;;
         --dump)
+            # --source all names each dump: KAT=PATH.
+            if [[ $cur == *=* ]]; then
+                cur=${cur#*=}
+            fi
             _filedir
             return
             ;;
@@ -29,7 +33,7 @@ _tarnwick_search() {
                 files files:asc' -- "$cur"))
             return
             ;;
-        --resume | --cache-base | --min-size | --max-size | --min-seeds | --since | --until)
+        --resume | --cache-base | --tracker | --min-size | --max-size | --min-seeds | --since | --until)
             return
             ;;
     esac
@@ -38,7 +42,7 @@ _tarnwick_search() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--source --dump --categories --case-sensitive --resume --all --format
             --cache-base --threads --no-cache --sort --min-size --max-size --min-seeds --since --until --verified
-            --count --help --version' -- "$cur"))
+            --count --magnet-name --tracker --help --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     fi
 } &&

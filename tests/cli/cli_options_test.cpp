@@ -131,6 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{{"--format", "xml", "--help"}, [](CliOptions& o) { o.help = true; }},
                     ParseCase{{"--version", "--bogus"}, [](CliOptions& o) { o.version = true; }},
                     ParseCase{{"--threads", "x", "--version"}, [](CliOptions& o) { o.version = true; }},
+                    ParseCase{{"--magnet-name", "--tracker", "udp://t:1/a", "--tracker=WSS://u/?x=1&y", "q"},
+                              [](CliOptions& o) {
+                                  o.magnetName = true;
+                                  o.trackers = std::vector<std::string>{"udp://t:1/a", "WSS://u/?x=1&y"};
+                                  o.query = "q";
+                              }},
                     ParseCase{{"--threads", "64", "q"},
                               [](CliOptions& o) {
                                   o.threads = 64;
@@ -170,7 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--cache-base", "javascript:alert(1)", "q"},
         std::vector<std::string>{"--cache-base", "x.org", "q"},
         std::vector<std::string>{"--cache-base", "https://", "q"},
-        std::vector<std::string>{"--cache-base", "ftp://x.org", "q"}, std::vector<std::string>{std::string(1025, 'q')},
+        std::vector<std::string>{"--cache-base", "ftp://x.org", "q"},
+        std::vector<std::string>{"--tracker", "ftp://t", "q"}, std::vector<std::string>{"--tracker", "udp://a b", "q"},
+        std::vector<std::string>{"--tracker", "udp://", "q"}, std::vector<std::string>{"--magnet-name=1", "q"},
+        std::vector<std::string>{std::string(1025, 'q')},
         std::vector<std::string>{std::string(512, 'q'), std::string(512, 'q')}));
 
 // The window's rule: characters as its search box counts them (UTF-16 code units).
@@ -200,6 +209,23 @@ TEST(CliQueryLength, TheWindowsLimit) {
             EXPECT_NE(error->message.find("UTF-16 code units"), std::string::npos) << error->message;
         }
     }
+}
+
+// A refused tracker is named; the trackers of a link have one budget together.
+TEST(CliTrackerOption, RefusalsSayWhy) {
+    const auto message = [](const std::vector<std::string>& args) {
+        const auto parsed = parseArguments(args);
+        return std::holds_alternative<UsageError>(parsed) ? std::get<UsageError>(parsed).message : std::string();
+    };
+    EXPECT_EQ(message({"--tracker", "udp://a", "--tracker", "ftp://t/x", "q"}),
+              "--tracker takes a udp://, http://, https:// or wss:// address, not 'ftp://t/x'");
+    std::vector<std::string> args;
+    for (int i = 0; i < 17; ++i) args.insert(args.end(), {"--tracker", "udp://" + std::string(994, 'a')});
+    args.push_back("q");
+    EXPECT_EQ(message(args),
+              "--tracker: The trackers take 17000 bytes together, more than the 16384 a magnet link may carry.");
+    args.erase(args.begin(), args.begin() + 2);
+    EXPECT_EQ(message(args), "");
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ def integer(text):
     if not m:
         return None
     n = int(m.group(1))
-    return float(n) if -2 ** 63 <= n < 2 ** 63 else None
+    return n if -2 ** 63 <= n < 2 ** 63 else None
 
 
 def days_from_civil(y, m, d):
@@ -42,23 +42,28 @@ def days_from_civil(y, m, d):
 
 
 def calendar_seconds(text):
-    """TPB's date: seconds of the UTC day YYYY-MM-DD, and of hh:mm:ss where " hh:mm:ss" follows."""
+    """TPB's date: seconds of the UTC day YYYY-MM-DD, and of hh:mm:ss where " hh:mm:ss" follows;
+    None for a day the calendar lacks or a time the day lacks."""
     if not re.match(r"[0-9]{4}-[0-9]{2}-[0-9]{2}", text):
         return None
     y, m, d = int(text[0:4]), int(text[5:7]), int(text[8:10])
-    if not (1 <= m <= 12 and 1 <= d <= 31):
+    leap = y % 4 == 0 and (y % 100 != 0 or y % 400 == 0)
+    if not (1 <= m <= 12 and 1 <= d <= [31, 29 if leap else 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31][m - 1]):
         return None
     seconds = days_from_civil(y, m, d) * 86400
     t = re.match(r" ([0-9]{2}):([0-9]{2}):([0-9]{2})", text[10:19])
     if len(text) >= 19 and t:
-        seconds += int(t.group(1)) * 3600 + int(t.group(2)) * 60 + int(t.group(3))
-    return float(seconds)
+        hh, mm, ss = int(t.group(1)), int(t.group(2)), int(t.group(3))
+        if hh > 23 or mm > 59 or ss > 59:
+            return None
+        seconds += hh * 3600 + mm * 60 + ss
+    return seconds
 
 
 def shown_day(hit):
     """The day the page shows, or None."""
     if hit["source"] == "TPB":
-        return hit["date"][:10] if DAY.match(hit["date"]) else None
+        return hit["date"][:10] if calendar_seconds(hit["date"]) is not None else None
     n = integer(hit["date_raw"])
     if n is None:
         return None

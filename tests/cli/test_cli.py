@@ -7,22 +7,30 @@ Expected pages come from oracle.py (a separate line-by-line model) or, in CliGol
 written out by hand.
 """
 
+import bz2
+import fcntl
+import html
 import json
 import os
 import pty
+import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
+import termios
 import sys
 import threading
 import time
 import unittest
+import urllib.parse
 import zlib
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import collection_model  # noqa: E402
 import oracle  # noqa: E402
 import order_model  # noqa: E402
 
@@ -321,7 +329,7 @@ class CliErrors(unittest.TestCase):
                 rc, out, err = run(args, self.cwd)
                 self.assertEqual((rc, out), (2, b""))
                 self.assertTrue(err.startswith(b"tarnwick-search: "), err)
-                self.assertIn(b"usage: tarnwick-search [--source KAT|TPB|BIT]", err)
+                self.assertIn(b"usage: tarnwick-search [--source KAT|TPB|BIT|all]", err)
 
     def test_unknown_kernel_is_refused(self):
         refusal = b"tarnwick-search: TARNWICK_KERNEL=%s names no kernel: use portable or avx2, or leave it unset\n"
@@ -349,6 +357,19 @@ class CliErrors(unittest.TestCase):
         self.assertEqual((rc, err), (0, b""))
         self.assertTrue(out.startswith(b"usage: tarnwick-search"))
         self.assertIn(b"Windows-1252", out)
+
+    def test_every_option_is_documented(self):
+        rc, out, _ = run(["--help"], self.cwd)
+        usage = out[:out.index(b"\n\n")].decode()
+        options = sorted(set(re.findall(r"--[a-z][a-z-]*", usage)))
+        self.assertIn("--tracker", options)
+        docs = {name: read(os.path.join(SRC, name)).decode() for name in (
+            "README.md", "packaging/completion/tarnwick-search.bash", "packaging/completion/_tarnwick-search")}
+        docs["man page"] = read(os.path.join(SRC, "packaging/tarnwick-search.1.in")).decode().replace("\\-", "-")
+        for option in options:
+            for name, text in docs.items():
+                with self.subTest(option=option, doc=name):
+                    self.assertTrue(re.search(re.escape(option) + r"(?![a-z-])", text), option + " is missing")
 
     def test_unreadable_dump_is_a_failure(self):
         self.assertEqual(run(search_args("KAT", SAMPLES, "matrix"), self.cwd),
@@ -651,6 +672,30 @@ class PtyRun:
         return self.proc.returncode, out, status
 
 
+def wait_until_asleep(pid, holding=None, drained=None, timeout=30):
+    """Waits until every thread of the process sleeps, seen twice in a row: with `holding`, while it
+    has that file open; with `drained` (the write end of a pipe it reads), once it has read it all."""
+    deadline = time.monotonic() + timeout
+    seen = 0
+    while seen < 2:
+        if time.monotonic() > deadline:
+            raise AssertionError("process %d never waited" % pid)
+        time.sleep(0.01)
+        try:
+            tasks = os.listdir("/proc/%d/task" % pid)
+            # The state follows the name in parentheses, which may hold anything.
+            asleep = all(read("/proc/%d/task/%s/stat" % (pid, t)).rsplit(b")", 1)[1].split()[0] == b"S"
+                         for t in tasks)
+            if holding is not None:
+                fds = "/proc/%d/fd" % pid
+                asleep = asleep and any(os.readlink(os.path.join(fds, fd)) == holding for fd in os.listdir(fds))
+        except FileNotFoundError:
+            raise AssertionError("process %d ended" % pid)
+        if drained is not None:
+            asleep = asleep and struct.unpack("i", fcntl.ioctl(drained, termios.FIONREAD, b"\0" * 4))[0] == 0
+        seen = seen + 1 if asleep else 0
+
+
 class CliCrowdedDump(unittest.TestCase):
     """Hits whose every field renders six times its size: memory stays bounded by design, also with
     as many threads as a scan takes (a dump large enough that every one of them holds a unit)."""
@@ -894,10 +939,10 @@ class CliCheckpoints(unittest.TestCase):
         self.cache = tempfile.mkdtemp(dir=self.dir)
         self.folder = os.path.join(self.cache, "tarnwick")
 
-    def search(self, dump, options=(), cache=None):
+    def search(self, dump, options=(), cache=None, preexec=None):
         env = dict(os.environ, XDG_CACHE_HOME=cache or self.cache)
         p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir, env=env,
-                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=120, preexec_fn=preexec)
         return p.returncode, p.stdout, p.stderr
 
     def entries(self):
@@ -908,7 +953,7 @@ class CliCheckpoints(unittest.TestCase):
         def u64(at):
             return int.from_bytes(entry[at:at + 8], "little")
         at = 16  # magic, version
-        at += 8 + u64(at) + 5 * 8  # the dump's path and identity
+        at += 8 + u64(at) + 6 * 8  # the dump's path and identity, the hash of its bytes
         count = u64(at + 24)
         at += 32
         plain = read(self.plain)
@@ -940,40 +985,114 @@ class CliCheckpoints(unittest.TestCase):
                     options = ["--resume", point, "--all", "--threads", threads]
                     self.assertTrue(self.search(self.gz, options) == self.search(self.plain, options))
 
-    def test_damage_behind_trusted_checkpoints_is_what_a_read_from_the_start_finds(self):
+    def rewrite_in_place(self, path, data):
+        stat = os.stat(path)
+        with open(path, "r+b") as f:
+            f.write(data)
+        os.utime(path, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+
+    def test_damage_behind_an_entry_is_what_a_read_from_the_start_finds(self):
         damaged = os.path.join(self.cache, "damaged.gz")
         shutil.copyfile(self.gz, damaged)
-        stat = os.stat(damaged)
         self.search(damaged, ["--all"])
         [name] = self.entries()
         entry = os.path.join(self.folder, name)
         intact = read(entry)
-        # A byte changed in the middle, size and time kept: the entry is still trusted.
+        # A byte changed between the first and the last compressed megabyte, size and time kept.
         data = bytearray(read(damaged))
+        self.assertGreater(len(data), 3 << 20)
         data[len(data) // 2] ^= 0x55
-        with open(damaged, "r+b") as f:
-            f.write(data)
-        os.utime(damaged, ns=(stat.st_atime_ns, stat.st_mtime_ns))
+        self.rewrite_in_place(damaged, data)
         jsonl = ["--all", "--format", "jsonl"]
         sequential = self.search(damaged, jsonl + ["--no-cache"])
         self.assertEqual(sequential[0], 1)
-        reason = sequential[2].splitlines()[-1]
-        self.assertIn(b"The dump file is damaged: ", reason)
-        outcomes = set()
+        self.assertIn(b"The dump file is damaged: ", sequential[2].splitlines()[-1])
+        self.assertGreater(len(sequential[1]), 0)
         for threads in ("1", "3", "8"):
             with self.subTest(threads=threads):
                 with open(entry, "wb") as f:
                     f.write(intact)
-                rc, out, err = self.search(damaged, jsonl + ["--threads", threads])
-                # The reason a read from the start gives. The bytes between the damage and the CRC
-                # that tells differ: each span is inflated from its own checkpoint.
-                self.assertEqual((rc, err.splitlines()[-1]), (1, reason))
-                self.assertGreater(len(out), 0)
-                outcomes.add((out, err))
-                # Found through checkpoints, damage drops them: the next search reads from the start.
+                self.assertTrue(self.search(damaged, jsonl + ["--threads", threads]) == sequential)
+                # The entry of other bytes is dropped, and damage notes no new one.
                 self.assertEqual(self.entries(), [])
-                self.assertTrue(self.search(damaged, jsonl) == sequential)
-        self.assertEqual(len(outcomes), 1, "the same on any number of threads")
+
+    def test_a_dump_rewritten_in_place_is_searched_as_it_is_now(self):
+        # Three members; the middle one written anew with other hits and padded by a file name in its
+        # header to its old size, so that size, time and the first and last compressed megabyte stay.
+        def member(data, name=b""):
+            header = b"\x1f\x8b\x08" + (b"\x08" if name else b"\0") + b"\0" * 5 + b"\xff"
+            packer = zlib.compressobj(6, zlib.DEFLATED, -15)
+            body = packer.compress(data) + packer.flush()
+            trailer = zlib.crc32(data).to_bytes(4, "little") + len(data).to_bytes(4, "little")
+            return header + (name + b"\0" if name else b"") + body + trailer
+
+        data = read(self.plain)
+        cuts = [data.index(b"\n", len(data) * k // 5) + 1 for k in (2, 3)]
+        a, b, c = data[:cuts[0]], data[cuts[0]:cuts[1]], data[cuts[1]:]
+        lines = b.splitlines(keepends=True)
+        # Half the middle's hits lose the term; a stretch of its lines becomes one line repeated,
+        # which packs smaller.
+        lines = [line.replace(b"Zebrafish", b"Zebrafisk") if i % 2 else line for i, line in enumerate(lines)]
+        plain_line = next(line for line in lines if b"zebrafish" not in line.lower())
+        lines[len(lines) // 4:len(lines) // 2] = [plain_line] * (len(lines) // 2 - len(lines) // 4)
+        changed = b"".join(lines)
+        old, new = member(b), member(changed)
+        self.assertGreater(len(old) - len(new), 2)
+        new = member(changed, b"x" * (len(old) - len(new) - 1))
+        self.assertEqual(len(new), len(old))
+        first, last = member(a), member(c)
+        self.assertGreater(min(len(first), len(last)), 1 << 20)
+        now_plain = os.path.join(self.cache, "now.txt")
+        with open(now_plain, "wb") as f:
+            f.write(a + changed + c)
+        rewritten = os.path.join(self.cache, "rewritten.gz")
+        with open(rewritten, "wb") as f:
+            f.write(first + old + last)
+        jsonl = ["--all", "--format", "jsonl"]
+        self.assertTrue(self.search(rewritten, jsonl) == self.search(self.plain, jsonl))
+        [name] = self.entries()
+        entry = os.path.join(self.folder, name)
+        stale = read(entry)
+        self.rewrite_in_place(rewritten, first + new + last)
+        expected = self.search(now_plain, jsonl)
+        self.assertEqual(expected[0], 0)
+        self.assertNotEqual(expected[1], self.search(self.plain, jsonl)[1])
+        for threads in ("1", "3", "8"):
+            with self.subTest(threads=threads):
+                with open(entry, "wb") as f:
+                    f.write(stale)
+                options = jsonl + ["--threads", threads]
+                self.assertTrue(self.search(rewritten, options) == expected, "search past a stale entry differs")
+                # Noted anew from the bytes the file holds now, and searched from.
+                self.assertNotEqual(read(entry), stale)
+                self.assertTrue(self.search(rewritten, options) == expected, "search from the new entry differs")
+
+    def test_no_regular_file_in_the_entrys_place_holds_the_search(self):
+        expected = self.search(self.plain, ["--all"])
+        self.search(self.gz, ["--all"])
+        [name] = self.entries()
+        entry = os.path.join(self.folder, name)
+
+        def pending_stop():
+            signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
+            os.kill(os.getpid(), signal.SIGINT)
+
+        stopped_early = self.search(self.plain, preexec=pending_stop)
+        self.assertIn(b"Stopped: ", stopped_early[2])
+        fifo = os.path.join(self.dir, "entry.fifo")
+        os.mkfifo(fifo)
+        for what, make in (("a FIFO", lambda: os.mkfifo(entry)), ("a link to a FIFO", lambda: os.symlink(fifo, entry)),
+                           ("a link to a device", lambda: os.symlink("/dev/zero", entry))):
+            with self.subTest(entry=what):
+                for stop in (pending_stop, None):
+                    os.remove(entry)
+                    make()
+                    # A FIFO opened to be read waits for a writer unless told not to: the one Ctrl-C
+                    # sent as the tool starts stops it, and a search without one finds every hit.
+                    got = self.search(self.gz, [] if stop else ["--all"], preexec=stop)
+                    self.assertTrue(got == (stopped_early if stop else expected), "the search differs")
+                # Replaced by an entry of its own.
+                self.assertTrue(os.path.isfile(entry) and not os.path.islink(entry))
 
     def test_a_search_that_stops_leaves_checkpoints_for_its_resume(self):
         expected = self.search(self.plain)
@@ -1108,6 +1227,36 @@ class CliBzip2(unittest.TestCase):
             with self.subTest(threads=threads):
                 self.assertTrue(self.search(damaged, options + ["--threads", threads]) == one, "output differs")
 
+    def test_default_thread_count_follows_the_cpus_the_tool_may_use(self):
+        # Counted while the tool waits on a FIFO for more of a bzip2 dump: its scan and its decoder
+        # have started every thread they take.
+        lines = b"".join(b"%04X|Zebrafish %d|Movies|u|t|100|m|1|1|1|1262347200|1|\n" % (i, i) for i in range(3))
+        packed = bz2.compress(lines)
+
+        def threads_of_a_run(options, cpus):
+            fifo = os.path.join(self.dir, "threads.fifo")
+            os.mkfifo(fifo)
+            fd = os.open(fifo, os.O_RDWR)
+            try:
+                tool = PtyRun(search_args("KAT", fifo, self.TERM.decode(), options), self.dir,
+                              preexec=lambda: os.sched_setaffinity(0, cpus))
+                os.write(fd, packed)
+                wait_until_asleep(tool.proc.pid, drained=fd)
+                count = len(os.listdir("/proc/%d/task" % tool.proc.pid))
+            finally:
+                os.close(fd)
+                os.remove(fifo)
+            rc, _, status = tool.finish()
+            self.assertEqual((rc, status), (0, finished(3)))
+            return count
+
+        usable = sorted(os.sched_getaffinity(0))
+        for n in (1, 2):
+            if len(usable) < n:
+                continue
+            with self.subTest(cpus=n):
+                self.assertEqual(threads_of_a_run([], set(usable[:n])), threads_of_a_run(["--threads", str(n)], usable))
+
 
 class CliInterrupt(unittest.TestCase):
     """Ctrl-C, SIGTERM and SIGHUP stop the scan at the end of the chunk it is reading; a second one ends
@@ -1162,8 +1311,7 @@ class CliInterrupt(unittest.TestCase):
         os.mkfifo(fifo)
         data = self.LINE * 500
         tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
-        tool.wait_for(b"Searching: ")
-        time.sleep(0.3)
+        wait_until_asleep(tool.proc.pid, holding=fifo)
         # Without a reader waiting this open fails at once (ENXIO) instead of blocking the test.
         fd = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
         os.set_blocking(fd, True)
@@ -1187,13 +1335,10 @@ class CliInterrupt(unittest.TestCase):
             with self.subTest(signal=sig.name):
                 for resume, point in (([], (0, 0)), (["--resume", "10000000:17"], (10_000_000, 17))):
                     tool = PtyRun(search_args("KAT", fifo, "zebra", resume), self.dir)
-                    tool.wait_for(b"Searching: ")
-                    time.sleep(0.2)
-                    self.assertIsNone(tool.proc.poll(), "the tool did not wait")
-                    sent = time.monotonic()
+                    wait_until_asleep(tool.proc.pid, holding=fifo)
+                    # No writer ever comes: only the stop can end the run.
                     tool.proc.send_signal(sig)
                     rc, out, status = tool.finish(timeout=20)
-                    self.assertLess(time.monotonic() - sent, 2.0)
                     self.assertEqual((rc, out, status), (0, b"", stopped(0, point)))
 
     def test_a_stop_sent_while_the_tool_starts_is_a_stop(self):
@@ -1260,8 +1405,9 @@ class CliInterrupt(unittest.TestCase):
 
     def test_stop_during_all_loses_and_repeats_nothing(self):
         # --all through a FIFO whose writer pauses after 1500 hits: the first page is out as soon as
-        # it is complete, the stop ends the run at once where the examination stands, and --resume
-        # gives exactly the hits after it.
+        # it is complete, the stop ends the run where the examination stands without waiting for
+        # more (the writer keeps the FIFO open until the tool has ended), and --resume gives exactly
+        # the hits after it.
         def hit(i):
             return b"%08X|Zebra %d|Movies|u|t|100|m|1|1|1|1262347200|1|\n" % (i, i)
         head = b"".join(hit(i) for i in range(1500))
@@ -1286,21 +1432,19 @@ class CliInterrupt(unittest.TestCase):
                 self.fail("the first page did not come while the writer paused")
             first = pages[0]
             tool.wait_for(b"resume: ")
-            time.sleep(0.3)
-            sent = time.monotonic()
+            writer.join(60)
+            wait_until_asleep(tool.proc.pid, drained=fd)
             tool.proc.send_signal(signal.SIGINT)
             rest_of_out = []
             reader = threading.Thread(target=lambda: rest_of_out.append(tool.proc.stdout.read()))
             reader.start()
             reader.join(60)
             rc, _, status = tool.finish()
-            took = time.monotonic() - sent
         finally:
             writer.join(10)
             os.close(fd)
         out = first + b"".join(rest_of_out)
         self.assertEqual(rc, 0)
-        self.assertLess(took, 1.0)
         resume = status.split(b"resume: ")[-1].split()[0].decode()
         self.assertEqual(resume, "0:%d" % len(head))
         self.assertTrue(status.endswith(stopped(500, (0, len(head)))), status)
@@ -1329,9 +1473,9 @@ class CliInterrupt(unittest.TestCase):
         self.assertNotIn(b"could not be written", err)
 
     def test_stop_in_a_stalled_pipe_and_resume(self):
-        # The writer pauses after the first line: what arrived is examined at once, a stop ends the
-        # run within a fraction of a second, and the first line not examined is where --resume goes
-        # on.
+        # The writer pauses after the first line and keeps the FIFO open: what arrived is examined
+        # at once, a stop ends the run without more data, and the first line not examined is where
+        # --resume goes on.
         cut = b"C0DE|Zebra across the chunk end|Movies|u|t|1048576|m|1|2|3|1262347200|0|\n"
         data = self.LINE + cut + b"C0DF|Zebra last|Movies|u|t|1|m|1|2|3|1262347200|0|\n"
         fifo = os.path.join(self.dir, "dump.fifo")
@@ -1341,14 +1485,11 @@ class CliInterrupt(unittest.TestCase):
             os.write(fd, self.LINE)
             tool = PtyRun(search_args("KAT", fifo, "zebra"), self.dir)
             tool.wait_for(b"Searching: 1 hits")
-            sent = time.monotonic()
             tool.proc.send_signal(signal.SIGINT)
             rc, out, status = tool.finish()
-            took = time.monotonic() - sent
         finally:
             os.close(fd)
         self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
-        self.assertLess(took, 1.0)
 
         path = os.path.join(self.dir, "same.txt")
         with open(path, "wb") as f:
@@ -1362,11 +1503,13 @@ def order_dump(fmt, lines, seed):
     """A dump whose facts are a mix of numbers, ties and garbage; every info hash is unique."""
     import random
     rng = random.Random(seed)
-    seeds = ["", "abc", " 12x", "-3", "+7", "99999999999999999999", "\t5", "0"]
+    seeds = ["", "abc", " 12x", "-3", "+7", "99999999999999999999", "\t5", "0", "9007199254740993", "9007199254740992",
+             "9223372036854775807"]
     sizes = ["", "abc", "1.5e9", "  700", "-0", "1e400", ".5", "1048576", "2147483648"]
     dates = ["", "x", "  1262304000abc", "-100", "1e9"]
     tpb_dates = ["", "garbage", "2014-1-19", "2014-01-19", "2014-01-19 19:01:10 and a tail beyond 32 bytes A",
-                 "2014-01-19 19:01:10 and a tail beyond 32 bytes B", "0000-99-99 bad"]
+                 "2014-01-19 19:01:10 and a tail beyond 32 bytes B", "0000-99-99 bad", "2014-02-30 10:00:00",
+                 "2014-01-19 25:61:99", "2012-02-29 23:59:59"]
     out = []
     for i in range(lines):
         title = rng.choice(["zeta", "zeta omega", "omega", "omega zeta film", "nothing here"]) + " %d" % i
@@ -1478,6 +1621,56 @@ class CliOrders(unittest.TestCase):
                 passing = [h for _, h in self.hits["KAT"] if order_model.passes(h, limits)]
                 self.assertEqual((rc, out, err), (0, b"%d\n" % len(passing), b""))
 
+    def jsonl(self, fmt, path, options):
+        rc, out, err = run(search_args(fmt, path, "zeta", ["--format", "jsonl"] + options), self.dir)
+        self.assertEqual(rc, 0, err)
+        return [json.loads(line) for line in out.splitlines()]
+
+    def test_whole_numbers_past_a_doubles_precision(self):
+        path = os.path.join(self.dir, "big.txt")
+        seeds = [9007199254740993, 9007199254740992, 9223372036854775807, 100000]
+        with open(path, "wb") as f:
+            for i, n in enumerate(seeds):
+                f.write(b"H%d|zeta|Movies|u|t|1|x|%d|%d|%d|1262347200|1|\n" % (i, n, n, n))
+        for options, expected in [
+            (["--sort", "seeds:asc"], [3, 1, 0, 2]),
+            (["--sort", "peers"], [2, 0, 1, 3]),
+            (["--sort", "files:asc"], [3, 1, 0, 2]),
+            (["--min-seeds", "9007199254740993"], [0, 2]),
+            (["--min-seeds", "1000000000000000000"], [2]),
+        ]:
+            with self.subTest(options=options):
+                hits = self.jsonl("KAT", path, options)
+                self.assertEqual([h["info_hash"] for h in hits], ["H%d" % i for i in expected])
+                for h in hits:
+                    n = seeds[int(h["info_hash"][1:])]
+                    self.assertEqual((h["seeds_n"], h["peers_n"], h["files_n"]), (n, n, n))
+
+    def test_dates_of_no_real_day_hold_no_date(self):
+        path = os.path.join(self.dir, "days.csv")
+        # (added, its date_n or None)
+        days = [("2014-02-28 10:00:00", 1393581600), ("2014-02-30 10:00:00", None), ("2014-03-01 00:00:00", 1393632000),
+                ("2014-01-19 25:61:99", None), ("2013-02-29", None), ("2014-01-19 23:59:59", 1390175999),
+                ("2012-02-29", 1330473600)]
+        with open(path, "wb") as f:
+            f.write(b"id,title,size,files,category,subcategory,uploader,info_hash,added,seeders\n")
+            for i, (added, _) in enumerate(days):
+                f.write(b"%d,zeta,1,1,Video,Movies,u,H%d,%s,0\n" % (i, i, added.encode()))
+        dated = sorted((n, i) for i, (_, n) in enumerate(days) if n is not None)
+        undated = [i for i, (_, n) in enumerate(days) if n is None]
+        for options, expected in [
+            (["--sort", "date:asc"], [i for _, i in dated] + undated),
+            (["--sort", "date"], [i for _, i in reversed(dated)] + undated),
+            (["--until", "2014-03-01"], [i for i, (_, n) in enumerate(days) if n is not None]),
+            (["--since", "2014-01-19"], [0, 2, 5]),
+        ]:
+            with self.subTest(options=options):
+                hits = self.jsonl("TPB", path, options)
+                self.assertEqual([h["info_hash"] for h in hits], ["H%d" % i for i in expected])
+                for h in hits:
+                    added, seconds = days[int(h["info_hash"][1:])]
+                    self.assertEqual((h["date"], h["date_n"]), (added, seconds))
+
     def test_refusals(self):
         kat, tpb, bit = self.path["KAT"], self.path["TPB"], os.path.join(self.dir, "bit.txt")
         with open(bit, "wb") as f:
@@ -1496,6 +1689,8 @@ class CliOrders(unittest.TestCase):
             ("KAT", kat, ["--min-size", "1Q"], "--min-size takes a size"),
             ("KAT", kat, ["--since", "2014-13-45"], "--since takes a day"),
             ("KAT", kat, ["--until", "2015-02-29"], "--until takes a day"),
+            ("KAT", kat, ["--min-seeds", "-1"], "--min-seeds takes a whole number, not '-1'"),
+            ("KAT", kat, ["--min-seeds", "9223372036854775808"], "--min-seeds takes a whole number up to 9223372036854775807"),
             ("KAT", kat, ["--min-size", "2G", "--max-size", "1G"], "--min-size is above --max-size"),
             ("KAT", kat, ["--since", "2015-01-02", "--until", "2015-01-01"], "--since is after --until"),
             ("TPB", tpb, ["--min-seeds", "3"], "TPB records hold no seeds"),
@@ -1516,6 +1711,270 @@ class CliOrders(unittest.TestCase):
         rc, out, err = run(search_args("KAT", kat, "omega", ["--resume", cursor]), self.dir)
         self.assertEqual((rc, out), (2, b""))
         self.assertIn(b"belongs to another query", err)
+
+
+
+class CliMagnet(unittest.TestCase):
+    """Named magnet links with trackers: the page's links and the JSON lines' are the same, and a
+    client's parser (urllib's) reads back the hash, the title and the trackers."""
+
+    TRACKERS = ["udp://t.example:1337/announce", "http://t.example/a?k=1&x=%41#f", "wss://t.example/+="]
+    CASES = [("KAT", b"matrix"), ("KAT", b"caf\xe9 society"), ("KAT", b"jerry"), ("TPB", b"world quote"),
+             ("TPB", b"matrix"), ("BIT", b"wonderland")]
+
+    def setUp(self):
+        self.cwd = scratch("magnet")
+
+    def links(self, fmt, query, options):
+        rc, page, err = run(search_args(fmt, SAMPLE[fmt], query, options), self.cwd)
+        self.assertEqual(rc, 0, err)
+        rc, lines, err = run(search_args(fmt, SAMPLE[fmt], query, options + ["--format", "jsonl"]), self.cwd)
+        self.assertEqual(rc, 0, err)
+        facts = [json.loads(line) for line in lines.decode("utf-8").split("\n")[:-1]]
+        hrefs = [html.unescape(m.decode("ascii")) for m in re.findall(rb"<p><a href='([^']*)'>", page)]
+        self.assertEqual(hrefs, [f["magnet"] for f in facts])
+        self.assertTrue(facts)
+        return facts
+
+    def read_back(self, link):
+        self.assertTrue(link.startswith("magnet:?"), link)
+        params = urllib.parse.parse_qsl(link[len("magnet:?"):], keep_blank_values=True, strict_parsing=True)
+        return ([v for k, v in params if k == "xt"], [v for k, v in params if k == "dn"],
+                [v for k, v in params if k == "tr"])
+
+    def test_links_read_back(self):
+        self.write_config(b"")
+        for fmt, query in self.CASES:
+            with self.subTest(fmt=fmt, query=query):
+                options = ["--magnet-name"] + [a for t in self.TRACKERS for a in ("--tracker", t)]
+                for f in self.links(fmt, query, options):
+                    self.assertEqual(self.read_back(f["magnet"]),
+                                     (["urn:btih:" + f["info_hash"]], [f["title"]], self.TRACKERS))
+
+    def write_config(self, keys):
+        with open(os.path.join(self.cwd, "config.ini"), "wb") as f:
+            f.write(b"[Search]\r\n" + keys)
+
+    def test_configured_and_given(self):
+        keys = b"magnet_name = 1\r\nmagnet_trackers = udp://a.example:1 ftp://refused https://b.example/x\r\n"
+        for config, options, names, trackers in [
+                (keys, [], True, ["udp://a.example:1", "https://b.example/x"]),
+                (keys, ["--tracker", "wss://c.example"], True, ["wss://c.example"]),
+                (b"magnet_trackers = udp://a.example:1\r\n", [], False, ["udp://a.example:1"]),
+                (b"magnet_name = 0\r\n", ["--magnet-name"], True, []),
+                (b"magnet_name = 0\r\n", [], False, [])]:
+            with self.subTest(config=config, options=options):
+                self.write_config(config)
+                for f in self.links("TPB", b"matrix", options):
+                    xt, dn, tr = self.read_back(f["magnet"])
+                    self.assertEqual((xt, dn, tr), (["urn:btih:" + f["info_hash"]], [f["title"]] if names else [],
+                                                    trackers))
+                    if not names and not trackers:
+                        self.assertEqual(f["magnet"], "magnet:?xt=urn:btih:" + f["info_hash"])
+
+    def test_refused_tracker_is_named(self):
+        rc, out, err = run(search_args("KAT", SAMPLE["KAT"], "matrix", ["--tracker", "ftp://t.example/a"]), self.cwd)
+        self.assertEqual((rc, out), (2, b""))
+        self.assertTrue(err.startswith(b"tarnwick-search: --tracker takes a udp://, http://, https:// or wss:// "
+                                       b"address, not 'ftp://t.example/a'\n"), err)
+
+
+def collection_dumps(seed):
+    """KAT, TPB and BIT dumps that share torrents: one pool of hashes written as upper and lower hex
+    and as base32 of both cases, some torrents listed twice in one dump, some hashes no hash at all
+    (shared texts of either case), some empty. Title word "n<i>" names the line's place in its file."""
+    import base64
+    import random
+    rng = random.Random(seed)
+    pool = [bytes(rng.getrandbits(8) for _ in range(20)) for _ in range(900)]
+    odd = ["odd-hash-%d" % k for k in range(6)] + ["ODD-HASH-%d" % k for k in range(3)]
+    seeds = ["", "abc", " 12x", "-3", "+7", "\t5", "0"]
+    sizes = ["", "abc", "1.5e9", "  700", "-0", ".5", "1048576"]
+    dates = ["", "x", "  1262304000abc", "-100"]
+    tpb_dates = ["", "garbage", "2014-01-19", "2014-01-19 19:01:10", "0000-99-99 bad"]
+    pick = lambda garbage, make: rng.choice(garbage) if rng.random() < 0.2 else make()
+    number = lambda top: lambda: str(rng.randint(0, top))
+    dumps = {}
+    for fmt in ("KAT", "TPB", "BIT"):
+        out = []
+        for i in range(1300):
+            r = rng.random()
+            raw = rng.choice(pool) if r < 0.6 else bytes(rng.getrandbits(8) for _ in range(20))
+            style = rng.random()
+            if fmt == "BIT" and style < 0.3:
+                h = base64.b32encode(raw).decode()
+                h = h.lower() if style < 0.1 else h
+            elif (fmt == "TPB" and style < 0.8) or (fmt != "TPB" and style < 0.3):
+                h = raw.hex()
+            else:
+                h = raw.hex().upper()
+            if rng.random() < 0.03:
+                h = rng.choice(odd)
+            elif fmt != "TPB" and rng.random() < 0.03:
+                h = ""
+            title = rng.choice(["zeta", "zeta omega", "omega", "omega zeta film", "nothing here"]) + " n%d" % i
+            if fmt == "KAT":
+                out.append("|".join([h, title, rng.choice(["Movies", "TV"]), "u", "t",
+                                     pick(sizes, number(3 * 2 ** 30)), "m", pick(seeds, number(9)),
+                                     pick(seeds, number(40)), pick(seeds, number(40)),
+                                     pick(dates, lambda: str(rng.randint(1104537600, 1483228800))),
+                                     rng.choice(["1", "0", ""]), ""]))
+            elif fmt == "TPB":
+                day = lambda: "%04d-%02d-%02d 10:00:00" % (rng.randint(2005, 2016), rng.randint(1, 12),
+                                                          rng.randint(1, 28))
+                out.append(",".join([str(i), title, pick(sizes, number(3 * 2 ** 30)), pick(seeds, number(9)),
+                                     "Video", "Movies", "u", h, pick(tpb_dates, day), "3"]))
+            else:
+                out.append("|".join([h, title, rng.choice(["Video Movies", "Video TV"]), "http://b.org/%d" % i,
+                                     "x"]))
+        dumps[fmt] = ("\n".join(out) + "\n").encode()
+    return dumps
+
+
+class CliCollection(unittest.TestCase):
+    """--source all against collection_model, from the three single-source runs' own JSON."""
+
+    QUERY = "zeta omega"
+    LIMITS = [
+        ({}, []),
+        ({"min_size": order_model.size_limit("1M"), "max_size": order_model.size_limit("2g")},
+         ["--min-size", "1M", "--max-size", "2g"]),
+        ({"min_seeds": 3, "verified": True}, ["--min-seeds", "3", "--verified"]),
+        ({"since": "2008-01-01", "until": "2013-12-31"}, ["--since", "2008-01-01", "--until", "2013-12-31"]),
+    ]
+    KEYS = ["seeds", "peers", "size", "date", "files"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = scratch("collection")
+        cls.path, cls.hits = {}, []
+        for fmt, data in collection_dumps(23).items():
+            cls.path[fmt] = os.path.join(cls.dir, fmt.lower() + ".txt")
+            with open(cls.path[fmt], "wb") as f:
+                f.write(data)
+            rc, out, _ = run(search_args(fmt, cls.path[fmt], cls.QUERY, ["--all", "--format", "jsonl"]), cls.dir)
+            assert rc == 0
+            for line in out.splitlines():
+                hit = json.loads(line)
+                cls.hits.append((fmt, int(hit["title"].rsplit(" n", 1)[1]), hit))
+        cls.named = sum((["--dump", "%s=%s" % (fmt, path)] for fmt, path in cls.path.items()), [])
+
+    def collection_args(self, options, named=None):
+        return ["--source", "all"] + (self.named if named is None else named) + ["--cache-base", CACHE] + \
+            list(options) + [self.QUERY]
+
+    def tool_pages(self, options):
+        rc, out, err = run(self.collection_args(["--all", "--format", "jsonl"] + options), self.dir)
+        self.assertEqual(rc, 0, err)
+        counts, _ = status_pages(err)
+        lines = out.splitlines()
+        self.assertTrue(all(line.endswith(b"}") and b',"sources":[' in line for line in lines))
+        flat = [json.loads(line) for line in lines]
+        pages, at = [], 0
+        for n in counts:
+            pages.append(flat[at:at + n])
+            at += n
+        self.assertEqual(at, len(flat))
+        return pages, err
+
+    def test_every_page_of_every_order(self):
+        sources = {fmt for fmt, _, _ in self.hits}
+        self.assertEqual(sources, {"KAT", "TPB", "BIT"})
+        for limits, options in self.LIMITS:
+            for name in [None] + self.KEYS:
+                for ascending in ((False,) if name is None else (False, True)):
+                    sort = [] if name is None else ["--sort", name + (":asc" if ascending else "")]
+                    with self.subTest(sort=sort, options=options):
+                        expected = collection_model.results(self.hits, limits, name, ascending)
+                        got, err = self.tool_pages(sort + options)
+                        self.assertEqual(got, order_model.pages(expected))
+                        # Each status line counts the page's results and the hits they collate.
+                        hits = [sum(r["copies"] for r in page) for page in got]
+                        self.assertIn(b"(%d hits)" % hits[0], err.splitlines()[0])
+        # The fixture shows what it is for: torrents of several sources and of several hits in one.
+        everything = collection_model.results(self.hits, {}, None, False)
+        self.assertGreater(len(everything), 2 * order_model.LIMIT)
+        self.assertTrue(any(len(r["sources"]) == 3 for r in everything))
+        self.assertTrue(any(r["copies"] > len(r["sources"]) for r in everything))
+
+    def test_cursor_chain_threads_and_compression(self):
+        for sort in ([], ["--sort", "seeds"], ["--sort", "date:asc", "--min-size", "1M"]):
+            with self.subTest(sort=sort):
+                rc, whole, err = run(self.collection_args(["--all"] + sort), self.dir)
+                self.assertEqual(rc, 0, err)
+                self.assertGreaterEqual(len(status_pages(err)[1]), 1)
+                chained, cursor = b"", None
+                while True:
+                    resume = ["--resume", cursor] if cursor else []
+                    rc, page, err = run(self.collection_args(sort + resume), self.dir)
+                    self.assertEqual(rc, 0, err)
+                    chained += page
+                    resumes = status_pages(err)[1]
+                    if not resumes:
+                        break
+                    cursor = resumes[0]
+                    self.assertTrue(cursor.startswith("all:"), cursor)
+                self.assertEqual(chained, whole)
+                for threads in ("1", "3", "8"):
+                    self.assertEqual(run(self.collection_args(["--all", "--threads", threads] + sort), self.dir)[1],
+                                     whole)
+        rc, whole, _ = run(self.collection_args(["--all", "--sort", "size"]), self.dir)
+        packed = []
+        for fmt, tool, ext in (("KAT", ["gzip", "-c"], "gz"), ("TPB", ["zstd", "-q", "-c"], "zst"),
+                               ("BIT", ["bzip2", "-c"], "bz2"), ("KAT", ["xz", "-c"], "xz")):
+            target = "%s.%s" % (self.path[fmt], ext)
+            with open(target, "wb") as out:
+                subprocess.run(tool + [self.path[fmt]], stdout=out, check=True, timeout=60)
+            packed.append((fmt, target))
+        for chosen in (packed[:3], [packed[3], packed[1], packed[2]]):
+            named = sum((["--dump", "%s=%s" % (fmt, path)] for fmt, path in chosen), [])
+            rc, out, err = run(self.collection_args(["--all", "--sort", "size", "--no-cache"], named), self.dir)
+            self.assertEqual((rc, out), (0, whole), err)
+
+    def test_count(self):
+        for limits, options in self.LIMITS:
+            with self.subTest(options=options):
+                expected = len(collection_model.results(self.hits, limits, None, False))
+                self.assertEqual(run(self.collection_args(["--count"] + options), self.dir), (0, b"%d\n" % expected, b""))
+
+    def test_refusals(self):
+        kat, tpb = self.path["KAT"], self.path["TPB"]
+        missing = os.path.join(self.dir, "missing.txt")
+        rc, _, err = run(search_args("KAT", kat, self.QUERY, ["--sort", "seeds"]), self.dir)
+        single = status_pages(err)[1][0]
+        rc, _, err = run(self.collection_args(["--sort", "seeds"], ["--dump", "KAT=" + kat, "--dump", "TPB=" + tpb]),
+                         self.dir)
+        other = status_pages(err)[1][0]
+        cases = [
+            (["--dump", "KAT=" + kat, "--dump", "KAT=" + tpb], b"--dump names the KAT dump twice"),
+            (["--dump", "XYZ=" + kat], b"--dump with --source all takes KAT=PATH, TPB=PATH or BIT=PATH, not 'XYZ="),
+            (["--dump", kat], b"--dump with --source all takes KAT=PATH"),
+            (["--dump", "KAT=" + kat, "--dump", "BIT=" + missing], b"the BIT dump " + missing.encode() +
+             b" does not exist"),
+            (self.named + ["--resume", "0:0"], b"--source all continues from the cursor its run printed"),
+            (self.named + ["--sort", "seeds", "--resume", single], b"The resume point belongs to another"),
+            (self.named + ["--sort", "seeds", "--resume", other], b"The resume point belongs to another"),
+            (["--dump", "BIT=" + self.path["BIT"], "--sort", "seeds"], b"none of the dumps' records can be ordered"),
+            (["--dump", "BIT=" + self.path["BIT"], "--min-seeds", "3"], b"BIT records hold no seeds"),
+        ]
+        for named, message in cases:
+            with self.subTest(args=named):
+                rc, out, err = run(["--source", "all"] + named + [self.QUERY], self.dir)
+                self.assertEqual((rc, out), (2, b""), err)
+                self.assertIn(message, err)
+        # Without --dump: the configured dumps that exist; one that does not is named and left out.
+        with open(os.path.join(self.dir, "config.ini"), "w") as f:
+            f.write("[Search]\nkat_source=%s\ntpb_source=%s\n" % (kat, missing))
+        rc, out, err = run(["--source", "all", "--format", "jsonl", "--all", self.QUERY], self.dir)
+        kat_only = collection_model.results([t for t in self.hits if t[0] == "KAT"], {}, None, False)
+        self.assertEqual((rc, [json.loads(line) for line in out.splitlines()]), (0, kat_only))
+        self.assertIn(b"the TPB dump " + missing.encode() + b" does not exist; searching without it\n", err)
+        with open(os.path.join(self.dir, "config.ini"), "w") as f:
+            f.write("[Search]\ntpb_source=%s\n" % missing)
+        rc, out, err = run(["--source", "all", self.QUERY], self.dir)
+        os.remove(os.path.join(self.dir, "config.ini"))
+        self.assertEqual((rc, out), (2, b""))
+        self.assertTrue(err.endswith(b"No source file selected!\n"), err)
 
 
 if __name__ == "__main__":

@@ -80,7 +80,7 @@ TEST_F(ConfigFolder, HugeFileIsUnreadable) {
         GLOBALS::search_source = "?";
         loadSettings();
         EXPECT_EQ(GLOBALS::search_source, c.searchSource);
-        EXPECT_EQ(readDumpPaths().tpb_source, "");
+        EXPECT_EQ(readDumpPaths()[tarnwick::sourceIndex(tarnwick::Source::TPB)], "");
         EXPECT_EQ(readTorrentCache(), kDefaultTorrentCache);
         windowClosesWithBit();
         saveDumpPaths({"/k", "", ""});

@@ -61,9 +61,9 @@ TEST_P(ConfigRead, StartUpAndDialogSeeTheFile) {
 
     GLOBALS::kat_source = GLOBALS::tpb_source = GLOBALS::bit_source = "memory";
     const DumpPaths paths = readDumpPaths();
-    EXPECT_EQ(paths.kat_source, c.kat);
-    EXPECT_EQ(paths.tpb_source, c.tpb);
-    EXPECT_EQ(paths.bit_source, c.bit);
+    EXPECT_EQ(paths[tarnwick::sourceIndex(tarnwick::Source::KAT)], c.kat);
+    EXPECT_EQ(paths[tarnwick::sourceIndex(tarnwick::Source::TPB)], c.tpb);
+    EXPECT_EQ(paths[tarnwick::sourceIndex(tarnwick::Source::BIT)], c.bit);
 
     // Reading never creates or touches the file.
     EXPECT_EQ(readConfig(), c.file);
@@ -108,6 +108,53 @@ TEST(ConfigDefaults, TorrentCacheIsAnHttpsHostWithoutTrailingSlash) {
     const std::string base = kDefaultTorrentCache;
     EXPECT_EQ(base.rfind("https://", 0), 0u);
     EXPECT_NE(base.back(), '/');
+}
+
+struct MagnetCase {
+    const char* name;
+    std::string file;
+    tarnwick::MagnetOptions options;
+};
+void PrintTo(const MagnetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const MagnetCase kMagnetCases[] = {
+    {"KeysMissing", "[Search]\r\nsearch_source = KAT\r\n", {}},
+    {"NameAndTrackers",
+     "[Search]\r\nmagnet_name = 1\r\nMAGNET_TRACKERS = udp://a:1  http://b/x\r\n",
+     {true, {"udp://a:1", "http://b/x"}}},
+    {"NameOnlyWhenOne", "[Search]\r\nmagnet_name = yes\r\n", {}},
+    {"RefusedAddressLeftOut", "[Search]\r\nmagnet_trackers = ftp://a wss://b javascript:x\r\n", {false, {"wss://b"}}},
+    {"OtherSectionIgnored", "[Other]\r\nmagnet_name = 1\r\n", {}},
+};
+
+class ConfigMagnet : public ConfigFolder, public ::testing::WithParamInterface<MagnetCase> {};
+
+TEST_P(ConfigMagnet, Options) {
+    writeConfig(GetParam().file);
+    EXPECT_EQ(readMagnetOptions(), GetParam().options);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigMagnet, ::testing::ValuesIn(kMagnetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Written only while not the default, and the file untouched when nothing changes.
+TEST_F(ConfigFolder, MagnetKeysWrittenOnlyWhileNotDefault) {
+    saveMagnetKeys({});
+    EXPECT_EQ(readConfig(), std::nullopt);
+    writeConfig("[Search]\r\nsearch_source=KAT\r\n");
+    saveMagnetKeys({});
+    EXPECT_EQ(readConfig(), "[Search]\r\nsearch_source=KAT\r\n");
+    saveMagnetKeys({"1", "udp://a http://b"});
+    EXPECT_EQ(readConfig(), kSig +
+                                "[Search]\r\nsearch_source = KAT\r\nmagnet_name = 1\r\n"
+                                "magnet_trackers = udp://a http://b\r\n");
+    EXPECT_EQ(readMagnetKeys(), (MagnetKeys{"1", "udp://a http://b"}));
+    saveMagnetKeys({"", "udp://a http://b"});
+    EXPECT_EQ(readConfig(), kSig + "[Search]\r\nsearch_source = KAT\r\nmagnet_trackers = udp://a http://b\r\n");
+    saveMagnetKeys({});
+    EXPECT_EQ(readConfig(), kSig + "[Search]\r\nsearch_source = KAT\r\n");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class UrlCatcher : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> opened;
-public slots:
+public Q_SLOTS:
     void open(const QUrl& url) { opened << url; }
 };
 
@@ -84,7 +84,7 @@ const QStringList kQueryRules = {
 class DialogsAboutHelp : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init() {
         QDesktopServices::setUrlHandler(QStringLiteral("bitcoin"), &catcher_, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher_, "open");
@@ -195,6 +195,22 @@ private slots:
             << 9.75;
         QTest::newRow("label5") << "label5" << QStringList{"Search Queries"} << 15.75;
         QTest::newRow("label2") << "label2" << kQueryRules << 9.75;
+        QTest::newRow("label6") << "label6" << QStringList{"Orders and Filters"} << 15.75;
+        QTest::newRow("label7") << "label7"
+                                << QStringList{
+                                       "The Order button at the bottom sorts the hits of the whole dump, the",
+                                       "Filter button keeps only hits within limits. What each source has:",
+                                       "  KickassTorrents: relevance, seeds, peers, size, date, files;",
+                                       "    limits on size, seeds, date, verified",
+                                       "  ThePirateBay: relevance, size, date, files;",
+                                       "    limits on size, date",
+                                       "  Bitsnoop: relevance;",
+                                       "    no limits",
+                                       "Sizes take K, M, G or T (1024-based, as the page shows them): 700M, 1.5G.",
+                                       "A hit without the value fails a limit on it and comes last in its order.",
+                                       "A date limit compares the date the page shows, from and to that day.",
+                                   }
+                                << 9.75;
     }
     void helpTexts() {
         QFETCH(QString, name);
@@ -220,7 +236,8 @@ private slots:
         help.show();
         expectFixedFrame(&help);
         QCOMPARE(tabStops(&help), QStringList{"downDumpLink"});
-        const QStringList topToBottom{"label1", "label3", "downDumpLink", "label4", "label5", "label2"};
+        const QStringList topToBottom{"label1", "label3", "downDumpLink", "label4",
+                                      "label5", "label2", "label6",       "label7"};
         for (int i = 1; i < topToBottom.size(); ++i) {
             const QRect above = help.findChild<QLabel*>(topToBottom[i - 1])->geometry();
             const QRect below = help.findChild<QLabel*>(topToBottom[i])->geometry();

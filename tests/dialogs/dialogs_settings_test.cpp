@@ -1,10 +1,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeView>
 #include <QtTest>
@@ -32,6 +34,18 @@ QStringList boxTexts(QWidget* form) {
     QStringList texts;
     for (const char* name : kBoxes) texts << box(form, name)->text();
     return texts;
+}
+
+QCheckBox* nameBox(QWidget* form) {
+    return form->findChild<QCheckBox*>(QStringLiteral("MagnetNameChkBox"));
+}
+
+QPlainTextEdit* trackersBox(QWidget* form) {
+    return form->findChild<QPlainTextEdit*>(QStringLiteral("TrackersTxtBox"));
+}
+
+QString trackersMessage(QWidget* form) {
+    return form->findChild<QLabel*>(QStringLiteral("TrackersMsgLabel"))->text();
 }
 
 QStringList memoryPaths() {
@@ -62,7 +76,7 @@ struct ScriptedChooser {
 class DialogsSettings : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void loadThenClose_data() {
         QTest::addColumn<QByteArray>("before");  // null: no file
         QTest::addColumn<QStringList>("shown");
@@ -101,6 +115,71 @@ private slots:
         QCOMPARE(memoryPaths(), shown);
     }
 
+    void magnetChoiceLoadThenClose_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<QString>("trackers");
+        QTest::addColumn<QString>("message");
+        const QByteArray paths = "kat_source = \r\ntpb_source = \r\nbit_source = \r\n";
+        QTest::newRow("defaults") << kSig + "[Search]\r\n" + paths << false << ""
+                                  << "";
+        QTest::newRow("name and trackers")
+            << kSig + "[Search]\r\n" + paths + "magnet_name = 1\r\nmagnet_trackers = udp://a:1 http://b/x\r\n"
+            << true << "udp://a:1\nhttp://b/x"
+            << "";
+        QTest::newRow("a hand-edited address that is refused is shown and named")
+            << kSig + "[Search]\r\n" + paths + "magnet_trackers = udp://a:1  ftp://b\r\n"
+            << false << "udp://a:1\nftp://b"
+            << "\"ftp://b\" is no tracker address: a tracker's address starts with udp://, http://, https:// or "
+               "wss://.";
+    }
+    void magnetChoiceLoadThenClose() {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, named);
+        QFETCH(QString, trackers);
+        QFETCH(QString, message);
+        ConfigFolder folder;
+        folder.write(before);
+        auto form = openForm();
+        QCOMPARE(nameBox(form.get())->isChecked(), named);
+        QCOMPARE(trackersBox(form.get())->toPlainText(), trackers);
+        QCOMPARE(trackersMessage(form.get()), message);
+        form->close();
+        // Only the refused address is gone.
+        QCOMPARE(folder.read(), QByteArray(before).replace("  ftp://b", ""));
+    }
+
+    void typedTrackersTakenAndRefusedOnesNamed() {
+        ConfigFolder folder;
+        auto form = openForm();
+        QTest::mouseClick(nameBox(form.get()), Qt::LeftButton);
+        QVERIFY(nameBox(form.get())->isChecked());
+        // Enter in the box starts a line and closes nothing.
+        for (const QString& line : {QStringLiteral("udp://t.example:80/a"), QStringLiteral("  http:/x "), QString()}) {
+            QTest::keyClicks(trackersBox(form.get()), line);
+            QTest::keyClick(trackersBox(form.get()), Qt::Key_Return);
+        }
+        QTest::keyClicks(trackersBox(form.get()), QStringLiteral("WSS://u"));
+        QVERIFY(form->isVisible());
+        QCOMPARE(trackersBox(form.get())->toPlainText(), QStringLiteral("udp://t.example:80/a\n  http:/x \n\nWSS://u"));
+        QCOMPARE(trackersMessage(form.get()),
+                 QStringLiteral("\"http:/x\" is no tracker address: a tracker's address starts with udp://, "
+                                "http://, https:// or wss://."));
+        trackersBox(form.get())->setPlainText(QStringLiteral("udp://t.example:80/a\nWSS://u/?a=1&b"));
+        QCOMPARE(trackersMessage(form.get()), QString());
+        trackersBox(form.get())->appendPlainText(QStringLiteral("ftp://x"));
+        QVERIFY(trackersMessage(form.get()).contains(QLatin1String("\"ftp://x\"")));
+        form->close();
+        QVERIFY(folder.read().endsWith("magnet_name = 1\r\nmagnet_trackers = udp://t.example:80/a WSS://u/?a=1&b\r\n"));
+        QCOMPARE(readMagnetOptions(), (tarnwick::MagnetOptions{true, {"udp://t.example:80/a", "WSS://u/?a=1&b"}}));
+
+        auto again = openForm();
+        QTest::mouseClick(nameBox(again.get()), Qt::LeftButton);
+        trackersBox(again.get())->clear();
+        again->close();
+        QCOMPARE(folder.read(), kSig + "[Search]\r\nkat_source = \r\ntpb_source = \r\nbit_source = \r\n");
+    }
+
     void firstRunThenWindowCloses() {
         ConfigFolder folder;
         openForm()->close();
@@ -137,18 +216,19 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("confirm") << QStringList{"KATDlgBtn"} << QList<std::optional<QString>>{"/d/k.txt"}
                                  << QStringList{"openFileDialog1"} << QStringList{"/d/k.txt", "/old/t", ""};
+        // A box that names a dump starts the chooser there.
         QTest::newRow("cancel leaves the box")
-            << QStringList{"TBPDlgBtn"} << QList<std::optional<QString>>{std::nullopt} << QStringList{"openFileDialog1"}
+            << QStringList{"TBPDlgBtn"} << QList<std::optional<QString>>{std::nullopt} << QStringList{"/old/t"}
             << QStringList{"", "/old/t", ""};
-        QTest::newRow("each button fills its own box, the last choice is the next preset")
-            << QStringList{"TBPDlgBtn", "BITDlgBtn", "KATDlgBtn"}
-            << QList<std::optional<QString>>{"/d/t.csv", "/d/b.txt", "/d/k.txt"}
-            << QStringList{"openFileDialog1", "/d/t.csv", "/d/b.txt"}
+        QTest::newRow("each button fills its own box, the last choice is the next preset of an empty box")
+            << QStringList{"TBPDlgBtn", "BITDlgBtn", "KATDlgBtn", "TBPDlgBtn"}
+            << QList<std::optional<QString>>{"/d/t.csv", "/d/b.txt", "/d/k.txt", std::nullopt}
+            << QStringList{"/old/t", "/d/t.csv", "/d/b.txt", "/d/t.csv"}
             << QStringList{"/d/k.txt", "/d/t.csv", "/d/b.txt"};
         QTest::newRow("a cancel keeps the preset")
             << QStringList{"KATDlgBtn", "TBPDlgBtn", "BITDlgBtn"}
             << QList<std::optional<QString>>{"/d/k.txt", std::nullopt, "/d/b.txt"}
-            << QStringList{"openFileDialog1", "/d/k.txt", "/d/k.txt"} << QStringList{"/d/k.txt", "/old/t", "/d/b.txt"};
+            << QStringList{"openFileDialog1", "/old/t", "/d/k.txt"} << QStringList{"/d/k.txt", "/old/t", "/d/b.txt"};
     }
     void browse() {
         QFETCH(QStringList, buttons);
@@ -211,7 +291,8 @@ private slots:
     // What the real chooser lists at first: the dumps, plain and compressed, and nothing else.
     void toolkitChooserListsPlainAndCompressedDumps() {
         ConfigFolder folder;
-        const QStringList dumps{"bit.txt.bz2", "bit.txt.xz", "kat.txt", "kat.txt.gz", "tpb.csv", "tpb.csv.zst"};
+        const QStringList dumps{"bit.txt.bz2", "bit.txt.lz",   "bit.txt.xz", "kat.txt",
+                                "kat.txt.gz",  "kat.txt.lzma", "tpb.csv",    "tpb.csv.zst"};
         for (const QString& name : dumps + QStringList{"config.ini", "notes.doc"}) {
             QFile file(name);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -236,6 +317,22 @@ private slots:
         QCOMPARE(tarnwick::showToolkitFileDialog(nullptr, QDir::current().filePath(QStringLiteral("openFileDialog1"))),
                  std::nullopt);
         QCOMPARE(listed, dumps);
+    }
+
+    // The chooser opens in the folder of the dump a box names.
+    void toolkitChooserOpensInTheDumpsFolder() {
+        ConfigFolder folder;
+        QVERIFY(QDir().mkpath(QStringLiteral("dumps/old")));
+        const QString dump = QDir::current().absoluteFilePath(QStringLiteral("dumps/old/kat.txt"));
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            opened = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        QCOMPARE(tarnwick::showToolkitFileDialog(nullptr, dump), std::nullopt);
+        QCOMPARE(opened, QFileInfo(dump).absolutePath());
     }
 
     // The chooser opens wide enough that its columns can be read: sizes, types and dates whole, and
@@ -330,6 +427,14 @@ private slots:
                                    << "Browse ...";
         QTest::newRow("BITDlgBtn") << "BITDlgBtn"
                                    << "Browse ...";
+        QTest::newRow("MagnetNameChkBox") << "MagnetNameChkBox"
+                                          << "Put the torrent's name in its magnet link";
+        QTest::newRow("label4") << "label4"
+                                << "Trackers added to every magnet link, one a line:";
+        QTest::newRow("label5") << "label5"
+                                << "With its name and trackers in the link, a torrent program shows the name at once "
+                                   "and finds peers without waiting for the DHT. Addresses start with udp://, "
+                                   "http://, https:// or wss://.";
     }
     void windowAndControls() {
         QFETCH(QString, name);
@@ -343,13 +448,19 @@ private slots:
         QVERIFY(control);
         QCOMPARE(control->property("text").toString(), text);
         QVERIFY(form->rect().contains(control->geometry()));
-        if (auto* label = qobject_cast<QLabel*>(control)) QVERIFY(label->width() >= label->sizeHint().width());
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            if (label->wordWrap())
+                QVERIFY(label->height() >= label->heightForWidth(label->width()));
+            else
+                QVERIFY(label->width() >= label->sizeHint().width());
+        }
     }
 
     void focusMovesThroughTheRows() {
         ConfigFolder folder;
         auto form = openForm();
-        const QStringList order{"KATMagTxtBox", "KATDlgBtn", "TPBMagTxtBox", "TBPDlgBtn", "BITMagTxtBox", "BITDlgBtn"};
+        const QStringList order{"KATMagTxtBox", "KATDlgBtn", "TPBMagTxtBox",     "TBPDlgBtn",
+                                "BITMagTxtBox", "BITDlgBtn", "MagnetNameChkBox", "TrackersTxtBox"};
         QWidget* widget = form->findChild<QWidget*>(order.first());
         for (const QString& next : order.mid(1)) {
             do widget = widget->nextInFocusChain();

@@ -19,34 +19,50 @@ struct KeyCase {
     Source source;
     std::string line;
     HitKey key;
-    double value;  // NaN: no value
+    KeyValue value;
 };
 
 TEST(EngineHitFacts, KeysAreReadAsThePageReadsTheFields) {
-    const double none = std::nan("");
+    const KeyValue none;
+    const auto whole = [](std::int64_t v) { return KeyValue::whole(v); };
+    const auto decimal = [](double v) { return KeyValue::decimal(v); };
     // KAT: hash|title|category|url|torrent|size|-|files|seeds|peers|date|verified|
     const std::string kat = "H|T|Movies|u|t| 1.5e3MB|x|0012|+7|-3|1345699538z|1|";
     const std::vector<KeyCase> cases = {
-        {Source::KAT, kat, HitKey::Size, 1500},
-        {Source::KAT, kat, HitKey::Files, 12},
-        {Source::KAT, kat, HitKey::Seeds, 7},
-        {Source::KAT, kat, HitKey::Peers, -3},
-        {Source::KAT, kat, HitKey::Date, 1345699538},
-        {Source::KAT, "H|T|M|u|t|.5|x|abc||99999999999999999999|zz|1|", HitKey::Size, 0.5},
+        {Source::KAT, kat, HitKey::Size, decimal(1500)},
+        {Source::KAT, kat, HitKey::Files, whole(12)},
+        {Source::KAT, kat, HitKey::Seeds, whole(7)},
+        {Source::KAT, kat, HitKey::Peers, whole(-3)},
+        {Source::KAT, kat, HitKey::Date, whole(1345699538)},
+        {Source::KAT, "H|T|M|u|t|.5|x|abc||99999999999999999999|zz|1|", HitKey::Size, decimal(0.5)},
         {Source::KAT, "H|T|M|u|t|.5|x|abc||99999999999999999999|zz|1|", HitKey::Files, none},
         {Source::KAT, "H|T|M|u|t|.5|x|abc||99999999999999999999|zz|1|", HitKey::Seeds, none},
         {Source::KAT, "H|T|M|u|t|.5|x|abc||99999999999999999999|zz|1|", HitKey::Peers, none},
         {Source::KAT, "H|T|M|u|t|.5|x|abc||99999999999999999999|zz|1|", HitKey::Date, none},
+        {Source::KAT, "H|T|M|u|t|1|x|1|9223372036854775807|-9223372036854775808|9223372036854775808|", HitKey::Seeds,
+         whole(INT64_MAX)},
+        {Source::KAT, "H|T|M|u|t|1|x|1|9223372036854775807|-9223372036854775808|9223372036854775808|", HitKey::Peers,
+         whole(INT64_MIN)},
+        {Source::KAT, "H|T|M|u|t|1|x|1|9223372036854775807|-9223372036854775808|9223372036854775808|", HitKey::Date,
+         none},
         {Source::KAT, "H|T|M|u|t|inf|x|0x10|", HitKey::Size, none},
-        {Source::KAT, "H|T|M|u|t|inf|x|0x10|", HitKey::Files, 0},
+        {Source::KAT, "H|T|M|u|t|inf|x|0x10|", HitKey::Files, whole(0)},
         // TPB: id,title,size,files,category,subcategory,uploader,hash,added,seeders (never stored)
-        {Source::TPB, "1,T,1189514494,3,Video,Movies,u,H,2014-01-19 19:01:10,5", HitKey::Date, 1390158070},
-        {Source::TPB, "1,T,1189514494,3,Video,Movies,u,H,2014-01-19 19:01:10,5", HitKey::Size, 1189514494},
-        {Source::TPB, "1,T,1189514494,3,Video,Movies,u,H,2014-01-19 19:01:10,5", HitKey::Files, 3},
+        {Source::TPB, "1,T,1189514494,3,Video,Movies,u,H,2014-01-19 19:01:10,5", HitKey::Date, whole(1390158070)},
+        {Source::TPB, "1,T,1189514494,3,Video,Movies,u,H,2014-01-19 19:01:10,5", HitKey::Size, decimal(1189514494)},
+        {Source::TPB, "1,T,1189514494,3,Video,Movies,u,H,2014-01-19 19:01:10,5", HitKey::Files, whole(3)},
         {Source::TPB, "1,T,1189514494,3,Video,Movies,u,H,2014-01-19 19:01:10,5", HitKey::Seeds, none},
-        {Source::TPB, "1,T,1,3,V,M,u,H,2000-02-29,", HitKey::Date, 951782400},
-        {Source::TPB, "1,T,1,3,V,M,u,H,1969-12-31 nonsense,", HitKey::Date, -86400},
+        {Source::TPB, "1,T,1,3,V,M,u,H,2000-02-29,", HitKey::Date, whole(951782400)},
+        {Source::TPB, "1,T,1,3,V,M,u,H,1969-12-31 nonsense,", HitKey::Date, whole(-86400)},
         {Source::TPB, "1,T,1,3,V,M,u,H,2014-13-01,", HitKey::Date, none},
+        {Source::TPB, "1,T,1,3,V,M,u,H,2012-02-29 23:59:59,", HitKey::Date, whole(1330559999)},
+        {Source::TPB, "1,T,1,3,V,M,u,H,2014-02-30 10:00:00,", HitKey::Date, none},
+        {Source::TPB, "1,T,1,3,V,M,u,H,1900-02-29,", HitKey::Date, none},
+        {Source::TPB, "1,T,1,3,V,M,u,H,2014-04-31,", HitKey::Date, none},
+        {Source::TPB, "1,T,1,3,V,M,u,H,2014-01-00,", HitKey::Date, none},
+        {Source::TPB, "1,T,1,3,V,M,u,H,2014-01-19 25:61:99,", HitKey::Date, none},
+        {Source::TPB, "1,T,1,3,V,M,u,H,2014-01-19 24:00:00,", HitKey::Date, none},
+        {Source::TPB, "1,T,1,3,V,M,u,H,2014-01-19 23:60:00,", HitKey::Date, none},
         {Source::TPB, "1,T,1,3,V,M,u,H,14-01-19,", HitKey::Date, none},
         {Source::TPB, "1,T,1,3,V,M,u,H,2014/01/19,", HitKey::Date, none},
         {Source::BIT, "H|T|Video Movies|http://x|", HitKey::Size, none},
@@ -57,11 +73,8 @@ TEST(EngineHitFacts, KeysAreReadAsThePageReadsTheFields) {
         splitLine(c.source, c.line, record);
         const HitKeys keys = readHitKeys(sourceFormat(c.source), record);
         const std::string what = c.line + " key " + std::to_string(static_cast<int>(c.key));
-        if (std::isnan(c.value)) {
-            EXPECT_FALSE(keys.has(c.key)) << what << " gave " << keys[c.key];
-        } else {
-            EXPECT_EQ(keys[c.key], c.value) << what;
-        }
+        EXPECT_EQ(keys[c.key], c.value) << what;
+        EXPECT_EQ(keys[c.key].isWhole(), c.value.isWhole()) << what;
     }
 }
 
@@ -71,7 +84,7 @@ public:
     struct Seen {
         std::int64_t lineStart;
         int score;
-        double seeds;
+        KeyValue seeds;
         std::string bytes;
     };
     bool page(PageParts parts, PageEnd) override {
@@ -132,7 +145,7 @@ TEST(EngineHitFacts, PagesKeepEachHitsFacts) {
                 const int i = order[k];
                 EXPECT_EQ(hit.lineStart, starts[static_cast<std::size_t>(i)]) << chunk << " hit " << k;
                 EXPECT_EQ(hit.score, i % 3 == 0 ? 2 : 1) << chunk << " hit " << k;
-                EXPECT_EQ(hit.seeds, i * 7) << chunk << " hit " << k;
+                EXPECT_EQ(hit.seeds, KeyValue::whole(i * 7)) << chunk << " hit " << k;
                 EXPECT_TRUE(hit.bytes.starts_with("<p><a href='magnet:?xt=urn:btih:H" + std::to_string(i) + "'>"))
                     << hit.bytes;
                 EXPECT_TRUE(hit.bytes.ends_with("</p><hr />")) << hit.bytes;

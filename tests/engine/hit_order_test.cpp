@@ -53,39 +53,52 @@ DumpRecord katRecord(const std::string& size, const std::string& seeds, const st
     return record;
 }
 
-HitRank rank(std::optional<double> value, int score, std::int64_t offset) {
+// A filter of limits as the tool and the window type them.
+HitFilter filterOf(std::initializer_list<std::pair<Limit, std::string>> texts) {
+    LimitTexts typed;
+    for (const auto& [limit, text] : texts) typed[static_cast<std::size_t>(limit)] = text;
+    HitFilter filter;
+    const std::optional<LimitProblem> problem = readLimits(typed, filter);
+    EXPECT_EQ(problem, std::nullopt) << problem->message;
+    return filter;
+}
+
+HitRank rank(KeyValue value, int score, std::int64_t offset) {
     HitRank r;
-    if (value) r.value = *value;
+    r.value = value;
     r.score = score;
     r.offset = offset;
     return r;
 }
 
 TEST(EngineOrderValues, RanksMissingLastThenScoreThenFileOrder) {
+    const auto five = KeyValue::whole(5);
+    const auto seven = KeyValue::whole(7);
+    const KeyValue none;
     for (const bool ascending : {false, true}) {
-        EXPECT_TRUE(ranksBefore(rank(5, 1, 9), rank(std::nullopt, 3, 0), ascending));
-        EXPECT_FALSE(ranksBefore(rank(std::nullopt, 3, 0), rank(5, 1, 9), ascending));
-        EXPECT_TRUE(ranksBefore(rank(5, 2, 9), rank(5, 1, 0), ascending));
-        EXPECT_TRUE(ranksBefore(rank(5, 1, 0), rank(5, 1, 9), ascending));
-        EXPECT_TRUE(ranksBefore(rank(std::nullopt, 2, 9), rank(std::nullopt, 1, 0), ascending));
+        EXPECT_TRUE(ranksBefore(rank(five, 1, 9), rank(none, 3, 0), ascending));
+        EXPECT_FALSE(ranksBefore(rank(none, 3, 0), rank(five, 1, 9), ascending));
+        EXPECT_TRUE(ranksBefore(rank(five, 2, 9), rank(five, 1, 0), ascending));
+        EXPECT_TRUE(ranksBefore(rank(five, 1, 0), rank(five, 1, 9), ascending));
+        EXPECT_TRUE(ranksBefore(rank(none, 2, 9), rank(none, 1, 0), ascending));
         // The measure the gate prunes by never goes against the order.
-        EXPECT_GE(keyMeasure(rank(5, 1, 0), ascending), keyMeasure(rank(std::nullopt, 1, 0), ascending));
+        EXPECT_GE(keyMeasure(rank(five, 1, 0), ascending), keyMeasure(rank(none, 1, 0), ascending));
     }
-    EXPECT_TRUE(ranksBefore(rank(7, 1, 5), rank(5, 3, 0), false));
-    EXPECT_TRUE(ranksBefore(rank(5, 1, 5), rank(7, 3, 0), true));
+    EXPECT_TRUE(ranksBefore(rank(seven, 1, 5), rank(five, 3, 0), false));
+    EXPECT_TRUE(ranksBefore(rank(five, 1, 5), rank(seven, 3, 0), true));
 }
 
 TEST(EngineOrderValues, CursorTextRoundTripsAndRefusesDamage) {
     SortCursor cursor{SortOrder{SortKey::Size, true}, 0x0123456789abcdefULL, std::nullopt};
     EXPECT_EQ(cursorText(cursor), "size:asc:0123456789abcdef:start");
     EXPECT_EQ(parseCursor(cursorText(cursor)), cursor);
-    HitRank last = rank(-42, 3, 123456789);
+    HitRank last = rank(KeyValue::decimal(-42), 3, 123456789);
     cursor.last = last;
     EXPECT_EQ(parseCursor(cursorText(cursor)), cursor);
-    last.value = 0.1 + 0.2;
+    last.value = KeyValue::decimal(0.1 + 0.2);
     cursor.last = last;
-    EXPECT_EQ(parseCursor(cursorText(cursor))->last->value, 0.1 + 0.2);
-    last.value = std::nan("");
+    EXPECT_EQ(parseCursor(cursorText(cursor))->last->value.approximate(), 0.1 + 0.2);
+    last.value = KeyValue();
     cursor.last = last;
     EXPECT_EQ(cursorText(cursor), "size:asc:0123456789abcdef:-:3:123456789");
     EXPECT_EQ(parseCursor(cursorText(cursor)), cursor);
@@ -93,17 +106,60 @@ TEST(EngineOrderValues, CursorTextRoundTripsAndRefusesDamage) {
                             "seeds:desc:0123456789abcdef:d5:1", "seeds:desc:0123456789abcdef:d5:0:7",
                             "seeds:desc:0123456789abcdef:d5:1:-7", "seeds:desc:0123456789abcdef:x5:1:7",
                             "seeds:desc:0123456789abcdef:dinf:1:7", "seeds:desc:0123456789abcdef:d:1:7",
-                            "seeds:desc:0123456789abcdef:d5:1:7:8", "seeds:desc:0123456789abcdeg:start"})
+                            "seeds:desc:0123456789abcdef:d5:1:7:8", "seeds:desc:0123456789abcdeg:start",
+                            "seeds:desc:0123456789abcdef:d0.5:1:7", "seeds:desc:0123456789abcdef:d1e+19:1:7",
+                            "seeds:desc:0123456789abcdef:d9223372036854775808:1:7"})
         EXPECT_EQ(parseCursor(bad), std::nullopt) << bad;
 }
 
+// Seeds, peers, files and dates are whole numbers over 64 bits: two that a double cannot tell apart
+// still rank, filter and page apart. Cursors keep the text they had for values a double holds.
+TEST(EngineOrderValues, WholeKeysAreExactOverSixtyFourBits) {
+    struct Pair {
+        std::int64_t less;
+        std::int64_t more;
+        const char* moreText;  // the cursor's value of `more`
+    };
+    for (const Pair& p : std::vector<Pair>{{9007199254740992, 9007199254740993, "d9007199254740993"},
+                                           {INT64_MAX - 1, INT64_MAX, "d9223372036854775807"},
+                                           {INT64_MIN, INT64_MIN + 1, "d-9223372036854775807"},
+                                           {99999, 100000, "d1e+05"},
+                                           {-1, 0, "d0"}}) {
+        const std::string what = std::to_string(p.less) + " < " + std::to_string(p.more);
+        const HitRank less = rank(KeyValue::whole(p.less), 1, 0);
+        const HitRank more = rank(KeyValue::whole(p.more), 1, 9);
+        EXPECT_TRUE(ranksBefore(more, less, false)) << what;
+        EXPECT_TRUE(ranksBefore(less, more, true)) << what;
+        EXPECT_GT(keyMeasure(more, false), keyMeasure(less, false)) << what;
+        EXPECT_GT(keyMeasure(less, true), keyMeasure(more, true)) << what;
+
+        HitFilter filter;
+        filter.set(Limit::MinSeeds, LimitValue{KeyValue::whole(p.more), {}});
+        EXPECT_TRUE(passesFilter(Source::KAT, filter, katRecord("1", std::to_string(p.more), "1"))) << what;
+        EXPECT_FALSE(passesFilter(Source::KAT, filter, katRecord("1", std::to_string(p.less), "1"))) << what;
+        if (p.more >= 0) {
+            EXPECT_EQ(parseCountLimit(std::to_string(p.more)), p.more) << what;
+        }
+
+        SortCursor cursor{SortOrder{SortKey::Seeds, true}, 1, more};
+        EXPECT_EQ(cursorText(cursor), std::string("seeds:asc:0000000000000001:") + p.moreText + ":1:9");
+        const std::optional<SortCursor> back = parseCursor(cursorText(cursor));
+        ASSERT_TRUE(back) << what;
+        EXPECT_EQ(back->last->value, KeyValue::whole(p.more)) << what;
+        EXPECT_TRUE(back->last->value.isWhole()) << what;
+    }
+    EXPECT_EQ(parseCountLimit("9223372036854775808"), std::nullopt);
+    // A value beyond 64 bits holds no number: it fails a limit and ranks after every number.
+    const HitFilter any = filterOf({{Limit::MinSeeds, "0"}});
+    EXPECT_FALSE(passesFilter(Source::KAT, any, katRecord("1", "9223372036854775808", "1")));
+}
+
 TEST(EngineOrderValues, FiltersByTheShownValues) {
-    HitFilter filter;
-    filter.minSize = 1024;
-    filter.maxSize = 2048;
-    filter.minSeeds = 5;
-    filter.since = "2010-01-01";
-    filter.until = "2010-01-31";
+    HitFilter filter = filterOf({{Limit::MinSize, "1024"},
+                                 {Limit::MaxSize, "2K"},
+                                 {Limit::MinSeeds, "5"},
+                                 {Limit::Since, "2010-01-01"},
+                                 {Limit::Until, "2010-01-31"}});
     // 1262347200 is 2010-01-01 12:00 UTC.
     EXPECT_TRUE(passesFilter(Source::KAT, filter, katRecord("1024", "5", "1262347200")));
     EXPECT_TRUE(passesFilter(Source::KAT, filter, katRecord(" 2048.0x", "+9", "1264939200")));
@@ -112,16 +168,14 @@ TEST(EngineOrderValues, FiltersByTheShownValues) {
                                 katRecord("1024", "", "1262347200"), katRecord("1024", "5", "1262260800"),
                                 katRecord("1024", "5", "soon"), katRecord("1024", "5", "1265025600")})
         EXPECT_FALSE(passesFilter(Source::KAT, filter, r)) << r.slots[5] << "|" << r.slots[8] << "|" << r.slots[10];
-    HitFilter verified;
-    verified.verifiedOnly = true;
+    const HitFilter verified = filterOf({{Limit::Verified, "1"}});
     DumpRecord record = katRecord("1", "1", "1");
     record.slots[11] = "1 ";
     EXPECT_FALSE(passesFilter(Source::KAT, verified, record));
     record.slots[11] = "1";
     EXPECT_TRUE(passesFilter(Source::KAT, verified, record));
 
-    HitFilter days;
-    days.since = "2014-01-19";
+    const HitFilter days = filterOf({{Limit::Since, "2014-01-19"}});
     DumpRecord tpb;
     tpb.slots[8] = "2014-01-19 00:00:00";
     EXPECT_TRUE(passesFilter(Source::TPB, days, tpb));
@@ -129,10 +183,10 @@ TEST(EngineOrderValues, FiltersByTheShownValues) {
     EXPECT_FALSE(passesFilter(Source::TPB, days, tpb));
 
     EXPECT_NE(filterProblem(Source::TPB, filter), std::nullopt);
-    filter.minSeeds.reset();
+    filter.clear(Limit::MinSeeds);
     EXPECT_EQ(filterProblem(Source::TPB, filter), std::nullopt);
     EXPECT_NE(filterProblem(Source::BIT, days), std::nullopt);
-    filter.minSize = 4096;
+    filter.set(Limit::MinSize, LimitValue{KeyValue::decimal(4096), {}});
     EXPECT_NE(filterProblem(Source::KAT, filter), std::nullopt);
 }
 

@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/growth.h"
 
 using namespace std::string_literals;
 
@@ -209,18 +210,21 @@ TEST(EngineQuery, ScoreTitleEqualsWrappingTheBuiltString) {
 
 // The markers a title holds already do not make each further term slower.
 TEST(EngineQuery, ManyRepeatsOfATermHighlightInLinearTime) {
-    std::string query;
-    for (int i = 0; i < 8000; ++i) query += i % 2000 == 1999 ? "beta " : "alpha ";
-    const tarnwick::QueryTerms terms = tarnwick::parseQueryTerms(query);
-    std::string highlighted;
-    tarnwick::MarkupMask mask;
-    const auto start = std::chrono::steady_clock::now();
-    for (int title = 0; title < 20; ++title) {
-        ASSERT_EQ(tarnwick::scoreTitle("Alpha and beta, alpha again: alpha", terms, false, highlighted, mask), 8000);
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 2.0);
-    EXPECT_EQ(highlighted.size(), 34 + 7 * (3 * 7996 + 4));
+    const auto highlight = [](std::size_t repeats) {
+        std::string query;
+        for (std::size_t i = 0; i < repeats; ++i) query += i % 2000 == 1999 ? "beta " : "alpha ";
+        const tarnwick::QueryTerms terms = tarnwick::parseQueryTerms(query);
+        std::string highlighted;
+        tarnwick::MarkupMask mask;
+        for (int title = 0; title < 5; ++title) {
+            ASSERT_EQ(tarnwick::scoreTitle("Alpha and beta, alpha again: alpha", terms, false, highlighted, mask),
+                      static_cast<int>(repeats));
+        }
+        // Three markers for each "alpha", one for each "beta".
+        const std::size_t betas = repeats / 2000;
+        EXPECT_EQ(highlighted.size(), 34 + 7 * (3 * (repeats - betas) + betas));
+    };
+    EXPECT_LT(tarnwick::support::growthOfSixteenTimes(2000, highlight), 100.0);
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST(EngineRender, Fragments) {
                   1)
             << c.name;
         std::string bucket = "earlier|";
-        tarnwick::renderFragment(c.source, record, highlighted, mask, "https://cache.test", bucket);
+        tarnwick::renderFragment(c.source, record, highlighted, mask, "https://cache.test", {}, bucket);
         EXPECT_EQ(bucket, "earlier|" + c.fragment) << c.name;
     }
 }
@@ -112,7 +112,8 @@ TEST(EngineRender, CacheAddressIsEscaped) {
         record.slots[0] = record.slots[7] = "H";
         record.slots[1] = "Title";
         std::string bucket;
-        tarnwick::renderFragment(source, record, record.slots[1], {}, "https://x'><script>alert(1)</script>&", bucket);
+        tarnwick::renderFragment(source, record, record.slots[1], {}, "https://x'><script>alert(1)</script>&", {},
+                                 bucket);
         EXPECT_NE(
             bucket.find("<a href='https://x&apos;&gt;&lt;script&gt;alert(1)&lt;/script&gt;&amp;/torrent/H.torrent'>"),
             std::string::npos)
@@ -127,7 +128,7 @@ TEST(EngineRender, BitCategoryIsWrittenWithDashes) {
     record.slots[1] = "Title";
     record.slots[2] = "Video  Movies <HD> ";
     std::string bucket;
-    tarnwick::renderFragment(Source::BIT, record, "<b>Title</b>", {}, "https://c.test", bucket);
+    tarnwick::renderFragment(Source::BIT, record, "<b>Title</b>", {}, "https://c.test", {}, bucket);
     EXPECT_NE(bucket.find("type: Video -  - Movies - &lt;HD&gt; -  | "), std::string::npos) << bucket;
     // Without a mask every title byte is the title's own text.
     EXPECT_NE(bucket.find("'>&lt;b&gt;Title&lt;/b&gt;</a>"), std::string::npos) << bucket;

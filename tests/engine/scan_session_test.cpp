@@ -92,12 +92,15 @@ TEST_F(ScanSessionTest, MoreContinuesTheCompressedRunWithTheSamePages) {
     auto state = std::make_shared<SearchState>();
     ScanSession session;
     std::vector<Page> pages;
+    EXPECT_FALSE(session.waiting());
     for (bool resume = false;; resume = true) {
         reset(*state, resume);
         pages.push_back(pageOf(session.nextPage("matrix", inputs, state), *state));
         if (!resume) {
             ASSERT_EQ(::unlink(inputs.dumpPath.c_str()), 0);
         }
+        // A page at the limit keeps the run waiting; the last one ends it.
+        EXPECT_EQ(session.waiting(), bool(state->autoStopped));
         if (!state->autoStopped) break;
     }
     EXPECT_EQ(pages, expected);

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/text_utils.h"
+#include "tests/support/growth.h"
 
 namespace tarnwick {
 namespace {
@@ -67,16 +67,20 @@ TEST(FastNeedleSearch, FindsTheFirstOccurrenceOfAnyNeedle) {
 
 // Setting up many needles, most of them repeated in other letter cases, costs time in proportion.
 TEST(FastNeedleSearch, ManyNeedlesSetUpInLinearTime) {
+    constexpr std::size_t kFew = 4000;
     std::vector<std::string> needles;
-    for (int i = 0; i < 60000; ++i) needles.push_back((i % 3 == 0 ? "T" : "t") + std::to_string(i / 2) + "x");
-    const auto start = std::chrono::steady_clock::now();
-    const NeedleSet folded(needles, false);
-    const NeedleSet exact(needles, true);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 3.0);
-    const std::string hay = "..T29999X..";
-    EXPECT_EQ(folded.find(hay.data(), 0, hay.size()), 2u);
-    EXPECT_EQ(exact.find(hay.data(), 0, hay.size()), hay.size());
+    for (std::size_t i = 0; i < 16 * kFew; ++i)
+        needles.push_back((i % 3 == 0 ? "T" : "t") + std::to_string(i / 2) + "x");
+    const std::vector<std::string> few(needles.begin(), needles.begin() + kFew);
+    const auto setUp = [&](std::size_t count) {
+        const std::vector<std::string>& some = count == kFew ? few : needles;
+        const NeedleSet folded(some, false);
+        const NeedleSet exact(some, true);
+        const std::string hay = "..T" + std::to_string(count / 2 - 1) + "X..";
+        EXPECT_EQ(folded.find(hay.data(), 0, hay.size()), 2u);
+        EXPECT_EQ(exact.find(hay.data(), 0, hay.size()), hay.size());
+    };
+    EXPECT_LT(support::growthOfSixteenTimes(kFew, setUp), 100.0);
 }
 
 TEST(FastNeedleSearch, StaysInsideTheGivenRange) {

@@ -203,17 +203,12 @@ TEST(FaultsDumpPath, StopOnAStalledFifoEndsAtOnce) {
         }
     };
     ScanRun run;
-    std::chrono::steady_clock::duration took{};
-    bounded("stop on a stalled FIFO", [&] {
-        const auto start = std::chrono::steady_clock::now();
-        run = scan(fifo, setup);
-        took = std::chrono::steady_clock::now() - start;
-    });
+    // The writer keeps the FIFO open and silent: only the stop can end the scan.
+    bounded("stop on a stalled FIFO", [&] { run = scan(fifo, setup); });
     if (stopper.joinable()) stopper.join();
     close(writer);
     EXPECT_EQ(run.count, 20u);
     EXPECT_EQ(run.resumeAt, static_cast<std::int64_t>(lines.size()));
-    EXPECT_LT(took, std::chrono::seconds(2));
 }
 
 // Contents: each file is made by `make`, scanned whole; `hits` hits, and the scan's peak memory

@@ -116,8 +116,9 @@ TEST_F(FaultsWindow, HundredSearchesInARow) {
     const std::vector<SearchStep> steps = {
         {"matrix", {"Search for: matrix?"}, "Finished: 40 results", "SEARCH"},
         {"zzz qqq", {"Search for: zzz qqq?"}, "Finished: 0 results", "SEARCH"},
-        {"ab", {"Search for: ab?", "Invalid search query!"}, "Finished: 0 results", "SEARCH"},
-        {"   ", {"The search box is empty!"}, "Finished: 0 results", "SEARCH"},
+        // An invalid query searches nothing; the empty box that follows changes nothing.
+        {"ab", {"Search for: ab?", "Invalid search query!"}, "Idle", "SEARCH"},
+        {"   ", {"The search box is empty!"}, "Idle", "SEARCH"},
         {"\"part 1\" ~\"part 10\"", {"Search for: \"part 1\" ~\"part 10\"?"}, "Finished: 10 results", "SEARCH"},
     };
     for (int round = 0; round < 100; ++round) {
@@ -207,7 +208,8 @@ TEST_F(FaultsWindow, ClosedAndDestroyedDuringAScan) {
     // The scan goes on with the state it co-owns and must not touch the destroyed window.
     form_.reset();
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitMs)) << "abandoned scan hangs";
-    QTest::qWait(50);  // a completion queued to the destroyed window must be dropped
+    // Every completion the scan queued is delivered now: one for the destroyed window must be dropped.
+    QCoreApplication::sendPostedEvents();
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());

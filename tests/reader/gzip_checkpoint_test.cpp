@@ -43,6 +43,11 @@ DumpIdentity identify(const std::string& path) {
     return dump.value_or(DumpIdentity{});
 }
 
+// The entry `cache` trusts for the file at `path` as it is now.
+std::optional<GzipIndex> loadEntry(const CheckpointCache& cache, const std::string& path) {
+    return cache.load(identify(path), openRead(path).get());
+}
+
 // Reads `path` whole through a recording reader; returns what it gave.
 std::string recordingRead(const std::string& path, const CheckpointCache& cache, std::int64_t spacing = kSpacing,
                           std::size_t cap = kCap) {
@@ -99,14 +104,14 @@ TEST_F(GzipCheckpoints, PiecesFromEveryCheckpointGiveThePlainBytes) {
         SCOPED_TRACE(c.name);
         const std::string path = dir_.file(c.name);
         ASSERT_TRUE(recordingRead(path, cache) == c.expected);
-        const std::optional<GzipIndex> index = cache.load(identify(path));
+        const std::optional<GzipIndex> index = loadEntry(cache, path);
         ASSERT_TRUE(index);
         EXPECT_GE(index->points.size(), c.minimumPoints);
         EXPECT_EQ(index->dataEnd, static_cast<std::int64_t>(c.expected.size()));
         EXPECT_TRUE(inflatePieces(path, *index) == c.expected);
     }
     // The three members each start a piece, the empty one too.
-    const GzipIndex multi = *cache.load(identify(dir_.file("multi.gz")));
+    const GzipIndex multi = *loadEntry(cache, dir_.file("multi.gz"));
     std::vector<std::int64_t> starts;
     for (const GzipCheckpoint& point : multi.points)
         if (point.memberStart) starts.push_back(point.output);
@@ -127,7 +132,7 @@ TEST_F(GzipCheckpoints, CheckpointsLieJustBeforeMultiplesOfTheSpacing) {
         SCOPED_TRACE(name);
         const std::string path = dir_.file(name);
         ASSERT_TRUE(recordingRead(path, cache, kWide) == plain);
-        const GzipIndex index = *cache.load(identify(path));
+        const GzipIndex index = *loadEntry(cache, path);
         std::size_t before = 0;
         std::vector<std::int64_t> multiples;
         for (const GzipCheckpoint& point : index.points) {
@@ -149,7 +154,7 @@ TEST_F(GzipCheckpoints, WindowsStayWithinTheCapAndStillFit) {
     const CheckpointCache cache(cacheFolder_);
     constexpr std::size_t kSmallCap = 40'000;
     ASSERT_TRUE(recordingRead(dir_.file("d.gz"), cache, 16 * 1024, kSmallCap) == plain);
-    const std::optional<GzipIndex> index = cache.load(identify(dir_.file("d.gz")));
+    const std::optional<GzipIndex> index = loadEntry(cache, dir_.file("d.gz"));
     ASSERT_TRUE(index);
     EXPECT_LE(index->storedSize(), kSmallCap);
     EXPECT_GE(index->points.size(), 2u);
@@ -164,9 +169,10 @@ TEST_F(GzipCheckpoints, ADamagedOrForeignEntryIsNeverTrusted) {
     const CheckpointCache cache(cacheFolder_);
     recordingRead(path, cache);
     const DumpIdentity dump = identify(path);
+    const FileDescriptor fd = openRead(path);
     const std::string entry = cache.entryPath(dump);
     const std::string good = readFile(entry);
-    ASSERT_TRUE(cache.load(dump));
+    ASSERT_TRUE(cache.load(dump, fd.get()));
 
     // A byte changed anywhere (magic, version, key, a point, a window, the checksum), cut short,
     // grown, empty.
@@ -183,10 +189,10 @@ TEST_F(GzipCheckpoints, ADamagedOrForeignEntryIsNeverTrusted) {
     bad.push_back("");
     for (std::size_t i = 0; i < bad.size(); ++i) {
         writeFile(entry, bad[i]);
-        EXPECT_FALSE(cache.load(dump)) << "variant " << i;
+        EXPECT_FALSE(cache.load(dump, fd.get())) << "variant " << i;
     }
     writeFile(entry, good);
-    ASSERT_TRUE(cache.load(dump));
+    ASSERT_TRUE(cache.load(dump, fd.get()));
 
     // The same file after a rewrite in place: same size, same time, other bytes.
     struct stat before {};
@@ -199,11 +205,40 @@ TEST_F(GzipCheckpoints, ADamagedOrForeignEntryIsNeverTrusted) {
     const DumpIdentity rewritten = identify(path);
     EXPECT_EQ(rewritten.mtimeNs, dump.mtimeNs);
     EXPECT_EQ(cache.entryPath(rewritten), entry);
-    EXPECT_FALSE(cache.load(rewritten));
+    EXPECT_FALSE(cache.load(rewritten, fd.get()));
     // Another dump's entry under this one's name does not match either.
     DumpIdentity other = dump;
     other.path += ".other";
-    EXPECT_FALSE(cache.load(other));
+    EXPECT_FALSE(cache.load(other, fd.get()));
+}
+
+TEST_F(GzipCheckpoints, WhatIsNoRegularFileInTheEntrysPlaceIsPassedOverWithoutWaiting) {
+    writeFile(dir_.file("dump"), dumpText(300'000, 14));
+    run("cd " + dir_.path() + " && gzip -c dump > d.gz");
+    const std::string path = dir_.file("d.gz");
+    const CheckpointCache cache(cacheFolder_);
+    recordingRead(path, cache);
+    const std::string entry = cache.entryPath(identify(path));
+    writeFile(dir_.file("entry.copy"), readFile(entry));
+    ASSERT_EQ(::mkfifo(dir_.file("fifo").c_str(), 0600), 0);
+    // Each makes what stands in the entry's place; a FIFO opened for reading waits for a writer
+    // unless told not to.
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"a FIFO", "mkfifo " + entry},
+        {"a link to a FIFO", "ln -s " + dir_.file("fifo") + " " + entry},
+        {"a link to a device", "ln -s /dev/zero " + entry},
+        {"a link to a whole entry", "ln -s " + dir_.file("entry.copy") + " " + entry},
+        {"a folder", "mkdir " + entry},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove_all(entry);
+        run(make);
+        EXPECT_FALSE(loadEntry(cache, path));
+        // A folder stays (a rename cannot replace it); anything else gives way to a new entry.
+        EXPECT_TRUE(recordingRead(path, cache) == dumpText(300'000, 14));
+        EXPECT_EQ(loadEntry(cache, path).has_value(), std::string(what) != "a folder");
+    }
 }
 
 TEST_F(GzipCheckpoints, AFolderThatCannotBeWrittenKeepsNothing) {
@@ -213,13 +248,13 @@ TEST_F(GzipCheckpoints, AFolderThatCannotBeWrittenKeepsNothing) {
     for (const std::string& folder : {dir_.file("file"), dir_.file("file/sub"), std::string()}) {
         const CheckpointCache cache(folder);
         EXPECT_TRUE(recordingRead(dir_.file("d.gz"), cache) == dumpText(200'000, 13));
-        EXPECT_FALSE(cache.load(identify(dir_.file("d.gz"))));
+        EXPECT_FALSE(loadEntry(cache, dir_.file("d.gz")));
     }
     if (::geteuid() != 0) {
         ASSERT_EQ(::mkdir(cacheFolder_.c_str(), 0500), 0);
         const CheckpointCache cache(cacheFolder_);
         recordingRead(dir_.file("d.gz"), cache);
-        EXPECT_FALSE(cache.load(identify(dir_.file("d.gz"))));
+        EXPECT_FALSE(loadEntry(cache, dir_.file("d.gz")));
     }
 }
 
@@ -237,13 +272,13 @@ TEST_F(GzipCheckpoints, TheFolderCapDropsTheLeastRecentlyUsedFirst) {
     // The first one used again after the second was written.
     const struct timespec old[2] = {{1, 0}, {1, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, unbounded.entryPath(identify(dumps[1])).c_str(), old, 0), 0);
-    ASSERT_TRUE(unbounded.load(identify(dumps[0])));
+    ASSERT_TRUE(loadEntry(unbounded, dumps[0]));
     // Room for about two entries: writing the third drops the second.
     const CheckpointCache bounded(cacheFolder_, entrySize * 5 / 2);
     recordingRead(dumps[2], bounded);
-    EXPECT_TRUE(bounded.load(identify(dumps[0])));
-    EXPECT_FALSE(bounded.load(identify(dumps[1])));
-    EXPECT_TRUE(bounded.load(identify(dumps[2])));
+    EXPECT_TRUE(loadEntry(bounded, dumps[0]));
+    EXPECT_FALSE(loadEntry(bounded, dumps[1]));
+    EXPECT_TRUE(loadEntry(bounded, dumps[2]));
 }
 
 // The reader openDump makes for a gzip file with a cache folder: the first one notes checkpoints,
@@ -327,7 +362,7 @@ TEST_F(GzipCheckpointsOpened, LaterReadsAndSkipsGiveThePlainBytesOnAnyThreadCoun
             EXPECT_FALSE(fromAllCheckpoints(*first));
             ASSERT_TRUE(readAll(*first, 1 << 20) == plain);
         }
-        const GzipIndex index = *CheckpointCache(cacheFolder_).load(identify(path));
+        const GzipIndex index = *loadEntry(CheckpointCache(cacheFolder_), path);
         const std::int64_t size = static_cast<std::int64_t>(plain.size());
         const std::int64_t atPoint = index.points[index.points.size() / 2].output;
         for (const std::int64_t skip : {std::int64_t{0}, std::int64_t{1}, atPoint, atPoint - 1, std::int64_t{1'200'000},
@@ -393,7 +428,7 @@ TEST_F(GzipCheckpointsOpened, EveryWindowIsTheTextBeforeItsPoint) {
                 got.resize(reader->read(got.data(), got.size()));
                 ASSERT_TRUE(got == plain.substr(from, stop - from));
                 reader.reset();
-                const std::optional<GzipIndex> partial = CheckpointCache(cacheFolder_).load(identify(path));
+                const std::optional<GzipIndex> partial = loadEntry(CheckpointCache(cacheFolder_), path);
                 ASSERT_TRUE(partial && !partial->complete);
                 windowsFit(*partial);
                 from = stop;
@@ -412,7 +447,7 @@ TEST_F(GzipCheckpointsOpened, EveryWindowIsTheTextBeforeItsPoint) {
                 ASSERT_EQ(reader->damage(), "");
                 ASSERT_TRUE(got == plain.substr(from));
             }
-            const std::optional<GzipIndex> index = CheckpointCache(cacheFolder_).load(identify(path));
+            const std::optional<GzipIndex> index = loadEntry(CheckpointCache(cacheFolder_), path);
             ASSERT_TRUE(index);
             EXPECT_TRUE(index->complete);
             // igzip writes blocks longer than the lead: not every multiple gets its checkpoint.
@@ -440,13 +475,13 @@ TEST_F(GzipCheckpointsOpened, AReadThatStopsEarlyLeavesCheckpointsTheNextOneGoes
     };
     // Stopped inside the first member: what it noted is kept.
     readUpTo(0, 300'000);
-    const GzipIndex first = *cache.load(identify(path));
+    const GzipIndex first = *loadEntry(cache, path);
     EXPECT_FALSE(first.complete);
     EXPECT_GE(first.points.size(), 3u);
     EXPECT_LE(first.points.back().output, 300'000);
     // The next read goes on after the last checkpoint, noting more, and stops inside the second.
     readUpTo(0, 1'200'000);
-    const GzipIndex second = *cache.load(identify(path));
+    const GzipIndex second = *loadEntry(cache, path);
     EXPECT_FALSE(second.complete);
     // Also inside the first member, after the first read's last checkpoint.
     const auto inFirstMember = std::count_if(second.points.begin(), second.points.end(), [&](const GzipCheckpoint& p) {
@@ -462,7 +497,7 @@ TEST_F(GzipCheckpointsOpened, AReadThatStopsEarlyLeavesCheckpointsTheNextOneGoes
         EXPECT_EQ(reader->skip(1'100'000, nullptr), 1'100'000);
         EXPECT_TRUE(readAll(*reader, 200'000) == plain.substr(1'100'000));
     }
-    const GzipIndex whole = *cache.load(identify(path));
+    const GzipIndex whole = *loadEntry(cache, path);
     EXPECT_TRUE(whole.complete);
     EXPECT_EQ(whole.dataEnd, static_cast<std::int64_t>(plain.size()));
     for (const std::size_t skip : {std::size_t{0}, std::size_t{1'000'000}}) {
@@ -480,7 +515,7 @@ std::pair<std::string, std::string> readOnEveryThreadCount(GzipCheckpointsOpened
     std::pair<std::string, std::string> first;
     for (const unsigned threads : {0u, 1u, 3u, 8u}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
-        EXPECT_TRUE(cache.store(identify(path), index));
+        EXPECT_TRUE(cache.store(identify(path), openRead(path).get(), index));
         auto reader = test.open(path, threads);
         EXPECT_TRUE(reader->positional() && reader->compressed());
         // 0: through read(), as the plain examiner reads.
@@ -512,9 +547,10 @@ TEST_F(GzipCheckpointsOpened, DamageBehindTrustedCheckpointsEndsTheDataAfterTheB
     const std::string path = dir_.file("d.gz");
     ASSERT_TRUE(readAll(*open(path, 2), 1 << 20) == plain);
     const CheckpointCache cache(cacheFolder_);
-    const GzipIndex index = *cache.load(identify(path));
+    const GzipIndex index = *loadEntry(cache, path);
     const std::string good = readFile(path);
-    // The entry stays trusted although the bytes changed: only the inflate and the CRC can tell.
+    // Each entry is stored for the changed bytes, as when the file changes after its entry was
+    // checked: only the inflate and the CRC can tell.
     struct Case {
         const char* name;
         std::size_t at;
@@ -541,7 +577,7 @@ TEST_F(GzipCheckpointsOpened, DamageBehindTrustedCheckpointsEndsTheDataAfterTheB
         EXPECT_LE(got.size(), plain.size());
         EXPECT_TRUE(got.substr(0, intact) == plain.substr(0, intact));
         // Damage found through checkpoints drops them: the next read is one from the start.
-        EXPECT_FALSE(cache.load(identify(path)));
+        EXPECT_FALSE(loadEntry(cache, path));
     }
 
     // A window that inflates but is not the data's: the span it starts gives other bytes, which only
@@ -558,10 +594,65 @@ TEST_F(GzipCheckpointsOpened, DamageBehindTrustedCheckpointsEndsTheDataAfterTheB
     const auto at = static_cast<std::size_t>(wrong.points[k].output);
     EXPECT_TRUE(got.substr(0, at) == plain.substr(0, at));
     EXPECT_FALSE(got == plain);
-    EXPECT_FALSE(cache.load(identify(path)));
+    EXPECT_FALSE(loadEntry(cache, path));
 }
 
-TEST_F(GzipCheckpointsOpened, ADumpRewrittenInPlaceBehindItsCheckpointsNeverGivesTheOldBytes) {
+// Writes `bytes` over the file at `path` in place, keeping its times.
+void rewriteInPlace(const std::string& path, const std::string& bytes) {
+    struct stat times {};
+    ASSERT_EQ(::stat(path.c_str(), &times), 0);
+    writeFile(path, bytes);
+    const struct timespec kept[2] = {times.st_atim, times.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), kept, 0), 0);
+}
+
+TEST_F(GzipCheckpointsOpened, AnEntryIsTrustedOnlyWhileTheBytesItWasNotedFromStay) {
+    const std::string plain = dumpText(12'000'000, 15);
+    writeFile(dir_.file("dump"), plain);
+    run("cd " + dir_.path() + " && gzip -c dump > d.gz");
+    const std::string path = dir_.file("d.gz");
+    const std::string good = readFile(path);
+    const std::size_t megabyte = 1 << 20;
+    const DumpIdentity dump = identify(path);
+    const CheckpointCache cache(cacheFolder_);
+    // Changes between the first and the last megabyte, which size, time and identity do not see.
+    const auto flipped = [&](std::size_t at) {
+        EXPECT_GT(at, megabyte);
+        EXPECT_LT(at + megabyte, good.size());
+        std::string bytes = good;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+        return bytes;
+    };
+
+    ASSERT_TRUE(readAll(*open(path, 3), 1 << 20) == plain);
+    ASSERT_TRUE(loadEntry(cache, path) && loadEntry(cache, path)->complete);
+    // A stop while the bytes are checked gives nothing and keeps the entry.
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(cache.load(dump, openRead(path).get(), &stop));
+    EXPECT_TRUE(loadEntry(cache, path));
+    rewriteInPlace(path, flipped(good.size() / 2));
+    ASSERT_TRUE(identify(path) == dump);
+    EXPECT_FALSE(loadEntry(cache, path));
+    EXPECT_FALSE(std::filesystem::exists(cache.entryPath(dump))) << "an entry of other bytes is dropped";
+
+    // A read that stopped early noted checkpoints from the bytes before its last one only: a change
+    // after them leaves the entry trusted, one before does not.
+    rewriteInPlace(path, good);
+    {
+        auto reader = open(path, 3);
+        std::string part(4'000'000, '\0');
+        ASSERT_EQ(reader->read(part.data(), part.size()), part.size());
+    }
+    const std::optional<GzipIndex> partial = loadEntry(cache, path);
+    ASSERT_TRUE(partial && !partial->complete);
+    const auto noted = static_cast<std::size_t>(partial->compressedEnd);
+    rewriteInPlace(path, flipped((noted + good.size() - megabyte) / 2));
+    EXPECT_TRUE(loadEntry(cache, path) == partial);
+    rewriteInPlace(path, flipped((megabyte + noted) / 2));
+    EXPECT_FALSE(loadEntry(cache, path));
+}
+
+TEST_F(GzipCheckpointsOpened, ADumpRewrittenInPlaceBehindItsCheckpointsIsReadAsItIsNow) {
     // Three members; the middle one is written anew with other lines, padded by a file name in its
     // header to the same size, so that size, time and the first and last megabyte stay.
     const std::string a = dumpText(4'000'000, 50), b = dumpText(1'000'000, 51), c = dumpText(4'000'000, 52);
@@ -585,39 +676,27 @@ assert len(new) == len(old)
 open(sys.argv[5], "wb").write(member(a) + old + member(c))
 open(sys.argv[6], "wb").write(member(a) + new + member(c))
 )");
-    run("cd " + dir_.path() + " && python3 members.py a b changed c d.gz new.gz");
     const std::string path = dir_.file("d.gz");
-    ASSERT_TRUE(readAll(*open(path, 3), 1 << 20) == a + b + c);
-    const CheckpointCache cache(cacheFolder_);
-    const GzipIndex stale = *cache.load(identify(path));
-    const DumpIdentity before = identify(path);
-    struct stat times {};
-    ASSERT_EQ(::stat(path.c_str(), &times), 0);
-    writeFile(path, readFile(dir_.file("new.gz")));
-    const struct timespec kept[2] = {times.st_atim, times.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), kept, 0), 0);
-    ASSERT_TRUE(identify(path) == before);
-
     const std::string now = a + changed + c;
-    const auto [got, damage] = readOnEveryThreadCount(*this, cache, path, stale);
-    // Never the old middle: the new bytes, or the new bytes up to damage at the stale checkpoints.
-    if (damage.empty()) {
-        EXPECT_TRUE(got == now);
-    } else {
-        EXPECT_GE(got.size(), a.size());
-        EXPECT_TRUE(got.substr(0, a.size()) == a);
-        EXPECT_EQ(got.find(b.substr(b.size() / 2, 1000)), std::string::npos);
-        // The stale entry is gone: the next read notes the checkpoints anew, the one after reads from them.
-        EXPECT_FALSE(cache.load(identify(path)));
-        auto again = open(path, 3);
-        EXPECT_FALSE(again->positional());
-        EXPECT_TRUE(readAll(*again, 1 << 20) == now);
-        EXPECT_EQ(again->damage(), "");
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        std::filesystem::remove_all(cacheFolder_);
+        run("cd " + dir_.path() + " && python3 members.py a b changed c d.gz new.gz");
+        ASSERT_TRUE(readAll(*open(path, threads), 1 << 20) == a + b + c);
+        const DumpIdentity before = identify(path);
+        ASSERT_TRUE(loadEntry(CheckpointCache(cacheFolder_), path));
+        rewriteInPlace(path, readFile(dir_.file("new.gz")));
+        ASSERT_TRUE(identify(path) == before);
+        // Read from the start, noting the checkpoints anew; the next read goes by them.
+        for (const bool positional : {false, true}) {
+            auto reader = open(path, threads);
+            EXPECT_EQ(fromAllCheckpoints(*reader), positional);
+            const std::string got =
+                positional ? readAsWorkers(*reader, 0, threads, 100'000, 30'000) : readAll(*reader, 1 << 20);
+            EXPECT_TRUE(got == now);
+            EXPECT_EQ(reader->damage(), "");
+        }
     }
-    auto fresh = open(path, 3);
-    EXPECT_TRUE(fresh->positional());
-    EXPECT_TRUE(readAsWorkers(*fresh, 0, 3, 100'000, 30'000) == now);
-    EXPECT_EQ(fresh->damage(), "");
 }
 
 }  // namespace

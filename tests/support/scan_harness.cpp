@@ -23,7 +23,10 @@ public:
         parts.forEachHit([&](const PageHit& hit, std::string_view bytes) {
             facts += std::to_string(hit.facts.lineStart) + ' ' + std::to_string(hit.facts.score) + ' ' +
                      std::to_string(bytes.size());
-            for (const double key : hit.facts.keys.values) facts += ' ' + std::to_string(key);
+            for (const KeyValue& key : hit.facts.keys.values) {
+                facts += ' ';
+                appendKeyValueText(facts, key);
+            }
             facts += '\n';
         });
         if (!parts.empty()) text = parts.join();
@@ -38,15 +41,14 @@ public:
 ScanResult runOnce(const ScanRequest& request) {
     RunFlags flags;
     flags.caseSen = request.caseSen;
-    ScanInputs inputs;
-    inputs.source = request.source;
-    inputs.dumpPath = request.path;
-    inputs.cat_checked = request.categories;
-    inputs.stop_search = &flags.stop;
-    inputs.csen_search = &flags.caseSen;
-    inputs.cacheBase = request.cacheBase;
-    inputs.threads = request.threads;
-    inputs.order = request.order;
+    SearchChoice choice;
+    choice.cat_checked = request.categories;
+    choice.stop_search = &flags.stop;
+    choice.csen_search = &flags.caseSen;
+    choice.cacheBase = request.cacheBase;
+    choice.threads = request.threads;
+    choice.order = request.order;
+    const ScanInputs inputs = scanInputsFor(choice, request.source, request.path);
 
     SearchState state;
     state.resumeSearch = request.resume;

@@ -5,12 +5,23 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/hit_format.h"
+#include "engine/key_value.h"
 #include "engine/scan.h"
 #include "engine/source.h"
+
+namespace tarnwick {
+// How a test's failure message shows a key value: its cursor form.
+inline void PrintTo(const KeyValue& value, std::ostream* out) {
+    std::string text;
+    appendKeyValueText(text, value);
+    *out << text;
+}
+}  // namespace tarnwick
 
 // One run of the scan as the tests, the scan checker and the fuzz targets drive it: plain C++, no
 // test framework, no toolkit.

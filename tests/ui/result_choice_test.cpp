@@ -10,6 +10,13 @@
 namespace tarnwick {
 namespace {
 
+// The panel's texts, each named by its limit.
+FilterTexts typed(std::initializer_list<std::pair<Limit, std::string>> texts) {
+    FilterTexts out;
+    for (const auto& [limit, text] : texts) out[static_cast<std::size_t>(limit)] = text;
+    return out;
+}
+
 class UiResultChoice : public ::testing::Test {
 protected:
     void SetUp() override { GLOBALS::ini_file = "./config.ini"; }
@@ -36,12 +43,18 @@ TEST_F(UiResultChoice, StoresOnlyWhatDiffersFromTheDefault) {
     EXPECT_EQ(config(), today);  // not even rewritten
 
     choice.setOrder(SortOrder{SortKey::Size, true});
-    ASSERT_EQ(choice.setFilterTexts(FilterTexts{"700M", "", "10", "2014-01-01", "", true}), std::nullopt);
+    ASSERT_EQ(
+        choice.setFilterTexts(typed(
+            {{Limit::MinSize, "700M"}, {Limit::MinSeeds, "10"}, {Limit::Since, "2014-01-01"}, {Limit::Verified, "1"}})),
+        std::nullopt);
     choice.save();
     ResultChoice loaded;
     loaded.load();
     EXPECT_EQ(loaded.order(), (SortOrder{SortKey::Size, true}));
-    EXPECT_EQ(loaded.filterTexts(), (FilterTexts{"700M", "", "10", "2014-01-01", "", true}));
+    EXPECT_EQ(loaded.filterTexts(), (typed({{Limit::MinSize, "700M"},
+                                            {Limit::MinSeeds, "10"},
+                                            {Limit::Since, "2014-01-01"},
+                                            {Limit::Verified, "1"}})));
     EXPECT_NE(config().find("sort_order = size:asc"), std::string::npos) << config();
 
     // Back to the default: the keys go, the rest stays.
@@ -56,29 +69,42 @@ TEST_F(UiResultChoice, StoresOnlyWhatDiffersFromTheDefault) {
 TEST_F(UiResultChoice, AHandEditedFileKeepsWhatReads) {
     ASSERT_TRUE(support::writeFile("config.ini",
                                    "[Search]\nsort_order=speed\nmin_size=1Q\nmax_size=2G\n"
-                                   "min_seeds=5\nsince=2014-13-45\nuntil=2015-01-01\n"));
+                                   "min_seeds=5\nsince=2014-13-45\nuntil=2015-01-01\nverified_only=yes\n"));
     ResultChoice choice;
     choice.load();
     EXPECT_EQ(choice.order(), SortOrder{});
-    EXPECT_EQ(choice.filterTexts(), (FilterTexts{"", "2G", "5", "", "2015-01-01", false}));
+    EXPECT_EQ(choice.filterTexts(),
+              (typed({{Limit::MaxSize, "2G"}, {Limit::MinSeeds, "5"}, {Limit::Until, "2015-01-01"}})));
 }
 
+// Each message names the field by its label and says what is wrong with what was typed; the
+// field it names is the one to retype.
 TEST_F(UiResultChoice, RefusesBadLimitsWithAReason) {
     ResultChoice choice;
     const struct {
         FilterTexts texts;
+        Limit field;
         const char* says;
     } cases[] = {
-        {{"1Q", "", "", "", "", false}, "\"1Q\" is no size"},
-        {{"", "", "many", "", "", false}, "\"many\" is no whole number"},
-        {{"", "", "", "2014-13-45", "", false}, "\"2014-13-45\" is no day"},
-        {{"2G", "1G", "", "", "", false}, "least size is above"},
-        {{"", "", "", "2015-01-02", "2015-01-01", false}, "first day is after"},
+        {typed({{Limit::MinSize, "1Q"}}), Limit::MinSize,
+         "Size at least: \"1Q\" is no size (a number with K, M, G or T, such as 700M)."},
+        {typed({{Limit::MaxSize, "-2G"}}), Limit::MaxSize, "Size at most: -2G is below 0."},
+        {typed({{Limit::MinSeeds, "many"}}), Limit::MinSeeds, "Seeds at least: \"many\" is no whole number."},
+        {typed({{Limit::MinSeeds, "-1"}}), Limit::MinSeeds, "Seeds at least: -1 is below 0."},
+        {typed({{Limit::MinSeeds, "9223372036854775808"}}), Limit::MinSeeds,
+         "Seeds at least: 9223372036854775808 is above 9223372036854775807."},
+        {typed({{Limit::Since, "2014-13-45"}}), Limit::Since, "Date from: 2014-13-45 is no day of the calendar."},
+        {typed({{Limit::Until, "2014/01/01"}}), Limit::Until, "Date until: \"2014/01/01\" is no day as YYYY-MM-DD."},
+        {typed({{Limit::MinSize, "2G"}, {Limit::MaxSize, "1G"}}), Limit::MaxSize,
+         "Size at least 2G is above Size at most 1G."},
+        {typed({{Limit::Since, "2015-01-02"}, {Limit::Until, "2015-01-01"}}), Limit::Until,
+         "Date from 2015-01-02 is after Date until 2015-01-01."},
     };
     for (const auto& c : cases) {
-        const std::optional<std::string> problem = choice.setFilterTexts(c.texts);
+        const std::optional<LimitProblem> problem = choice.setFilterTexts(c.texts);
         ASSERT_TRUE(problem.has_value()) << c.says;
-        EXPECT_NE(problem->find(c.says), std::string::npos) << *problem;
+        EXPECT_EQ(problem->message.substr(0, std::string(c.says).size()), c.says);
+        EXPECT_EQ(problem->limit, c.field) << c.says;
         EXPECT_EQ(choice.filterTexts(), FilterTexts{});
     }
 }
@@ -86,7 +112,8 @@ TEST_F(UiResultChoice, RefusesBadLimitsWithAReason) {
 TEST_F(UiResultChoice, OffersOnlyWhatTheSourceHas) {
     ResultChoice choice;
     choice.setOrder(SortOrder{SortKey::Seeds, false});
-    ASSERT_EQ(choice.setFilterTexts(FilterTexts{"1G", "", "10", "", "", true}), std::nullopt);
+    ASSERT_EQ(choice.setFilterTexts(typed({{Limit::MinSize, "1G"}, {Limit::MinSeeds, "10"}, {Limit::Verified, "1"}})),
+              std::nullopt);
     EXPECT_EQ(choice.statusSuffix(Source::KAT), ", most seeds first; size 1G+, seeds 10+, verified");
     EXPECT_EQ(choice.effectiveOrder(Source::TPB), SortOrder{});
     EXPECT_EQ(choice.statusSuffix(Source::TPB), "; size 1G+");

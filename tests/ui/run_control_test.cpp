@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,13 +54,14 @@ struct FakeRunView : RunView {
         ++timerStarts;
     }
     void stopStatusTimer() override { timerRunning = false; }
-    bool workerBusy(Source s) override { return busy.count(s) != 0; }
-    void startWorker(Source s, const std::string& q) override {
-        started.emplace_back(s, q);
+    bool workerBusy() override { return !busy.empty(); }
+    void startWorker(const RunStart& run) override {
+        const Source s = sourceEntries()[run.entry].source;
+        started.emplace_back(s, run.query);
         busy.insert(s);
     }
     bool categoryTicked(int index) override { return ticks.at(index); }
-    bool sourceChecked(Source s) override { return checkedEntries.count(s) != 0; }
+    bool entryChecked(std::size_t entry) override { return checkedEntries.count(sourceEntries()[entry].source) != 0; }
     bool fileExists(const std::string& path) override { return files.count(path) != 0; }
     std::int64_t fileSize(const std::string& path) override { return files.at(path); }
     void hideCategoryPanel() override { panelHidden = true; }
@@ -206,26 +208,179 @@ TEST_F(UiRunControl, TabQueryIsNotRefused) {
     EXPECT_EQ(view.started[0].second, "\t");
 }
 
-TEST_F(UiRunControl, MissingDumpShowsTheMessageAndOffersSearchAgain) {
-    GLOBALS::kat_source = "missing.txt";
-    view.status = "Finished: 2 results";
-    dirtyState();
-    control.SearchBtn_Click();
-
-    EXPECT_EQ(view.messages, (std::vector<std::pair<std::string, std::string>>{{"[FileNotFound]", "ERROR"}}));
-    EXPECT_EQ(view.captionText, "SEARCH");
-    EXPECT_EQ(view.body, "[WelcomeHtml]");
-    EXPECT_EQ(view.status, "Finished: 2 results");
-    EXPECT_EQ(state.ResultCnt, 0u);
-    EXPECT_FALSE(GLOBALS::stop_search);
-    EXPECT_EQ(view.timerStarts, 0);
-    EXPECT_TRUE(view.started.empty());
-
-    // Nothing runs, so the next click is a new search with its confirmation.
-    GLOBALS::kat_source = "kat.txt";
-    control.SearchBtn_Click();
-    EXPECT_EQ(view.questions.size(), 2u);
-    EXPECT_EQ(view.started.size(), 1u);
+// Every way a search fails to start or to get anywhere leaves nothing running, the button on
+// SEARCH and a page that says what happened.
+TEST_F(UiRunControl, EveryFailedStartEndsOnSearchWithAPageSayingWhy) {
+    using Kind = ScanError::Kind;
+    const std::string before = "<h1>previous page</h1>";
+    struct Case {
+        const char* name;
+        const char* query;
+        const char* source;
+        bool answer;
+        const char* katPath;
+        // What the scan ends in; nothing: no scan starts.
+        std::optional<ScanError> failure;
+        bool writerless;
+        std::uint32_t hits;
+        std::vector<std::pair<std::string, std::string>> messages;
+        std::string body;
+        const char* status;
+    };
+    const auto notSearched = [](const std::string& why) { return "[NotSearchedHtml]<p>" + why + "</p>"; };
+    const std::string missing =
+        "The magnet file could not be found: &quot;missing.txt&quot;. Please adjust your settings.";
+    const Case cases[] = {
+        {"empty query",
+         " ",
+         "KAT",
+         true,
+         "kat.txt",
+         {},
+         false,
+         0,
+         {{"The search box is empty!", "ERROR"}},
+         before,
+         "Finished: 2 results"},
+        {"no source",
+         "a",
+         "N/A",
+         true,
+         "kat.txt",
+         {},
+         false,
+         0,
+         {{"No source file selected!", "ERROR"}},
+         before,
+         "Finished: 2 results"},
+        {"not confirmed", "a", "KAT", false, "kat.txt", {}, false, 0, {}, before, "Finished: 2 results"},
+        {"missing dump",
+         "a",
+         "KAT",
+         true,
+         "missing.txt",
+         {},
+         false,
+         0,
+         {{"The magnet file could not be found: \"missing.txt\". Please adjust your settings.", "ERROR"}},
+         notSearched(missing),
+         "Idle"},
+        {"no dump set",
+         "a",
+         "KAT",
+         true,
+         "",
+         {},
+         false,
+         0,
+         {{"The magnet file could not be found: no path is set. Please adjust your settings.", "ERROR"}},
+         notSearched("The magnet file could not be found: no path is set. Please adjust your settings."),
+         "Idle"},
+        {"invalid query",
+         "a",
+         "KAT",
+         true,
+         "kat.txt",
+         ScanError{Kind::InvalidQuery, "Invalid search query!"},
+         false,
+         0,
+         {},
+         notSearched("Invalid search query!"),
+         "Idle"},
+        {"unreadable",
+         "a",
+         "KAT",
+         true,
+         "kat.txt",
+         ScanError{Kind::Unreadable, "Cannot <read>"},
+         false,
+         0,
+         {},
+         notSearched("Cannot &lt;read&gt;"),
+         "Idle"},
+        {"bad request",
+         "a",
+         "KAT",
+         true,
+         "kat.txt",
+         ScanError{Kind::BadRequest, "Bad order"},
+         false,
+         0,
+         {},
+         notSearched("Bad order"),
+         "Idle"},
+        {"failure",
+         "a",
+         "KAT",
+         true,
+         "kat.txt",
+         ScanError{Kind::Failure, "Out of memory"},
+         false,
+         0,
+         {},
+         notSearched("Out of memory"),
+         "Idle"},
+        {"no writer",
+         "a",
+         "KAT",
+         true,
+         "kat.txt",
+         ScanError{Kind::NoWriter, "No program writes"},
+         true,
+         0,
+         {},
+         notSearched("No program writes"),
+         "Idle"},
+        {"damaged at the start",
+         "a",
+         "KAT",
+         true,
+         "kat.txt",
+         ScanError{Kind::Damaged, "Damaged here"},
+         false,
+         0,
+         {},
+         "[NoResultsHtml]<p>Damaged here</p>",
+         "Stopped at damage: 0 results"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRunView v;
+        v.files = view.files;
+        v.query = c.query;
+        v.answerYes = c.answer;
+        v.status = "Finished: 2 results";
+        SearchState s;
+        RunControl rc(v, s);
+        v.control = &rc;
+        GLOBALS::search_source = c.source;
+        GLOBALS::kat_source = c.katPath;
+        rc.SearchBtn_Click();
+        if (!v.started.empty()) {
+            EXPECT_EQ(v.captionText, "STOP");
+            s.writerless = c.writerless;
+            s.damaged = c.failure && c.failure->kind == Kind::Damaged;
+            s.ResultCnt = c.hits;
+            v.busy.clear();
+            rc.workerCompleted(std::nullopt, "", c.failure);
+        }
+        EXPECT_EQ(v.started.size(), c.failure ? 1u : 0u);
+        EXPECT_EQ(v.messages, c.messages);
+        EXPECT_EQ(v.captionText, "SEARCH");
+        EXPECT_EQ(v.body, c.body);
+        EXPECT_EQ(v.status, c.status);
+        EXPECT_FALSE(v.timerRunning);
+        EXPECT_FALSE(GLOBALS::stop_search);
+        // Nothing runs, so the next click is a new search with its confirmation.
+        GLOBALS::search_source = "KAT";
+        GLOBALS::kat_source = "kat.txt";
+        v.query = "alice";
+        v.answerYes = true;
+        const std::size_t questions = v.questions.size();
+        rc.SearchBtn_Click();
+        EXPECT_EQ(v.questions.size(), questions + 1);
+        EXPECT_EQ(v.captionText, "STOP");
+    }
 }
 
 // What a click does, by caption and by whether a worker is busy.
@@ -363,21 +518,23 @@ TEST_F(UiRunControl, CompletionReportsTheOutcome) {
         const char* warnings = "";
     };
     const Case cases[] = {
-        {"stopped", true, false, 5, 20'000'000, 80'000'000, "Stopped: 5 results", "RESUME", 37, "<p>page</p>"},
-        {"stopped empty", true, false, 0, 20'000'000, 80'000'000, "Stopped: 0 results", "RESUME", 37,
+        // The bar shows where the scan stopped, full when it read the whole dump.
+        {"stopped", true, false, 5, 20'000'000, 80'000'000, "Stopped: 5 results", "RESUME", 25, "<p>page</p>"},
+        {"stopped empty", true, false, 0, 20'000'000, 80'000'000, "Stopped: 0 results", "RESUME", 25,
          "[NoResultsHtml]"},
-        {"limit", false, true, 1000, 12'345, 80'000'000, "Stopped: 1000 results", "MORE", 37, "<p>page</p>"},
-        {"finished", false, false, 1000, 80'000'000, 80'000'000, "Finished: 1000 results", "SEARCH", 0, "<p>page</p>"},
-        {"one hit", false, false, 1, 80'000'000, 80'000'000, "Finished: 1 results", "SEARCH", 0, "<p>page</p>"},
-        {"nothing", false, false, 0, 80'000'000, 80'000'000, "Finished: 0 results", "SEARCH", 0, "[NoResultsHtml]"},
+        {"limit", false, true, 1000, 60'012'345, 80'000'000, "Stopped: 1000 results", "MORE", 75, "<p>page</p>"},
+        {"finished", false, false, 1000, 80'000'000, 80'000'000, "Finished: 1000 results", "SEARCH", 100,
+         "<p>page</p>"},
+        {"one hit", false, false, 1, 80'000'000, 80'000'000, "Finished: 1 results", "SEARCH", 100, "<p>page</p>"},
+        {"nothing", false, false, 0, 80'000'000, 80'000'000, "Finished: 0 results", "SEARCH", 100, "[NoResultsHtml]"},
         // The stop came in the last chunk and the scan read to the end: nothing left to resume.
-        {"stop at end", true, false, 3, 5'000, 5'000, "Finished: 3 results", "SEARCH", 0, "<p>page</p>"},
-        {"stop unknown size", true, false, 3, 5'000, -1, "Stopped: 3 results", "RESUME", 37, "<p>page</p>"},
-        {"stop and limit", true, true, 1000, 12'345, 80'000'000, "Stopped: 1000 results", "RESUME", 37, "<p>page</p>"},
+        {"stop at end", true, false, 3, 5'000, 5'000, "Finished: 3 results", "SEARCH", 100, "<p>page</p>"},
+        {"stop unknown size", true, false, 3, 5'000, -1, "Stopped: 3 results", "RESUME", 0, "<p>page</p>"},
+        {"stop and limit", true, true, 1000, 12'345, 80'000'000, "Stopped: 1000 results", "RESUME", 0, "<p>page</p>"},
         {"finished with a warning", false, false, 2, 80'000'000, 80'000'000, "Finished: 2 results - Odd data.",
-         "SEARCH", 0, "<p>page</p>", "Odd data."},
+         "SEARCH", 100, "<p>page</p>", "Odd data."},
         {"stopped with a warning", true, false, 0, 20'000'000, 80'000'000, "Stopped: 0 results - Odd data.", "RESUME",
-         37, "[NoResultsHtml]", "Odd data."},
+         25, "[NoResultsHtml]", "Odd data."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,7 +571,7 @@ TEST_F(UiRunControl, CompletionOnAFifoWithoutWriterIsNoSearch) {
     EXPECT_EQ(view.status, "Idle");
     EXPECT_EQ(view.captionText, "SEARCH");
     EXPECT_EQ(view.progress, 0);
-    EXPECT_EQ(view.body, "[WelcomeHtml]");
+    EXPECT_EQ(view.body, "[NotSearchedHtml]<p>" + std::string(kNoWriterText) + "</p>");
 }
 
 // Damage ends a run for good, with the hits before it, whatever was asked: never "Finished".
@@ -427,10 +584,13 @@ TEST_F(UiRunControl, CompletionAfterDamageSaysSo) {
         state.endOfData = true;
         state.damaged = true;
         state.ResultCnt = 101;
+        state.MagFileSize = 80'000'000;
+        state.CompressedPos = 30'000'000;
         control.workerCompleted(std::string("<p>page</p>"));
         EXPECT_EQ(view.status, "Stopped at damage: 101 results");
         EXPECT_EQ(view.captionText, "SEARCH");
-        EXPECT_EQ(view.progress, 37);
+        // Where the damage stopped the reading.
+        EXPECT_EQ(view.progress, 38);
         EXPECT_EQ(view.body, "<p>page</p>");
     }
 }
@@ -523,12 +683,14 @@ TEST_F(UiRunControl, ARunChangedWhileItRanIsNotResumed) {
 namespace tarnwick {
 namespace {
 
-// An order over the whole dump says how many hits there are in all and by what it ranks them; a run
-// whose choice changed since is not continued.
+// An order over the whole dump says how many hits there are in all, which of them the page holds and
+// by what it ranks them; a run whose choice changed since is not continued.
 TEST_F(UiRunControl, SortedPagesReportTheirOrderAndFilters) {
     ResultChoice choice;
     choice.setOrder(SortOrder{SortKey::Seeds, false});
-    ASSERT_EQ(choice.setFilterTexts(FilterTexts{"", "", "", "", "", true}), std::nullopt);
+    FilterTexts verified;
+    verified[static_cast<std::size_t>(Limit::Verified)] = "1";
+    ASSERT_EQ(choice.setFilterTexts(verified), std::nullopt);
     control.setResultChoice(&choice);
     control.SearchBtn_Click();
     ASSERT_EQ(view.started.size(), 1u);
@@ -541,6 +703,8 @@ TEST_F(UiRunControl, SortedPagesReportTheirOrderAndFilters) {
     control.workerCompleted(std::string("<p>page</p>"));
     EXPECT_EQ(view.status, "Stopped: 1000 of 1,194,210 results, most seeds first; verified");
     EXPECT_EQ(view.captionText, "MORE");
+    // A sorted page reads the whole dump.
+    EXPECT_EQ(view.progress, 100);
 
     // The last page of the order: the scan read to the end, whatever the resume offset says.
     control.SearchBtn_Click();
@@ -554,7 +718,9 @@ TEST_F(UiRunControl, SortedPagesReportTheirOrderAndFilters) {
     state.LastMCI = 0;
     GLOBALS::stop_search = true;
     control.workerCompleted(std::string("<p>page</p>"));
-    EXPECT_EQ(view.status, "Finished: 210 of 1,194,210 results, most seeds first; verified");
+    EXPECT_EQ(view.status,
+              "Finished: results 1,001\u2013"
+              "1,210 of 1,194,210, most seeds first; verified");
     EXPECT_EQ(view.captionText, "SEARCH");
 
     // MORE after the order changed starts the new order from its first page.
@@ -565,6 +731,34 @@ TEST_F(UiRunControl, SortedPagesReportTheirOrderAndFilters) {
     choice.setOrder(SortOrder{SortKey::Size, true});
     control.SearchBtn_Click();
     EXPECT_FALSE(state.resumeSearch);
+}
+
+// The status line names the order and limits of the run whose page it shows, whatever is chosen
+// while it runs; a sorted run stopped before the end of the dump has counted only part of it.
+TEST_F(UiRunControl, StatusNamesTheChoiceTheRunStartedWith) {
+    ResultChoice choice;
+    choice.setOrder(SortOrder{SortKey::Date, false});
+    control.setResultChoice(&choice);
+    control.SearchBtn_Click();
+    ASSERT_EQ(view.started.size(), 1u);
+    const std::string newest = choice.statusSuffix(Source::KAT);
+    ASSERT_FALSE(newest.empty());
+
+    choice.setOrder(SortOrder{SortKey::Seeds, false});
+    ASSERT_EQ(choice.setFilterTexts(FilterTexts{"700M", "", "5", "", "", "1"}), std::nullopt);
+    ASSERT_NE(choice.statusSuffix(Source::KAT), newest);
+    view.busy.clear();
+    GLOBALS::stop_search = true;
+    state.MagFileSize = 80'000'000;
+    state.LastMFP = 20'000'000;
+    state.ResultCnt = 1000;
+    state.MatchCnt = 157773;
+    control.workerCompleted(std::string("<p>page</p>"));
+    EXPECT_EQ(view.status, "Stopped: 1000 of at least 157,773 results so far" + newest);
+    // The choice changed, so the stopped run is not resumed.
+    EXPECT_EQ(view.captionText, "SEARCH");
+    EXPECT_EQ(view.progress, 25);
+    GLOBALS::stop_search = false;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/globals.h"
 #include "tests/support/temp_dir.h"
@@ -40,8 +41,8 @@ struct FakePanelView : SourcePanelView {
         labels[11] = "Case Sensitive";
     }
 
-    bool entryChecked(Source s) override { return entries.at(s); }
-    void setEntryChecked(Source s, bool c) override { entries[s] = c; }
+    bool entryChecked(std::size_t e) override { return entries.at(sourceEntries()[e].source); }
+    void setEntryChecked(std::size_t e, bool c) override { entries[sourceEntries()[e].source] = c; }
     void setSourceButtonText(const std::string& t) override {
         if (t == buttonText) return;
         buttonText = t;
@@ -118,9 +119,19 @@ TEST_F(UiSourcePanel, LabelColumns) {
                                                "Games", "Audio", "Books",  "Other", "XXX"};
     EXPECT_EQ(labelsOf(Source::TPB), video);
     EXPECT_EQ(labelsOf(Source::BIT), video);
-    EXPECT_EQ(entryText(Source::BIT), "Bitsnoop");
-    EXPECT_EQ(entryText(Source::TPB), "ThePirateBay");
-    EXPECT_EQ(entryText(Source::KAT), "KickassTorrents");
+}
+
+// The menu lists the entries in this order, each under its window name.
+TEST_F(UiSourcePanel, MenuEntriesInOrder) {
+    std::vector<std::string> rows;
+    for (const SourceEntry& e : sourceEntries())
+        rows.push_back(e.code + " " + e.text + " " + e.objectName + " " + e.workerName + " " +
+                       std::string(sourceCode(e.source)));
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "BIT Bitsnoop bitsnoopToolStripMenuItem BITWorker BIT",
+                        "TPB ThePirateBay thePirateBayToolStripMenuItem TPBWorker TPB",
+                        "KAT KickassTorrents kickAssTorrentsToolStripMenuItem KATWorker KAT",
+                    }));
 }
 
 TEST_F(UiSourcePanel, LoadSelectsTheStoredSourceOnlyWhenItMatchesExactly) {
@@ -163,7 +174,7 @@ TEST_F(UiSourcePanel, DeselectKeepsTicksAndReselectTicksAll) {
     ASSERT_EQ(view.ticks(), partial);
 
     view.caption = "RESUME";
-    panel.kickAssTorrentsToolStripMenuItem_Click();
+    panel.entryClicked(entryOf(Source::KAT));
     EXPECT_EQ(view.entries, view.only(std::nullopt));
     EXPECT_EQ(view.buttonText, "Source: none");
     EXPECT_EQ(GLOBALS::search_source, "N/A");
@@ -175,7 +186,7 @@ TEST_F(UiSourcePanel, DeselectKeepsTicksAndReselectTicksAll) {
     view.userClick(2);  // disabled: no effect
     EXPECT_EQ(view.ticks(), partial);
 
-    panel.kickAssTorrentsToolStripMenuItem_Click();
+    panel.entryClicked(entryOf(Source::KAT));
     EXPECT_EQ(view.entries, view.only(Source::KAT));
     EXPECT_TRUE(view.allCategoryBoxesEnabled(true));
     EXPECT_EQ(view.ticks(), kAll);
@@ -204,7 +215,7 @@ TEST_F(UiSourcePanel, SwitchingSourceTicksAllAndChangesLabels) {
         v.setTicks(c.before);
         v.caption = "MORE";
 
-        p.bitsnoopToolStripMenuItem_Click();
+        p.entryClicked(entryOf(Source::BIT));
 
         EXPECT_EQ(v.entries, v.only(Source::BIT));
         EXPECT_EQ(v.buttonText, "Source: Bitsnoop");
@@ -280,11 +291,11 @@ TEST_F(UiSourcePanel, CaseBoxMirrorsIntoTheFlag) {
 TEST_F(UiSourcePanel, PanelButtonTogglesAndSourceChoiceDoesNotShowIt) {
     load("TPB");
     EXPECT_FALSE(view.visible);
-    panel.kickAssTorrentsToolStripMenuItem_Click();
+    panel.entryClicked(entryOf(Source::KAT));
     EXPECT_FALSE(view.visible);
     panel.CatBtn_Click();
     EXPECT_TRUE(view.visible);
-    panel.bitsnoopToolStripMenuItem_Click();
+    panel.entryClicked(entryOf(Source::BIT));
     EXPECT_TRUE(view.visible);
     panel.CatBtn_Click();
     EXPECT_FALSE(view.visible);
@@ -328,7 +339,7 @@ TEST_F(UiSourcePanelClose, DeselectedSourceIsSavedAsNone) {
         out << "[Search]\r\nkat_source = /dumps/kat.txt\r\nsearch_source = BIT\r\n";
     }
     load("BIT");
-    panel.bitsnoopToolStripMenuItem_Click();
+    panel.entryClicked(entryOf(Source::BIT));
     panel.MainForm_FormClosed();
     EXPECT_EQ(readConfig(), "\xEF\xBB\xBF[Search]\r\nkat_source = /dumps/kat.txt\r\nsearch_source = N/A\r\n");
 }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 
@@ -24,6 +25,28 @@
 #include "window_support.h"
 
 using namespace windowtest;
+
+namespace {
+
+// Children of this process running the program `name`, those ended but not yet reaped included.
+int childrenNamed(const QByteArray& name) {
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    int count = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...": the name may hold anything, so the fields after it count from the last ')'.
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('(');
+        const qsizetype close = text.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        const QList<QByteArray> after = text.mid(close + 2).split(' ');
+        if (after.size() > 1 && after[1] == self && text.mid(open + 1, close - open - 1) == name) ++count;
+    }
+    return count;
+}
+
+}  // namespace
 
 class WindowPagesTest : public QObject {
     Q_OBJECT
@@ -216,16 +239,21 @@ private Q_SLOTS:
             const QString marker = grabber ? QStringLiteral("#hash_txt") : QStringLiteral("p");
             QVERIFY(js(QStringLiteral("var a = document.createElement('a'); a.id = 'js'; a.textContent = 'run';"
                                       " a.href = \"javascript:'<h1 id=replaced>x</h1>'\";"
-                                      " document.body.appendChild(a); true"))
+                                      " document.body.appendChild(a);"
+                                      " var b = document.createElement('a'); b.id = 'after'; b.textContent = 'web';"
+                                      " b.href = 'http://info.test/after'; document.body.appendChild(b); true"))
                         .toBool());
             QVERIFY(clickElement(*form, QStringLiteral("#js")));
             QVERIFY(js(QStringLiteral("document.getElementById('js').focus(); true")).toBool());
             QTest::keyClick(Browser(*form)->focusProxy(), Qt::Key_Return);
-            QTest::qWait(300);
+            // A web link followed after them: once it is opened, the view has handled both before.
+            QVERIFY(clickElement(*form, QStringLiteral("#after")));
+            QVERIFY(waitFor([&] { return !urls.urls.isEmpty(); }));
             QCOMPARE(countElements(*form, QStringLiteral("#replaced")), 0);
             QCOMPARE(countElements(*form, marker), 1);
             QCOMPARE(js(QStringLiteral("document.fgColor")).toString(), QStringLiteral("#2F4F4F"));
-            QVERIFY(urls.urls.isEmpty());
+            QCOMPARE(urls.urls, QList<QUrl>{QUrl(QStringLiteral("http://info.test/after"))});
+            urls.urls.clear();
         }
         showResult();
         QCOMPARE(js(QStringLiteral("document.linkColor")).toString(), QStringLiteral("#2F4F4F"));
@@ -291,7 +319,8 @@ private Q_SLOTS:
             QCOMPARE(log.boxes.last().text, QString::fromUtf8(kNoMagnetProgram));
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("magnet:?xt=urn:btih:HASHB1"));
         } else {
-            QTest::qWait(300);
+            // Once the opener is reaped, its exit status has been judged.
+            QVERIFY(waitFor([&] { return childrenNamed("xdg-open") == 0; }));
             QCOMPARE(log.boxes.size(), 1);
             QCOMPARE(QGuiApplication::clipboard()->text(), QString());
         }
@@ -309,9 +338,9 @@ private Q_SLOTS:
         for (int i = 0; i < 10; ++i)
             for (const char* id : {"#js", "#blocked", "#web", "a[target='_blank']"})
                 QVERIFY(clickElement(*form, QString::fromLatin1(id)));
+        // The last click asks for a window after all the others: each page asked for exists by now.
         QVERIFY(waitFor([&] { return urls.urls.size() == 20; }));
-        QTest::qWait(500);
-        QCOMPARE(int(form->findChildren<QWebEnginePage*>().size()), pages);
+        QVERIFY(waitFor([&] { return int(form->findChildren<QWebEnginePage*>().size()) == pages; }));
         if (renderers > 0) QVERIFY(waitFor([&] { return rendererCount() <= renderers; }, 5000));
         QCOMPARE(countElements(*form, QStringLiteral("p")), 1);
     }
@@ -323,8 +352,7 @@ private Q_SLOTS:
         QTest::newRow("text") << "#plain" << edit;
         QTest::newRow("web link") << "a[target='_blank']" << edit + QStringList{"", "Copy Link Address"};
         QTest::newRow("magnet link") << "a[href^='magnet:']"
-                                     << edit + QStringList{"", "Copy Link Address", "Open Magnet Link",
-                                                           "Copy Magnet Link"};
+                                     << edit + QStringList{"", "Open Magnet Link", "Copy Magnet Link"};
     }
 
     void contextMenuOffersWhatWorksHere() {
@@ -346,6 +374,48 @@ private Q_SLOTS:
             menu->actions()[texts.indexOf(QStringLiteral("Open Magnet Link"))]->trigger();
             QCOMPARE(urls.urls, QList<QUrl>{QUrl(QStringLiteral("magnet:?xt=urn:btih:HASHB1"))});
         }
+        menu->close();
+    }
+
+    // A link with the torrent's name and trackers reaches the opener, the clipboard and the link menu
+    // whole, and a client's parser (QUrlQuery) reads back the hash, the title and the trackers.
+    void namedMagnetLinkIsHandedOverWhole() {
+        const QByteArray title = "Gamma & Co #1 100%+= \"q\" <i>x</i> caf\xE9 &dn=a&tr=b";
+        dir->write(QStringLiteral("bit.txt"), "HASHB1|" + title + "|Audio Music|http://info.test/1|x\n");
+        dir->write(QStringLiteral("config.ini"),
+                   configFor(QStringLiteral("BIT"), QString(), QString(), dir->path(QStringLiteral("bit.txt"))) +
+                       "magnet_name = 1\r\nmagnet_trackers = udp://t.example:1/a http://t.example/b?c=1&d#e\r\n");
+        UrlLog urls(*form, false);
+        showResult();
+        const QString href =
+            js(QStringLiteral("document.querySelector(\"a[href^='magnet:']\").getAttribute('href')")).toString();
+        const QUrlQuery query{QUrl(href)};
+        QCOMPARE(query.queryItemValue(QStringLiteral("xt"), QUrl::FullyDecoded), QStringLiteral("urn:btih:HASHB1"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("dn"), QUrl::FullyDecoded),
+                 QString::fromUtf8("Gamma & Co #1 100%+= \"q\" <i>x</i> caf\u00e9 &dn=a&tr=b"));
+        QCOMPARE(query.allQueryItemValues(QStringLiteral("tr"), QUrl::FullyDecoded),
+                 (QStringList{"udp://t.example:1/a", "http://t.example/b?c=1&d#e"}));
+
+        // Clicked, with no program for it: handed to the opener, then copied.
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(clickElement(*form, QStringLiteral("a[href^='magnet:']")));
+        QVERIFY(waitFor([&] { return log.boxes.size() == 2; }));
+        QCOMPARE(urls.urls.size(), 1);
+        QCOMPARE(QString::fromLatin1(urls.urls[0].toEncoded()), href);
+        QCOMPARE(QGuiApplication::clipboard()->text(), href);
+
+        QMenu* menu = openContextMenu(QStringLiteral("a[href^='magnet:']"));
+        QVERIFY(menu);
+        int copies = 0;
+        for (QAction* action : menu->actions()) {
+            if (!action->text().startsWith(QLatin1String("Copy ")) || !action->text().endsWith(QLatin1String("Link")))
+                continue;
+            QGuiApplication::clipboard()->clear();
+            action->trigger();
+            QCOMPARE(QGuiApplication::clipboard()->text(), href);
+            ++copies;
+        }
+        QVERIFY(copies > 0);
         menu->close();
     }
 

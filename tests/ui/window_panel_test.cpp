@@ -6,15 +6,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +27,7 @@
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/query.h"
+#include "ui/elided_label.h"
 #include "ui/main_form.h"
 #include "window_main.h"
 #include "window_support.h"
@@ -174,14 +178,51 @@ private Q_SLOTS:
         QVERIFY(form->findChild<QLineEdit*>(QStringLiteral("minSizeBox"))->isEnabled());
         QVERIFY(!form->findChild<QLineEdit*>(QStringLiteral("minSeedsBox"))->isEnabled());
         QVERIFY(!form->findChild<QCheckBox*>(QStringLiteral("verifiedBox"))->isEnabled());
+        // A refused limit: the box names the field by its label and says what is wrong; that field
+        // gets the focus.
+        auto* greatest = form->findChild<QLineEdit*>(QStringLiteral("maxSizeBox"));
+        form->findChild<QLineEdit*>(QStringLiteral("minSizeBox"))->setText(QStringLiteral("2G"));
+        greatest->setText(QStringLiteral("1G"));
+        form->findChild<QPushButton*>(QStringLiteral("filterApplyBtn"))->click();
+        QCOMPARE(log.texts().last(), QStringLiteral("ERROR: Size at least 2G is above Size at most 1G."));
+        QVERIFY(panel->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), greatest);
         panel->hide();
 
-        // BIT has no key: only relevance, and the stored choice waits for a source that has it.
+        // BIT has no key: only relevance, and the stored choice waits for a source that has it. It has
+        // nothing to limit either: no pop-up of greyed fields, and the button says why.
         bitsnoopToolStripMenuItem(*form)->trigger();
         QCOMPARE(offered(), QStringList{"order:relevance"});
         QCOMPARE(button->text(), QStringLiteral("Order: Relevance"));
+        auto* filter = form->findChild<QToolButton*>(QStringLiteral("filterSelectButton"));
+        QVERIFY(!filter->isEnabled());
+        QVERIFY2(filter->toolTip().startsWith(QStringLiteral("Bitsnoop has no limits")), qPrintable(filter->toolTip()));
+        filter->click();
+        QVERIFY(!panel->isVisible());
         thePirateBayToolStripMenuItem(*form)->trigger();
         QCOMPARE(button->text(), QStringLiteral("Order: Smallest"));
+    }
+
+    // Enter on the pop-up as it was opened changes nothing, so MORE stays; a changed limit resets the
+    // button. The pop-up says what a size takes.
+    void unchangedFiltersKeepTheCaption() {
+        open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        auto* filter = form->findChild<QToolButton*>(QStringLiteral("filterSelectButton"));
+        auto* panel = form->findChild<QFrame*>(QStringLiteral("FilterPanel"));
+        auto* units = form->findChild<QLabel*>(QStringLiteral("sizeUnitsLabel"));
+        QVERIFY(units && units->text().contains(QStringLiteral("K, M, G or T (1024-based)")));
+        SearchBtn(*form)->setText(QStringLiteral("MORE"));
+        for (const bool change : {false, true}) {
+            filter->click();
+            QVERIFY(waitFor([&] { return panel->isVisible(); }, 2000));
+            if (change) QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("700M"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(!panel->isVisible());
+            QCOMPARE(SearchBtn(*form)->text(), QString::fromLatin1(change ? "SEARCH" : "MORE"));
+            QCOMPARE(filter->text(), QString::fromLatin1(change ? "Filter: on" : "Filter: none"));
+        }
     }
 
     void switchingAndDeselectingSources() {
@@ -431,7 +472,7 @@ private Q_SLOTS:
         open();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        kickAssTorrentsToolStripMenuItem(*form)->trigger();
+        if (!kickAssTorrentsToolStripMenuItem(*form)->isChecked()) kickAssTorrentsToolStripMenuItem(*form)->trigger();
         auto* order = form->findChild<QToolButton*>(QStringLiteral("orderSelectButton"));
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Space}) {
             form->activateWindow();
@@ -471,6 +512,69 @@ private Q_SLOTS:
             const std::size_t length = tarnwick::queryLength(std::string_view(typed.data(), typed.size()));
             QCOMPARE(length, std::min<std::size_t>(tarnwick::queryLength(text.toUtf8().toStdString()),
                                                    tarnwick::kMaxQueryLength));
+        }
+        // A paste past the limit is cut, and the status line says so; one that fits says nothing.
+        for (const int pasted : {1000, 1030}) {
+            SearchBox(*form)->clear();
+            StatusLabel(*form)->setText(QStringLiteral("Idle"));
+            QGuiApplication::clipboard()->setText(QString(pasted, QLatin1Char('p')));
+            SearchBox(*form)->paste();
+            QCOMPARE(SearchBox(*form)->text().size(), std::min(pasted, 1024));
+            QCOMPARE(StatusLabel(*form)->text().contains(QStringLiteral("cut to its first 1024 characters")),
+                     pasted > 1024);
+        }
+    }
+
+    // However long the status text, the buttons at the strip's right end keep their whole room: the
+    // text is cut with "…" and is whole in its tooltip and accessible name. TARNWICK_TEST_SCALE names
+    // the scale the run is set up for.
+    void statusTextNeverHidesTheButtons() {
+        const double scale = qEnvironmentVariableIsSet("TARNWICK_TEST_SCALE")
+                                 ? qEnvironmentVariable("TARNWICK_TEST_SCALE").toDouble()
+                                 : 1.0;
+        // An order, every limit and a dump that is no text: the longest status line a run gives.
+        QByteArray dump("\0binary\n", 8);
+        dump += katLine("A", "alpha", "Movies", "1073741824", "1", "9", "1", "1600000000", "1");
+        dir->write(QStringLiteral("kat.txt"), dump);
+        dir->write(QStringLiteral("config.ini"),
+                   configFor(QStringLiteral("KAT"), dir->path(QStringLiteral("kat.txt")), QString(), QString()) +
+                       "sort_order = seeds:desc\r\nmin_size = 700M\r\nmax_size = 1.5G\r\nmin_seeds = 5\r\n"
+                       "since = 2020-01-01\r\nuntil = 2021-12-31\r\nverified_only = 1\r\n");
+        open();
+        QCOMPARE(form->devicePixelRatioF(), scale);
+        search(*form, QStringLiteral("alpha"));
+        const QString status = waitForCompletion(*form);
+        QVERIFY2(status.contains(QStringLiteral("does not look like")) && status.contains(QStringLiteral("verified")),
+                 qPrintable(status));
+        QCOMPARE(StatusLabel(*form)->toolTip(), status);
+        QCOMPARE(StatusLabel(*form)->accessibleName(), status);
+
+        // The default size as a window manager leaves it on this screen, and narrower.
+        const int screenWidth = form->screen()->availableGeometry().width();
+        for (const int width : {std::min(form->width(), screenWidth), screenWidth * 2 / 3}) {
+            form->resize(width, form->height());
+            QVERIFY(waitFor([&] { return statusStrip1(*form)->width() == form->width(); }));
+            QApplication::processEvents();
+            QStringList cut;
+            for (const char* name : {"orderSelectButton", "filterSelectButton", "sourceSelectButton"}) {
+                auto* button = form->findChild<QToolButton*>(QString::fromLatin1(name));
+                QVERIFY(button);
+                const QRect at(button->mapTo(form.get(), QPoint(0, 0)), button->size());
+                if (!button->isVisible() || !form->rect().contains(at) || button->width() < button->sizeHint().width())
+                    cut << QStringLiteral("%1 at %2,%3 %4x%5 of %6 px")
+                               .arg(QString::fromLatin1(name))
+                               .arg(at.x())
+                               .arg(at.y())
+                               .arg(at.width())
+                               .arg(at.height())
+                               .arg(form->width());
+            }
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+            // The text gave way, and still reads whole.
+            auto* label = dynamic_cast<ElidedLabel*>(StatusLabel(*form));
+            QVERIFY(label);
+            QVERIFY2(label->elided(), qPrintable(QString::number(label->width())));
+            QCOMPARE(label->text(), status);
         }
     }
 

@@ -1,5 +1,6 @@
 // Searches run from the real window, offscreen, with the real web view and the real scan.
 
+#include <algorithm>
 #include <memory>
 
 #include <QAbstractButton>
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -16,6 +18,7 @@
 
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "engine/progress.h"
 #include "ui/link_opener.h"
 #include "ui/main_form.h"
 #include "ui/message_boxes.h"
@@ -186,7 +189,8 @@ private Q_SLOTS:
         QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("STOP"));
         QCOMPARE(waitForCompletion(*form), status);
         QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("SEARCH"));
-        QCOMPARE(ProgressBar(*form)->value(), 0);
+        // The whole dump was read.
+        QCOMPARE(ProgressBar(*form)->value(), 100);
         QVERIFY(!StatusTimer(*form)->isActive());
         QVERIFY(waitFor([&] { return bodyEquals(*form, page); }));
     }
@@ -203,6 +207,11 @@ private Q_SLOTS:
         const int first = stopped.section(QLatin1Char(' '), 1, 1).toInt();
         QVERIFY2(first > 0 && first < kBigHits && first % 200 == 0, qPrintable(stopped));
         QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("RESUME"));
+        // The bar shows where the scan stopped: at the end of the chunk it stopped after.
+        const auto& state = form->searchState();
+        QCOMPARE(ProgressBar(*form)->value(),
+                 std::min(tarnwick::progressPercent(state.LastMFP + state.LastMCI, bigDump().size()), 99));
+        QVERIFY(ProgressBar(*form)->value() > 0 && ProgressBar(*form)->value() < 100);
         QVERIFY(waitFor([&] { return countElements(*form, QStringLiteral("p")) == first; }));
 
         SearchBtn(*form)->click();
@@ -210,6 +219,45 @@ private Q_SLOTS:
         QCOMPARE(waitForCompletion(*form), QStringLiteral("Finished: %1 results").arg(kBigHits - first));
         QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("SEARCH"));
         QVERIFY(waitFor([&] { return countElements(*form, QStringLiteral("p")) == kBigHits - first; }));
+    }
+
+    // Full when the whole dump was read, plain or compressed; where the scan stopped at damage.
+    void progressBarFollowsOneRule_data() {
+        QTest::addColumn<QString>("compress");
+        QTest::addColumn<bool>("damage");
+        QTest::newRow("plain") << QString() << false;
+        QTest::newRow("gzip") << QStringLiteral("gzip") << false;
+        QTest::newRow("bzip2") << QStringLiteral("bzip2") << false;
+        QTest::newRow("damaged bzip2") << QStringLiteral("bzip2") << true;
+    }
+    void progressBarFollowsOneRule() {
+        QFETCH(QString, compress);
+        QFETCH(bool, damage);
+        QByteArray dump = bigDump();
+        if (!compress.isEmpty()) {
+            QProcess tool;
+            tool.start(compress, {QStringLiteral("-c")});
+            QVERIFY(tool.waitForStarted());
+            tool.write(dump);
+            tool.closeWriteChannel();
+            QVERIFY(tool.waitForFinished(60000));
+            dump = tool.readAllStandardOutput();
+            QCOMPARE(tool.exitCode(), 0);
+        }
+        // A bzip2 block's bytes changed past its middle: the blocks before it are read.
+        if (damage) dump[dump.size() * 3 / 4] = static_cast<char>(dump[dump.size() * 3 / 4] ^ 0x55);
+        dir->write(QStringLiteral("kat.txt"), dump);
+        open(QStringLiteral("KAT"));
+        search(*form, QStringLiteral("zeta"));
+        const QString status = waitForCompletion(*form, 60000);
+        if (damage) {
+            QVERIFY2(status.startsWith(QStringLiteral("Stopped at damage: ")), qPrintable(status));
+            const int at = ProgressBar(*form)->value();
+            QVERIFY2(at > 0 && at < 100, qPrintable(QString::number(at)));
+        } else {
+            QVERIFY2(status.startsWith(QStringLiteral("Finished: ")), qPrintable(status));
+            QCOMPARE(ProgressBar(*form)->value(), 100);
+        }
     }
 
     void resetDuringAScanStopsItInsteadOfStartingAnother() {
@@ -253,15 +301,31 @@ private Q_SLOTS:
         StatusLabel(*form)->setText(QStringLiteral("Finished: 2 results"));
 
         search(*form, QStringLiteral("alpha"));
-        QCOMPARE(
-            log.texts(),
-            (QStringList{QStringLiteral("Confirm Action: Search for: alpha?"),
-                         QStringLiteral("ERROR: The magnet file could not be found. Please adjust your settings.")}));
+        const QString message =
+            QStringLiteral("The magnet file could not be found: \"%1\". Please adjust your settings.")
+                .arg(dir->path(QStringLiteral("kat.txt")));
+        QCOMPARE(log.texts(), (QStringList{QStringLiteral("Confirm Action: Search for: alpha?"), "ERROR: " + message}));
         QVERIFY(!form->scanBusy());
         QVERIFY(!StatusTimer(*form)->isActive());
         QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("SEARCH"));
-        QCOMPARE(StatusLabel(*form)->text(), QStringLiteral("Finished: 2 results"));
-        QVERIFY(waitFor([&] { return bodyEquals(*form, kWelcome); }));
+        QCOMPARE(StatusLabel(*form)->text(), QStringLiteral("Idle"));
+        QVERIFY(waitFor(
+            [&] { return bodyEquals(*form, "<h1>Nothing was searched</h1><p>" + message.toHtmlEscaped() + "</p>"); }));
+    }
+
+    // A dump the scan cannot open: the window ends as after a refusal, the page keeps the message.
+    void unreadableDump() {
+        QVERIFY(QDir(dir->path(QString())).mkdir(QStringLiteral("kat.txt")));
+        open(QStringLiteral("KAT"));
+        search(*form, QStringLiteral("alpha"));
+        QCOMPARE(waitForCompletion(*form), QStringLiteral("Idle"));
+        QCOMPARE(log.boxes.size(), 2);
+        const QString message = log.boxes[1].text;
+        QVERIFY2(message.startsWith(QStringLiteral("The dump file could not be read: ")), qPrintable(message));
+        QCOMPARE(SearchBtn(*form)->text(), QStringLiteral("SEARCH"));
+        QCOMPARE(ProgressBar(*form)->value(), 0);
+        QVERIFY(waitFor(
+            [&] { return bodyEquals(*form, "<h1>Nothing was searched</h1><p>" + message.toHtmlEscaped() + "</p>"); }));
     }
 
     void scanMessageWaitsOnTheUserInterfaceThread() {
@@ -271,13 +335,15 @@ private Q_SLOTS:
         log.whileOpen = [&] { busyWhileOpen = form->scanBusy(); };
 
         search(*form, QStringLiteral("ab"));
-        QCOMPARE(waitForCompletion(*form), QStringLiteral("Finished: 0 results"));
+        QCOMPARE(waitForCompletion(*form), QStringLiteral("Idle"));
         QCOMPARE(log.boxes.size(), 2);
         QCOMPARE(log.boxes[1].caption, QStringLiteral("ERROR"));
         QCOMPARE(log.boxes[1].text, QStringLiteral("Invalid search query!"));
         QVERIFY(log.boxes[1].onUiThread);
         QVERIFY(busyWhileOpen);
-        QVERIFY(waitFor([&] { return bodyEquals(*form, kNoResults); }));
+        QVERIFY(waitFor([&] {
+            return bodyEquals(*form, QStringLiteral("<h1>Nothing was searched</h1><p>Invalid search query!</p>"));
+        }));
     }
 
     void enterWithModifiersSearches() {

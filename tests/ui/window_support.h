@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QByteArray>
@@ -28,7 +29,7 @@
 #include <QToolButton>
 #include <QWebEngineView>
 
-#include "engine/source.h"
+#include "engine/source_format.h"
 #include "tests/support/temp_dir.h"
 
 class LinkOpener;
@@ -83,12 +84,7 @@ inline QCheckBox* categoryBox(const QObject& form, int n) {
 }
 // The source menu's entry for `source`.
 inline QAction* sourceEntry(const QObject& form, tarnwick::Source source) {
-    switch (source) {
-        case tarnwick::Source::KAT: return kickAssTorrentsToolStripMenuItem(form);
-        case tarnwick::Source::TPB: return thePirateBayToolStripMenuItem(form);
-        case tarnwick::Source::BIT: break;
-    }
-    return bitsnoopToolStripMenuItem(form);
+    return control<QAction>(form, std::string(tarnwick::sourceFormat(source).menuEntryName).c_str());
 }
 
 // A fresh folder that is the current directory (and so holds ./config.ini) while it lives.

@@ -1,0 +1,112 @@
+#include "engine/collection_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "engine/torrent_groups.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarnwick {
+namespace {
+
+HitRank rankAt(Source source, std::int64_t offset, std::int64_t value) {
+    HitRank rank;
+    rank.value = KeyValue::whole(value);
+    rank.score = 1;
+    rank.source = static_cast<std::uint8_t>(source);
+    rank.offset = offset;
+    return rank;
+}
+
+TEST(EngineTorrentGroups, KeepsEachTorrentsBestHitSourcesAndCopies) {
+    TorrentGroups groups(false, 1000);
+    const std::string hex = "0044321c7bd3b2ac9a4b5e8f6dd6e51b8c0a9e7f";
+    const auto first = groups.add(hex, rankAt(Source::TPB, 10, 5));
+    EXPECT_TRUE(first.best);
+    // A worse listing joins without becoming the best; a better one becomes it.
+    EXPECT_FALSE(groups.add("ABCDEHD32OZKZGSLL2HW3VXFDOGAVHT7", rankAt(Source::BIT, 0, 4)).best);
+    const auto better = groups.add("0044321C7BD3B2AC9A4B5E8F6DD6E51B8C0A9E7F", rankAt(Source::TPB, 90, 7));
+    EXPECT_TRUE(better.best);
+    EXPECT_EQ(better.id, first.id);
+    const TorrentGroups::Group group = groups.group(first.id);
+    EXPECT_EQ(group.best.offset, 90);
+    EXPECT_EQ(group.copies, 3U);
+    EXPECT_EQ(group.sources, (1U << 1) | (1U << 2));
+    // No hash: a torrent of its own each time; other texts only with themselves.
+    EXPECT_NE(groups.add("", rankAt(Source::KAT, 1, 1)).id, groups.add("", rankAt(Source::KAT, 2, 1)).id);
+    EXPECT_EQ(groups.add("odd", rankAt(Source::KAT, 3, 1)).id, groups.add("odd", rankAt(Source::BIT, 3, 1)).id);
+    EXPECT_NE(groups.add("odd", rankAt(Source::KAT, 4, 1)).id, groups.add("ODD", rankAt(Source::KAT, 5, 1)).id);
+    EXPECT_EQ(groups.size(), 5U);
+    EXPECT_FALSE(groups.overflowed());
+}
+
+TEST(EngineTorrentGroups, MoreTorrentsThanTheCapOverflow) {
+    TorrentGroups groups(false, 100000);
+    char hash[41] = {};
+    bool refused = false;
+    for (int i = 0; i < 400000 && !refused; ++i) {
+        std::snprintf(hash, sizeof hash, "%040x", i * 2654435761U);
+        refused = groups.add(hash, rankAt(Source::KAT, i, 1)).id == TorrentGroups::kNone;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(groups.overflowed());
+    EXPECT_LT(groups.size(), 100000U + 1024U * 64U);
+}
+
+// A stop shows the best results read so far, with the cursor the page started from.
+TEST(EngineCollectionScan, StopShowsTheBestReadSoFarFromThePagesCursor) {
+    const support::TempDir dir("tarnwick-collection");
+    std::string kat;
+    std::string bit;
+    for (int i = 0; i < 3000; ++i) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%040X|zeta %d|Movies|u|t|100|m|1|%d|0|1300000000|1|\n", i + 1, i, i % 50);
+        kat += line;
+        std::snprintf(line, sizeof line, "%040X|zeta %d|Video Movies|http://b.org/%d|x\n", i + 2, i, i);
+        bit += line;
+    }
+    CollectionInputs inputs;
+    std::atomic<bool> stop{false};
+    const std::atomic<bool> caseSen{false};
+    inputs.choice.cat_checked[0] = true;
+    inputs.choice.stop_search = &stop;
+    inputs.choice.csen_search = &caseSen;
+    inputs.choice.threads = 1;
+    inputs.choice.order = SortOrder{SortKey::Seeds, false};
+    inputs.dumps = {{Source::KAT, dir.write("kat.txt", kat)}, {Source::BIT, dir.write("bit.txt", bit)}};
+    ScanTuning tuning;
+    tuning.chunkSize = 4096;
+    tuning.examiner = ScanTuning::Examiner::Plain;
+    SearchState state;
+    const PageOutcome whole = runCollectionPage("zeta", inputs, state, tuning);
+    ASSERT_FALSE(whole.error);
+    ASSERT_TRUE(whole.resume && whole.resume->last && whole.resume->collection);
+    EXPECT_EQ(state.ResultCnt.load(), 1000U);
+    // Hashes i + 1 and i + 2: every torrent but the first and the last is listed in both.
+    EXPECT_EQ(state.MatchCnt.load(), 6000U);
+
+    stop = true;
+    const PageOutcome stopped = runCollectionPage("zeta", inputs, state, tuning);
+    ASSERT_FALSE(stopped.error);
+    ASSERT_TRUE(stopped.resume);
+    EXPECT_FALSE(stopped.resume->last);
+    EXPECT_TRUE(stopped.resume->collection);
+    EXPECT_FALSE(state.endOfData.load());
+    EXPECT_FALSE(state.autoStopped.load());
+    EXPECT_LT(state.ResultCnt.load(), 1000U);
+    // Resumed from that cursor the page is the whole page again.
+    stop = false;
+    inputs.after = stopped.resume;
+    const PageOutcome resumed = runCollectionPage("zeta", inputs, state, tuning);
+    EXPECT_EQ(resumed.page, whole.page);
+    // A cursor of another collection is refused.
+    inputs.dumps.pop_back();
+    const PageOutcome foreign = runCollectionPage("zeta", inputs, state, tuning);
+    ASSERT_TRUE(foreign.error);
+    EXPECT_EQ(foreign.error->kind, ScanError::Kind::BadRequest);
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,57 @@
+#include "engine/torrent_key.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarnwick {
+namespace {
+
+// Two listings name one torrent when their keys are equal: same kind, and for Bytes the same 20
+// bytes; Text keys compare by the text itself (the caller's part), so here they only must not be
+// Bytes.
+bool sameTorrent(const std::string& a, const std::string& b) {
+    const TorrentKey ka = torrentKeyOf(a);
+    const TorrentKey kb = torrentKeyOf(b);
+    if (ka.kind == TorrentKey::Kind::None || kb.kind == TorrentKey::Kind::None) return false;
+    if (ka.kind != kb.kind) return false;
+    if (ka.kind == TorrentKey::Kind::Text) return a == b;
+    return ka.bytes == kb.bytes;
+}
+
+TEST(EngineTorrentKey, NamesOneTorrentByItsTwentyBytes) {
+    // 0x00 0x44 0x32 0x14 0xC7 ... : hex and base32 of one 20-byte hash.
+    const std::string hex = "0044321c7bd3b2ac9a4b5e8f6dd6e51b8c0a9e7f";
+    const std::string base32 = "ABCDEHD32OZKZGSLL2HW3VXFDOGAVHT7";
+    struct Case {
+        std::string a, b;
+        bool same;
+    } const cases[] = {
+        {hex, hex, true},
+        {hex, "0044321C7BD3B2AC9A4B5E8F6DD6E51B8C0A9E7F", true},
+        {hex, base32, true},
+        {hex, "abcdehd32ozkzgsll2hw3vxfdogavht7", true},
+        {base32, "AbCdEhD32oZkZgSlL2hW3vXfDoGaVhT7", true},
+        // One digit apart.
+        {hex, "0044321c7bd3b2ac9a4b5e8f6dd6e51b8c0a9e7e", false},
+        {base32, "ABCDEHD32OZKZGSLL2HW3VXFDOGAVHT6", false},
+        // Not 40 hex digits nor 32 base32 characters: only the same text names the same torrent.
+        {"0044321c7bd3b2ac9a4b5e8f6dd6e51b8c0a9e7", "0044321c7bd3b2ac9a4b5e8f6dd6e51b8c0a9e7", true},
+        {"0044321c7bd3b2ac9a4b5e8f6dd6e51b8c0a9e7", "0044321C7BD3B2AC9A4B5E8F6DD6E51B8C0A9E7", false},
+        {"0044321c7bd3b2ac9a4b5e8f6dd6e51b8c0a9e7g", hex, false},
+        {"ABCDEHD32OZKZGSLL2HW3VXFDOGAVHT1", "ABCDEHD32OZKZGSLL2HW3VXFDOGAVHT1", true},
+        {"ABCDEHD32OZKZGSLL2HW3VXFDOGAVHT1", "abcdehd32ozkzgsll2hw3vxfdogavht1", false},
+        {" " + hex, hex, false},
+        // An empty hash never names a torrent, not even the same empty one.
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sameTorrent(c.a, c.b), c.same) << "'" << c.a << "' vs '" << c.b << "'";
+        EXPECT_EQ(sameTorrent(c.b, c.a), c.same) << "'" << c.b << "' vs '" << c.a << "'";
+    }
+    EXPECT_EQ(torrentKeyOf(hex).bytes[0], 0x00);
+    EXPECT_EQ(torrentKeyOf(hex).bytes[19], 0x7f);
+}
+
+}  // namespace
+}  // namespace tarnwick

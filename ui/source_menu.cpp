@@ -1,0 +1,33 @@
+#include "ui/source_menu.h"
+
+#include "engine/source_format.h"
+
+namespace tarnwick {
+
+const std::vector<SourceEntry>& sourceEntries() {
+    static const std::vector<SourceEntry> entries = [] {
+        std::vector<SourceEntry> made;
+        const auto& formats = allSourceFormats();
+        for (auto format = formats.rbegin(); format != formats.rend(); ++format)
+            made.push_back({std::string(format->code), std::string(format->serviceName),
+                            std::string(format->menuEntryName), std::string(format->code) + "Worker", format->source});
+        return made;
+    }();
+    return entries;
+}
+
+std::optional<std::size_t> entryOfCode(std::string_view code) {
+    const auto& entries = sourceEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].code == code) return i;
+    return std::nullopt;
+}
+
+std::size_t entryOf(Source source) {
+    const auto& entries = sourceEntries();
+    std::size_t i = 0;
+    while (i + 1 < entries.size() && entries[i].source != source) ++i;
+    return i;
+}
+
+}  // namespace tarnwick
