@@ -17,6 +17,23 @@ std::shared_ptr<HeldPiece> HeldPieces::claim(std::size_t index, std::size_t size
         bytes_ -= (*known)->capacity;
         pieces_.erase(known);
     }
+    for (auto spare = spares_.begin(); spare != spares_.end(); ++spare) {
+        if (spare->capacity < size) continue;
+        auto piece = std::make_shared<HeldPiece>();
+        piece->index = index;
+        piece->size = size;
+        piece->bytes = std::move(spare->bytes);
+        piece->capacity = spare->capacity;
+        spares_.erase(spare);
+        pieces_.push_back(piece);
+        decodeIt = true;
+        return piece;
+    }
+    // Spares too small go first.
+    while (!spares_.empty() && bytes_ + size > kCursorHeldMemory) {
+        bytes_ -= spares_.front().capacity;
+        spares_.pop_front();
+    }
     // Room is made from the oldest pieces no cursor reads: those whose last byte was read go,
     // then the others keep only their tail, then the tails go. A buffer large enough is taken
     // over, its pages already in place, and stays charged.
@@ -83,6 +100,22 @@ void HeldPieces::publish(HeldPiece& piece, bool sound) {
         }
     }
     ready_.notify_all();
+}
+
+void HeldPieces::release(std::shared_ptr<HeldPiece> piece) {
+    const std::lock_guard lock(mutex_);
+    // Held by the list and this cursor alone.
+    if (piece == nullptr || piece->given.load(std::memory_order_relaxed) < piece->size || piece.use_count() != 2)
+        return;
+    const auto at = std::find(pieces_.begin(), pieces_.end(), piece);
+    if (at == pieces_.end()) return;
+    pieces_.erase(at);
+    constexpr std::size_t kSpares = 2;
+    if (spares_.size() < kSpares && piece->bytes) {
+        spares_.push_back(Spare{std::move(piece->bytes), piece->capacity});
+    } else {
+        bytes_ -= piece->capacity;
+    }
 }
 
 bool HeldPieces::await(const HeldPiece& piece) {

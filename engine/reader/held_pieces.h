@@ -31,6 +31,8 @@ struct HeldPiece {
     // Its last byte was read: the read that crosses into the next piece is done, and it goes
     // first when room is made.
     std::atomic<bool> ended{false};
+    // Bytes of it given so far: once as many as it holds, no cursor is likely to read it again.
+    std::atomic<std::size_t> given{0};
 };
 
 // The pieces the cursors of one file hold, shared: the scan reads a piece's first bytes on the
@@ -50,12 +52,21 @@ public:
     void publish(HeldPiece& piece, bool sound);
     // Waits until `piece` is filled; true when it is sound.
     bool await(const HeldPiece& piece);
+    // A cursor is done with `piece`: one whose every byte was given and that no other cursor reads
+    // goes at once, its buffer kept for the next piece.
+    void release(std::shared_ptr<HeldPiece> piece);
 
 private:
     std::mutex mutex_;
     std::condition_variable ready_;
     // In the order they were claimed.
     std::deque<std::shared_ptr<HeldPiece>> pieces_;
+    // Buffers of pieces that went, for the next ones; charged as the pieces are.
+    struct Spare {
+        std::unique_ptr<char[]> bytes;
+        std::size_t capacity = 0;
+    };
+    std::deque<Spare> spares_;
     std::size_t bytes_ = 0;
 };
 

@@ -26,6 +26,7 @@ void PieceCursor::start(std::int64_t at) {
     const std::int64_t begin = outputBeginOf(index);
     const std::int64_t end = outputEndOf(index);
     const auto size = static_cast<std::size_t>(end - begin);
+    notes_->held().release(std::move(held_));
     held_.reset();
     checked_ = false;
     bool decodeIt = true;
@@ -89,6 +90,7 @@ std::size_t PieceCursor::readAt(char* buffer, std::size_t size, std::int64_t off
                 std::min<std::int64_t>(static_cast<std::int64_t>(size - done), outputEndOf(piece_) - at));
             std::memcpy(buffer + done, held_->bytes.get() + (at - begin - static_cast<std::int64_t>(held_->from)),
                         count);
+            held_->given.fetch_add(count, std::memory_order_relaxed);
             if (at + static_cast<std::int64_t>(count) == outputEndOf(piece_))
                 held_->ended.store(true, std::memory_order_relaxed);
             done += count;

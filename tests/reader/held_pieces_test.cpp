@@ -1,6 +1,6 @@
 // The pieces the cursors of a positional decompressor hold: one decoding per piece, damage kept,
 // room made from pieces no cursor reads, those whose last byte was read first, a tail kept of the
-// others, and no piece past the memory when every one is read.
+// others, no piece past the memory when every one is read, and a piece given whole let go at once.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -72,6 +72,25 @@ TEST(HeldPieces, RoomComesFromPiecesNoCursorReads) {
     EXPECT_TRUE(decodeIt);
     ASSERT_NE(whole, nullptr);
     EXPECT_EQ(whole->from, 0u);
+}
+
+TEST(HeldPieces, APieceGivenWholeGoesWhenItsLastCursorIsDone) {
+    HeldPieces pieces;
+    auto read = claimNew(pieces, 0, 1000);
+    pieces.publish(*read, true);
+    bool decodeIt = true;
+    auto other = pieces.claim(0, 1000, 0, decodeIt);
+    read->given = 999;
+    pieces.release(std::move(read));
+    // Not every byte given, and another cursor reads it: kept.
+    EXPECT_EQ(pieces.claim(0, 1000, 0, decodeIt), other);
+    EXPECT_FALSE(decodeIt);
+    other->given = 1000;
+    const char* buffer = other->bytes.get();
+    pieces.release(std::move(other));
+    // Gone, its buffer taken by the next piece.
+    const auto next = claimNew(pieces, 0, 800);
+    EXPECT_EQ(next->bytes.get(), buffer);
 }
 
 }  // namespace
