@@ -235,6 +235,11 @@ private Q_SLOTS:
         QFETCH(bool, damage);
         QByteArray dump = bigDump();
         if (!compress.isEmpty()) {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+            QSKIP("ThreadSanitizer's runtime fails a CHECK when the toolkit starts a program by clone()");
+#endif
+#endif
             QProcess tool;
             tool.start(compress, {QStringLiteral("-c")});
             QVERIFY(tool.waitForStarted());
