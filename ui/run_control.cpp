@@ -99,8 +99,8 @@ void RunControl::PerformSearch(bool resume) {
         for (const Source source : setDumpSources()) {
             const std::string& path = configuredDumpPath(source);
             if (std::find(leftOut.begin(), leftOut.end(), path) == leftOut.end()) continue;
-            leftOut_ += " - " + std::string(sourceFormat(source).serviceName) +
-                        "'s magnet file could not be found: \"" + path + "\"; searched without it";
+            leftOut_ += " - The magnet file of " + std::string(sourceFormat(source).serviceName) +
+                        " could not be found: \"" + path + "\"; searched without it";
         }
     } else {
         state_.MagFileSize = view_.fileSize(key.dumpPath);
