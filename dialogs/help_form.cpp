@@ -62,6 +62,8 @@ void HelpForm::InitializeComponent() {
     QStringList orderLines;
     for (const std::string& line : tarnwick::orderFilterHelpLines()) orderLines << QString::fromStdString(line);
     label7 = textLabel(this, "label7", orderLines.join(QLatin1Char('\n')), 9.75);
+    label8 = textLabel(this, "label8", QString::fromUtf8(texts::kHelpAllDumps), 15.75);
+    label9 = textLabel(this, "label9", lines(texts::kHelpAllDumpsText), 9.75);
 
     // Top to bottom; a text taller than its design size pushes the rest down by the same gap.
     struct Row {
@@ -70,7 +72,8 @@ void HelpForm::InitializeComponent() {
     };
     const Row rows[] = {{label1, 151, 9, 25},   {label3, 12, 45, 32},   {downDumpLink, 12, 85, 16},
                         {label4, 12, 114, 32},  {label5, 151, 161, 25}, {label2, 12, 196, 352},
-                        {label6, 151, 560, 25}, {label7, 12, 595, 160}};
+                        {label6, 151, 560, 25}, {label7, 12, 595, 160}, {label8, 191, 767, 25},
+                        {label9, 12, 802, 96}};
     int designBottom = 0;
     int bottom = 0;
     for (const Row& row : rows) {

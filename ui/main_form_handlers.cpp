@@ -122,6 +122,7 @@ void MainForm::magnetGrabberToolStripMenuItem_Click() {
     Browser->page()->runJavaScript(PageScript::writeDocument(resManager->text(QStringLiteral("MagGrabPage"))));
     Browser->page()->runJavaScript(PageScript::refuseScriptLinks());
     Browser->page()->runJavaScript(PageScript::showViewFocus());
+    Browser->page()->runJavaScript(PageScript::styleListingNotes());
     SetDocColors();
 }
 
@@ -191,6 +192,7 @@ void MainForm::CatBtn_Click() {
 void MainForm::Browser_DocumentCompleted() {
     Browser->page()->runJavaScript(PageScript::refuseScriptLinks());
     Browser->page()->runJavaScript(PageScript::showViewFocus());
+    Browser->page()->runJavaScript(PageScript::styleListingNotes());
     SetDocColors();
     placePage(resManager->text(QStringLiteral("WelcomeHtml")));
 }
