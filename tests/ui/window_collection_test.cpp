@@ -110,6 +110,28 @@ private Q_SLOTS:
         QVERIFY(!page().contains(QStringLiteral("zeta kat")));
     }
 
+    // The boxes mean the same in every dump: TV takes KAT's anime too, as BIT files it.
+    void categoriesApplyToEveryDumpInItsOwnTerms() {
+        dir->write(QStringLiteral("kat.txt"),
+                   katLine(hexHash(1), "zeta anime", "Anime", "1", "1", "1", "1", "1451606400", "1") +
+                       katLine(hexHash(2), "zeta music", "Music", "1", "1", "1", "1", "1451606400", "1") +
+                       katLine(hexHash(3), "zeta tv", "TV", "1", "1", "1", "1", "1451606400", "1"));
+        const QByteArray added = ",2014-01-19 19:01:10,1\n";
+        dir->write(QStringLiteral("tpb.csv"), "1,zeta show,2048,1,Video,TV Shows,bob," + hexHash(4) + added +
+                                                  "1,zeta film,2048,1,Video,Movies,bob," + hexHash(5) + added);
+        open(QStringLiteral("ALL"), dir->path(QStringLiteral("kat.txt")), dir->path(QStringLiteral("tpb.csv")),
+             QString());
+        categoryBox(*form, 1)->setChecked(false);
+        QCOMPARE(categoryBox(*form, 4)->text(), QStringLiteral("TV"));
+        categoryBox(*form, 4)->setChecked(true);
+        search(*form, QStringLiteral("zeta"));
+        QCOMPARE(waitForCompletion(*form), QStringLiteral("Finished: 2 dumps, 3 results (3 hits)"));
+        const QString shown = page();
+        for (const char* title : {"zeta anime", "zeta tv", "zeta show"}) QVERIFY2(shown.contains(title), title);
+        QVERIFY(!shown.contains(QStringLiteral("zeta music")));
+        QVERIFY(!shown.contains(QStringLiteral("zeta film")));
+    }
+
     // With fewer than two dumps set the entry cannot be chosen, a stored choice of it included;
     // setting a second dump in Settings offers it, clearing it again gives it up.
     void offeredOnlyWhileTwoDumpsAreSet() {
