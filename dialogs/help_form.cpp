@@ -72,8 +72,7 @@ void HelpForm::InitializeComponent() {
     };
     const Row rows[] = {{label1, 151, 9, 25},   {label3, 12, 45, 32},   {downDumpLink, 12, 85, 16},
                         {label4, 12, 114, 32},  {label5, 151, 161, 25}, {label2, 12, 196, 352},
-                        {label6, 151, 560, 25}, {label7, 12, 595, 160}, {label8, 191, 767, 25},
-                        {label9, 12, 802, 96}};
+                        {label6, 151, 560, 25}, {label7, 12, 595, 160}};
     int designBottom = 0;
     int bottom = 0;
     for (const Row& row : rows) {
@@ -83,6 +82,12 @@ void HelpForm::InitializeComponent() {
         designBottom = row.y + row.height;
         bottom = row.label->geometry().bottom() + 1;
     }
+    // Beside the orders and filters, which it is about too, so that the dialog grows no taller.
+    label8->adjustSize();
+    label9->adjustSize();
+    const int column = std::max(label2->geometry().right(), label7->geometry().right()) + scale().x(24);
+    label9->move(column, label7->y());
+    label8->move(column + (label9->width() - label8->width()) / 2, label6->y());
     fixClientSize(489, 557);
 
     connect(downDumpLink, &QLabel::linkActivated, this, [this] { downDumpLink_LinkClicked(); });
