@@ -72,18 +72,21 @@ void RunControl::PerformSearch(bool resume) {
     GLOBALS::cat_checked = key.categories;
 
     const bool collection = key.entry == kAllDumpsEntry;
-    std::vector<std::string> leftOut;
+    // The dumps set that do not exist: left out of the collection.
+    std::vector<Source> leftOut;
+    std::vector<std::string> leftOutPaths;
     if (collection) {
         for (const Source source : setDumpSources()) {
-            const std::string& path = configuredDumpPath(source);
-            if (!view_.fileExists(path)) leftOut.push_back(path);
+            if (view_.fileExists(configuredDumpPath(source))) continue;
+            leftOut.push_back(source);
+            leftOutPaths.push_back(configuredDumpPath(source));
         }
     }
     // Before the searching page and STOP, which would claim a scan while the message is up.
     if (collection ? key.dumps.empty() : checkDump(key.dumpPath, [this](const std::string& p) {
                                              return view_.fileExists(p);
                                          }).has_value()) {
-        const std::string message = collection ? missingDumpsText(leftOut) : missingDumpText(key.dumpPath);
+        const std::string message = collection ? missingDumpsText(leftOutPaths) : missingDumpText(key.dumpPath);
         view_.showMessage(message, "ERROR");
         notSearched(message);
         return;
@@ -96,11 +99,9 @@ void RunControl::PerformSearch(bool resume) {
         std::int64_t size = 0;
         for (const CollectionDump& dump : key.dumps) size += std::max<std::int64_t>(view_.fileSize(dump.path), 0);
         state_.MagFileSize = size;
-        for (const Source source : setDumpSources()) {
-            const std::string& path = configuredDumpPath(source);
-            if (std::find(leftOut.begin(), leftOut.end(), path) == leftOut.end()) continue;
+        for (const Source source : leftOut) {
             leftOut_ += " - The magnet file of " + std::string(sourceFormat(source).serviceName) +
-                        " could not be found: \"" + path + "\"; searched without it";
+                        " could not be found: \"" + configuredDumpPath(source) + "\"; searched without it";
         }
     } else {
         state_.MagFileSize = view_.fileSize(key.dumpPath);
