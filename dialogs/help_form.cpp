@@ -62,6 +62,8 @@ void HelpForm::InitializeComponent() {
     QStringList orderLines;
     for (const std::string& line : tarnwick::orderFilterHelpLines()) orderLines << QString::fromStdString(line);
     label7 = textLabel(this, "label7", orderLines.join(QLatin1Char('\n')), 9.75);
+    label8 = textLabel(this, "label8", QString::fromUtf8(texts::kHelpAllDumps), 15.75);
+    label9 = textLabel(this, "label9", lines(texts::kHelpAllDumpsText), 9.75);
 
     // Top to bottom; a text taller than its design size pushes the rest down by the same gap.
     struct Row {
@@ -80,6 +82,12 @@ void HelpForm::InitializeComponent() {
         designBottom = row.y + row.height;
         bottom = row.label->geometry().bottom() + 1;
     }
+    // Beside the orders and filters, which it is about too, so that the dialog grows no taller.
+    label8->adjustSize();
+    label9->adjustSize();
+    const int column = std::max(label2->geometry().right(), label7->geometry().right()) + scale().x(24);
+    label9->move(column, label7->y());
+    label8->move(column + (label9->width() - label8->width()) / 2, label6->y());
     fixClientSize(489, 557);
 
     connect(downDumpLink, &QLabel::linkActivated, this, [this] { downDumpLink_LinkClicked(); });

@@ -24,5 +24,8 @@ private:
     QLabel* label5 = nullptr;
     QLabel* label6 = nullptr;
     QLabel* label7 = nullptr;
+    // "All Dumps" and what choosing every dump at once does.
+    QLabel* label8 = nullptr;
+    QLabel* label9 = nullptr;
     QLabel* downDumpLink = nullptr;
 };

@@ -52,7 +52,24 @@ bool meets(const SourceFormat& format, int index, const DumpRecord& record) {
     return false;
 }
 
+// For each collection box, the KAT categories it takes in (bit i: KAT's flag i).
+constexpr std::array<unsigned, 10> kKatUnderBoxes = {
+    1U << 0, 1U << 1 | 1U << 2 | 1U << 3, 1U << 1, 1U << 2 | 1U << 3, 1U << 4, 1U << 5, 1U << 6, 1U << 7, 1U << 8,
+    1U << 9,
+};
+
 }  // namespace
+
+std::array<bool, 10> categoriesInDump(Source source, const std::array<bool, 10>& ticks) {
+    if (source != Source::KAT) return ticks;
+    std::array<bool, 10> own{};
+    for (std::size_t box = 0; box < ticks.size(); ++box) {
+        if (!ticks[box]) continue;
+        for (std::size_t flag = 0; flag < own.size(); ++flag)
+            own[flag] = own[flag] || (kKatUnderBoxes[box] >> flag & 1U) != 0;
+    }
+    return own;
+}
 
 bool acceptCategory(Source source, const DumpRecord& record, const std::array<bool, 10>& cat_checked) {
     if (cat_checked[0]) return true;

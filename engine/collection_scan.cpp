@@ -354,7 +354,7 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
     for (const std::unique_ptr<DumpRun>& owned : reading.runs) {
         DumpRun* run = owned.get();
         threads.emplace_back([&, run] {
-            ScanInputs scan = scanInputsFor(inputs.choice, run->dump->source, run->dump->path);
+            ScanInputs scan = dumpInputs(inputs, *run->dump);
             scan.threads = inputs.choice.threads == 1 ? 1 : each;
             scan.awaitWriter = false;
             const LedgerMaker maker = [&](SearchState& s, PageSink& sink) {
@@ -456,7 +456,7 @@ std::uint64_t collectionCheck(std::string_view query, const CollectionInputs& in
     std::sort(dumps.begin(), dumps.end(),
               [](const CollectionDump& a, const CollectionDump& b) { return a.source < b.source; });
     mix(dumps.size());
-    for (const CollectionDump& dump : dumps) mix(runCheck(query, scanInputsFor(inputs.choice, dump.source, dump.path)));
+    for (const CollectionDump& dump : dumps) mix(runCheck(query, dumpInputs(inputs, dump)));
     return hash;
 }
 

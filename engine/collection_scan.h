@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/category.h"
 #include "engine/hit_format.h"
 #include "engine/page_sink.h"
 #include "engine/scan.h"
@@ -34,7 +35,18 @@ struct CollectionInputs {
     std::vector<CollectionDump> dumps;
     // The page starts after this result (a collection's cursor); at the order's start when nothing.
     std::optional<SortCursor> after;
+    // The choice's category flags are the collection's boxes (kCollectionCategorySource's), each
+    // dump searched for what they stand for in its own categories (categoriesInDump); otherwise
+    // every dump reads them as its own.
+    bool collectionCategories = false;
 };
+
+// What the run over `dump` alone reads of `inputs`.
+inline ScanInputs dumpInputs(const CollectionInputs& inputs, const CollectionDump& dump) {
+    ScanInputs scan = scanInputsFor(inputs.choice, dump.source, dump.path);
+    if (inputs.collectionCategories) scan.cat_checked = categoriesInDump(dump.source, scan.cat_checked);
+    return scan;
+}
 
 // Adds to a result's bytes where its torrent is listed: `sources` (bit i for Source i) and the
 // number of its hits.

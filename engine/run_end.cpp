@@ -20,4 +20,11 @@ RunEnd runEnd(const SearchState& state, bool stopRequested) {
     return RunEnd::Finished;
 }
 
+RunEnd collectionRunEnd(const SearchState& state) {
+    constexpr auto relaxed = std::memory_order_relaxed;
+    if (state.damaged.load(relaxed)) return RunEnd::Damaged;
+    if (state.autoStopped.load(relaxed)) return RunEnd::StoppedAtLimit;
+    return state.endOfData.load(relaxed) ? RunEnd::Finished : RunEnd::Stopped;
+}
+
 }  // namespace tarnwick

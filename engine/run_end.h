@@ -22,4 +22,8 @@ enum class RunEnd {
 // MagFileSize; a stream has no end to compare with, so a stop request always counts there).
 RunEnd runEnd(const SearchState& state, bool stopRequested);
 
+// The end of a page over several dumps, which says itself how it ended: a page handed over whole
+// counts as such whenever the stop request came.
+RunEnd collectionRunEnd(const SearchState& state);
+
 }  // namespace tarnwick

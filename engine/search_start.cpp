@@ -18,6 +18,14 @@ std::string missingDumpText(const std::string& path) {
     return std::string(text.substr(0, firstEnd)) + ": " + named + std::string(text.substr(firstEnd));
 }
 
+std::string missingDumpsText(const std::vector<std::string>& paths) {
+    if (paths.size() <= 1) return missingDumpText(paths.empty() ? std::string() : paths.front());
+    std::string named;
+    for (const std::string& path : paths) named += (named.empty() ? "\"" : ", \"") + path + "\"";
+    const std::string_view text = refusalText(RefusedStart::MissingDump);
+    return "The magnet files could not be found: " + named + std::string(text.substr(text.find(". ")));
+}
+
 std::optional<RefusedStart> checkQueryAndSource(std::string_view query, std::string_view sourceCode) {
     if (query.empty()) return RefusedStart::EmptyQuery;
     if (sourceCode == "N/A") return RefusedStart::NoSource;

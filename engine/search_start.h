@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick {
 
@@ -18,6 +19,10 @@ const char* refusalText(RefusedStart refusal);
 // set" when it is empty), then the rest: 'The magnet file could not be found: "/d/k.txt". Please
 // adjust your settings.'
 std::string missingDumpText(const std::string& path);
+
+// The same for several dumps, none of which exists: 'The magnet files could not be found: "/d/k.txt",
+// "/d/t.csv". Please adjust your settings.'; for one path (or none) missingDumpText's.
+std::string missingDumpsText(const std::vector<std::string>& paths);
 
 // The checks before the question, in this order: `query` (already trimmed of spaces) is empty;
 // `sourceCode` is "N/A", the code for no source.

@@ -16,6 +16,7 @@ inline constexpr const char* kAboutDonateCaption = "Donate BTC:";
 inline constexpr const char* kHelpGettingStarted = "Getting Started";
 inline constexpr const char* kHelpSearchQueries = "Search Queries";
 inline constexpr const char* kHelpOrdersAndFilters = "Orders and Filters";
+inline constexpr const char* kHelpAllDumps = "All Dumps";
 
 // Help, above the download link.
 inline constexpr const char* kHelpBeforeLink[] = {
@@ -53,6 +54,16 @@ inline constexpr const char* kHelpQueryRules[] = {
     "title but won't show results which contain the terms \"python\" or \"ruby\".",
     "",
     "To exclude a term in double quotes place the ~ after the first quote.",
+};
+
+// Help: the source menu's last entry.
+inline constexpr const char* kHelpAllDumpsText[] = {
+    "All dumps, the source menu's last entry, searches every dump set (two or",
+    "more) as one: a torrent listed in several, or twice in one, is one result,",
+    "shown at its best hit with the sources that list it. Every order ranks the",
+    "whole collection, relevance too. The boxes are ThePirateBay's categories",
+    "(KickassTorrents' Anime counts as TV, its Music as Audio); the orders and",
+    "limits are those of any dump set. A dump not found is left out.",
 };
 
 }  // namespace tarnwick::dialog_texts

@@ -36,6 +36,13 @@ QString setDocColors() {
         " document.fgColor = '#2F4F4F'; document.bgColor = '#FFFFFF';");
 }
 
+QString styleListingNotes() {
+    return QStringLiteral(
+        "(function () { var style = document.createElement('style');"
+        " style.textContent = 'p.listed { margin-top: -0.8em; font-size: 90%; color: #708090; }';"
+        " (document.head || document.documentElement).appendChild(style); })();");
+}
+
 QString replaceBody(const QString& html) {
     return QStringLiteral("if (document.body) document.body.innerHTML = %1;").arg(literal(html));
 }

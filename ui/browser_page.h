@@ -43,5 +43,7 @@ QString refuseScriptLinks();
 // While the view has the keyboard focus and no element of the page holds it (a page without links),
 // a frame inside the view's edge shows that it has. A new document needs it again.
 QString showViewFocus();
+// Sets a collection's note of where a result is listed close under the result, smaller and grey.
+QString styleListingNotes();
 
 }  // namespace PageScript

@@ -192,6 +192,11 @@ void MainForm::createStatusStrip(const DesignScale& scale) {
         created->setCheckable(true);
         sourceEntries_.push_back(created);
     }
+    allDumpsEntry_ = sourceMenu->addAction(QString::fromLatin1(tarnwick::kAllDumpsText));
+    allDumpsEntry_->setObjectName(QString::fromLatin1(tarnwick::kAllDumpsObjectName));
+    allDumpsEntry_->setCheckable(true);
+    // Its tooltip says why it is disabled.
+    sourceMenu->setToolTipsVisible(true);
     sourceSelectButton->setMenu(sourceMenu);
     statusStrip1->addWidget(ProgressBar);
     statusStrip1->addWidget(StatusLabel);
@@ -334,6 +339,10 @@ void MainForm::attachHandlers() {
             sourceEntry_Click(entry);
         });
     }
+    connect(allDumpsEntry_, &QAction::triggered, this, [this](bool checked) {
+        allDumpsEntry_->setChecked(!checked);
+        sourceEntry_Click(tarnwick::kAllDumpsEntry);
+    });
     connect(SearchBtn, &QPushButton::clicked, this, &MainForm::SearchBtn_Click);
     connect(SearchBox, &QLineEdit::textChanged, this, &MainForm::SearchBox_TextChanged);
     SearchBox->installEventFilter(this);

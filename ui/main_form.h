@@ -15,6 +15,7 @@
 #include "ui/result_choice.h"
 #include "ui/run_control.h"
 #include "ui/run_view.h"
+#include "ui/scan_work.h"
 #include "ui/source_panel.h"
 #include "ui/source_panel_view.h"
 
@@ -92,6 +93,8 @@ private:
     // bitsnoopToolStripMenuItem, thePirateBayToolStripMenuItem, kickAssTorrentsToolStripMenuItem:
     // the source menu's entries in menu order.
     std::vector<QAction*> sourceEntries_;
+    // allDumpsToolStripMenuItem: the entry after them, every dump set searched as one.
+    QAction* allDumpsEntry_ = nullptr;
     QPushButton* SearchBtn = nullptr;
     QLineEdit* SearchBox = nullptr;
     QWebEngineView* Browser = nullptr;
@@ -137,6 +140,8 @@ private:
     void helpToolStripMenuItem_Click();
     void aboutToolStripMenuItem_Click();
     void sourceSelectButton_TextChanged();
+    // The order and filter controls offer what the chosen source, or every dump set, has.
+    void offerChoicesOfActiveSources();
     // A click on any source entry.
     void sourceEntry_Click(std::size_t entry);
     void SearchBtn_Click();
@@ -179,9 +184,12 @@ private:
 
     // tarnwick::RunView and tarnwick::SourcePanelView
     bool entryChecked(std::size_t entry) override;
+    bool allDumpsChecked() override;
 
     // tarnwick::SourcePanelView
     void setEntryChecked(std::size_t entry, bool checked) override;
+    void setAllDumpsChecked(bool checked) override;
+    void setAllDumpsEnabled(bool enabled, const std::string& tip) override;
     void setSourceButtonText(const std::string& text) override;
     bool boxTicked(int n) override;
     void setBoxTicked(int n, bool ticked) override;
@@ -199,6 +207,8 @@ private:
     std::shared_ptr<tarnwick::SearchState> state_;
     // Keeps a paused run for RESUME and MORE; co-owned by a running worker.
     std::shared_ptr<tarnwick::ScanSession> session_ = std::make_shared<tarnwick::ScanSession>();
+    // The cursor between the pages of a search over every dump; co-owned by a running worker.
+    std::shared_ptr<tarnwick::CollectionCursor> collectionCursor_ = std::make_shared<tarnwick::CollectionCursor>();
     std::shared_ptr<MessageBoxes> boxes_;
     std::shared_ptr<ScanMessageRelay> relay_;
     std::unique_ptr<StringTable> resManager;

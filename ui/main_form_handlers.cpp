@@ -104,6 +104,8 @@ void MainForm::settingsToolStripMenuItem_Click() {
     runControl_.resetCaption();
     SettingsForm dlg(this);
     dlg.exec();
+    sourcePanel_.settingsChanged();
+    offerChoicesOfActiveSources();
 }
 
 void MainForm::helpToolStripMenuItem_Click() {
@@ -120,17 +122,23 @@ void MainForm::magnetGrabberToolStripMenuItem_Click() {
     Browser->page()->runJavaScript(PageScript::writeDocument(resManager->text(QStringLiteral("MagGrabPage"))));
     Browser->page()->runJavaScript(PageScript::refuseScriptLinks());
     Browser->page()->runJavaScript(PageScript::showViewFocus());
+    Browser->page()->runJavaScript(PageScript::styleListingNotes());
     SetDocColors();
 }
 
 void MainForm::sourceSelectButton_TextChanged() {
     sourcePanel_.sourceSelectButton_TextChanged();
+    offerChoicesOfActiveSources();
+}
+
+void MainForm::offerChoicesOfActiveSources() {
     if (choiceControls_ == nullptr) return;
     // The entries' marks are set before the button's text, the stored code only after it.
-    std::optional<Source> active;
+    std::vector<Source> active;
     for (std::size_t entry = 0; entry < sourceEntries_.size(); ++entry)
-        if (sourceEntry(entry)->isChecked()) active = tarnwick::sourceEntries()[entry].source;
-    choiceControls_->sourceChanged(active);
+        if (sourceEntry(entry)->isChecked()) active = {tarnwick::sourceEntries()[entry].source};
+    if (allDumpsEntry_->isChecked()) active = tarnwick::setDumpSources();
+    choiceControls_->sourcesChanged(active);
 }
 void MainForm::sourceEntry_Click(std::size_t entry) {
     sourcePanel_.entryClicked(entry);
@@ -184,6 +192,7 @@ void MainForm::CatBtn_Click() {
 void MainForm::Browser_DocumentCompleted() {
     Browser->page()->runJavaScript(PageScript::refuseScriptLinks());
     Browser->page()->runJavaScript(PageScript::showViewFocus());
+    Browser->page()->runJavaScript(PageScript::styleListingNotes());
     SetDocColors();
     placePage(resManager->text(QStringLiteral("WelcomeHtml")));
 }
@@ -249,7 +258,11 @@ void MainForm::startWorker(const tarnwick::RunStart& run) {
     settings.stateOwner = state_;
     settings.choice.order = run.order;
     settings.choice.filter = run.filter;
-    worker_->setObjectName(QString::fromStdString(tarnwick::sourceEntries()[run.entry].workerName));
+    settings.collection = run.dumps;
+    settings.cursor = collectionCursor_;
+    const bool all = run.entry == tarnwick::kAllDumpsEntry;
+    worker_->setObjectName(QString::fromStdString(all ? std::string(tarnwick::kAllDumpsWorkerName)
+                                                      : tarnwick::sourceEntries()[run.entry].workerName));
     worker_->runWorkerAsync([entry = run.entry, query = run.query, settings = std::move(settings), state = state_,
                              relay = relay_]() -> BackgroundWorker::Result {
         try {
@@ -289,6 +302,16 @@ bool MainForm::entryChecked(std::size_t entry) {
 }
 void MainForm::setEntryChecked(std::size_t entry, bool checked) {
     sourceEntry(entry)->setChecked(checked);
+}
+bool MainForm::allDumpsChecked() {
+    return allDumpsEntry_->isChecked();
+}
+void MainForm::setAllDumpsChecked(bool checked) {
+    allDumpsEntry_->setChecked(checked);
+}
+void MainForm::setAllDumpsEnabled(bool enabled, const std::string& tip) {
+    allDumpsEntry_->setEnabled(enabled);
+    allDumpsEntry_->setToolTip(fromBytes(tip));
 }
 
 void MainForm::setSourceButtonText(const std::string& text) {

@@ -1,12 +1,20 @@
 #include "ui/result_choice.h"
 
+#include <algorithm>
+
 #include "config/config_store.h"
 
 namespace tarnwick {
 
 std::vector<OfferedOrder> offeredOrders(Source source) {
+    return offeredOrders(std::vector<Source>{source});
+}
+
+std::vector<OfferedOrder> offeredOrders(const std::vector<Source>& sources) {
     std::vector<OfferedOrder> out;
-    for (const SortKey key : sortKeysOf(source)) {
+    for (const SortKeyRow& row : kSortKeyRows) {
+        const SortKey key = row.key;
+        if (std::none_of(sources.begin(), sources.end(), [key](Source s) { return sourceHasKey(s, key); })) continue;
         for (const bool ascending : {false, true}) {
             const SortOrder order{key, ascending};
             if (order.relevance() && ascending) continue;
@@ -71,18 +79,39 @@ std::optional<LimitProblem> ResultChoice::setFilterTexts(const FilterTexts& text
 }
 
 SortOrder ResultChoice::effectiveOrder(Source source) const {
-    return sourceHasKey(source, order_.key) ? order_ : SortOrder{};
+    return effectiveOrder(std::vector<Source>{source});
 }
 
 HitFilter ResultChoice::effectiveFilter(Source source) const {
-    return filterFor(source, filter_);
+    return effectiveFilter(std::vector<Source>{source});
+}
+
+SortOrder ResultChoice::effectiveOrder(const std::vector<Source>& sources) const {
+    const bool held =
+        std::any_of(sources.begin(), sources.end(), [this](Source s) { return sourceHasKey(s, order_.key); });
+    return held ? order_ : SortOrder{};
+}
+
+HitFilter ResultChoice::effectiveFilter(const std::vector<Source>& sources) const {
+    HitFilter out;
+    for (const LimitRow& row : kLimitRows) {
+        const LimitValue* value = filter_.find(row.limit);
+        if (value == nullptr) continue;
+        for (const Source s : sources)
+            if (filterFor(s, filter_).find(row.limit) != nullptr) out.set(row.limit, *value);
+    }
+    return out;
 }
 
 std::string ResultChoice::statusSuffix(Source source) const {
+    return statusSuffix(std::vector<Source>{source});
+}
+
+std::string ResultChoice::statusSuffix(const std::vector<Source>& sources) const {
     std::string out;
-    const SortOrder order = effectiveOrder(source);
+    const SortOrder order = effectiveOrder(sources);
     if (!order.relevance()) out += ", " + std::string(sortOrderPhrase(order));
-    const std::string limits = filterSummary(effectiveFilter(source));
+    const std::string limits = filterSummary(effectiveFilter(sources));
     if (!limits.empty()) out += "; " + limits;
     return out;
 }

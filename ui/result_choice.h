@@ -24,6 +24,8 @@ struct OfferedOrder {
 // The orders the window offers for `source`: relevance, then each key its records hold, descending
 // before ascending.
 std::vector<OfferedOrder> offeredOrders(Source source);
+// The same for a search over the dumps of `sources`: each key any of them holds.
+std::vector<OfferedOrder> offeredOrders(const std::vector<Source>& sources);
 
 // The menu's name of `order`.
 std::string orderLabel(const SortOrder& order);
@@ -54,10 +56,15 @@ public:
     // What a run of `source` uses.
     SortOrder effectiveOrder(Source source) const;
     HitFilter effectiveFilter(Source source) const;
+    // What a run over the dumps of `sources` uses: an order by a key any of them holds, the limits
+    // on facts any of them holds (a hit whose source lacks one fails it).
+    SortOrder effectiveOrder(const std::vector<Source>& sources) const;
+    HitFilter effectiveFilter(const std::vector<Source>& sources) const;
 
     // How the status line names the choice after the result count: ", most seeds first" for an
     // order, "; size 700M+, verified" for filters; empty for the default.
     std::string statusSuffix(Source source) const;
+    std::string statusSuffix(const std::vector<Source>& sources) const;
 
 private:
     SortOrder order_;

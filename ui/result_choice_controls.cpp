@@ -130,7 +130,7 @@ ResultChoiceControls::ResultChoiceControls(QWidget* window, QStatusBar* strip, Q
 
     orderButton_->installEventFilter(this);
     filterButton_->installEventFilter(this);
-    sourceChanged(std::nullopt);
+    sourcesChanged({});
 }
 
 bool ResultChoiceControls::eventFilter(QObject* watched, QEvent* event) {
@@ -149,11 +149,13 @@ bool ResultChoiceControls::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void ResultChoiceControls::sourceChanged(std::optional<Source> source) {
-    source_ = source;
-    const tarnwick::SourceFormat* format = source ? &tarnwick::sourceFormat(*source) : nullptr;
-    for (const tarnwick::LimitRow& row : tarnwick::kLimitRows)
-        fields_[static_cast<std::size_t>(row.limit)]->setEnabled(format != nullptr && format->has(row.field));
+void ResultChoiceControls::sourcesChanged(const std::vector<Source>& sources) {
+    sources_ = sources;
+    for (const tarnwick::LimitRow& row : tarnwick::kLimitRows) {
+        const bool held = std::any_of(sources.begin(), sources.end(),
+                                      [&row](Source s) { return tarnwick::sourceFormat(s).has(row.field); });
+        fields_[static_cast<std::size_t>(row.limit)]->setEnabled(held);
+    }
     buildOrderMenu();
     showChoice();
 }
@@ -161,9 +163,10 @@ void ResultChoiceControls::sourceChanged(std::optional<Source> source) {
 void ResultChoiceControls::buildOrderMenu() {
     orderMenu_->clear();
     for (QAction* action : orderGroup_->actions()) orderGroup_->removeAction(action);
-    const SortOrder current = source_ ? choice_.effectiveOrder(*source_) : SortOrder{};
+    const SortOrder current = !sources_.empty() ? choice_.effectiveOrder(sources_) : SortOrder{};
     const std::vector<tarnwick::OfferedOrder> offered =
-        source_ ? tarnwick::offeredOrders(*source_) : std::vector<tarnwick::OfferedOrder>{{SortOrder{}, "Relevance"}};
+        !sources_.empty() ? tarnwick::offeredOrders(sources_)
+                          : std::vector<tarnwick::OfferedOrder>{{SortOrder{}, "Relevance"}};
     for (const tarnwick::OfferedOrder& entry : offered) {
         QAction* action = orderMenu_->addAction(text(entry.label));
         action->setObjectName(QString::fromStdString("order:" + tarnwick::sortOrderText(entry.order)));
@@ -255,12 +258,13 @@ void ResultChoiceControls::clearFilters() {
 }
 
 void ResultChoiceControls::showChoice() {
-    const SortOrder order = source_ ? choice_.effectiveOrder(*source_) : SortOrder{};
+    const SortOrder order = !sources_.empty() ? choice_.effectiveOrder(sources_) : SortOrder{};
     // "Order: Most seeds": the status line says the rest, and the strip keeps room for the source.
     std::string label = tarnwick::orderLabel(order);
     if (const std::size_t first = label.rfind(" first"); first != std::string::npos) label.erase(first);
     orderButton_->setText(text("Order: " + label));
-    const std::string limits = source_ ? tarnwick::filterSummary(choice_.effectiveFilter(*source_)) : std::string();
+    const std::string limits =
+        !sources_.empty() ? tarnwick::filterSummary(choice_.effectiveFilter(sources_)) : std::string();
     // The status line names the limits in force; the strip keeps room for the source button.
     filterButton_->setText(text(limits.empty() ? "Filter: none" : "Filter: on"));
     filterButton_->setToolTip(text((limits.empty() ? std::string("No limits") : "Limits: " + limits)));
@@ -268,10 +272,13 @@ void ResultChoiceControls::showChoice() {
     const bool limitable =
         std::any_of(fields_.begin(), fields_.end(), [](const QWidget* field) { return field->isEnabled(); });
     filterButton_->setEnabled(limitable);
-    if (!limitable)
-        filterButton_->setToolTip(source_ ? text(std::string(tarnwick::sourceFormat(*source_).serviceName) +
-                                                 " has no limits: its records hold no size, seeds or date")
-                                          : QStringLiteral("No source chosen, so there is nothing to limit"));
+    if (!limitable && sources_.size() == 1)
+        filterButton_->setToolTip(text(std::string(tarnwick::sourceFormat(sources_.front()).serviceName) +
+                                       " has no limits: its records hold no size, seeds or date"));
+    else if (!limitable)
+        filterButton_->setToolTip(sources_.empty() ? QStringLiteral("No source chosen, so there is nothing to limit")
+                                                   : QStringLiteral("No dump set has limits: their records hold no "
+                                                                    "size, seeds or date"));
     for (QAction* action : orderGroup_->actions())
         action->setChecked(action->objectName() == QString::fromStdString("order:" + tarnwick::sortOrderText(order)));
 }

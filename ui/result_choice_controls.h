@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
 
@@ -24,7 +25,7 @@ class QWidget;
 // The window's order and filter controls over a ResultChoice: an order drop-down and a filter
 // button in the status strip ("Filter: on" while a limit is in force), the filter fields in a small pop-up under the
 // button. Ctrl+Shift+O opens the orders, Ctrl+Shift+F the filters; in the pop-up Enter applies and Escape closes. Only
-// the orders and limits the active source can give are offered. Every change is saved at once.
+// the orders and limits the active sources can give are offered. Every change is saved at once.
 class ResultChoiceControls final : public QObject {
 public:
     // The buttons go left of `rightmost`, which stays at the strip's right end. `showProblem` shows
@@ -32,8 +33,8 @@ public:
     ResultChoiceControls(QWidget* window, QStatusBar* strip, QWidget* rightmost, tarnwick::ResultChoice& choice,
                          std::function<void(const std::string&)> showProblem, std::function<void()> changed);
 
-    // The active source changed (nothing: none is chosen).
-    void sourceChanged(std::optional<tarnwick::Source> source);
+    // The active sources changed: the chosen one, every dump set for "All dumps", none.
+    void sourcesChanged(const std::vector<tarnwick::Source>& sources);
     // Opens the filter pop-up under its button, the first field focused.
     void openFilters();
     // The order and filter buttons, tab stops left of the source button.
@@ -55,7 +56,7 @@ private:
     tarnwick::ResultChoice& choice_;
     std::function<void(const std::string&)> showProblem_;
     std::function<void()> changed_;
-    std::optional<tarnwick::Source> source_;
+    std::vector<tarnwick::Source> sources_;
     QToolButton* orderButton_ = nullptr;
     QMenu* orderMenu_ = nullptr;
     QActionGroup* orderGroup_ = nullptr;

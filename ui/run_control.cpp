@@ -8,9 +8,52 @@
 #include "engine/progress.h"
 #include "engine/run_end.h"
 #include "engine/search_start.h"
+#include "engine/source_format.h"
 #include "engine/text_utils.h"
 
 namespace tarnwick {
+
+namespace {
+
+// "1 dump", "3 dumps", "1,412 hits".
+std::string counted(std::uint64_t n, const char* noun) {
+    return groupedCount(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+std::vector<Source> sourcesOf(const std::vector<CollectionDump>& dumps) {
+    std::vector<Source> sources;
+    for (const CollectionDump& dump : dumps) sources.push_back(dump.source);
+    return sources;
+}
+
+// The count of a page over several dumps: "3 dumps, 1,000 results (1,412 hits) of 2,105,776 hits"
+// (the hits of every result, the page's results' share of them), "3 dumps, results 1,001–2,000
+// (1,388 hits) of ..." for a later page; a page that holds every hit names no total. A stopped page
+// holds the best results read so far, whose hits are not counted yet.
+std::string collectionCount(std::size_t dumps, std::uint64_t first, std::uint32_t onPage, std::uint64_t copies,
+                            std::uint64_t total, bool stopped) {
+    std::string count = counted(dumps, "dump") + ", ";
+    if (first <= 1 || onPage == 0)
+        count += counted(onPage, "result");
+    else
+        count += "results " + groupedCount(first) + "\u2013" + groupedCount(first + onPage - 1);
+    if (stopped) return count + " so far";
+    count += " (" + counted(copies, "hit") + ")";
+    if (total > copies) count += " of " + counted(total, "hit");
+    return count;
+}
+
+// The count of a sorted run's page: "1000 of 52,641 results" for the first page, "results
+// 1,001–2,000 of 52,641" for a later one; a count of a run that stopped before the end of the dump
+// is "at least ... so far".
+std::string sortedCount(std::uint64_t first, std::uint32_t onPage, std::uint64_t total, bool partial) {
+    const std::string of = " of " + std::string(partial ? "at least " : "") + groupedCount(total);
+    const std::string sofar = partial ? " so far" : "";
+    if (first <= 1 || onPage == 0) return std::to_string(onPage) + of + " results" + sofar;
+    return "results " + groupedCount(first) + "\u2013" + groupedCount(first + onPage - 1) + of + sofar;
+}
+
+}  // namespace
 
 RunControl::RunControl(RunView& view, SearchState& state) : view_(view), state_(state) {}
 
@@ -28,9 +71,22 @@ void RunControl::PerformSearch(bool resume) {
     RunKey key = currentKey();
     GLOBALS::cat_checked = key.categories;
 
+    const bool collection = key.entry == kAllDumpsEntry;
+    // The dumps set that do not exist: left out of the collection.
+    std::vector<Source> leftOut;
+    std::vector<std::string> leftOutPaths;
+    if (collection) {
+        for (const Source source : setDumpSources()) {
+            if (view_.fileExists(configuredDumpPath(source))) continue;
+            leftOut.push_back(source);
+            leftOutPaths.push_back(configuredDumpPath(source));
+        }
+    }
     // Before the searching page and STOP, which would claim a scan while the message is up.
-    if (checkDump(key.dumpPath, [this](const std::string& p) { return view_.fileExists(p); })) {
-        const std::string message = missingDumpText(key.dumpPath);
+    if (collection ? key.dumps.empty() : checkDump(key.dumpPath, [this](const std::string& p) {
+                                             return view_.fileExists(p);
+                                         }).has_value()) {
+        const std::string message = collection ? missingDumpsText(leftOutPaths) : missingDumpText(key.dumpPath);
         view_.showMessage(message, "ERROR");
         notSearched(message);
         return;
@@ -38,11 +94,24 @@ void RunControl::PerformSearch(bool resume) {
     view_.replaceBody(view_.pageText("SearchingHtml"));
     view_.setCaption(kCaptionStop);
     view_.startStatusTimer();
-    state_.MagFileSize = view_.fileSize(key.dumpPath);
+    leftOut_.clear();
+    if (collection) {
+        std::int64_t size = 0;
+        for (const CollectionDump& dump : key.dumps) size += std::max<std::int64_t>(view_.fileSize(dump.path), 0);
+        state_.MagFileSize = size;
+        for (const Source source : leftOut) {
+            leftOut_ += " - The magnet file of " + std::string(sourceFormat(source).serviceName) +
+                        " could not be found: \"" + configuredDumpPath(source) + "\"; searched without it";
+        }
+    } else {
+        state_.MagFileSize = view_.fileSize(key.dumpPath);
+    }
     lastRun_ = std::move(key);
-    lastSuffix_ = choiceSuffix(sourceEntries()[lastRun_->entry].source);
+    lastSuffix_ = choice_ == nullptr ? std::string()
+                  : collection       ? choice_->statusSuffix(sourcesOf(lastRun_->dumps))
+                                     : choiceSuffix(sourceEntries()[lastRun_->entry].source);
     pageFirst_ = resume ? nextPageFirst_ : 1;
-    view_.startWorker({lastRun_->entry, query, lastRun_->order, lastRun_->filter});
+    view_.startWorker({lastRun_->entry, query, lastRun_->order, lastRun_->filter, lastRun_->dumps});
 }
 
 RunControl::RunKey RunControl::currentKey() {
@@ -55,6 +124,18 @@ RunControl::RunKey RunControl::currentKey() {
     // is taken (a search without a source is refused before).
     for (std::size_t entry = 0; entry < sourceEntries().size(); ++entry)
         if (view_.entryChecked(entry)) key.entry = entry;
+    if (view_.allDumpsChecked()) {
+        key.entry = kAllDumpsEntry;
+        for (const Source source : setDumpSources()) {
+            const std::string& path = configuredDumpPath(source);
+            if (view_.fileExists(path)) key.dumps.push_back({source, path});
+        }
+        if (choice_ != nullptr) {
+            key.order = choice_->effectiveOrder(sourcesOf(key.dumps));
+            key.filter = choice_->effectiveFilter(sourcesOf(key.dumps));
+        }
+        return key;
+    }
     const Source source = sourceEntries()[key.entry].source;
     key.dumpPath = configuredDumpPath(source);
     if (choice_ != nullptr) {
@@ -109,25 +190,16 @@ void RunControl::StatusTimer_Tick() {
         return;
     }
     view_.setProgress(progressPercent(progressPosition(state_), state_.MagFileSize));
+    // A page over several dumps counts its hits only once it has read them all.
+    if (lastRun_ && lastRun_->entry == kAllDumpsEntry) {
+        view_.setStatusText("Searching: " + counted(lastRun_->dumps.size(), "dump"));
+        return;
+    }
     // An order over the whole dump keeps at most a page, so its count is of the hits found.
     const bool sorted = lastRun_ && !lastRun_->order.relevance();
     view_.setStatusText("Searching: " + std::to_string(sorted ? state_.MatchCnt.load() : state_.ResultCnt.load()) +
                         " hits");
 }
-
-namespace {
-
-// The count of a sorted run's page: "1000 of 52,641 results" for the first page, "results
-// 1,001–2,000 of 52,641" for a later one; a count of a run that stopped before the end of the dump
-// is "at least ... so far".
-std::string sortedCount(std::uint64_t first, std::uint32_t onPage, std::uint64_t total, bool partial) {
-    const std::string of = " of " + std::string(partial ? "at least " : "") + groupedCount(total);
-    const std::string sofar = partial ? " so far" : "";
-    if (first <= 1 || onPage == 0) return std::to_string(onPage) + of + " results" + sofar;
-    return "results " + groupedCount(first) + "\u2013" + groupedCount(first + onPage - 1) + of + sofar;
-}
-
-}  // namespace
 
 std::string RunControl::pageWith(const std::string& heading, const std::string& text) {
     std::string escaped = text;
@@ -156,8 +228,16 @@ void RunControl::workerCompleted(const std::optional<std::string>& result, const
         notSearched(failure->text);
         return;
     }
-    const bool sorted = lastRun_ && !lastRun_->order.relevance();
     const std::string warned = warnings.empty() ? std::string() : " - " + warnings;
+    if (lastRun_ && lastRun_->entry == kAllDumpsEntry) {
+        collectionCompleted(lastSuffix_ + leftOut_ + warned, leftOut_ + warned);
+        if (state_.ResultCnt == 0)
+            view_.replaceBody(failure ? pageWith("NoResultsHtml", failure->text) : view_.pageText("NoResultsHtml"));
+        else
+            view_.replaceBody(result.value_or(std::string()));
+        return;
+    }
+    const bool sorted = lastRun_ && !lastRun_->order.relevance();
     const std::string suffix = (lastRun_ ? lastSuffix_ : std::string()) + warned;
     // What changed while the run went on (the query edited, a box ticked) leaves nothing to resume.
     const bool resumable = this->resumable();
@@ -188,6 +268,29 @@ void RunControl::workerCompleted(const std::optional<std::string>& result, const
         view_.replaceBody(failure ? pageWith("NoResultsHtml", failure->text) : view_.pageText("NoResultsHtml"));
     else
         view_.replaceBody(result.value_or(std::string()));
+}
+
+void RunControl::collectionCompleted(const std::string& suffix, const std::string& warned) {
+    const bool resumable = this->resumable();
+    const RunEnd end = collectionRunEnd(state_);
+    const std::uint32_t onPage = state_.ResultCnt.load();
+    const std::string count = collectionCount(lastRun_->dumps.size(), pageFirst_, onPage, state_.CopyCnt.load(),
+                                              state_.MatchCnt.load(), end == RunEnd::Stopped);
+    nextPageFirst_ = end == RunEnd::StoppedAtLimit ? pageFirst_ + onPage : pageFirst_;
+    // A page reads every dump whole; a stop shows how far the reading had come.
+    const bool wholeRead = end == RunEnd::Finished || end == RunEnd::StoppedAtLimit;
+    view_.setProgress(wholeRead ? 100 : std::min(progressPercent(state_.MagFilePos.load(), state_.MagFileSize), 99));
+    if (end == RunEnd::Damaged) {
+        view_.setStatusText("Stopped at damage: " + count + warned);
+        view_.setCaption(kCaptionSearch);
+        return;
+    }
+    const char* word = end == RunEnd::Finished ? "Finished: " : "Stopped: ";
+    view_.setStatusText(word + count + suffix);
+    if (end == RunEnd::Finished)
+        view_.setCaption(kCaptionSearch);
+    else
+        view_.setCaption(resumable ? (end == RunEnd::Stopped ? kCaptionResume : kCaptionMore) : kCaptionSearch);
 }
 
 }  // namespace tarnwick

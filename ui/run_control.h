@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/scan_error.h"
 #include "engine/search_state.h"
@@ -62,6 +63,8 @@ private:
         bool caseSensitive = false;
         std::size_t entry = 0;
         std::string dumpPath;
+        // For "All dumps": the dumps set that exist, which it searches.
+        std::vector<CollectionDump> dumps;
         SortOrder order;
         HitFilter filter;
         bool operator==(const RunKey&) const = default;
@@ -73,6 +76,8 @@ private:
 
     // ", most seeds first; verified" after the status line's count; empty for the default choice.
     std::string choiceSuffix(Source source) const { return choice_ != nullptr ? choice_->statusSuffix(source) : ""; }
+    // The status line of a page over several dumps.
+    void collectionCompleted(const std::string& suffix, const std::string& warned);
     // Ends a search that searched nothing: the button offers SEARCH, the page says why.
     void notSearched(const std::string& why);
     // The page for `heading` (a page text's name) with `text` below it.
@@ -85,6 +90,8 @@ private:
     std::optional<RunKey> lastRun_;
     // How the status line names that run's order and filters: as they were when it started.
     std::string lastSuffix_;
+    // The dumps set that it left out, not found, as the status line names them.
+    std::string leftOut_;
     // The place in its order of the first result of that run's page (sorted runs page through the
     // whole order), and of the page that MORE would give next.
     std::uint64_t pageFirst_ = 1;

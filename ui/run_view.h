@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "engine/collection_scan.h"
 #include "engine/hit_filter.h"
 #include "engine/hit_order.h"
 
@@ -16,6 +18,8 @@ struct RunStart {
     std::string query;
     SortOrder order;
     HitFilter filter;
+    // For "All dumps" (kAllDumpsEntry): the dumps it searches.
+    std::vector<CollectionDump> dumps;
 };
 
 // What the search run control needs of the window. Texts are 8-bit bytes in the system's code
@@ -51,6 +55,8 @@ public:
     virtual bool categoryTicked(int index) = 0;
     // Check mark of source menu entry `entry`.
     virtual bool entryChecked(std::size_t entry) = 0;
+    // Check mark of the "All dumps" entry; a view without it never has it checked.
+    virtual bool allDumpsChecked() { return false; }
     // Existence only, not readability.
     virtual bool fileExists(const std::string& path) = 0;
     // Size in bytes, -1 when it cannot be read.

@@ -10,6 +10,12 @@ namespace tarnwick {
 
 namespace {
 
+std::optional<std::string> delivered(PageOutcome& outcome, ScanMessages& messages) {
+    for (const std::string& warning : outcome.warnings) messages.showWarning(warning);
+    if (outcome.error) messages.failed(*outcome.error);
+    return std::move(outcome.page);
+}
+
 std::optional<std::string> doWork(Source source, const std::string& query, const WorkSettings& settings,
                                   SearchState& state, ScanMessages& messages) {
     const ScanInputs inputs =
@@ -17,9 +23,21 @@ std::optional<std::string> doWork(Source source, const std::string& query, const
     PageOutcome outcome = settings.session && settings.stateOwner.get() == &state
                               ? settings.session->nextPage(query, inputs, settings.stateOwner)
                               : runScanPage(query, inputs, state);
-    for (const std::string& warning : outcome.warnings) messages.showWarning(warning);
-    if (outcome.error) messages.failed(*outcome.error);
-    return std::move(outcome.page);
+    return delivered(outcome, messages);
+}
+
+// Each page is a run of its own; the next starts from the cursor this one leaves.
+std::optional<std::string> doCollectionWork(const std::string& query, const WorkSettings& settings, SearchState& state,
+                                            ScanMessages& messages) {
+    CollectionInputs inputs;
+    inputs.choice = settings.choice;
+    inputs.dumps = settings.collection;
+    // The boxes are the collection's.
+    inputs.collectionCategories = true;
+    if (settings.cursor && state.resumeSearch) inputs.after = settings.cursor->current();
+    PageOutcome outcome = runCollectionPage(query, inputs, state);
+    if (settings.cursor) settings.cursor->keep(outcome.resume);
+    return delivered(outcome, messages);
 }
 
 }  // namespace
@@ -40,6 +58,7 @@ WorkSettings snapshotGlobals() {
 std::optional<std::string> SourceWorker_DoWork(std::size_t entry, const std::string& query,
                                                const WorkSettings& settings, SearchState& state,
                                                ScanMessages& messages) {
+    if (entry == kAllDumpsEntry) return doCollectionWork(query, settings, state, messages);
     return doWork(sourceEntries()[entry].source, query, settings, state, messages);
 }
 

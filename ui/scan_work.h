@@ -2,9 +2,13 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/collection_scan.h"
 #include "engine/scan.h"
 #include "engine/scan_error.h"
 #include "engine/scan_session.h"
@@ -25,6 +29,24 @@ public:
     virtual void showWarning(const std::string& text) { static_cast<void>(text); }
 };
 
+// Where the window keeps, between the pages of a search over several dumps, the cursor the last
+// page left: MORE and RESUME start from it. Set and read by the worker, one run at a time.
+class CollectionCursor {
+public:
+    void keep(std::optional<SortCursor> cursor) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        cursor_ = std::move(cursor);
+    }
+    std::optional<SortCursor> current() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return cursor_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<SortCursor> cursor_;
+};
+
 // What a run reads from GLOBALS and the configuration file, copied on the user-interface thread
 // when the worker starts, so the worker never reads a string the window may be changing.
 struct WorkSettings {
@@ -38,15 +60,20 @@ struct WorkSettings {
     // state it runs on; without them every run is a fresh one.
     std::shared_ptr<ScanSession> session;
     std::shared_ptr<SearchState> stateOwner;
+    // For "All dumps": the dumps it searches (RunStart::dumps), and the cursor kept between its
+    // pages; without one every page is the first.
+    std::vector<CollectionDump> collection;
+    std::shared_ptr<CollectionCursor> cursor;
 };
 
 // Takes the copy. Reads the torrent-cache address and the magnet options from the configuration
 // file; call it on the user-interface thread.
 WorkSettings snapshotGlobals();
 
-// The worker's work: searches the dump of source menu entry `entry` (sourceEntries()) for `query`
-// and returns the result page, or nothing (no hit, invalid query, failure). Runs on the worker
-// thread and touches no window: messages go to `messages`, which may block until acknowledged.
+// The worker's work: searches the dump of source menu entry `entry` (sourceEntries()), or for
+// kAllDumpsEntry the dumps of `settings.collection` as one (from the kept cursor when the state
+// asks to resume), for `query` and returns the result page, or nothing (no hit, invalid query, failure). Runs on the
+// worker thread and touches no window: messages go to `messages`, which may block until acknowledged.
 std::optional<std::string> SourceWorker_DoWork(std::size_t entry, const std::string& query,
                                                const WorkSettings& settings, SearchState& state,
                                                ScanMessages& messages);

@@ -28,8 +28,23 @@ struct SourceEntry {
 // The entries in menu order: the sources last first (Bitsnoop, ThePirateBay, KickassTorrents).
 const std::vector<SourceEntry>& sourceEntries();
 
-// The entry whose code is exactly `code` (case counts); nothing for "N/A" or any other text.
+// The entry after the sources' entries: every dump that is set, searched as one collection. Its
+// code is kAllDumpsCode; its worker searches them all.
+inline constexpr std::size_t kAllDumpsEntry = kSourceCount;
+inline constexpr const char* kAllDumpsText = "All dumps";
+inline constexpr const char* kAllDumpsObjectName = "allDumpsToolStripMenuItem";
+inline constexpr const char* kAllDumpsWorkerName = "ALLWorker";
+
+// The entry whose code is exactly `code` (case counts), kAllDumpsEntry for "ALL"; nothing for "N/A"
+// or any other text.
 std::optional<std::size_t> entryOfCode(std::string_view code);
+
+// The sources whose dump path is set in the settings, KAT, TPB, BIT.
+std::vector<Source> setDumpSources();
+
+// Why "All dumps" cannot be chosen while fewer than two dumps are set, as its tooltip says it;
+// nothing when it can.
+std::optional<std::string> allDumpsRefusal();
 
 // The entry that searches `source`'s dump alone.
 std::size_t entryOf(Source source);

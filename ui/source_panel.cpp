@@ -4,6 +4,8 @@
 
 #include "config/config_store.h"
 #include "config/globals.h"
+#include "engine/category.h"
+#include "engine/collection_scan.h"
 
 namespace tarnwick {
 
@@ -11,11 +13,33 @@ const std::array<std::string_view, kCategoryCount>& categoryLabels(Source source
     return sourceFormat(source).categoryLabels;
 }
 
+const std::array<std::string_view, kCategoryCount>& collectionCategoryLabels() {
+    return categoryLabels(kCollectionCategorySource);
+}
+
 SourcePanel::SourcePanel(SourcePanelView& view) : view_(view) {}
 
+bool SourcePanel::entryChecked(std::size_t entry) {
+    return entry == kAllDumpsEntry ? view_.allDumpsChecked() : view_.entryChecked(entry);
+}
+
+void SourcePanel::setEntryChecked(std::size_t entry, bool checked) {
+    if (entry == kAllDumpsEntry)
+        view_.setAllDumpsChecked(checked);
+    else
+        view_.setEntryChecked(entry, checked);
+}
+
+bool SourcePanel::offerAllDumps() {
+    const std::optional<std::string> refusal = allDumpsRefusal();
+    view_.setAllDumpsEnabled(!refusal, refusal.value_or("Every dump set in Settings, searched as one"));
+    return !refusal;
+}
+
 void SourcePanel::MainForm_Load() {
+    const bool allOffered = offerAllDumps();
     const std::optional<std::size_t> stored = entryOfCode(GLOBALS::search_source);
-    if (stored) {
+    if (stored && (*stored != kAllDumpsEntry || allOffered)) {
         entryClicked(*stored);
     } else {
         disableCatSelect();
@@ -28,28 +52,33 @@ void SourcePanel::MainForm_FormClosed() {
     saveSearchSource();
 }
 
+void SourcePanel::settingsChanged() {
+    if (!offerAllDumps() && view_.allDumpsChecked()) deselectEntry(kAllDumpsEntry);
+}
+
 void SourcePanel::entryClicked(std::size_t entry) {
-    if (view_.entryChecked(entry))
+    if (entryChecked(entry))
         deselectEntry(entry);
     else
         chooseEntry(entry);
 }
 
 void SourcePanel::chooseEntry(std::size_t entry) {
-    const SourceEntry& chosen = sourceEntries()[entry];
+    const bool all = entry == kAllDumpsEntry;
     enableCatSelect();
     for (std::size_t other = 0; other < sourceEntries().size(); ++other) view_.setEntryChecked(other, other == entry);
-    view_.setSourceButtonText("Source: " + chosen.text);
-    GLOBALS::search_source = chosen.code;
+    view_.setAllDumpsChecked(all);
+    view_.setSourceButtonText("Source: " + (all ? std::string(kAllDumpsText) : sourceEntries()[entry].text));
+    GLOBALS::search_source = all ? std::string(kAllDumpsCode) : sourceEntries()[entry].code;
     view_.setBoxTicked(kAllBox, true);
-    const auto& labels = categoryLabels(chosen.source);
+    const auto& labels = all ? collectionCategoryLabels() : categoryLabels(sourceEntries()[entry].source);
     for (int box = kFirstCategoryBox; box <= kLastCategoryBox; ++box)
         view_.setBoxLabel(box, std::string(labels[box - 1]));
 }
 
 void SourcePanel::deselectEntry(std::size_t entry) {
     disableCatSelect();
-    view_.setEntryChecked(entry, false);
+    setEntryChecked(entry, false);
     view_.setSourceButtonText("Source: none");
     GLOBALS::search_source = "N/A";
 }

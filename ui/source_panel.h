@@ -19,18 +19,24 @@ inline constexpr int kCaseBox = 11;
 
 // Labels of boxes 1 to 10 for `source` (index 0 is box 1, "All").
 const std::array<std::string_view, kCategoryCount>& categoryLabels(Source source);
+// Labels of boxes 1 to 10 while "All dumps" is chosen: categories every dump is searched for.
+const std::array<std::string_view, kCategoryCount>& collectionCategoryLabels();
 
 // The source choice, the category ticks and the case box. Toolkit-free: the check marks of the
 // menu entries and the ticks and enabled states of the boxes live in the view and are read back
 // from it; while one tick rule propagates, box 1 is disabled so that the other rule holds still.
 // Keeps GLOBALS::search_source equal to the checked entry's code, "N/A" when none is checked.
+// "All dumps" (kAllDumpsEntry) can be chosen only while two or more dumps are set.
 class SourcePanel {
 public:
     explicit SourcePanel(SourcePanelView& view);
 
     // Selects the stored source, or none when GLOBALS::search_source is not exactly the code of
-    // an entry (then it becomes "N/A").
+    // an entry, or is "ALL" while fewer than two dumps are set (then it becomes "N/A").
     void MainForm_Load();
+    // The dumps set may have changed: "All dumps" is offered or not, and given up when chosen
+    // while it can no longer be.
+    void settingsChanged();
     // Saves GLOBALS::search_source by read-modify-write of the configuration file.
     void MainForm_FormClosed();
     // Click on source menu entry `entry` (bitsnoopToolStripMenuItem and the others): chooses it,
@@ -45,6 +51,10 @@ public:
 
 private:
     void chooseEntry(std::size_t entry);
+    bool entryChecked(std::size_t entry);
+    void setEntryChecked(std::size_t entry, bool checked);
+    // Enables "All dumps" or disables it with the reason; true when it is enabled.
+    bool offerAllDumps();
     void deselectEntry(std::size_t entry);
     void allChanged();
     void categoryChanged(int box);

@@ -16,6 +16,14 @@ public:
     // Check mark of source menu entry `entry` (an index of sourceEntries()).
     virtual bool entryChecked(std::size_t entry) = 0;
     virtual void setEntryChecked(std::size_t entry, bool checked) = 0;
+    // Check mark and enabled state of the "All dumps" entry (kAllDumpsEntry); a view without the
+    // entry never has it checked. A disabled entry shows `tip`, which says why.
+    virtual bool allDumpsChecked() { return false; }
+    virtual void setAllDumpsChecked(bool checked) { static_cast<void>(checked); }
+    virtual void setAllDumpsEnabled(bool enabled, const std::string& tip) {
+        static_cast<void>(enabled);
+        static_cast<void>(tip);
+    }
     // Raises the drop-down button's text-changed handler when the text changes.
     virtual void setSourceButtonText(const std::string& text) = 0;
     virtual bool boxTicked(int box) = 0;

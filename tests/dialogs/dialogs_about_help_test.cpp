@@ -211,6 +211,17 @@ private Q_SLOTS:
                                        "A date limit compares the date the page shows, from and to that day.",
                                    }
                                 << 9.75;
+        QTest::newRow("label8") << "label8" << QStringList{"All Dumps"} << 15.75;
+        QTest::newRow("label9") << "label9"
+                                << QStringList{
+                                       "All dumps, the source menu's last entry, searches every dump set (two or",
+                                       "more) as one: a torrent listed in several, or twice in one, is one result,",
+                                       "shown at its best hit with the sources that list it. Every order ranks the",
+                                       "whole collection, relevance too. The boxes are ThePirateBay's categories",
+                                       "(KickassTorrents' Anime counts as TV, its Music as Audio); the orders and",
+                                       "limits are those of any dump set. A dump not found is left out.",
+                                   }
+                                << 9.75;
     }
     void helpTexts() {
         QFETCH(QString, name);

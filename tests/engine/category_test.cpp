@@ -87,4 +87,32 @@ TEST(EngineCategory, EachIndexAlone) {
     }
 }
 
+// Over several dumps the boxes are TPB's and BIT's: a KAT record is found under the boxes a BIT
+// record of its kind is found under, and TPB and BIT read the boxes as they are.
+TEST(EngineCategory, CollectionBoxesInEachDump) {
+    const std::vector<std::pair<std::string, std::set<int>>> kat = {
+        {"Movies", {1, 2}}, {"TV", {1, 3}}, {"Anime", {1, 3}}, {"Applications", {4}}, {"Games", {5}},
+        {"Music", {6}},     {"Books", {7}}, {"Other", {8}},    {"XXX", {9}},          {"Film", {}},
+    };
+    for (const auto& [category, boxes] : kat) {
+        DumpRecord record;
+        record.slots[1] = "Title";
+        record.slots[2] = category;
+        for (int box = 1; box < 10; ++box) {
+            std::array<bool, 10> ticks{};
+            ticks[box] = true;
+            EXPECT_EQ(tarnwick::acceptCategory(Source::KAT, record, tarnwick::categoriesInDump(Source::KAT, ticks)),
+                      boxes.count(box) == 1)
+                << category << " box " << box;
+        }
+    }
+    std::array<bool, 10> ticks{};
+    ticks[0] = true;
+    EXPECT_EQ(tarnwick::categoriesInDump(Source::KAT, ticks), ticks);
+    ticks = {false, true, false, true, false, false, true, false, false, true};
+    EXPECT_EQ(tarnwick::categoriesInDump(Source::TPB, ticks), ticks);
+    EXPECT_EQ(tarnwick::categoriesInDump(Source::BIT, ticks), ticks);
+    EXPECT_EQ(tarnwick::categoriesInDump(Source::KAT, std::array<bool, 10>{}), (std::array<bool, 10>{}));
+}
+
 }  // namespace

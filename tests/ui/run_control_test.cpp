@@ -763,3 +763,203 @@ TEST_F(UiRunControl, StatusNamesTheChoiceTheRunStartedWith) {
 
 }  // namespace
 }  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// A window whose "All dumps" entry is checked.
+struct FakeCollectionView : FakeRunView {
+    std::vector<RunStart> runs;
+    bool allDumpsChecked() override { return true; }
+    void startWorker(const RunStart& run) override {
+        runs.push_back(run);
+        busy.insert(Source::KAT);
+    }
+};
+
+class UiRunControlCollection : public UiRunControl {
+protected:
+    void SetUp() override {
+        UiRunControl::SetUp();
+        GLOBALS::search_source = "ALL";
+        all.files = {{"kat.txt", 80'000'000}, {"tpb.csv", 1234}, {"bit.txt", -1}};
+        all.control = &rc;
+        all.query = "zeta";
+    }
+    void TearDown() override { GLOBALS::stop_search = false; }
+
+    // Completes the running page as the scan leaves the state.
+    void complete(bool stop, bool limit, bool endOfData, std::uint32_t results, std::uint64_t copies,
+                  std::uint64_t total, const std::string& warnings = {}) {
+        all.busy.clear();
+        GLOBALS::stop_search = stop;
+        s.autoStopped = limit;
+        s.endOfData = endOfData;
+        s.ResultCnt = results;
+        s.CopyCnt = copies;
+        s.MatchCnt = total;
+        rc.workerCompleted(results ? std::optional<std::string>("<p>page</p>") : std::nullopt, warnings);
+    }
+
+    FakeCollectionView all;
+    SearchState s;
+    RunControl rc{all, s};
+};
+
+// The run searches the dumps set that exist, left-out ones named after its count.
+TEST_F(UiRunControlCollection, StartSearchesTheDumpsThatExist) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::int64_t> files;
+        std::vector<CollectionDump> dumps;
+        std::int64_t size;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"all three",
+         {{"kat.txt", 80'000'000}, {"tpb.csv", 1234}, {"bit.txt", -1}},
+         {{Source::KAT, "kat.txt"}, {Source::TPB, "tpb.csv"}, {Source::BIT, "bit.txt"}},
+         80'001'234,
+         "Finished: 3 dumps, 2 results (3 hits) - Odd data."},
+        {"one missing",
+         {{"kat.txt", 80'000'000}, {"bit.txt", 10}},
+         {{Source::KAT, "kat.txt"}, {Source::BIT, "bit.txt"}},
+         80'000'010,
+         "Finished: 2 dumps, 2 results (3 hits) - The magnet file of ThePirateBay could not be found: \"tpb.csv\"; "
+         "searched without it - Odd data."},
+        {"two missing",
+         {{"tpb.csv", 1234}},
+         {{Source::TPB, "tpb.csv"}},
+         1234,
+         "Finished: 1 dump, 2 results (3 hits) - The magnet file of KickassTorrents could not be found: "
+         "\"kat.txt\"; searched without it - The magnet file of Bitsnoop could not be found: \"bit.txt\"; searched "
+         "without it - Odd data."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        all.files = c.files;
+        all.runs.clear();
+        all.captionText = "SEARCH";
+        rc.SearchBtn_Click();
+        ASSERT_EQ(all.runs.size(), 1u);
+        EXPECT_EQ(all.runs[0].entry, kAllDumpsEntry);
+        EXPECT_EQ(all.runs[0].dumps, c.dumps);
+        EXPECT_EQ(s.MagFileSize, c.size);
+        EXPECT_EQ(all.captionText, "STOP");
+        rc.StatusTimer_Tick();
+        EXPECT_EQ(all.status, "Searching: " + std::string(c.dumps.size() == 1 ? "1 dump" : "") +
+                                  (c.dumps.size() > 1 ? std::to_string(c.dumps.size()) + " dumps" : ""));
+        complete(false, false, true, 2, 3, 3, "Odd data.");
+        EXPECT_EQ(all.status, c.status);
+        EXPECT_EQ(all.captionText, "SEARCH");
+        EXPECT_EQ(all.body, "<p>page</p>");
+    }
+
+    // None of them exists: the usual failed start, naming each.
+    all.files.clear();
+    all.runs.clear();
+    rc.SearchBtn_Click();
+    EXPECT_TRUE(all.runs.empty());
+    const std::string why =
+        "The magnet files could not be found: \"kat.txt\", \"tpb.csv\", \"bit.txt\". Please adjust your settings.";
+    ASSERT_FALSE(all.messages.empty());
+    EXPECT_EQ(all.messages.back(), (std::pair<std::string, std::string>{why, "ERROR"}));
+    EXPECT_EQ(all.captionText, "SEARCH");
+    EXPECT_EQ(all.status, "Idle");
+    std::string escaped = why;
+    html_encode(escaped);
+    EXPECT_EQ(all.body, "[NotSearchedHtml]<p>" + escaped + "</p>");
+}
+
+// How the status line counts a page over several dumps, first and later, and what the button offers.
+TEST_F(UiRunControlCollection, StatusLinesOfItsPages) {
+    struct Case {
+        const char* name;
+        // The page follows a first page of 1000 results, by MORE.
+        bool later;
+        bool stop;
+        bool limit;
+        bool endOfData;
+        std::uint32_t results;
+        std::uint64_t copies;
+        std::uint64_t total;
+        const char* status;
+        const char* caption;
+        int progress;
+    };
+    const Case cases[] = {
+        {"first page, more follow", false, false, true, true, 1000, 1412, 2'105'776,
+         "Stopped: 3 dumps, 1,000 results (1,412 hits) of 2,105,776 hits, most seeds first", "MORE", 100},
+        {"more follow, stop came late", false, true, true, true, 1000, 1412, 2'105'776,
+         "Stopped: 3 dumps, 1,000 results (1,412 hits) of 2,105,776 hits, most seeds first", "MORE", 100},
+        {"everything on one page", false, false, false, true, 210, 300, 300,
+         "Finished: 3 dumps, 210 results (300 hits), most seeds first", "SEARCH", 100},
+        {"one result", false, false, false, true, 1, 1, 1, "Finished: 3 dumps, 1 result (1 hit), most seeds first",
+         "SEARCH", 100},
+        {"nothing", false, false, false, true, 0, 0, 0, "Finished: 3 dumps, 0 results (0 hits), most seeds first",
+         "SEARCH", 100},
+        {"stopped", false, true, false, false, 437, 437, 0, "Stopped: 3 dumps, 437 results so far, most seeds first",
+         "RESUME", 25},
+        {"later, more follow", true, false, true, true, 1000, 1388, 2'105'776,
+         "Stopped: 3 dumps, results 1,001\u20132,000 (1,388 hits) of 2,105,776 hits, most seeds first", "MORE", 100},
+        {"later, the last", true, false, false, true, 210, 300, 2'105'776,
+         "Finished: 3 dumps, results 1,001\u20131,210 (300 hits) of 2,105,776 hits, most seeds first", "SEARCH", 100},
+        {"later, stopped", true, true, false, false, 437, 437, 0,
+         "Stopped: 3 dumps, results 1,001\u20131,437 so far, most seeds first", "RESUME", 25},
+    };
+    ResultChoice choice;
+    choice.setOrder(SortOrder{SortKey::Seeds, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchState state;
+        FakeCollectionView v;
+        v.files = all.files;
+        v.query = "zeta";
+        RunControl control(v, state);
+        v.control = &control;
+        control.setResultChoice(&choice);
+        control.SearchBtn_Click();
+        const auto completeWith = [&](bool stop, bool limit, bool end, std::uint32_t results, std::uint64_t copies,
+                                      std::uint64_t total) {
+            v.busy.clear();
+            GLOBALS::stop_search = stop;
+            state.autoStopped = limit;
+            state.endOfData = end;
+            state.ResultCnt = results;
+            state.CopyCnt = copies;
+            state.MatchCnt = total;
+            control.workerCompleted(results ? std::optional<std::string>("<p>page</p>") : std::nullopt);
+        };
+        if (c.later) {
+            completeWith(false, true, true, 1000, 1000, 2'105'776);
+            ASSERT_EQ(v.captionText, "MORE");
+            control.SearchBtn_Click();
+            ASSERT_EQ(v.runs.size(), 2u);
+            EXPECT_TRUE(state.resumeSearch);
+        }
+        // The reading had come a quarter of the way.
+        state.MagFilePos = 20'000'308;
+        completeWith(c.stop, c.limit, c.endOfData, c.results, c.copies, c.total);
+        EXPECT_EQ(v.status, c.status);
+        EXPECT_EQ(v.captionText, c.caption);
+        EXPECT_EQ(v.progress, c.progress);
+        EXPECT_EQ(v.body, c.results ? "<p>page</p>" : "[NoResultsHtml]");
+        ASSERT_FALSE(v.runs.empty());
+        EXPECT_EQ(v.runs.back().order, (SortOrder{SortKey::Seeds, false}));
+    }
+}
+
+// Damage in any dump ends the run with no page; nothing lies beyond it to resume.
+TEST_F(UiRunControlCollection, DamageEndsThePage) {
+    rc.SearchBtn_Click();
+    s.damaged = true;
+    all.busy.clear();
+    s.ResultCnt = 0;
+    rc.workerCompleted(std::nullopt, "", ScanError{ScanError::Kind::Damaged, "Damaged here"});
+    EXPECT_EQ(all.status, "Stopped at damage: 3 dumps, 0 results (0 hits)");
+    EXPECT_EQ(all.captionText, "SEARCH");
+    EXPECT_EQ(all.body, "[NoResultsHtml]<p>Damaged here</p>");
+}
+
+}  // namespace
+}  // namespace tarnwick

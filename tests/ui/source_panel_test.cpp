@@ -346,3 +346,116 @@ TEST_F(UiSourcePanelClose, DeselectedSourceIsSavedAsNone) {
 
 }  // namespace
 }  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// A panel view with the "All dumps" entry.
+struct FakeCollectionPanelView : FakePanelView {
+    bool all = false;
+    bool allEnabled = true;
+    std::string allTip;
+    bool allDumpsChecked() override { return all; }
+    void setAllDumpsChecked(bool c) override { all = c; }
+    void setAllDumpsEnabled(bool e, const std::string& tip) override {
+        allEnabled = e;
+        allTip = tip;
+    }
+};
+
+void setDumps(const std::string& kat, const std::string& tpb, const std::string& bit) {
+    GLOBALS::kat_source = kat;
+    GLOBALS::tpb_source = tpb;
+    GLOBALS::bit_source = bit;
+}
+
+class UiSourcePanelAllDumps : public ::testing::Test {
+protected:
+    void SetUp() override { GLOBALS::ini_file = "./config.ini"; }
+    void TearDown() override { setDumps("", "", ""); }
+    static std::string readConfig() { return support::readFile("config.ini"); }
+
+    support::TempDir dir_{"tarnwick-ui"};
+    support::CurrentDir inside_{dir_.path()};
+};
+
+// A stored "ALL" chooses the entry only while two dumps or more are set; the file then keeps it.
+TEST_F(UiSourcePanelAllDumps, OfferedWhileTwoDumpsAreSetAndStoredOnlyWhileChosen) {
+    struct Case {
+        const char* stored;
+        std::array<const char*, 3> dumps;
+        bool enabled;
+        const char* tip;
+        bool chosen;
+    };
+    const Case cases[] = {
+        {"ALL", {"k", "t", "b"}, true, "Every dump set in Settings, searched as one", true},
+        {"ALL", {"", "t", "b"}, true, "Every dump set in Settings, searched as one", true},
+        {"ALL",
+         {"k", "", ""},
+         false,
+         "Only one dump is set: set two or more in Edit > Settings to search them as one",
+         false},
+        {"ALL", {"", "", ""}, false, "No dump is set: set two or more in Edit > Settings to search them as one", false},
+        {"all", {"k", "t", "b"}, true, "Every dump set in Settings, searched as one", false},
+        {"KAT", {"k", "t", "b"}, true, "Every dump set in Settings, searched as one", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " " + c.dumps[0] + c.dumps[1] + c.dumps[2]);
+        std::filesystem::remove("config.ini");
+        setDumps(c.dumps[0], c.dumps[1], c.dumps[2]);
+        FakeCollectionPanelView v;
+        SourcePanel p(v);
+        v.panel = &p;
+        GLOBALS::search_source = c.stored;
+        p.MainForm_Load();
+        EXPECT_EQ(v.allEnabled, c.enabled);
+        EXPECT_EQ(v.allTip, c.tip);
+        EXPECT_EQ(v.all, c.chosen);
+        const bool kat = std::string(c.stored) == "KAT";
+        EXPECT_EQ(v.entries, v.only(kat ? std::optional<Source>(Source::KAT) : std::nullopt));
+        EXPECT_EQ(v.buttonText, c.chosen ? "Source: All dumps" : kat ? "Source: KickassTorrents" : "Source: none");
+        EXPECT_TRUE(v.allCategoryBoxesEnabled(c.chosen || kat));
+        EXPECT_EQ(v.categoryLabelsShown(), labelsOf(c.chosen ? Source::TPB : Source::KAT));
+        p.MainForm_FormClosed();
+        const std::string saved = c.chosen ? "ALL" : kat ? "KAT" : "N/A";
+        EXPECT_EQ(readConfig(), "\xEF\xBB\xBF[Search]\r\nsearch_source = " + saved + "\r\n");
+    }
+}
+
+// Choosing a source gives the entry up, and the file says so; with a dump cleared in Settings the
+// chosen entry is given up as when it is clicked again.
+TEST_F(UiSourcePanelAllDumps, GivenUpForASourceOrWhenSettingsLeaveOneDump) {
+    setDumps("k", "t", "");
+    FakeCollectionPanelView v;
+    SourcePanel p(v);
+    v.panel = &p;
+    GLOBALS::search_source = "TPB";
+    p.MainForm_Load();
+    p.entryClicked(kAllDumpsEntry);
+    EXPECT_TRUE(v.all);
+    EXPECT_EQ(v.entries, v.only(std::nullopt));
+    EXPECT_EQ(GLOBALS::search_source, "ALL");
+    EXPECT_EQ(v.caption, "SEARCH");
+
+    p.entryClicked(entryOf(Source::BIT));
+    EXPECT_FALSE(v.all);
+    EXPECT_EQ(v.entries, v.only(Source::BIT));
+    EXPECT_EQ(v.categoryLabelsShown(), labelsOf(Source::BIT));
+    p.MainForm_FormClosed();
+    EXPECT_EQ(readConfig(), "\xEF\xBB\xBF[Search]\r\nsearch_source = BIT\r\n");
+
+    p.entryClicked(kAllDumpsEntry);
+    p.settingsChanged();
+    EXPECT_TRUE(v.all);
+    setDumps("k", "", "");
+    p.settingsChanged();
+    EXPECT_FALSE(v.all);
+    EXPECT_FALSE(v.allEnabled);
+    EXPECT_EQ(v.buttonText, "Source: none");
+    EXPECT_EQ(GLOBALS::search_source, "N/A");
+    EXPECT_TRUE(v.allCategoryBoxesEnabled(false));
+}
+
+}  // namespace
+}  // namespace tarnwick

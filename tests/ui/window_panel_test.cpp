@@ -603,7 +603,7 @@ private Q_SLOTS:
         QCOMPARE(menus, (QStringList{"File: Exit", "Edit: Settings", "Tools: Magnet Grabber", "Help: Usage, About"}));
         QStringList sources;
         for (QAction* entry : sourceSelectButton(*form)->menu()->actions()) sources.append(entry->text());
-        QCOMPARE(sources, (QStringList{"Bitsnoop", "ThePirateBay", "KickassTorrents"}));
+        QCOMPARE(sources, (QStringList{"Bitsnoop", "ThePirateBay", "KickassTorrents", "All dumps"}));
     }
 
     void menuEntriesOpenTheirDialogs() {
