@@ -122,6 +122,41 @@ void expectOneThreadDamage(testing::ScanRequest request, const std::string& what
     }
 }
 
+// The fast scan of `path` for `query`, in units of `chunkSize`.
+testing::ScanRequest fastScan(const std::string& path, const char* query, std::int64_t chunkSize = 64 * 1024) {
+    testing::ScanRequest request;
+    request.path = path;
+    request.examiner = ScanTuning::Examiner::Fast;
+    request.chunkSize = chunkSize;
+    request.query = query;
+    return request;
+}
+
+// `plain`, the request over the plain file, gives the same chains over `packed`.
+void expectSameOver(const testing::ScanRequest& plain, const std::string& packed, const std::string& what) {
+    testing::ScanRequest other = plain;
+    other.path = packed;
+    expectSameChains(plain, other, what);
+}
+
+// `plain` resumed after `lastMFP` on `threads` threads gives the same chains over `packed`.
+void expectSameResumedOver(testing::ScanRequest plain, const std::string& packed, std::int64_t lastMFP,
+                           unsigned threads, const std::string& what) {
+    plain.resume = true;
+    plain.lastMFP = lastMFP;
+    plain.threads = threads;
+    expectSameOver(plain, packed, what);
+}
+
+// Each of the damaged files `damagedFiles`, written to `dir`, gives the one-thread damage.
+void expectEachOneThreadDamage(const support::TempDir& dir, std::initializer_list<std::string> damagedFiles,
+                               const std::string& reason, std::initializer_list<unsigned> threadCounts) {
+    for (const std::string& bytes : damagedFiles) {
+        expectOneThreadDamage(fastScan(dir.write("damaged.zst", bytes), "matrix", 50'000), "damaged,", reason,
+                              threadCounts);
+    }
+}
+
 TEST(FastScanXzBlocks, GiveThePlainFilesPagesOrTheOneThreadDamage) {
     const support::TempDir dir("tarnwick-xz-blocks");
     const std::string plain = dir.write("dump.txt", katDump(3'000'000));
@@ -131,31 +166,19 @@ TEST(FastScanXzBlocks, GiveThePlainFilesPagesOrTheOneThreadDamage) {
     const std::string small = xzOf(dir, plain, "-0 -T3 --block-size=20KiB", "small.xz");
     const std::string single = xzOf(dir, plain, "-0", "single.xz");
 
-    testing::ScanRequest request;
-    request.path = plain;
-    request.examiner = ScanTuning::Examiner::Fast;
-    request.chunkSize = 64 * 1024;
     for (const char* query : {"zebra dune", "wonderland"}) {
         for (unsigned threads : {1u, 3u, 8u}) {
-            request.query = query;
+            testing::ScanRequest request = fastScan(plain, query);
             request.threads = threads;
             for (const std::string& path : {blocks, small, single}) {
-                testing::ScanRequest xz = request;
-                xz.path = path;
-                expectSameChains(request, xz, path + " " + query + " on " + std::to_string(threads) + " threads");
+                expectSameOver(request, path, path + " " + query + " on " + std::to_string(threads) + " threads");
             }
         }
     }
 
     // A resume from any point.
-    request.query = "matrix";
     for (std::int64_t resumeAt : {std::int64_t{1}, std::int64_t{307'200}, std::int64_t{2'000'001}}) {
-        request.resume = true;
-        request.lastMFP = resumeAt;
-        request.threads = 8;
-        testing::ScanRequest xz = request;
-        xz.path = blocks;
-        expectSameChains(request, xz, "resumed at " + std::to_string(resumeAt));
+        expectSameResumedOver(fastScan(plain, "matrix"), blocks, resumeAt, 8, "resumed at " + std::to_string(resumeAt));
     }
 
     // Damage: in a block's data, in the last bytes of a block (its check), a cut file.
@@ -164,16 +187,10 @@ TEST(FastScanXzBlocks, GiveThePlainFilesPagesOrTheOneThreadDamage) {
     bytes[secondBlockEnd(blocks) - 1] ^= 0x21;
     const std::string inCheck = dir.write("check.xz", bytes);
     const std::string cut = dir.write("cut.xz", support::readFile(blocks).substr(0, 700'000));
-    request = testing::ScanRequest{};
-    request.examiner = ScanTuning::Examiner::Fast;
-    request.chunkSize = 64 * 1024;
-    request.query = "matrix";
     // Units of 64 KiB end inside blocks; of 100 KiB, also where blocks end.
     for (const auto& [path, chunkSize] :
          {std::pair{inData, 65'536}, std::pair{inCheck, 65'536}, std::pair{inCheck, 102'400}, std::pair{cut, 65'536}}) {
-        request.path = path;
-        request.chunkSize = chunkSize;
-        expectOneThreadDamage(request, path, "damaged", {3u, 8u});
+        expectOneThreadDamage(fastScan(path, "matrix", chunkSize), path, "damaged", {3u, 8u});
     }
 }
 
@@ -192,36 +209,19 @@ TEST(FastScanZstdFrames, OfDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDamag
     const std::string sized = dir.write("sized.zst", frames);
     ASSERT_TRUE(openDump(sized, DumpOpenOptions(3)).reader->positional());
 
-    testing::ScanRequest request;
-    request.path = plain;
-    request.examiner = ScanTuning::Examiner::Fast;
-    request.chunkSize = 64 * 1024;
-    request.query = "zebra dune";
+    testing::ScanRequest request = fastScan(plain, "zebra dune");
     for (unsigned threads : {1u, 3u, 8u}) {
         request.threads = threads;
-        testing::ScanRequest zstd = request;
-        zstd.path = sized;
-        expectSameChains(request, zstd, "on " + std::to_string(threads) + " threads");
+        expectSameOver(request, sized, "on " + std::to_string(threads) + " threads");
     }
-    request.resume = true;
-    request.lastMFP = 1'234'567;
-    testing::ScanRequest resumed = request;
-    resumed.path = sized;
-    expectSameChains(request, resumed, "resumed");
+    expectSameResumedOver(request, sized, 1'234'567, request.threads, "resumed");
 
     // Damage in a frame's data, in the second frame's checksum (its last byte), a cut file.
     std::string inData = frames;
     inData[inData.size() / 2] ^= 0x21;
     std::string inChecksum = frames;
     inChecksum[ends[1] - 1] ^= 0x21;
-    request = testing::ScanRequest{};
-    request.examiner = ScanTuning::Examiner::Fast;
-    request.chunkSize = 50'000;
-    request.query = "matrix";
-    for (const std::string& bytes : {inData, inChecksum, frames.substr(0, frames.size() * 2 / 3)}) {
-        request.path = dir.write("damaged.zst", bytes);
-        expectOneThreadDamage(request, "damaged,", "damaged", {3u, 8u});
-    }
+    expectEachOneThreadDamage(dir, {inData, inChecksum, frames.substr(0, frames.size() * 2 / 3)}, "damaged", {3u, 8u});
 }
 
 TEST(FastScanZstdFrames, OfNoDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDamage) {
@@ -244,10 +244,6 @@ TEST(FastScanZstdFrames, OfNoDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDam
     const std::string unsized = dir.write("unsized.zst", frames);
     ASSERT_FALSE(openDump(unsized, DumpOpenOptions(3)).reader->positional());
 
-    testing::ScanRequest request;
-    request.path = plain;
-    request.examiner = ScanTuning::Examiner::Fast;
-    request.chunkSize = 64 * 1024;
     struct Query {
         const char* text;
         std::optional<SortOrder> order;
@@ -261,26 +257,14 @@ TEST(FastScanZstdFrames, OfNoDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDam
         {"matrix", parseSortOrder("seeds"), {1u, 15u}},
     };
     for (const auto& [query, order, threadCounts] : queries) {
-        request.query = query;
+        testing::ScanRequest request = fastScan(plain, query);
         request.order = order.value_or(SortOrder{});
         for (unsigned threads : threadCounts) {
             request.threads = threads;
-            testing::ScanRequest zstd = request;
-            zstd.path = unsized;
-            expectSameChains(request, zstd, std::string(query) + " on " + std::to_string(threads) + " threads");
+            expectSameOver(request, unsized, std::string(query) + " on " + std::to_string(threads) + " threads");
         }
     }
-    request = testing::ScanRequest{};
-    request.path = plain;
-    request.examiner = ScanTuning::Examiner::Fast;
-    request.chunkSize = 64 * 1024;
-    request.query = "zebra dune";
-    request.threads = 8;
-    request.resume = true;
-    request.lastMFP = 2'345'678;
-    testing::ScanRequest resumed = request;
-    resumed.path = unsized;
-    expectSameChains(request, resumed, "resumed");
+    expectSameResumedOver(fastScan(plain, "zebra dune"), unsized, 2'345'678, 8, "resumed");
 
     // Damage late in the file: in the data of the frame before the last, in its checksum (its
     // last byte); the file cut inside the last frame.
@@ -288,14 +272,8 @@ TEST(FastScanZstdFrames, OfNoDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDam
     inData[ends[ends.size() - 2] - 2000] ^= 0x21;
     std::string inChecksum = frames;
     inChecksum[ends[ends.size() - 2] - 1] ^= 0x21;
-    request = testing::ScanRequest{};
-    request.examiner = ScanTuning::Examiner::Fast;
-    request.chunkSize = 50'000;
-    request.query = "matrix";
-    for (const std::string& bytes : {inData, inChecksum, frames.substr(0, frames.size() - 500)}) {
-        request.path = dir.write("damaged.zst", bytes);
-        expectOneThreadDamage(request, "damaged,", "The dump file is damaged: ", {3u, 15u});
-    }
+    expectEachOneThreadDamage(dir, {inData, inChecksum, frames.substr(0, frames.size() - 500)},
+                              "The dump file is damaged: ", {3u, 15u});
 }
 
 }  // namespace
