@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -55,6 +56,23 @@ std::string zstdFrame(const support::TempDir& dir, const std::string& name, cons
     const std::string command = "zstd -q -1 -c " + input + " > '" + dir.file(name + ".zst") + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return support::readFile(dir.file(name + ".zst"));
+}
+
+// `text` as zstd frames of `frameBytes` of it each, every one as `place` puts it in the file, and
+// the offset where each placed frame ends.
+struct ZstdFrames {
+    std::string bytes;
+    std::vector<std::size_t> ends;
+};
+ZstdFrames zstdFrames(const support::TempDir& dir, const std::string& text, std::size_t frameBytes, bool declaresSize,
+                      const std::function<std::string(std::size_t part, const std::string& frame)>& place) {
+    ZstdFrames frames;
+    for (std::size_t at = 0, part = 0; at < text.size(); at += frameBytes, ++part) {
+        frames.bytes +=
+            place(part, zstdFrame(dir, "part" + std::to_string(part), text.substr(at, frameBytes), declaresSize));
+        frames.ends.push_back(frames.bytes.size());
+    }
+    return frames;
 }
 
 std::string damaged(const support::TempDir& dir, const std::string& path, const std::string& name,
@@ -199,13 +217,9 @@ TEST(FastScanZstdFrames, OfDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDamag
     const std::string text = katDump(3'000'000);
     const std::string plain = dir.write("dump.txt", text);
     // Frames of files declare their size; a skippable frame between two of them.
-    std::string frames;
-    std::vector<std::size_t> ends;
-    for (std::size_t at = 0, part = 0; at < text.size(); at += 250'000, ++part) {
-        frames += zstdFrame(dir, "part" + std::to_string(part), text.substr(at, 250'000), true);
-        if (part == 3) frames += std::string("\x50\x2a\x4d\x18\x02\x00\x00\x00", 8) + "ab";
-        ends.push_back(frames.size());
-    }
+    const auto [frames, ends] = zstdFrames(dir, text, 250'000, true, [](std::size_t part, const std::string& frame) {
+        return part == 3 ? frame + std::string("\x50\x2a\x4d\x18\x02\x00\x00\x00", 8) + "ab" : frame;
+    });
     const std::string sized = dir.write("sized.zst", frames);
     ASSERT_TRUE(openDump(sized, DumpOpenOptions(3)).reader->positional());
 
@@ -230,16 +244,12 @@ TEST(FastScanZstdFrames, OfNoDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDam
     const std::string plain = dir.write("dump.txt", text);
     // As pzstd writes them: a skippable frame naming the size of each frame, made from a pipe, so
     // that it declares no content size.
-    std::string frames;
-    std::vector<std::size_t> ends;
-    for (std::size_t at = 0, part = 0; at < text.size(); at += 200'000, ++part) {
-        const std::string frame = zstdFrame(dir, "part" + std::to_string(part), text.substr(at, 200'000), false);
+    const auto [frames, ends] = zstdFrames(dir, text, 200'000, false, [](std::size_t, const std::string& frame) {
         const auto size = static_cast<std::uint32_t>(frame.size());
-        frames += std::string("\x50\x2a\x4d\x18\x04\x00\x00\x00", 8);
-        for (int shift = 0; shift < 32; shift += 8) frames += static_cast<char>((size >> shift) & 0xff);
-        frames += frame;
-        ends.push_back(frames.size());
-    }
+        std::string sized("\x50\x2a\x4d\x18\x04\x00\x00\x00", 8);
+        for (int shift = 0; shift < 32; shift += 8) sized += static_cast<char>((size >> shift) & 0xff);
+        return sized + frame;
+    });
     ASSERT_GE(ends.size(), 10u);
     const std::string unsized = dir.write("unsized.zst", frames);
     ASSERT_FALSE(openDump(unsized, DumpOpenOptions(3)).reader->positional());
