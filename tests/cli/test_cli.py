@@ -739,19 +739,44 @@ class CliCrowdedDump(unittest.TestCase):
         self.assertLess(peak, self.LIMIT_KB)
 
 
-class CliCompressed(unittest.TestCase):
-    """A dump searched as it was downloaded gives the bytes of its unpacked copy."""
+class PackedCopies:
+    """A large KAT dump with "Zebrafish" in every 20th line, its packed copies in `copies`, and a
+    search of any of them for that term."""
 
     TERM = b"zebrafish"
 
     @classmethod
-    def setUpClass(cls):
-        cls.dir = scratch("compressed")
+    def make_plain(cls, name, size):
+        cls.dir = scratch(name)
         cls.plain = os.path.join(cls.dir, "dump.txt")
         subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
-                        "--format", "KAT", "--bytes", "12000000", "--every", "20", "--term", "Zebrafish"],
+                        "--format", "KAT", "--bytes", str(size), "--every", "20", "--term", "Zebrafish"],
                        check=True, timeout=120)
         cls.copies = {}
+
+    @classmethod
+    def add_joined(cls, key, name, command, parts):
+        """The parts (cut from the plain dump at whole lines) packed one by one by `command`, then joined."""
+        data = read(cls.plain)
+        half = data.index(b"\n", len(data) // 2) + 1
+        pieces = {"first": data[:half], "second": data[half:], "empty": b""}
+        cls.copies[key] = os.path.join(cls.dir, name)
+        with open(cls.copies[key], "wb") as f:
+            for part in parts:
+                f.write(subprocess.run(command, input=pieces[part], capture_output=True, check=True).stdout)
+
+    def search(self, dump, options=(), stdin=subprocess.DEVNULL):
+        p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir,
+                           stdin=stdin, capture_output=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+
+class CliCompressed(PackedCopies, unittest.TestCase):
+    """A dump searched as it was downloaded gives the bytes of its unpacked copy."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.make_plain("compressed", 12000000)
         packers = []
         # Default settings, but for xz: its default level alone took longer than every other test of the
         # tool. The fastest level in blocks still gives streams of several blocks; xz writes blocks only
@@ -765,20 +790,8 @@ class CliCompressed(unittest.TestCase):
         for packer in packers:
             assert packer.wait(timeout=300) == 0
         # Several gzip members and zstd frames: the halves packed one by one, then joined.
-        data = read(cls.plain)
-        half = data.index(b"\n", len(data) // 2) + 1
         for tool, ext in (("gzip", "gz"), ("zstd", "zst")):
-            joined = b"".join(subprocess.run([tool, "-c"], input=part, capture_output=True, check=True).stdout
-                              for part in (data[:half], data[half:]))
-            path = os.path.join(cls.dir, "joined." + ext)
-            with open(path, "wb") as f:
-                f.write(joined)
-            cls.copies["joined " + ext] = path
-
-    def search(self, dump, options=(), stdin=subprocess.DEVNULL):
-        p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir,
-                           stdin=stdin, capture_output=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
+            cls.add_joined("joined " + ext, "joined." + ext, [tool, "-c"], ("first", "second"))
 
     def test_every_kind_gives_the_plain_pages(self):
         for options in (["--all"], ["--all", "--format", "jsonl"], ["--categories", "1", "--case-sensitive"],
@@ -1155,20 +1168,13 @@ class CliCheckpoints(unittest.TestCase):
         self.assertTrue(self.search(self.gz, ["--all"], cache=blocked) == expected)
 
 
-class CliBzip2(unittest.TestCase):
+class CliBzip2(PackedCopies, unittest.TestCase):
     """bzip2 dumps of every maker, decoded block by block on the scan's threads, give the plain dump's
     pages, resume points and damage on any number of threads."""
 
-    TERM = b"zebrafish"
-
     @classmethod
     def setUpClass(cls):
-        cls.dir = scratch("bzip2")
-        cls.plain = os.path.join(cls.dir, "dump.txt")
-        subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
-                        "--format", "KAT", "--bytes", "6000000", "--every", "20", "--term", "Zebrafish"],
-                       check=True, timeout=120)
-        cls.copies = {}
+        cls.make_plain("bzip2", 6000000)
         # Blocks of 100 kB; lbzip2 cuts its own, pbzip2 writes a stream per 200 kB.
         for name, tool in (("bzip2", ["bzip2", "-1"]), ("lbzip2", ["lbzip2", "-1", "-n", "2"]),
                            ("pbzip2", ["pbzip2", "-1", "-b2", "-p2"])):
@@ -1176,17 +1182,7 @@ class CliBzip2(unittest.TestCase):
             with open(cls.copies[name], "wb") as out:
                 subprocess.run(tool + ["-c", cls.plain], stdout=out, check=True, timeout=120)
         # Streams joined, an empty one between them.
-        data = read(cls.plain)
-        half = data.index(b"\n", len(data) // 2) + 1
-        cls.copies["joined"] = os.path.join(cls.dir, "joined.bz2")
-        with open(cls.copies["joined"], "wb") as f:
-            for part in (data[:half], b"", data[half:]):
-                f.write(subprocess.run(["bzip2", "-9", "-c"], input=part, capture_output=True, check=True).stdout)
-
-    def search(self, dump, options=(), stdin=subprocess.DEVNULL):
-        p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir,
-                           stdin=stdin, capture_output=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
+        cls.add_joined("joined", "joined.bz2", ["bzip2", "-9", "-c"], ("first", "empty", "second"))
 
     def test_every_maker_and_thread_count_gives_the_plain_pages(self):
         for options in (["--all", "--format", "jsonl"], ["--categories", "1", "--case-sensitive"]):
