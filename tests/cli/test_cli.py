@@ -1539,6 +1539,27 @@ def status_pages(err):
     return counts, resumes
 
 
+def json_pages(test, out, err):
+    """The JSON lines of `out` cut into the pages the status lines of `err` count; every line is on a page."""
+    counts, _ = status_pages(err)
+    flat = [json.loads(line) for line in out.splitlines()]
+    pages, at = [], 0
+    for n in counts:
+        pages.append(flat[at:at + n])
+        at += n
+    test.assertEqual(at, len(flat))
+    return pages
+
+
+def write_and_find_all(fmt, path, data, query, cwd):
+    """Writes the dump `data` to `path`; the JSON of every hit of `query` in it."""
+    with open(path, "wb") as f:
+        f.write(data)
+    rc, out, _ = run(search_args(fmt, path, query, ["--all", "--format", "jsonl"]), cwd)
+    assert rc == 0
+    return [json.loads(line) for line in out.splitlines()]
+
+
 class CliOrders(unittest.TestCase):
     """Every page of every order and filter against order_model, from the relevance run's own JSON."""
 
@@ -1557,28 +1578,16 @@ class CliOrders(unittest.TestCase):
         cls.dir = scratch("orders")
         cls.path, cls.hits = {}, {}
         for fmt, lines in (("KAT", 3400), ("TPB", 3400)):
-            data = order_dump(fmt, lines, 19)
             cls.path[fmt] = os.path.join(cls.dir, fmt.lower() + ".txt")
-            with open(cls.path[fmt], "wb") as f:
-                f.write(data)
-            rc, out, _ = run(search_args(fmt, cls.path[fmt], cls.QUERY, ["--all", "--format", "jsonl"]), cls.dir)
-            assert rc == 0
+            found = write_and_find_all(fmt, cls.path[fmt], order_dump(fmt, lines, 19), cls.QUERY, cls.dir)
             # File order from the generator's hashes: line i holds hash i * 7919 + 1.
-            found = [json.loads(line) for line in out.splitlines()]
             cls.hits[fmt] = sorted(((int(h["info_hash"], 16) - 1) // 7919, h) for h in found)
 
     def tool_pages(self, fmt, options):
         rc, out, err = run(search_args(fmt, self.path[fmt], self.QUERY, ["--all", "--format", "jsonl"] + options),
                            self.dir)
         self.assertEqual(rc, 0, err)
-        counts, _ = status_pages(err)
-        flat = [json.loads(line) for line in out.splitlines()]
-        pages, at = [], 0
-        for n in counts:
-            pages.append(flat[at:at + n])
-            at += n
-        self.assertEqual(at, len(flat))
-        return pages
+        return json_pages(self, out, err)
 
     def test_every_page_of_every_order(self):
         for fmt, keys in self.KEYS.items():
@@ -1846,12 +1855,7 @@ class CliCollection(unittest.TestCase):
         cls.path, cls.hits = {}, []
         for fmt, data in collection_dumps(23).items():
             cls.path[fmt] = os.path.join(cls.dir, fmt.lower() + ".txt")
-            with open(cls.path[fmt], "wb") as f:
-                f.write(data)
-            rc, out, _ = run(search_args(fmt, cls.path[fmt], cls.QUERY, ["--all", "--format", "jsonl"]), cls.dir)
-            assert rc == 0
-            for line in out.splitlines():
-                hit = json.loads(line)
+            for hit in write_and_find_all(fmt, cls.path[fmt], data, cls.QUERY, cls.dir):
                 cls.hits.append((fmt, int(hit["title"].rsplit(" n", 1)[1]), hit))
         cls.named = sum((["--dump", "%s=%s" % (fmt, path)] for fmt, path in cls.path.items()), [])
 
@@ -1862,16 +1866,8 @@ class CliCollection(unittest.TestCase):
     def tool_pages(self, options):
         rc, out, err = run(self.collection_args(["--all", "--format", "jsonl"] + options), self.dir)
         self.assertEqual(rc, 0, err)
-        counts, _ = status_pages(err)
-        lines = out.splitlines()
-        self.assertTrue(all(line.endswith(b"}") and b',"sources":[' in line for line in lines))
-        flat = [json.loads(line) for line in lines]
-        pages, at = [], 0
-        for n in counts:
-            pages.append(flat[at:at + n])
-            at += n
-        self.assertEqual(at, len(flat))
-        return pages, err
+        self.assertTrue(all(line.endswith(b"}") and b',"sources":[' in line for line in out.splitlines()))
+        return json_pages(self, out, err), err
 
     def test_every_page_of_every_order(self):
         sources = {fmt for fmt, _, _ in self.hits}
