@@ -1551,6 +1551,18 @@ def json_pages(test, out, err):
     return pages
 
 
+def limit_cases(min_seeds, since):
+    """(order_model's limits, the tool's options) for each kind of filter: none, a size range, seeds
+    with the verified flag, a day range to the end of 2013."""
+    return [
+        ({}, []),
+        ({"min_size": order_model.size_limit("1M"), "max_size": order_model.size_limit("2g")},
+         ["--min-size", "1M", "--max-size", "2g"]),
+        ({"min_seeds": min_seeds, "verified": True}, ["--min-seeds", str(min_seeds), "--verified"]),
+        ({"since": since, "until": "2013-12-31"}, ["--since", since, "--until", "2013-12-31"]),
+    ]
+
+
 def write_and_find_all(fmt, path, data, query, cwd):
     """Writes the dump `data` to `path`; the JSON of every hit of `query` in it."""
     with open(path, "wb") as f:
@@ -1564,13 +1576,7 @@ class CliOrders(unittest.TestCase):
     """Every page of every order and filter against order_model, from the relevance run's own JSON."""
 
     QUERY = "zeta omega"
-    LIMITS = [
-        ({}, []),
-        ({"min_size": order_model.size_limit("1M"), "max_size": order_model.size_limit("2g")},
-         ["--min-size", "1M", "--max-size", "2g"]),
-        ({"min_seeds": 5, "verified": True}, ["--min-seeds", "5", "--verified"]),
-        ({"since": "2010-01-01", "until": "2013-12-31"}, ["--since", "2010-01-01", "--until", "2013-12-31"]),
-    ]
+    LIMITS = limit_cases(min_seeds=5, since="2010-01-01")
     KEYS = {"KAT": ["seeds", "peers", "size", "date", "files"], "TPB": ["size", "date", "files"]}
 
     @classmethod
@@ -1840,13 +1846,7 @@ class CliCollection(unittest.TestCase):
     """--source all against collection_model, from the three single-source runs' own JSON."""
 
     QUERY = "zeta omega"
-    LIMITS = [
-        ({}, []),
-        ({"min_size": order_model.size_limit("1M"), "max_size": order_model.size_limit("2g")},
-         ["--min-size", "1M", "--max-size", "2g"]),
-        ({"min_seeds": 3, "verified": True}, ["--min-seeds", "3", "--verified"]),
-        ({"since": "2008-01-01", "until": "2013-12-31"}, ["--since", "2008-01-01", "--until", "2013-12-31"]),
-    ]
+    LIMITS = limit_cases(min_seeds=3, since="2008-01-01")
     KEYS = ["seeds", "peers", "size", "date", "files"]
 
     @classmethod
