@@ -740,17 +740,17 @@ class CliCrowdedDump(unittest.TestCase):
 
 
 class PackedCopies:
-    """A large KAT dump with "Zebrafish" in every 20th line, its packed copies in `copies`, and a
+    """A large KAT dump with "Zebrafish" in every `every`th line, its packed copies in `copies`, and a
     search of any of them for that term."""
 
     TERM = b"zebrafish"
 
     @classmethod
-    def make_plain(cls, name, size):
+    def make_plain(cls, name, size, every=20):
         cls.dir = scratch(name)
         cls.plain = os.path.join(cls.dir, "dump.txt")
         subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
-                        "--format", "KAT", "--bytes", str(size), "--every", "20", "--term", "Zebrafish"],
+                        "--format", "KAT", "--bytes", str(size), "--every", str(every), "--term", "Zebrafish"],
                        check=True, timeout=120)
         cls.copies = {}
 
@@ -846,19 +846,13 @@ class CliCompressed(PackedCopies, unittest.TestCase):
             self.assertEqual(len(outcomes), 1, kind)
 
 
-class CliDamagedPieces(unittest.TestCase):
+class CliDamagedPieces(PackedCopies, unittest.TestCase):
     """Bits flipped in every compressed kind: no hit made of damaged bytes is shown, and stdout and stderr
     are the same bytes on any number of threads."""
 
-    TERM = b"zebrafish"
-
     @classmethod
     def setUpClass(cls):
-        cls.dir = scratch("damaged")
-        cls.plain = os.path.join(cls.dir, "dump.txt")
-        subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
-                        "--format", "KAT", "--bytes", "4500000", "--every", "5", "--term", "Zebrafish"],
-                       check=True, timeout=120)
+        cls.make_plain("damaged", 4500000, every=5)
         data = read(cls.plain)
         packed = {}
         for ext, tool in (("bz2", ["bzip2", "-1"]), ("zst", ["zstd", "-q"]), ("pzst", ["pzstd", "-q", "-p", "2"]),

@@ -15,11 +15,16 @@
 
 #include "engine/hit_order.h"
 #include "engine/reader/open_dump.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarnwick {
 namespace {
+
+// Under the sanitizers the dumps, their frames and the offsets in them are halved: each kind of
+// piece, resume and damage is still there.
+constexpr std::size_t kScale = support::kSanitized ? 2 : 1;
 
 std::string katDump(std::size_t bytes) {
     static const char* const kWords[] = {"Matrix", "Zebra", "Dune", "Alice", "Wonderland", "FLAC", "x264", "EPUB"};
@@ -177,7 +182,7 @@ void expectEachOneThreadDamage(const support::TempDir& dir, std::initializer_lis
 
 TEST(FastScanXzBlocks, GiveThePlainFilesPagesOrTheOneThreadDamage) {
     const support::TempDir dir("tarnwick-xz-blocks");
-    const std::string plain = dir.write("dump.txt", katDump(3'000'000));
+    const std::string plain = dir.write("dump.txt", katDump(3'000'000 / kScale));
     // Blocks of several units (the chunks below are cut in units of their size), and blocks within
     // one unit.
     const std::string blocks = xzOf(dir, plain, "-0 -T3 --block-size=300KiB", "blocks.xz");
@@ -195,7 +200,7 @@ TEST(FastScanXzBlocks, GiveThePlainFilesPagesOrTheOneThreadDamage) {
     }
 
     // A resume from any point.
-    for (std::int64_t resumeAt : {std::int64_t{1}, std::int64_t{307'200}, std::int64_t{2'000'001}}) {
+    for (std::int64_t resumeAt : {std::int64_t{1}, std::int64_t{307'200}, std::int64_t{2'000'001 / kScale}}) {
         expectSameResumedOver(fastScan(plain, "matrix"), blocks, resumeAt, 8, "resumed at " + std::to_string(resumeAt));
     }
 
@@ -204,7 +209,9 @@ TEST(FastScanXzBlocks, GiveThePlainFilesPagesOrTheOneThreadDamage) {
     std::string bytes = support::readFile(blocks);
     bytes[secondBlockEnd(blocks) - 1] ^= 0x21;
     const std::string inCheck = dir.write("check.xz", bytes);
-    const std::string cut = dir.write("cut.xz", support::readFile(blocks).substr(0, 700'000));
+    const std::string whole = support::readFile(blocks);
+    ASSERT_LT(700'000 / kScale, whole.size());
+    const std::string cut = dir.write("cut.xz", whole.substr(0, 700'000 / kScale));
     // Units of 64 KiB end inside blocks; of 100 KiB, also where blocks end.
     for (const auto& [path, chunkSize] :
          {std::pair{inData, 65'536}, std::pair{inCheck, 65'536}, std::pair{inCheck, 102'400}, std::pair{cut, 65'536}}) {
@@ -214,12 +221,13 @@ TEST(FastScanXzBlocks, GiveThePlainFilesPagesOrTheOneThreadDamage) {
 
 TEST(FastScanZstdFrames, OfDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDamage) {
     const support::TempDir dir("tarnwick-zstd-frames");
-    const std::string text = katDump(3'000'000);
+    const std::string text = katDump(3'000'000 / kScale);
     const std::string plain = dir.write("dump.txt", text);
     // Frames of files declare their size; a skippable frame between two of them.
-    const auto [frames, ends] = zstdFrames(dir, text, 250'000, true, [](std::size_t part, const std::string& frame) {
-        return part == 3 ? frame + std::string("\x50\x2a\x4d\x18\x02\x00\x00\x00", 8) + "ab" : frame;
-    });
+    const auto [frames, ends] =
+        zstdFrames(dir, text, 250'000 / kScale, true, [](std::size_t part, const std::string& frame) {
+            return part == 3 ? frame + std::string("\x50\x2a\x4d\x18\x02\x00\x00\x00", 8) + "ab" : frame;
+        });
     const std::string sized = dir.write("sized.zst", frames);
     ASSERT_TRUE(openDump(sized, DumpOpenOptions(3)).reader->positional());
 
@@ -228,7 +236,7 @@ TEST(FastScanZstdFrames, OfDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDamag
         request.threads = threads;
         expectSameOver(request, sized, "on " + std::to_string(threads) + " threads");
     }
-    expectSameResumedOver(request, sized, 1'234'567, request.threads, "resumed");
+    expectSameResumedOver(request, sized, 1'234'567 / kScale, request.threads, "resumed");
 
     // Damage in a frame's data, in the second frame's checksum (its last byte), a cut file.
     std::string inData = frames;
@@ -240,16 +248,17 @@ TEST(FastScanZstdFrames, OfDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDamag
 
 TEST(FastScanZstdFrames, OfNoDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDamage) {
     const support::TempDir dir("tarnwick-zstd-unsized");
-    const std::string text = katDump(3'000'000);
+    const std::string text = katDump(3'000'000 / kScale);
     const std::string plain = dir.write("dump.txt", text);
     // As pzstd writes them: a skippable frame naming the size of each frame, made from a pipe, so
     // that it declares no content size.
-    const auto [frames, ends] = zstdFrames(dir, text, 200'000, false, [](std::size_t, const std::string& frame) {
-        const auto size = static_cast<std::uint32_t>(frame.size());
-        std::string sized("\x50\x2a\x4d\x18\x04\x00\x00\x00", 8);
-        for (int shift = 0; shift < 32; shift += 8) sized += static_cast<char>((size >> shift) & 0xff);
-        return sized + frame;
-    });
+    const auto [frames, ends] =
+        zstdFrames(dir, text, 200'000 / kScale, false, [](std::size_t, const std::string& frame) {
+            const auto size = static_cast<std::uint32_t>(frame.size());
+            std::string sized("\x50\x2a\x4d\x18\x04\x00\x00\x00", 8);
+            for (int shift = 0; shift < 32; shift += 8) sized += static_cast<char>((size >> shift) & 0xff);
+            return sized + frame;
+        });
     ASSERT_GE(ends.size(), 10u);
     const std::string unsized = dir.write("unsized.zst", frames);
     ASSERT_FALSE(openDump(unsized, DumpOpenOptions(3)).reader->positional());
@@ -274,7 +283,7 @@ TEST(FastScanZstdFrames, OfNoDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDam
             expectSameOver(request, unsized, std::string(query) + " on " + std::to_string(threads) + " threads");
         }
     }
-    expectSameResumedOver(fastScan(plain, "zebra dune"), unsized, 2'345'678, 8, "resumed");
+    expectSameResumedOver(fastScan(plain, "zebra dune"), unsized, 2'345'678 / kScale, 8, "resumed");
 
     // Damage late in the file: in the data of the frame before the last, in its checksum (its
     // last byte); the file cut inside the last frame.
