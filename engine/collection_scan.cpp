@@ -142,12 +142,17 @@ TorrentName torrentNameOf(const FoundHit& hit, const HitRank& rank) {
 struct Candidate {
     KeptHit hit;
     TorrentName name;
+    // The hit's facts and bytes came.
+    bool made = false;
 };
 
 // The first reading of a page: of each torrent only its best hit after the cursor, and of those the
-// best `keep`, rendered. A hit that ranks after the keep-th torrent kept so far can be neither, and
-// is refused before its torrent is even named. Torrents in `shown` (found on an earlier page by a
-// reading before) are left out. With a `log`, every hit's listing goes there first.
+// best `keep`, rendered. The examiners choose them as they find the hits (a hit's rank and torrent
+// are enough), so the bar of the keep-th torrent is never behind them: a hit that ranks after it can
+// be neither, and is refused before its torrent is even named. Bytes are made only of a hit that
+// was a kept torrent's best when found, and kept while it still is when they come. Torrents in
+// `shown` (found on an earlier page by a reading before) are left out. With a `log`, every hit's
+// listing goes there first.
 class PageSelector final : public HitTally, public CollectedOut {
 public:
     PageSelector(const SortOrder& order, std::optional<HitRank> after, std::size_t keep, const TorrentNames& shown,
@@ -158,26 +163,38 @@ public:
         const bool behind = after_ && !ranksBefore(*after_, rank, ascending_);
         if (log_ == nullptr) {
             if (behind || !bar_.passes(rank, ascending_)) return false;
-            return pend(rank, torrentNameOf(hit, rank));
+            return choose(rank, torrentNameOf(hit, rank));
         }
         const std::string_view hash = hashOf(hit);
         const TorrentKey key = torrentKeyOf(hash);
         if (key.kind != TorrentKey::Kind::None) log_->add(key, hash, rank.source, behind);
         if (behind || !bar_.passes(rank, ascending_)) return false;
-        return pend(rank, torrentNameOf(hash, key, rank));
+        return choose(rank, torrentNameOf(hash, key, rank));
     }
 
     void offer(const HitRank& rank, const HitFacts& facts, std::string_view bytes) override {
-        TorrentName name;
-        {
-            const std::uint64_t line = lineKey(rank);
-            PendingShard& shard = pendingShard(line);
-            const std::lock_guard<std::mutex> lock(shard.mutex);
-            const auto found = shard.names.find(line);
-            if (found == shard.names.end()) return;
-            name = std::move(found->second);
-            shard.names.erase(found);
-        }
+        const std::lock_guard<std::mutex> lock(keptMutex_);
+        const auto found = slotOfLine_.find(lineKey(rank));
+        if (found == slotOfLine_.end()) return;
+        Candidate& kept = kept_[found->second];
+        kept.hit.facts = facts;
+        kept.hit.bytes.assign(bytes);
+        kept.made = true;
+    }
+
+    // Every torrent after the cursor was kept: none was refused for lack of room.
+    bool complete() const { return kept_.size() < keep_; }
+    // The kept torrents whose best hit's bytes came (after a whole reading, every one).
+    std::vector<Candidate>& kept() {
+        kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [](const Candidate& c) { return !c.made; }),
+                    kept_.end());
+        return kept_;
+    }
+
+private:
+    // Whether the hit of `rank`, of torrent `name`, is now among the kept: its bytes are wanted.
+    bool choose(const HitRank& rank, TorrentName name) {
+        if (shown_.count(name) != 0) return false;
         const std::lock_guard<std::mutex> lock(keptMutex_);
         const auto worstOnTop = [this](std::uint32_t a, std::uint32_t b) {
             return ranksBefore(kept_[a].hit.rank, kept_[b].hit.rank, ascending_);
@@ -185,38 +202,31 @@ public:
         if (const auto slot = slotOf_.find(name); slot != slotOf_.end()) {
             // The torrent's better listing replaces its worse one.
             Candidate& kept = kept_[slot->second];
-            if (!ranksBefore(rank, kept.hit.rank, ascending_)) return;
-            kept.hit = KeptHit{rank, facts, std::string(bytes)};
+            if (!ranksBefore(rank, kept.hit.rank, ascending_)) return false;
+            slotOfLine_.erase(lineKey(kept.hit.rank));
+            slotOfLine_.emplace(lineKey(rank), slot->second);
+            kept.hit = KeptHit{rank, {}, {}};
+            kept.made = false;
             std::make_heap(heap_.begin(), heap_.end(), worstOnTop);
         } else if (heap_.size() < keep_) {
-            slotOf_.emplace(name, static_cast<std::uint32_t>(kept_.size()));
-            heap_.push_back(static_cast<std::uint32_t>(kept_.size()));
-            kept_.push_back(Candidate{KeptHit{rank, facts, std::string(bytes)}, std::move(name)});
+            const auto slot = static_cast<std::uint32_t>(kept_.size());
+            slotOf_.emplace(name, slot);
+            slotOfLine_.emplace(lineKey(rank), slot);
+            heap_.push_back(slot);
+            kept_.push_back(Candidate{KeptHit{rank, {}, {}}, std::move(name)});
             std::push_heap(heap_.begin(), heap_.end(), worstOnTop);
         } else {
-            if (!ranksBefore(rank, kept_[heap_.front()].hit.rank, ascending_)) return;
+            if (!ranksBefore(rank, kept_[heap_.front()].hit.rank, ascending_)) return false;
             std::pop_heap(heap_.begin(), heap_.end(), worstOnTop);
             const std::uint32_t slot = heap_.back();
             slotOf_.erase(kept_[slot].name);
+            slotOfLine_.erase(lineKey(kept_[slot].hit.rank));
             slotOf_.emplace(name, slot);
-            kept_[slot] = Candidate{KeptHit{rank, facts, std::string(bytes)}, std::move(name)};
+            slotOfLine_.emplace(lineKey(rank), slot);
+            kept_[slot] = Candidate{KeptHit{rank, {}, {}}, std::move(name)};
             std::push_heap(heap_.begin(), heap_.end(), worstOnTop);
         }
         if (heap_.size() == keep_) bar_.raise(kept_[heap_.front()].hit.rank);
-    }
-
-    // Every torrent after the cursor was kept: none was refused for lack of room.
-    bool complete() const { return kept_.size() < keep_; }
-    std::vector<Candidate>& kept() { return kept_; }
-
-private:
-    // Lets the hit of `rank` on unless its torrent was shown on an earlier page.
-    bool pend(const HitRank& rank, TorrentName name) {
-        if (shown_.count(name) != 0) return false;
-        const std::uint64_t line = lineKey(rank);
-        PendingShard& shard = pendingShard(line);
-        const std::lock_guard<std::mutex> lock(shard.mutex);
-        shard.names[line] = std::move(name);
         return true;
     }
 
@@ -226,21 +236,12 @@ private:
     const TorrentNames& shown_;
     ListingLog* const log_;
     SharedBar bar_;
-    // The names of hits let on, until their bytes come: in shards by line, so that the examiners
-    // and the dumps' merges seldom wait for one lock.
-    struct alignas(64) PendingShard {
-        std::mutex mutex;
-        std::unordered_map<std::uint64_t, TorrentName> names;
-    };
-    static constexpr int kPendingShardBits = 6;
-    PendingShard& pendingShard(std::uint64_t line) {
-        return pending_[(line * 0x9E3779B97F4A7C15ULL) >> (64 - kPendingShardBits)];
-    }
-    std::array<PendingShard, std::size_t{1} << kPendingShardBits> pending_;
     std::mutex keptMutex_;
     std::vector<Candidate> kept_;
     std::vector<std::uint32_t> heap_;
     std::unordered_map<TorrentName, std::uint32_t, TorrentNameHash> slotOf_;
+    // The slot of each kept torrent by its best hit's line, for that hit's bytes.
+    std::unordered_map<std::uint64_t, std::uint32_t> slotOfLine_;
 };
 
 // Where a kept torrent is listed: its sources, its number of hits, and whether one of them comes at
