@@ -31,7 +31,7 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr unsigned kCollectionThreads = 16;
 // A page's log of listings holds at most this many hits (21 bytes each): "1080p" over three 2 GB
 // dumps has 4.7 million.
-constexpr std::size_t kListingLogEntries = 5'500'000;
+constexpr std::size_t kListingLogEntries = 5'000'000;
 
 // The threads a reading shares among the dumps: at most kCollectionThreads, since past that each
 // dump scan's buffers would add up to more memory than the collation may take.
