@@ -75,9 +75,10 @@ inline constexpr const char* kTooManyTorrentsText =
 // hit's bytes made by `format` with `note`'s note. Hits whose info hashes name one torrent
 // (torrentKeyOf) are one result. The dumps are read side by side, the threads shared among them; a
 // dump whose source cannot apply the filter holds no hit, one lacking the key sorts after.
-// Two readings: the first renders each torrent's best hit after the cursor for the best 1001
-// torrents, the second counts their listings and finds those an earlier page showed (which, when
-// they leave a hole, makes both read again with more room); memory does not grow with the hits.
+// One reading renders each torrent's best hit after the cursor for the best 1001 torrents and logs
+// where every hit is listed; the log then counts their listings and finds those an earlier page
+// showed (which, when they leave a hole, makes it read again with more room). Past the log's bound
+// (5,000,000 hits) a second reading counts them instead: memory stops growing with the hits there.
 // The page goes to `sink` as the sorted orders' pages do: Limit with the cursor of its last result
 // (autoStopped) when more follow, EndOfData when none does, and on a stop request a Stop page of the
 // best results read so far with the cursor the page started from (on a later page it may hold a
