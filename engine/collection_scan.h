@@ -30,21 +30,19 @@ struct CollectionDump {
 
 // A search over several dumps as one collection, each torrent once.
 struct CollectionInputs {
+    // Its category flags are the collection's boxes, as dumpInputs reads them.
     SearchChoice choice;
     // Each source at most once, in any order.
     std::vector<CollectionDump> dumps;
     // The page starts after this result (a collection's cursor); at the order's start when nothing.
     std::optional<SortCursor> after;
-    // The choice's category flags are the collection's boxes (kCollectionCategorySource's), each
-    // dump searched for what they stand for in its own categories (categoriesInDump); otherwise
-    // every dump reads them as its own.
-    bool collectionCategories = false;
 };
 
-// What the run over `dump` alone reads of `inputs`.
+// What the run over `dump` alone reads of `inputs`: the choice's category flags are the
+// collection's boxes (kCollectionCategorySource's), searched for in the dump's own categories.
 inline ScanInputs dumpInputs(const CollectionInputs& inputs, const CollectionDump& dump) {
     ScanInputs scan = scanInputsFor(inputs.choice, dump.source, dump.path);
-    if (inputs.collectionCategories) scan.cat_checked = categoriesInDump(dump.source, scan.cat_checked);
+    scan.cat_checked = categoriesInDump(dump.source, scan.cat_checked);
     return scan;
 }
 
