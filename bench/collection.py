@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """The collection's benchmark rows: --source all over a KAT, a TPB and a BIT dump.
 
-    collection.py --search TARNWICK_SEARCH [--rounds N] [--compressed] KAT=PATH TPB=PATH BIT=PATH
+    collection.py --search TARNWICK_SEARCH [--rounds N] [--compressed] [--against OTHER_SEARCH]
+                  KAT=PATH TPB=PATH BIT=PATH
 
 Each ratio is taken round by round in one run (timing.ratio_line): the no-hit search of the three as
 one collection against the three single searches one after another; the first page of a common
 word for relevance and every key against that no-hit collection search; peak memory on 2 and 64
 threads; with --compressed, the same no-hit comparison over .gz, .zst, .xz and .bz2 copies (made
-next to the dumps when missing).
+next to the dumps when missing); with --against, each first page timed against another build's, in
+turn in the same run.
 """
 import argparse
 import os
@@ -26,13 +28,14 @@ def main():
     parser.add_argument("--search", required=True)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--compressed", action="store_true")
+    parser.add_argument("--against")
     parser.add_argument("dumps", nargs=3)
     args = parser.parse_args()
     dumps = [d.split("=", 1) for d in args.dumps]
     size = sum(os.path.getsize(p) for _, p in dumps)
     tool = args.search
 
-    def collection(paths, query, options=()):
+    def collection(paths, query, options=(), tool=tool):
         named = sum((["--dump", "%s=%s" % (code, path)] for code, path in paths), [])
         return [tool, "--source", "all", "--no-cache"] + named + list(options) + [query]
 
@@ -49,6 +52,11 @@ def main():
     for sort in ("relevance", "seeds", "seeds:asc", "peers", "size", "date", "files"):
         timing.ratio_line("%s page 1 vs no hit" % sort, collection(dumps, COMMON, ["--sort", sort]),
                           collection(dumps, NO_HIT), size, args.rounds, 1.5, ("all", "no hit"))
+    if args.against:
+        for sort in ("relevance", "seeds", "seeds:asc", "peers", "size", "date", "files"):
+            timing.ratio_line("%s page 1 vs the other" % sort, collection(dumps, COMMON, ["--sort", sort]),
+                              collection(dumps, COMMON, ["--sort", sort], args.against), size, args.rounds,
+                              labels=("this", "other"))
     for threads in ("2", "64"):
         peak = max(timing.timed(collection(dumps, COMMON, ["--sort", "seeds", "--threads", threads]))[1]
                    for _ in range(2))

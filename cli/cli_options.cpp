@@ -43,6 +43,12 @@ constexpr std::string_view kHelpOptions =
     "--categories LIST comma list of category indexes 0..9 (0 = All, the default; \"\" = none)\n"
     "                 ";
 
+// After the collection's labels: what a KAT dump is searched for (categoriesInDump).
+constexpr std::string_view kHelpCollectionCategories =
+    ";\n"
+    "                  a KAT dump is searched for what they mean: 1 its Movies, TV and Anime, 3 its TV\n"
+    "                  and Anime, 6 its Music, each other one its category of that name (4 Applications)";
+
 constexpr std::string_view kHelpAfterCategories =
     "\n"
     "--case-sensitive  compare bytes exactly (default: ASCII letters fold to upper case)\n"
@@ -383,12 +389,20 @@ std::string_view usageText() {
 std::string helpText(std::string_view configFile) {
     std::string text(kUsage);
     text += kHelpOptions;
-    for (std::size_t index = 1; index < kCategoryNames.size(); ++index) {
-        text += ' ';
-        text += std::to_string(index);
-        text += ' ';
-        text += kCategoryNames[index];
-    }
+    const auto list = [&text](const auto& names) {
+        for (std::size_t index = 1; index < names.size(); ++index) {
+            text += ' ';
+            text += std::to_string(index);
+            text += ' ';
+            text += names[index];
+        }
+    };
+    list(kCategoryNames);
+    text +=
+        "\n                  with --source all: the indexes of TPB and BIT (the window's All dumps boxes)\n"
+        "                 ";
+    list(sourceFormat(kCollectionCategorySource).categoryLabels);
+    text += kHelpCollectionCategories;
     text += kHelpAfterCategories;
     text += "  ";
     text += configFile;

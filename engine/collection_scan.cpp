@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include "engine/fast/fast_scan.h"
 #include "engine/file_status.h"
 #include "engine/hit_gate.h"
+#include "engine/listing_log.h"
 #include "engine/query.h"
 #include "engine/scan_runner.h"
 #include "engine/source_format.h"
@@ -27,6 +29,15 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr unsigned kCollectionThreads = 16;
+// A page's log of listings holds at most this many hits (21 bytes each): "1080p" over three 2 GB
+// dumps has 4.7 million.
+constexpr std::size_t kListingLogEntries = 5'000'000;
+
+// The threads a reading shares among the dumps: at most kCollectionThreads, since past that each
+// dump scan's buffers would add up to more memory than the collation may take.
+unsigned readingThreads(const CollectionInputs& inputs) {
+    return std::min(scanThreadCount(inputs.choice.threads), kCollectionThreads);
+}
 
 // A hit's line named across the collection (offsets stay below 2^56).
 std::uint64_t lineKey(const HitRank& rank) {
@@ -110,9 +121,7 @@ struct TorrentNameHash {
 
 using TorrentNames = std::unordered_set<TorrentName, TorrentNameHash>;
 
-TorrentName torrentNameOf(const FoundHit& hit, const HitRank& rank) {
-    const std::string_view hash = sourceFormat(hit.source).text(hit.record, Field::InfoHash);
-    const TorrentKey key = torrentKeyOf(hash);
+TorrentName torrentNameOf(std::string_view hash, const TorrentKey& key, const HitRank& rank) {
     TorrentName name;
     name.kind = key.kind;
     if (key.kind == TorrentKey::Kind::Bytes) name.bytes = key.bytes;
@@ -121,39 +130,71 @@ TorrentName torrentNameOf(const FoundHit& hit, const HitRank& rank) {
     return name;
 }
 
+std::string_view hashOf(const FoundHit& hit) {
+    return sourceFormat(hit.source).text(hit.record, Field::InfoHash);
+}
+
+TorrentName torrentNameOf(const FoundHit& hit, const HitRank& rank) {
+    const std::string_view hash = hashOf(hit);
+    return torrentNameOf(hash, torrentKeyOf(hash), rank);
+}
+
 struct Candidate {
     KeptHit hit;
     TorrentName name;
+    // The hit's facts and bytes came.
+    bool made = false;
 };
 
 // The first reading of a page: of each torrent only its best hit after the cursor, and of those the
-// best `keep`, rendered. A hit that ranks after the keep-th torrent kept so far can be neither, and
-// is refused before its torrent is even named: memory does not grow with the hits. Torrents in
-// `shown` (found on an earlier page by a reading before) are left out.
+// best `keep`, rendered. The examiners choose them as they find the hits (a hit's rank and torrent
+// are enough), so the bar of the keep-th torrent is never behind them: a hit that ranks after it can
+// be neither, and is refused before its torrent is even named. Bytes are made only of a hit that
+// was a kept torrent's best when found, and kept while it still is when they come. Torrents in
+// `shown` (found on an earlier page by a reading before) are left out. With a `log`, every hit's
+// listing goes there first.
 class PageSelector final : public HitTally, public CollectedOut {
 public:
-    PageSelector(const SortOrder& order, std::optional<HitRank> after, std::size_t keep, const TorrentNames& shown)
-        : ascending_(order.ascending), after_(after), keep_(keep), shown_(shown) {}
+    PageSelector(const SortOrder& order, std::optional<HitRank> after, std::size_t keep, const TorrentNames& shown,
+                 ListingLog* log)
+        : ascending_(order.ascending), after_(after), keep_(keep), shown_(shown), log_(log) {}
 
     bool note(const HitRank& rank, const FoundHit& hit) override {
-        if (after_ && !ranksBefore(*after_, rank, ascending_)) return false;
-        if (!bar_.passes(rank, ascending_)) return false;
-        TorrentName name = torrentNameOf(hit, rank);
-        if (shown_.count(name) != 0) return false;
-        const std::lock_guard<std::mutex> lock(pendingMutex_);
-        pending_[lineKey(rank)] = std::move(name);
-        return true;
+        const bool behind = after_ && !ranksBefore(*after_, rank, ascending_);
+        if (log_ == nullptr) {
+            if (behind || !bar_.passes(rank, ascending_)) return false;
+            return choose(rank, torrentNameOf(hit, rank));
+        }
+        const std::string_view hash = hashOf(hit);
+        const TorrentKey key = torrentKeyOf(hash);
+        if (key.kind != TorrentKey::Kind::None) log_->add(key, hash, rank.source, behind);
+        if (behind || !bar_.passes(rank, ascending_)) return false;
+        return choose(rank, torrentNameOf(hash, key, rank));
     }
 
     void offer(const HitRank& rank, const HitFacts& facts, std::string_view bytes) override {
-        TorrentName name;
-        {
-            const std::lock_guard<std::mutex> lock(pendingMutex_);
-            const auto found = pending_.find(lineKey(rank));
-            if (found == pending_.end()) return;
-            name = std::move(found->second);
-            pending_.erase(found);
-        }
+        const std::lock_guard<std::mutex> lock(keptMutex_);
+        const auto found = slotOfLine_.find(lineKey(rank));
+        if (found == slotOfLine_.end()) return;
+        Candidate& kept = kept_[found->second];
+        kept.hit.facts = facts;
+        kept.hit.bytes.assign(bytes);
+        kept.made = true;
+    }
+
+    // Every torrent after the cursor was kept: none was refused for lack of room.
+    bool complete() const { return kept_.size() < keep_; }
+    // The kept torrents whose best hit's bytes came (after a whole reading, every one).
+    std::vector<Candidate>& kept() {
+        kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [](const Candidate& c) { return !c.made; }),
+                    kept_.end());
+        return kept_;
+    }
+
+private:
+    // Whether the hit of `rank`, of torrent `name`, is now among the kept: its bytes are wanted.
+    bool choose(const HitRank& rank, TorrentName name) {
+        if (shown_.count(name) != 0) return false;
         const std::lock_guard<std::mutex> lock(keptMutex_);
         const auto worstOnTop = [this](std::uint32_t a, std::uint32_t b) {
             return ranksBefore(kept_[a].hit.rank, kept_[b].hit.rank, ascending_);
@@ -161,47 +202,58 @@ public:
         if (const auto slot = slotOf_.find(name); slot != slotOf_.end()) {
             // The torrent's better listing replaces its worse one.
             Candidate& kept = kept_[slot->second];
-            if (!ranksBefore(rank, kept.hit.rank, ascending_)) return;
-            kept.hit = KeptHit{rank, facts, std::string(bytes)};
+            if (!ranksBefore(rank, kept.hit.rank, ascending_)) return false;
+            slotOfLine_.erase(lineKey(kept.hit.rank));
+            slotOfLine_.emplace(lineKey(rank), slot->second);
+            kept.hit = KeptHit{rank, {}, {}};
+            kept.made = false;
             std::make_heap(heap_.begin(), heap_.end(), worstOnTop);
         } else if (heap_.size() < keep_) {
-            slotOf_.emplace(name, static_cast<std::uint32_t>(kept_.size()));
-            heap_.push_back(static_cast<std::uint32_t>(kept_.size()));
-            kept_.push_back(Candidate{KeptHit{rank, facts, std::string(bytes)}, std::move(name)});
+            const auto slot = static_cast<std::uint32_t>(kept_.size());
+            slotOf_.emplace(name, slot);
+            slotOfLine_.emplace(lineKey(rank), slot);
+            heap_.push_back(slot);
+            kept_.push_back(Candidate{KeptHit{rank, {}, {}}, std::move(name)});
             std::push_heap(heap_.begin(), heap_.end(), worstOnTop);
         } else {
-            if (!ranksBefore(rank, kept_[heap_.front()].hit.rank, ascending_)) return;
+            if (!ranksBefore(rank, kept_[heap_.front()].hit.rank, ascending_)) return false;
             std::pop_heap(heap_.begin(), heap_.end(), worstOnTop);
             const std::uint32_t slot = heap_.back();
             slotOf_.erase(kept_[slot].name);
+            slotOfLine_.erase(lineKey(kept_[slot].hit.rank));
             slotOf_.emplace(name, slot);
-            kept_[slot] = Candidate{KeptHit{rank, facts, std::string(bytes)}, std::move(name)};
+            slotOfLine_.emplace(lineKey(rank), slot);
+            kept_[slot] = Candidate{KeptHit{rank, {}, {}}, std::move(name)};
             std::push_heap(heap_.begin(), heap_.end(), worstOnTop);
         }
         if (heap_.size() == keep_) bar_.raise(kept_[heap_.front()].hit.rank);
+        return true;
     }
 
-    // Every torrent after the cursor was kept: none was refused for lack of room.
-    bool complete() const { return kept_.size() < keep_; }
-    std::vector<Candidate>& kept() { return kept_; }
-
-private:
     const bool ascending_;
     const std::optional<HitRank> after_;
     const std::size_t keep_;
     const TorrentNames& shown_;
+    ListingLog* const log_;
     SharedBar bar_;
-    std::mutex pendingMutex_;
-    std::unordered_map<std::uint64_t, TorrentName> pending_;
     std::mutex keptMutex_;
     std::vector<Candidate> kept_;
     std::vector<std::uint32_t> heap_;
     std::unordered_map<TorrentName, std::uint32_t, TorrentNameHash> slotOf_;
+    // The slot of each kept torrent by its best hit's line, for that hit's bytes.
+    std::unordered_map<std::uint64_t, std::uint32_t> slotOfLine_;
 };
 
-// The second reading of a page: for each torrent kept by the first, every hit that lists it (its
-// sources and number of hits), and whether one of them comes at or before the cursor (then an
-// earlier page showed it). Counts every hit; keeps none.
+// Where a kept torrent is listed: its sources, its number of hits, and whether one of them comes at
+// or before the cursor (then an earlier page showed it).
+struct Listed {
+    std::uint32_t copies = 0;
+    std::uint8_t sources = 0;
+    bool shown = false;
+};
+
+// The second reading of a page: for each torrent kept by the first, every hit that lists it.
+// Counts every hit; keeps none.
 class PageTally final : public HitTally {
 public:
     PageTally(const SortOrder& order, std::optional<HitRank> after, const std::vector<Candidate>& kept)
@@ -220,19 +272,107 @@ public:
         return false;
     }
 
+    // Only once no one notes any more.
+    std::vector<Listed> listed() const {
+        std::vector<Listed> out(seen_.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] =
+                Listed{seen_[i].copies.load(kRelaxed), seen_[i].sources.load(kRelaxed), seen_[i].shown.load(kRelaxed)};
+        }
+        return out;
+    }
+
+private:
     struct Seen {
         std::atomic<std::uint32_t> copies{0};
         std::atomic<std::uint8_t> sources{0};
         std::atomic<bool> shown{false};
     };
-    const Seen& seen(std::size_t i) const { return seen_[i]; }
-
-private:
     const bool ascending_;
     const std::optional<HitRank> after_;
     std::unordered_map<TorrentName, std::uint32_t, TorrentNameHash> index_;
     std::vector<Seen> seen_;
 };
+
+// The same from a reading's log, without reading the dumps again: the log's parts counted on up to
+// `threads` threads, each into its own table, summed at the end.
+std::vector<Listed> listedFromLog(const ListingLog& log, const std::vector<Candidate>& kept, unsigned threads) {
+    // The kept torrents with 20 bytes by those bytes (open addressing, at most a quarter full),
+    // those with a text by it; one without a hash is listed by its kept hit alone.
+    std::size_t slots = 64;
+    while (slots < 4 * kept.size()) slots *= 2;
+    constexpr std::uint32_t kFree = 0xffffffffU;
+    std::vector<std::uint32_t> byBytes(slots, kFree);
+    const auto slotOf = [slots](const std::uint8_t* bytes) {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::uint32_t c = 0;
+        std::memcpy(&a, bytes, 8);
+        std::memcpy(&b, bytes + 8, 8);
+        std::memcpy(&c, bytes + 16, 4);
+        const std::uint64_t mixed =
+            (a ^ (b * 0x9E3779B97F4A7C15ULL) ^ (std::uint64_t{c} << 17)) * 0xC2B2AE3D27D4EB4FULL;
+        return static_cast<std::size_t>(mixed >> 32) & (slots - 1);
+    };
+    std::unordered_map<std::string_view, std::uint32_t> byText;
+    std::vector<Listed> listed(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const TorrentName& name = kept[i].name;
+        if (name.kind == TorrentKey::Kind::Bytes) {
+            std::size_t slot = slotOf(name.bytes.data());
+            while (byBytes[slot] != kFree) slot = (slot + 1) & (slots - 1);
+            byBytes[slot] = static_cast<std::uint32_t>(i);
+        } else if (name.kind == TorrentKey::Kind::Text) {
+            byText.emplace(name.text, static_cast<std::uint32_t>(i));
+        } else {
+            listed[i] = Listed{1, static_cast<std::uint8_t>(1U << kept[i].hit.rank.source), false};
+        }
+    }
+    const auto find = [&](const ListingLog::Listing& listing) -> std::uint32_t {
+        if (listing.kind == TorrentKey::Kind::Text) {
+            const auto found = byText.find(listing.text);
+            return found == byText.end() ? kFree : found->second;
+        }
+        for (std::size_t slot = slotOf(listing.bytes);; slot = (slot + 1) & (slots - 1)) {
+            const std::uint32_t at = byBytes[slot];
+            if (at == kFree || std::memcmp(kept[at].name.bytes.data(), listing.bytes, 20) == 0) return at;
+        }
+    };
+    std::mutex mutex;
+    std::atomic<std::size_t> nextPart{0};
+    const auto count = [&] {
+        std::vector<Listed> own(kept.size());
+        for (std::size_t part = nextPart.fetch_add(1, kRelaxed); part < log.parts();
+             part = nextPart.fetch_add(1, kRelaxed)) {
+            log.forEach(part, [&](const ListingLog::Listing& listing) {
+                const std::uint32_t at = find(listing);
+                if (at == kFree) return;
+                Listed& seen = own[at];
+                ++seen.copies;
+                seen.sources = static_cast<std::uint8_t>(seen.sources | 1U << listing.source);
+                seen.shown = seen.shown || listing.behind;
+            });
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            listed[i].copies += own[i].copies;
+            listed[i].sources = static_cast<std::uint8_t>(listed[i].sources | own[i].sources);
+            listed[i].shown = listed[i].shown || own[i].shown;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(count);
+        } catch (const std::system_error&) {
+            // Fewer helpers: the parts left are counted by those there are.
+            break;
+        }
+    }
+    count();
+    for (std::thread& helper : helpers) helper.join();
+    return listed;
+}
 
 // A count: every torrent of the collection, kept without bytes.
 class CountTally final : public HitTally {
@@ -339,9 +479,7 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
                        CollectedOut& out, const TorrentGroups* groups) {
     Reading reading;
     if (chosen.empty()) return reading;
-    // The dumps share the threads of one scan, at most kCollectionThreads of them: past that each
-    // scan's buffers would add up to more memory than the collation may take.
-    const unsigned total = std::min(scanThreadCount(inputs.choice.threads), kCollectionThreads);
+    const unsigned total = readingThreads(inputs);
     const auto each = std::max(1U, total / static_cast<unsigned>(chosen.size()));
     std::mutex mutex;
     std::condition_variable done;
@@ -479,7 +617,8 @@ std::optional<ScanError> runCollectionScan(std::string_view query, const Collect
         TorrentNames shown;
         NoHits none;
         for (;;) {
-            PageSelector selector(order, after, keep, shown);
+            ListingLog log(tuning.listingLogEntries.value_or(kListingLogEntries));
+            PageSelector selector(order, after, keep, shown, &log);
             const Reading first =
                 readSideBySide(query, inputs, chosen, state, format, tuning, after, keep, selector, selector, nullptr);
             handWarnings(first, sink);
@@ -490,14 +629,15 @@ std::optional<ScanError> runCollectionScan(std::string_view query, const Collect
             });
             // Hands over the page of the kept torrents `shownOnes` (best first), listed as `tally`
             // counted them (without one: each by its own hit).
-            const auto handOver = [&](PageEnd end, const std::vector<std::size_t>& shownOnes, const PageTally* tally) {
+            const auto handOver = [&](PageEnd end, const std::vector<std::size_t>& shownOnes,
+                                      const std::vector<Listed>* listed) {
                 std::uint64_t copies = 0;
                 for (const std::size_t i : shownOnes) {
                     auto sources = static_cast<std::uint8_t>(1U << kept[i].hit.rank.source);
                     std::uint32_t hits = 1;
-                    if (tally != nullptr) {
-                        sources = tally->seen(i).sources.load(kRelaxed);
-                        hits = tally->seen(i).copies.load(kRelaxed);
+                    if (listed != nullptr) {
+                        sources = (*listed)[i].sources;
+                        hits = (*listed)[i].copies;
                     }
                     std::string bytes = std::move(kept[i].hit.bytes);
                     note.append(bytes, sources, hits);
@@ -528,17 +668,27 @@ std::optional<ScanError> runCollectionScan(std::string_view query, const Collect
                 state.MatchCnt.store(first.hits, kRelaxed);
                 return handOver(PageEnd::EndOfData, all, nullptr);
             }
-            PageTally tally(order, after, kept);
-            SearchState counting;
-            const Reading second =
-                readSideBySide(query, inputs, chosen, counting, format, tuning, std::nullopt, 0, tally, none, nullptr);
-            if (std::optional<ScanError> error = readingError(second, nullptr, state)) return error;
-            state.MatchCnt.store(second.hits, kRelaxed);
-            if (second.stopped) return handOver(PageEnd::Stop, firstOnes(all), nullptr);
+            // The log counts the kept torrents' listings in memory; past its bound a second
+            // reading does.
+            std::vector<Listed> listed;
+            if (!log.overflowed()) {
+                listed = listedFromLog(log, kept, readingThreads(inputs));
+                state.MatchCnt.store(first.hits, kRelaxed);
+            } else {
+                log.release();
+                PageTally tally(order, after, kept);
+                SearchState counting;
+                const Reading second = readSideBySide(query, inputs, chosen, counting, format, tuning, std::nullopt, 0,
+                                                      tally, none, nullptr);
+                if (std::optional<ScanError> error = readingError(second, nullptr, state)) return error;
+                state.MatchCnt.store(second.hits, kRelaxed);
+                if (second.stopped) return handOver(PageEnd::Stop, firstOnes(all), nullptr);
+                listed = tally.listed();
+            }
             // Torrents an earlier page showed leave holes: read again without them, with more room.
             std::vector<std::size_t> fresh;
             for (std::size_t i = 0; i < kept.size(); ++i) {
-                if (tally.seen(i).shown.load(kRelaxed)) {
+                if (listed[i].shown) {
                     shown.insert(kept[i].name);
                 } else {
                     fresh.push_back(i);
@@ -549,7 +699,7 @@ std::optional<ScanError> runCollectionScan(std::string_view query, const Collect
                 continue;
             }
             return handOver(fresh.size() > kResultLimit ? PageEnd::Limit : PageEnd::EndOfData, firstOnes(fresh),
-                            &tally);
+                            &listed);
         }
     } catch (const std::exception& error) {
         state.ResultCnt.store(0, kRelaxed);

@@ -30,21 +30,19 @@ struct CollectionDump {
 
 // A search over several dumps as one collection, each torrent once.
 struct CollectionInputs {
+    // Its category flags are the collection's boxes, as dumpInputs reads them.
     SearchChoice choice;
     // Each source at most once, in any order.
     std::vector<CollectionDump> dumps;
     // The page starts after this result (a collection's cursor); at the order's start when nothing.
     std::optional<SortCursor> after;
-    // The choice's category flags are the collection's boxes (kCollectionCategorySource's), each
-    // dump searched for what they stand for in its own categories (categoriesInDump); otherwise
-    // every dump reads them as its own.
-    bool collectionCategories = false;
 };
 
-// What the run over `dump` alone reads of `inputs`.
+// What the run over `dump` alone reads of `inputs`: the choice's category flags are the
+// collection's boxes (kCollectionCategorySource's), searched for in the dump's own categories.
 inline ScanInputs dumpInputs(const CollectionInputs& inputs, const CollectionDump& dump) {
     ScanInputs scan = scanInputsFor(inputs.choice, dump.source, dump.path);
-    if (inputs.collectionCategories) scan.cat_checked = categoriesInDump(dump.source, scan.cat_checked);
+    scan.cat_checked = categoriesInDump(dump.source, scan.cat_checked);
     return scan;
 }
 
@@ -75,9 +73,10 @@ inline constexpr const char* kTooManyTorrentsText =
 // hit's bytes made by `format` with `note`'s note. Hits whose info hashes name one torrent
 // (torrentKeyOf) are one result. The dumps are read side by side, the threads shared among them; a
 // dump whose source cannot apply the filter holds no hit, one lacking the key sorts after.
-// Two readings: the first renders each torrent's best hit after the cursor for the best 1001
-// torrents, the second counts their listings and finds those an earlier page showed (which, when
-// they leave a hole, makes both read again with more room); memory does not grow with the hits.
+// One reading renders each torrent's best hit after the cursor for the best 1001 torrents and logs
+// where every hit is listed; the log then counts their listings and finds those an earlier page
+// showed (which, when they leave a hole, makes it read again with more room). Past the log's bound
+// (5,000,000 hits) a second reading counts them instead: memory stops growing with the hits there.
 // The page goes to `sink` as the sorted orders' pages do: Limit with the cursor of its last result
 // (autoStopped) when more follow, EndOfData when none does, and on a stop request a Stop page of the
 // best results read so far with the cursor the page started from (on a later page it may hold a

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "engine/reader/checkpoint_cache.h"
 #include "engine/scan_limits.h"
@@ -25,6 +26,9 @@ struct ScanTuning {
     // Output bytes between two gzip checkpoints before thinning, and their cap (0: the dump's own).
     std::int64_t checkpointSpacing = CheckpointCache::kSpacing;
     std::size_t checkpointCap = 0;
+    // Hits a collection page may log to count its torrents' listings without a second reading
+    // (nothing: the engine's own bound; 0 always reads twice).
+    std::optional<std::size_t> listingLogEntries;
 };
 
 }  // namespace tarnwick

@@ -80,7 +80,7 @@ completion() {
   echo "$got"
 }
 completions() {
-  [ "$(completion tarnwick-search --source '')" = $'KAT\nTPB\nBIT' ] || { echo "--source: $(completion tarnwick-search --source '')"; return 1; }
+  [ "$(completion tarnwick-search --source '')" = $'KAT\nTPB\nBIT\nall' ] || { echo "--source: $(completion tarnwick-search --source '')"; return 1; }
   [ "$(completion tarnwick-search --for)" = "--format" ] || { echo "--for: $(completion tarnwick-search --for)"; return 1; }
   [ "$(completion tarnwick-search --format j)" = "jsonl" ] || return 1
   [ "$(completion tarnwick-search --vers)" = "--version" ] || return 1

@@ -32,8 +32,6 @@ std::optional<std::string> doCollectionWork(const std::string& query, const Work
     CollectionInputs inputs;
     inputs.choice = settings.choice;
     inputs.dumps = settings.collection;
-    // The boxes are the collection's.
-    inputs.collectionCategories = true;
     if (settings.cursor && state.resumeSearch) inputs.after = settings.cursor->current();
     PageOutcome outcome = runCollectionPage(query, inputs, state);
     if (settings.cursor) settings.cursor->keep(outcome.resume);

@@ -3,11 +3,13 @@
 Listings of one torrent collate by their info hash (40 hex digits in any case, or 32 base32
 characters in any case, by their 20 bytes; any other text only with itself; an empty hash never),
 each torrent shown once as its best hit, with the sources listing it and its number of hits.
+The category boxes are TPB's and BIT's; a KAT dump is searched for the categories they mean.
 """
 
 import base64
 import re
 
+import oracle
 import order_model
 
 SOURCES = ["KAT", "TPB", "BIT"]
@@ -16,6 +18,32 @@ HOLDS = {"KAT": {"seeds", "peers", "size", "date", "files", "verified"}, "TPB": 
          "BIT": set()}
 LIMIT_FIELDS = {"min_seeds": "seeds", "verified": "verified", "min_size": "size", "max_size": "size",
                 "since": "date", "until": "date"}
+
+
+ALL = (True,) + (False,) * 9
+BOXES = ["All", "Video", "Movies", "TV", "Apps", "Games", "Audio", "Books", "Other", "XXX"]
+KAT_NAMES = ["All", "Movies", "TV", "Anime", "Applications", "Games", "Music", "Books", "Other", "XXX"]
+# The KAT categories a box stands for (BIT files anime under TV); a box not named, the one of its name.
+KAT_MEANING = {"Video": ["Movies", "TV", "Anime"], "TV": ["TV", "Anime"], "Apps": ["Applications"],
+               "Audio": ["Music"]}
+
+
+def dump_categories(source, boxes):
+    """The ten flags `source`'s dump is searched with when the collection's `boxes` are ticked."""
+    if source != "KAT":
+        return tuple(boxes)
+    own = set()
+    for box, ticked in zip(BOXES, boxes):
+        if ticked:
+            own.update(KAT_MEANING.get(box, [box]))
+    return tuple(name in own for name in KAT_NAMES)
+
+
+def category_slots(hit):
+    """The record slots the category rules read, from the hit's JSON."""
+    slots = {"KAT": {2: hit.get("type")}, "TPB": {4: hit.get("type"), 5: hit.get("subcategory")},
+             "BIT": {2: hit.get("type")}}[hit["source"]]
+    return {k: v.encode() for k, v in slots.items()}
 
 
 def torrent(hit, index):
@@ -43,9 +71,11 @@ def sort_key(hit, name):
     return order_model.key(hit, name)
 
 
-def results(hits, limits, name, ascending):
-    """`hits`: (source, file index, hit) triples. The collection's results in order, as JSON objects."""
-    passing = [(s, i, h) for s, i, h in hits if passes(h, limits)]
+def results(hits, limits, name, ascending, boxes=ALL):
+    """`hits`: (source, file index, hit) triples of every category. The collection's results in
+    order, as JSON objects."""
+    passing = [(s, i, h) for s, i, h in hits
+               if oracle.accept(s, category_slots(h), dump_categories(s, boxes)) and passes(h, limits)]
     ranked = [(sort_key(h, name), -h["score"], SOURCES.index(s), i, h) for s, i, h in passing]
     present = sorted((t for t in ranked if t[0] is not None), key=lambda t: t[1:4])
     present.sort(key=lambda t: t[0], reverse=not ascending)

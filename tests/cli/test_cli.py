@@ -1787,7 +1787,8 @@ class CliMagnet(unittest.TestCase):
 def collection_dumps(seed):
     """KAT, TPB and BIT dumps that share torrents: one pool of hashes written as upper and lower hex
     and as base32 of both cases, some torrents listed twice in one dump, some hashes no hash at all
-    (shared texts of either case), some empty. Title word "n<i>" names the line's place in its file."""
+    (shared texts of either case), some empty; categories of video, audio, software and books.
+    Title word "n<i>" names the line's place in its file."""
     import base64
     import random
     rng = random.Random(seed)
@@ -1819,7 +1820,8 @@ def collection_dumps(seed):
                 h = ""
             title = rng.choice(["zeta", "zeta omega", "omega", "omega zeta film", "nothing here"]) + " n%d" % i
             if fmt == "KAT":
-                out.append("|".join([h, title, rng.choice(["Movies", "TV"]), "u", "t",
+                out.append("|".join([h, title, rng.choice(["Movies", "TV", "Anime", "Music", "Applications", "Books"]),
+                                     "u", "t",
                                      pick(sizes, number(3 * 2 ** 30)), "m", pick(seeds, number(9)),
                                      pick(seeds, number(40)), pick(seeds, number(40)),
                                      pick(dates, lambda: str(rng.randint(1104537600, 1483228800))),
@@ -1827,11 +1829,14 @@ def collection_dumps(seed):
             elif fmt == "TPB":
                 day = lambda: "%04d-%02d-%02d 10:00:00" % (rng.randint(2005, 2016), rng.randint(1, 12),
                                                           rng.randint(1, 28))
+                category = rng.choice([("Video", "Movies"), ("Video", "HD - TV Shows"), ("Video", "TV Shows"),
+                                       ("Audio", "Music"), ("Applications", "Windows"), ("Other", "E-books")])
                 out.append(",".join([str(i), title, pick(sizes, number(3 * 2 ** 30)), pick(seeds, number(9)),
-                                     "Video", "Movies", "u", h, pick(tpb_dates, day), "3"]))
+                                     *category, "u", h, pick(tpb_dates, day), "3"]))
             else:
-                out.append("|".join([h, title, rng.choice(["Video Movies", "Video TV"]), "http://b.org/%d" % i,
-                                     "x"]))
+                out.append("|".join([h, title, rng.choice(["Video Movies", "Video TV", "Video Anime", "Audio Music",
+                                                           "Software Windows", "Other Ebooks"]),
+                                     "http://b.org/%d" % i, "x"]))
         dumps[fmt] = ("\n".join(out) + "\n").encode()
     return dumps
 
@@ -1882,6 +1887,25 @@ class CliCollection(unittest.TestCase):
         self.assertGreater(len(everything), 2 * order_model.LIMIT)
         self.assertTrue(any(len(r["sources"]) == 3 for r in everything))
         self.assertTrue(any(r["copies"] > len(r["sources"]) for r in everything))
+
+    def test_category_boxes_mean_the_same_in_every_dump(self):
+        # TPB's and BIT's indexes: TV, Video, Movies with Audio.
+        for listed in ("3", "1", "2,6"):
+            boxes = categories_of(["--categories", listed])
+            for name, ascending in ((None, False), ("seeds", False), ("size", True)):
+                sort = [] if name is None else ["--sort", name + (":asc" if ascending else "")]
+                with self.subTest(categories=listed, sort=sort):
+                    expected = collection_model.results(self.hits, {}, name, ascending, boxes)
+                    got, _ = self.tool_pages(["--categories", listed] + sort)
+                    self.assertEqual(got, order_model.pages(expected))
+            with self.subTest(categories=listed, count=True):
+                expected = len(collection_model.results(self.hits, {}, None, False, boxes))
+                self.assertEqual(run(self.collection_args(["--count", "--categories", listed]), self.dir),
+                                 (0, b"%d\n" % expected, b""))
+            # The fixture shows what it is for: read as KAT's own indexes, the boxes find other results.
+            own = [t for t in self.hits
+                   if oracle.accept(t[0], collection_model.category_slots(t[2]), boxes)]
+            self.assertNotEqual(collection_model.results(own, {}, None, False), expected)
 
     def test_cursor_chain_threads_and_compression(self):
         for sort in ([], ["--sort", "seeds"], ["--sort", "date:asc", "--min-size", "1M"]):

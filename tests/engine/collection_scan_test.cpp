@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/torrent_groups.h"
 #include "tests/support/temp_dir.h"
@@ -106,6 +108,58 @@ TEST(EngineCollectionScan, StopShowsTheBestReadSoFarFromThePagesCursor) {
     const PageOutcome foreign = runCollectionPage("zeta", inputs, state, tuning);
     ASSERT_TRUE(foreign.error);
     EXPECT_EQ(foreign.error->kind, ScanError::Kind::BadRequest);
+}
+
+// The listings of a page's torrents are counted from the reading's log, or past its bound by a
+// second reading: every page of both is the same, holes of torrents shown earlier included.
+TEST(EngineCollectionScan, LoggedListingsGiveTheSecondReadingsPages) {
+    const support::TempDir dir("tarnwick-collection");
+    std::string kat;
+    std::string bit;
+    const auto hashOf = [](int torrent, bool lower) {
+        char hash[41];
+        std::snprintf(hash, sizeof hash, lower ? "%040x" : "%040X", torrent * 2654435761U);
+        return std::string(hash);
+    };
+    for (int i = 0; i < 2600; ++i) {
+        char line[200];
+        std::string hash = i % 11 == 0 ? "odd" + std::to_string(i % 300) : i % 13 == 0 ? "" : hashOf(i % 2100, false);
+        std::snprintf(line, sizeof line, "%s|zeta %s%d|Movies|u|t|100|m|1|%d|0|1300000000|1|\n", hash.c_str(),
+                      i % 3 == 0 ? "zeta " : "", i, i % 97);
+        kat += line;
+        hash = i % 17 == 0 ? "odd" + std::to_string(i % 200) : hashOf((i * 7) % 2400, i % 2 == 0);
+        std::snprintf(line, sizeof line, "%s|zeta %d|Video Movies|http://b.org/%d|x\n", hash.c_str(), i, i);
+        bit += line;
+    }
+    CollectionInputs inputs;
+    const std::atomic<bool> caseSen{false};
+    inputs.choice.cat_checked[0] = true;
+    inputs.choice.csen_search = &caseSen;
+    inputs.choice.threads = 3;
+    inputs.dumps = {{Source::KAT, dir.write("kat.txt", kat)}, {Source::BIT, dir.write("bit.txt", bit)}};
+    const auto pages = [&](std::optional<std::size_t> logEntries) {
+        ScanTuning tuning;
+        tuning.chunkSize = 4096;
+        tuning.listingLogEntries = logEntries;
+        std::vector<std::string> out;
+        inputs.after.reset();
+        for (;;) {
+            SearchState state;
+            PageOutcome outcome = runCollectionPage("zeta", inputs, state, tuning);
+            EXPECT_FALSE(outcome.error);
+            out.push_back(outcome.page.value_or("") + " " + std::to_string(state.CopyCnt.load()) + " " +
+                          std::to_string(state.MatchCnt.load()));
+            if (outcome.error || !outcome.resume) return out;
+            inputs.after = outcome.resume;
+        }
+    };
+    for (const SortOrder order : {SortOrder{}, SortOrder{SortKey::Seeds, false}, SortOrder{SortKey::Seeds, true}}) {
+        inputs.choice.order = order;
+        const std::vector<std::string> logged = pages(std::nullopt);
+        EXPECT_GE(logged.size(), 3U);
+        EXPECT_NE(logged.front().find("listed on KAT, BIT ("), std::string::npos);
+        EXPECT_EQ(logged, pages(0));
+    }
 }
 
 }  // namespace

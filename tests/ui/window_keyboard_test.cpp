@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -62,20 +63,33 @@ bool focusShows(QWidget* widget) {
 bool pressInModal(QWidget* window, const std::function<void()>& open, Qt::Key key,
                   const std::function<void(QWidget* modal)>& inside = {}) {
     bool seen = false;
+    auto closed = std::make_shared<bool>(true);
     auto* poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [&seen, poll, key, inside] {
+    // The modal window shows before its focus widget has the focus: under load the focus may still
+    // be in the window behind it, where the key would not reach the modal one.
+    QObject::connect(poll, &QTimer::timeout, poll, [&seen, closed, poll, key, inside] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || !QApplication::focusWidget()) return;
+        QWidget* focus = QApplication::focusWidget();
+        if (!modal || !modal->isVisible() || !focus || (focus != modal && !modal->isAncestorOf(focus))) return;
         poll->stop();
         poll->deleteLater();
         seen = true;
         if (inside) inside(modal);
         QTest::keyClick(QApplication::focusWidget(), key);
+        // A key that does not close it fails the test instead of leaving it open for ever.
+        QPointer<QWidget> left = modal;
+        QTimer::singleShot(10000, [left, closed] {
+            if (left && left->isVisible() && *closed) {
+                *closed = false;
+                left->close();
+            }
+        });
     });
     poll->start();
     open();
     if (!seen) delete poll;
+    if (!*closed) return false;
     // The focus goes back to where it was once the modal window has closed, the window active
     // again as a window manager makes it.
     waitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000);
