@@ -61,23 +61,14 @@ QString katFragment(const QString& hash, const QString& title, const QString& fa
 
 }  // namespace
 
-class WindowSearchTest : public QObject {
+class WindowSearchTest : public QObject, WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<WorkDir> dir;
-    std::unique_ptr<MainForm> form;
-    BoxLog log;
-
     // A window over ./config.ini naming `source`, with its welcome page shown.
     void open(const QString& source) {
-        dir->write(QStringLiteral("config.ini"),
-                   configFor(source, dir->path(QStringLiteral("kat.txt")), dir->path(QStringLiteral("tpb.csv")),
-                             dir->path(QStringLiteral("bit.txt"))));
-        loadSettings();
-        log = BoxLog();
-        form = openWindow(&log);
-        QVERIFY(form);
+        QVERIFY(openWith(configFor(source, dir->path(QStringLiteral("kat.txt")), dir->path(QStringLiteral("tpb.csv")),
+                                   dir->path(QStringLiteral("bit.txt")))));
     }
 
     int questions() const {
@@ -87,13 +78,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { dir = std::make_unique<WorkDir>(); }
-
-    void cleanup() {
-        if (form) waitForCompletion(*form);
-        form.reset();
-        dir.reset();
-    }
+    void init() { begin(); }
+    void cleanup() { end(); }
 
     void welcomeHeadingInDocumentColours() {
         open(QStringLiteral("KAT"));

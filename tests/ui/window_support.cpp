@@ -14,6 +14,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "config/config_store.h"
 #include "config/globals.h"
 #include "ui/browser_page.h"
 #include "ui/link_opener.h"
@@ -110,6 +111,20 @@ std::unique_ptr<MainForm> openWindow(BoxLog* log) {
         },
         10000);
     return welcome ? std::move(form) : nullptr;
+}
+
+bool WindowFixture::openWith(const QByteArray& config) {
+    if (!config.isEmpty()) dir->write(QStringLiteral("config.ini"), config);
+    loadSettings();
+    log = BoxLog();
+    form = openWindow(&log);
+    return form != nullptr;
+}
+
+void WindowFixture::end() {
+    if (form) waitForCompletion(*form);
+    form.reset();
+    dir.reset();
 }
 
 bool bodyEquals(MainForm& form, const QString& html) {
