@@ -39,16 +39,7 @@ const QString kNoResults = QStringLiteral("<h1>No results :(</h1>");
 constexpr int kBigHits = 900;
 
 const QByteArray& bigDump() {
-    static QByteArray dump;
-    if (!dump.isEmpty()) return dump;
-    auto padded = [](QByteArray line) {
-        line.insert(line.size() - 1, QByteArray(100 - line.size(), 'p'));  // the unused last field
-        return line;
-    };
-    const QByteArray hit = padded(katLine("00000001", "zeta hit", "Movies", "1024", "1", "1", "1", "1451606400", "1"));
-    const QByteArray filler = padded(katLine("00000002", "filler", "Movies", "1024", "1", "1", "1", "1451606400", "1"));
-    dump.reserve(45'000'000);
-    for (int i = 0; i < 450'000; ++i) dump += i % 500 == 0 ? hit : filler;
+    static const QByteArray dump = evenKatDump(500);
     return dump;
 }
 

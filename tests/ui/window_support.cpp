@@ -206,6 +206,19 @@ QByteArray katLine(const QByteArray& hash, const QByteArray& title, const QByteA
            date + '|' + verified + "|\n";
 }
 
+QByteArray evenKatDump(int hitEvery) {
+    const auto padded = [](QByteArray line) {
+        line.insert(line.size() - 1, QByteArray(100 - line.size(), 'p'));  // the unused last field
+        return line;
+    };
+    const QByteArray hit = padded(katLine("00000001", "zeta hit", "Movies", "1024", "1", "1", "1", "1451606400", "1"));
+    const QByteArray filler = padded(katLine("00000002", "filler", "Movies", "1024", "1", "1", "1", "1451606400", "1"));
+    QByteArray dump;
+    dump.reserve(45'000'000);
+    for (int i = 0; i < 450'000; ++i) dump += i % hitEvery == 0 ? hit : filler;
+    return dump;
+}
+
 QByteArray configFor(const QString& source, const QString& kat, const QString& tpb, const QString& bit) {
     return QStringLiteral(
                "[Search]\r\nsearch_source = %1\r\nkat_source = %2\r\ntpb_source = %3\r\nbit_source = %4\r\n"

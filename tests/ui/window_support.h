@@ -172,6 +172,9 @@ struct WindowFixture {
     void end();
 };
 
+// 450,000 KickassTorrents lines of 100 bytes each, every `hitEvery`th one a hit for 'zeta'.
+QByteArray evenKatDump(int hitEvery);
+
 // A ./config.ini naming the dumps and a torrent-cache address of its own.
 QByteArray configFor(const QString& source, const QString& kat, const QString& tpb, const QString& bit);
 inline const QString kCacheBase = QStringLiteral("https://cache.test");
