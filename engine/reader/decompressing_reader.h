@@ -71,6 +71,9 @@ public:
     std::vector<std::string> takeWarnings() final { return std::exchange(warnings_, {}); }
     void interrupt() final { input_.interrupt(); }
     bool compressed() const final { return true; }
+    // From a pipe: gives what the input that arrived decodes to, waiting at most `waitMs` for it.
+    bool stalls() const final { return input_.stalls(); }
+    std::size_t readArrived(char* buffer, std::size_t size, int waitMs, bool& stalled) final;
 
 protected:
     // Decodes from [in, in + inSize) into [out, out + outSize) (outSize > 0). `inputEnded` says no
@@ -94,8 +97,11 @@ private:
     // Decodes into [buffer, buffer + size) up to the end of the current stream (`streamEnded`
     // then set) or of the data.
     std::size_t decodeStream(char* buffer, std::size_t size, bool& streamEnded);
-    // Decodes the current stream into held_ until it ends or fills kHeldPieceLimit.
+    // Decodes the current stream into held_ until it ends or fills kHeldPieceLimit, or the input
+    // waits (holding_ stays set, and the next call goes on).
     void holdStream();
+    // More input behind what is buffered; false at its end, or when it waits (waiting_ set).
+    bool refill();
 
     CompressedInput input_;
     const bool holdStreams_;
@@ -119,6 +125,13 @@ private:
     bool atBoundary_ = false;
     // The last call filled the output: the decoder may hold more without needing input.
     bool pending_ = false;
+    // A stream is being held and none of it given yet.
+    bool holding_ = false;
+    // Within readArrived: how long a refill waits (negative: read(), no bound), whether one gave
+    // up, and whether this call gave bytes already (then a refill does not wait).
+    int arrivalWaitMs_ = -1;
+    bool waiting_ = false;
+    bool gaveInCall_ = false;
 };
 
 }  // namespace tarnwick

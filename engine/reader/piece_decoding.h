@@ -113,6 +113,8 @@ public:
     virtual void interrupt() = 0;
     // True when next() returned null because of interrupt(), not the end of the input.
     virtual bool interrupted() const = 0;
+    // True when the input is a pipe or FIFO, whose writer may pause for any time.
+    virtual bool stalls() const { return false; }
 };
 
 }  // namespace tarnwick
