@@ -64,9 +64,8 @@ public:
     std::size_t read(char* buffer, std::size_t size) final;
     std::int64_t consumed() const final { return input_.consumed(); }
     std::string damage() const final { return damage_; }
-    // Told only by a reader that holds streams: the gzip readers, which hold no member, tell
-    // nothing of it on any of their ways through a file alike.
-    std::int64_t uncheckedFrom() const final { return holdStreams_ && !damage_.empty() ? uncheckedFrom_ : -1; }
+    // Without held streams (gzip members), the start of the damaged stream when bytes of it were given.
+    std::int64_t uncheckedFrom() const final { return !damage_.empty() ? uncheckedFrom_ : -1; }
     std::string refusal() const final { return refusal_; }
     std::vector<std::string> takeWarnings() final { return std::exchange(warnings_, {}); }
     void interrupt() final { input_.interrupt(); }

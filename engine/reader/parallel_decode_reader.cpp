@@ -363,10 +363,15 @@ void ParallelDecodeReader::awaitHead() {
 void ParallelDecodeReader::finishHead() {
     Slot& slot = *head_->slot;
     std::string damage = slot.last.damage;
+    // Counts only when bytes from there on were given.
+    const auto given = [&](std::int64_t from) { return from >= 0 && from < outputAt_ ? from : -1; };
     if (damage.empty()) {
         // Whatever this piece gave was checked by its end.
         uncheckedFrom_ = -1;
         damage = decoder_->inOrder(*slot.piece);
+        if (!damage.empty()) uncheckedFrom_ = given(decoder_->inOrderDamageFrom(*slot.piece));
+    } else if (slot.last.uncheckedFromData >= 0) {
+        uncheckedFrom_ = given(slot.last.uncheckedFromData);
     } else if (!slot.piece->checked && slot.last.uncheckedFrom >= 0) {
         uncheckedFrom_ = head_->outputBegin + slot.last.uncheckedFrom;
     }
