@@ -69,9 +69,9 @@ public:
     std::string refusal() const final { return refusal_; }
     std::vector<std::string> takeWarnings() final { return std::exchange(warnings_, {}); }
     void interrupt() final { input_.interrupt(); }
-    bool compressed() const final { return true; }
-    // From a pipe: gives what the input that arrived decodes to, waiting at most `waitMs` for it.
-    bool stalls() const final { return input_.stalls(); }
+    // From a pipe it stalls: readArrived gives what the input that arrived decodes to, waiting at
+    // most `waitMs` for it.
+    ReaderTraits traits() const final { return {.compressed = true, .stalls = input_.stalls()}; }
     std::size_t readArrived(char* buffer, std::size_t size, int waitMs, bool& stalled) final;
 
 protected:

@@ -130,7 +130,7 @@ public:
         return passed;
     }
 
-    bool positional() const override { return true; }
+    ReaderTraits traits() const override { return {.positional = true, .compressed = true}; }
 
     std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) const override {
         return GzipCursor(*this).readAt(buffer, size, offset);
@@ -161,8 +161,6 @@ public:
         }
         noted_.notify_all();
     }
-
-    bool compressed() const override { return true; }
 
     // For the cursors.
     int fd() const { return fd_.get(); }

@@ -51,10 +51,11 @@ public:
     std::int64_t uncheckedFrom() const override { return uncheckedFrom_; }
     std::string refusal() const override { return refusal_; }
     void interrupt() override;
-    bool compressed() const override { return true; }
-    bool decodesAhead() const override { return true; }
-    // From a pipe: gives the bytes decoded so far, waiting at most `waitMs` for the finder.
-    bool stalls() const override { return finder_->stalls(); }
+    // From a pipe it stalls: readArrived gives the bytes decoded so far, waiting at most `waitMs`
+    // for the finder.
+    ReaderTraits traits() const override {
+        return {.positional = false, .compressed = true, .decodesAhead = true, .stalls = finder_->stalls()};
+    }
     std::size_t readArrived(char* buffer, std::size_t size, int waitMs, bool& stalled) override;
 
     // The decoding threads this reader uses.

@@ -22,7 +22,7 @@ public:
     std::int64_t uncheckedFrom() const override { return inner_.uncheckedFrom(); }
     std::vector<std::string> takeWarnings() override { return inner_.takeWarnings(); }
     void interrupt() override;
-    bool compressed() const override { return true; }
+    ReaderTraits traits() const override { return {.compressed = true}; }
 
 private:
     // The file inner_ reads, for the cache to hash.
