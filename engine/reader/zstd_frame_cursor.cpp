@@ -1,15 +1,8 @@
 #include "engine/reader/zstd_frame_cursor.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tarnwick {
-
-namespace {
-
-// Compressed bytes read from the file at a time.
-
-}  // namespace
 
 std::size_t ZstdFrameFile::frameAt(std::int64_t offset) const {
     return pieceHolding(frames_, offset);

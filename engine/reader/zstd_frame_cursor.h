@@ -70,6 +70,7 @@ private:
     DecodeStep step(char* out, std::size_t size);
     void fail(std::string reason);
 
+    // Compressed bytes read from the file at a time.
     static constexpr std::size_t kInputStep = std::size_t{128} << 10;
 
     std::shared_ptr<ZstdFrameFile> file_;
