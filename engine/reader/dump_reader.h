@@ -44,7 +44,7 @@ public:
 
     // Moves `count` bytes forward (reading and dropping them where the input cannot seek) and
     // returns how many it passed: fewer at the end of the data, or when `*stop` was seen set, which
-    // is checked at least once per kSkipStep bytes.
+    // is checked at least once per kSkipStep bytes, and while a stalling reader's input pauses.
     virtual std::int64_t skip(std::int64_t count, const std::atomic<bool>* stop);
 
     virtual ReaderTraits traits() const { return {}; }

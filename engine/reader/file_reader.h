@@ -33,8 +33,6 @@ public:
     StreamReader(FileDescriptor fd, std::string prefix) : fd_(std::move(fd)), prefix_(std::move(prefix)) {}
 
     std::size_t read(char* buffer, std::size_t size) override;
-    // Reads forward, looking at `*stop` also while the writer pauses.
-    std::int64_t skip(std::int64_t count, const std::atomic<bool>* stop) override;
     std::int64_t consumed() const override { return consumed_.load(std::memory_order_relaxed); }
     void interrupt() override { interrupt_.interrupt(); }
     ReaderTraits traits() const override { return {.stalls = true}; }

@@ -1500,26 +1500,30 @@ class CliInterrupt(unittest.TestCase):
 
     def test_stop_in_a_stalled_pipe_of_compressed_data(self):
         # One whole stream, then the first bytes of the next, and the writer pauses: the first
-        # stream's lines are examined at once and a stop ends the run there, as for plain data.
+        # stream's lines are examined at once and a stop ends the run there, as for plain data; so
+        # does a stop while the run reads forward to a resume point beyond them.
         rest = b"C0DF|Zebra last|Movies|u|t|1|m|1|2|3|1262347200|0|\n"
         pack = lambda tool, data: subprocess.run(tool, input=data, capture_output=True, check=True).stdout
+        runs = ((["--threads", "1"], self.page(self.LINE), stopped(1, (0, len(self.LINE)))),
+                (["--threads", "4"], self.page(self.LINE), stopped(1, (0, len(self.LINE)))),
+                (["--resume", "5000000:0"], b"", stopped(0, (5_000_000, 0))))
         for kind, tool in (("bzip2", ["bzip2", "-c"]), ("gzip", ["gzip", "-c"]), ("xz", ["xz", "-c"]),
                            ("zstd", ["zstd", "-q", "-c"])):
-            for threads in ("1", "4"):
-                with self.subTest(kind=kind, threads=threads):
+            for options, page, status in runs:
+                with self.subTest(kind=kind, options=options):
                     fifo = os.path.join(self.dir, "packed.fifo")
                     os.mkfifo(fifo)
                     fd = os.open(fifo, os.O_RDWR)
                     try:
                         os.write(fd, pack(tool, self.LINE) + pack(tool, rest)[:10])
-                        tool_run = PtyRun(search_args("KAT", fifo, "zebra", ["--threads", threads]), self.dir)
-                        tool_run.wait_for(b"Searching: 1 hits")
+                        tool_run = PtyRun(search_args("KAT", fifo, "zebra", options), self.dir)
+                        wait_until_asleep(tool_run.proc.pid, drained=fd)
                         tool_run.proc.send_signal(signal.SIGINT)
-                        rc, out, status = tool_run.finish()
+                        got = tool_run.finish()
                     finally:
                         os.close(fd)
                         os.remove(fifo)
-                    self.assertEqual((rc, out, status), (0, self.page(self.LINE), stopped(1, (0, len(self.LINE)))))
+                    self.assertEqual(got, (0, page, status))
 
 
 def order_dump(fmt, lines, seed):
