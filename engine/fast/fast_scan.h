@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/fast/unit_size.h"
+
 namespace tarnwick {
 
 // The fast examiner (examineFast, behind runScan): the run's chunks are cut into units of at most
@@ -21,9 +23,6 @@ namespace tarnwick {
 // takes). `*csen_search` is read when a thread starts examining a unit (and for each line a unit
 // end cuts).
 
-// Most bytes one thread reads and examines at a time; a chunk is cut into equal units of at most
-// this size.
-inline constexpr std::int64_t kUnitSize = 2'000'000;
 // Most units the pool holds, whatever the thread count.
 inline constexpr std::size_t kMaxPoolUnits = 32;
 // Units the pool holds for a positional reader of pieces (an xz file's blocks), whose workers

@@ -3,6 +3,7 @@
 #include <bzlib.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tarnwick {
 
@@ -30,6 +31,20 @@ private:
     std::uint64_t acc_ = 0;
     int pending_ = 0;
 };
+
+// Decodes `stream` onto the end of `made` until it ends, fails, makes no more output or `made`
+// holds more than `limit` bytes; true when it ended.
+bool decompressOnto(bz_stream& stream, std::string& made, std::size_t limit = SIZE_MAX) {
+    char chunk[65536];
+    for (;;) {
+        stream.next_out = chunk;
+        stream.avail_out = sizeof chunk;
+        const int code = BZ2_bzDecompress(&stream);
+        made.append(chunk, sizeof chunk - stream.avail_out);
+        if (code == BZ_STREAM_END) return true;
+        if (code != BZ_OK || stream.avail_out == sizeof chunk || made.size() > limit) return false;
+    }
+}
 
 // libbz2 makes no output before a block's last symbol, and only what follows the block is ours (the
 // end marker). The input is therefore given in stages: the bytes of block bits alone, then the
@@ -128,22 +143,12 @@ private:
     }
 
     PieceRead holdRest(char* out, std::size_t size) {
-        char chunk[65536];
-        for (;;) {
-            stream_.next_out = chunk;
-            stream_.avail_out = sizeof chunk;
-            const int code = BZ2_bzDecompress(&stream_);
-            held_.append(chunk, sizeof chunk - stream_.avail_out);
-            if (code == BZ_STREAM_END) break;
-            if (code != BZ_OK || stream_.avail_out == sizeof chunk) {
-                PieceRead step;
-                // A fault after the block: its own (a wrong CRC, as one thread finds it too) only
-                // when the marker's bits in the shared byte did not make the output.
-                if (!sameWithOtherMarkerBits()) return cut(step);
-                holding_ = true;
-                heldDamage_ = block_.atInputEnd ? "unexpected end of data" : kBzip2DataError;
-                return fromHeld(out, size);
-            }
+        if (!decompressOnto(stream_, held_)) {
+            PieceRead step;
+            // A fault after the block: its own (a wrong CRC, as one thread finds it too) only
+            // when the marker's bits in the shared byte did not make the output.
+            if (!sameWithOtherMarkerBits()) return cut(step);
+            heldDamage_ = block_.atInputEnd ? "unexpected end of data" : kBzip2DataError;
         }
         holding_ = true;
         return fromHeld(out, size);
@@ -159,14 +164,7 @@ private:
         again.next_in = other.data();
         again.avail_in = static_cast<unsigned>(other.size());
         std::string made;
-        char chunk[65536];
-        for (;;) {
-            again.next_out = chunk;
-            again.avail_out = sizeof chunk;
-            const int code = BZ2_bzDecompress(&again);
-            made.append(chunk, sizeof chunk - again.avail_out);
-            if (code != BZ_OK || again.avail_out == sizeof chunk || made.size() > held_.size()) break;
-        }
+        decompressOnto(again, made, held_.size());
         BZ2_bzDecompressEnd(&again);
         return made == held_;
     }

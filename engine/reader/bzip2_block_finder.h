@@ -21,6 +21,7 @@ public:
     std::unique_ptr<Piece> next() override;
     void interrupt() override { input_.interrupt(); }
     bool interrupted() const override { return input_.interrupted(); }
+    bool stalls() const override { return input_.stalls(); }
 
 private:
     struct Candidate {

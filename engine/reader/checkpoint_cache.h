@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/fast/fast_scan.h"
+#include "engine/fast/unit_size.h"
 #include "engine/reader/gzip_checkpoints.h"
 
 namespace tarnwick {

@@ -1,5 +1,6 @@
 #include "engine/reader/compressed_input.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@ CompressedInput::CompressedInput(FileDescriptor fd, std::string prefix)
     // The prefix is a few bytes of magic, far below the capacity.
     end_ = std::min(prefix.size(), kCapacity);
     std::memcpy(buffer_.get(), prefix.data(), end_);
+    struct stat st {};
+    stalls_ = ::fstat(fd_.get(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 void CompressedInput::take(std::size_t count) {
@@ -20,25 +23,24 @@ void CompressedInput::take(std::size_t count) {
     consumed_.fetch_add(static_cast<std::int64_t>(count), std::memory_order_relaxed);
 }
 
-bool CompressedInput::fill() {
-    if (ended_) return false;
+CompressedInput::Fill CompressedInput::fillWithin(int timeoutMs) {
+    if (ended_) return Fill::Ended;
     if (begin_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
-    if (end_ == kCapacity) return false;
-    for (;;) {
-        const long got =
-            interrupt_.readSome(fd_.get(), reinterpret_cast<char*>(buffer_.get()) + end_, kCapacity - end_);
-        if (got > 0) {
-            end_ += static_cast<std::size_t>(got);
-            return true;
-        }
-        if (got == -1) readError_ = std::strerror(errno);
-        ended_ = true;
-        return false;
+    if (end_ == kCapacity) return Fill::Ended;
+    const long got =
+        interrupt_.readSome(fd_.get(), reinterpret_cast<char*>(buffer_.get()) + end_, kCapacity - end_, timeoutMs);
+    if (got > 0) {
+        end_ += static_cast<std::size_t>(got);
+        return Fill::More;
     }
+    if (got == ReadInterrupt::kTimedOut) return Fill::Waiting;
+    if (got == -1) readError_ = std::strerror(errno);
+    ended_ = true;
+    return Fill::Ended;
 }
 
 }  // namespace tarnwick

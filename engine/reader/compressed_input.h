@@ -22,9 +22,14 @@ public:
     // Marks `count` buffered bytes (at most available()) as taken by the decompressor.
     void take(std::size_t count);
 
-    // Reads more input behind what is buffered; false when nothing came (end of input or a failed
-    // read). Blocks on a pipe until something comes.
-    bool fill();
+    enum class Fill { More, Ended, Waiting };
+    // Reads more input behind what is buffered: Ended when nothing came (end of input or a failed
+    // read), Waiting when a pipe gave nothing within `timeoutMs` (negative: waits until it does).
+    Fill fillWithin(int timeoutMs);
+    // As fillWithin without a bound; false when nothing came.
+    bool fill() { return fillWithin(-1) == Fill::More; }
+    // True when the input is a pipe, FIFO or device, whose writer may pause for any time.
+    bool stalls() const { return stalls_; }
     // Ends a fill() waiting on a pipe, and every later one; any thread may call it.
     void interrupt() { interrupt_.interrupt(); }
     bool interrupted() const { return interrupt_.interrupted(); }
@@ -43,6 +48,7 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;
+    bool stalls_ = false;
     std::string readError_;
     std::atomic<std::int64_t> consumed_{0};
 };

@@ -33,15 +33,34 @@ void DecompressingReader::fail(std::string reason) {
     ended_ = true;
 }
 
+std::size_t DecompressingReader::readArrived(char* buffer, std::size_t size, int waitMs, bool& stalled) {
+    arrivalWaitMs_ = std::max(waitMs, 0);
+    waiting_ = false;
+    gaveInCall_ = false;
+    const std::size_t got = read(buffer, size);
+    arrivalWaitMs_ = -1;
+    stalled = got == 0 && waiting_;
+    waiting_ = false;
+    return got;
+}
+
+bool DecompressingReader::refill() {
+    if (arrivalWaitMs_ < 0) return input_.fill();
+    const CompressedInput::Fill fill = input_.fillWithin(gaveInCall_ ? 0 : arrivalWaitMs_);
+    waiting_ = fill == CompressedInput::Fill::Waiting;
+    return fill == CompressedInput::Fill::More;
+}
+
 std::size_t DecompressingReader::read(char* buffer, std::size_t size) {
     std::size_t total = 0;
-    while (total < size) {
-        if (heldAt_ < heldSize_) {
+    while (total < size && !waiting_) {
+        if (heldAt_ < heldSize_ && !holding_) {
             const std::size_t count = std::min(size - total, heldSize_ - heldAt_);
             std::memcpy(buffer + total, held_.get() + heldAt_, count);
             heldAt_ += count;
             total += count;
             given_ += static_cast<std::int64_t>(count);
+            gaveInCall_ = true;
             continue;
         }
         if (ended_) break;
@@ -71,19 +90,23 @@ std::size_t DecompressingReader::read(char* buffer, std::size_t size) {
 }
 
 void DecompressingReader::holdStream() {
-    heldSize_ = heldAt_ = 0;
-    streamBegin_ = given_;
-    if (input_.available() == 0 && !inputEnded_ && !input_.fill()) {
-        inputEnded_ = true;
-        if (!input_.readError().empty()) {
-            fail("read error: " + input_.readError());
+    if (!holding_) {
+        heldSize_ = heldAt_ = 0;
+        streamBegin_ = given_;
+        if (input_.available() == 0 && !inputEnded_ && !refill()) {
+            if (waiting_) return;
+            inputEnded_ = true;
+            if (!input_.readError().empty()) {
+                fail("read error: " + input_.readError());
+                return;
+            }
+        }
+        if (namesMoreThan(input_.data(), input_.available(), kHeldPieceLimit)) {
+            streaming_ = true;
+            uncheckedFrom_ = streamBegin_;
             return;
         }
-    }
-    if (namesMoreThan(input_.data(), input_.available(), kHeldPieceLimit)) {
-        streaming_ = true;
-        uncheckedFrom_ = streamBegin_;
-        return;
+        holding_ = true;
     }
     bool streamEnded = false;
     try {
@@ -98,10 +121,12 @@ void DecompressingReader::holdStream() {
                 heldCapacity_ = capacity;
             }
             heldSize_ += decodeStream(held_.get() + heldSize_, heldCapacity_ - heldSize_, streamEnded);
+            if (waiting_) return;
         }
     } catch (const std::bad_alloc&) {
         fail("out of memory");
     }
+    holding_ = false;
     if (!damage_.empty()) {
         // Nothing of a damaged stream that was held is given. A file cut short is no damage to
         // the bytes before the cut, which are given, though unchecked.
@@ -119,8 +144,9 @@ void DecompressingReader::holdStream() {
 
 std::size_t DecompressingReader::decodeStream(char* buffer, std::size_t size, bool& streamEnded) {
     std::size_t total = 0;
-    while (!ended_ && total < size && !streamEnded) {
-        if (input_.available() == 0 && !pending_ && !inputEnded_ && !input_.fill()) {
+    while (!ended_ && total < size && !streamEnded && !waiting_) {
+        if (input_.available() == 0 && !pending_ && !inputEnded_ && !refill()) {
+            if (waiting_) break;
             inputEnded_ = true;
             if (!input_.readError().empty()) {
                 fail("read error: " + input_.readError());
@@ -142,6 +168,7 @@ std::size_t DecompressingReader::decodeStream(char* buffer, std::size_t size, bo
         DecodeStep step = decode(input_.data(), inSize, buffer + total, outSize, lastInput);
         input_.take(step.taken);
         total += step.produced;
+        if (step.produced > 0 && !holding_) gaveInCall_ = true;
         pending_ = step.produced == outSize;
         switch (step.state) {
             case DecodeStep::State::Failed: fail(std::move(step.reason)); break;
@@ -162,7 +189,7 @@ std::size_t DecompressingReader::decodeStream(char* buffer, std::size_t size, bo
                 // More behind what is buffered; at the end of the input the decoder decides.
                 if (lastInput) {
                     fail(kCutShort);
-                } else if (!input_.fill()) {
+                } else if (!refill() && !waiting_) {
                     inputEnded_ = true;
                     if (!input_.readError().empty()) fail("read error: " + input_.readError());
                 }

@@ -64,13 +64,15 @@ public:
     std::size_t read(char* buffer, std::size_t size) final;
     std::int64_t consumed() const final { return input_.consumed(); }
     std::string damage() const final { return damage_; }
-    // Told only by a reader that holds streams: the gzip readers, which hold no member, tell
-    // nothing of it on any of their ways through a file alike.
-    std::int64_t uncheckedFrom() const final { return holdStreams_ && !damage_.empty() ? uncheckedFrom_ : -1; }
+    // Without held streams (gzip members), the start of the damaged stream when bytes of it were given.
+    std::int64_t uncheckedFrom() const final { return !damage_.empty() ? uncheckedFrom_ : -1; }
     std::string refusal() const final { return refusal_; }
     std::vector<std::string> takeWarnings() final { return std::exchange(warnings_, {}); }
     void interrupt() final { input_.interrupt(); }
-    bool compressed() const final { return true; }
+    // From a pipe it stalls: readArrived gives what the input that arrived decodes to, waiting at
+    // most `waitMs` for it.
+    ReaderTraits traits() const final { return {.compressed = true, .stalls = input_.stalls()}; }
+    std::size_t readArrived(char* buffer, std::size_t size, int waitMs, bool& stalled) final;
 
 protected:
     // Decodes from [in, in + inSize) into [out, out + outSize) (outSize > 0). `inputEnded` says no
@@ -94,8 +96,11 @@ private:
     // Decodes into [buffer, buffer + size) up to the end of the current stream (`streamEnded`
     // then set) or of the data.
     std::size_t decodeStream(char* buffer, std::size_t size, bool& streamEnded);
-    // Decodes the current stream into held_ until it ends or fills kHeldPieceLimit.
+    // Decodes the current stream into held_ until it ends or fills kHeldPieceLimit, or the input
+    // waits (holding_ stays set, and the next call goes on).
     void holdStream();
+    // More input behind what is buffered; false at its end, or when it waits (waiting_ set).
+    bool refill();
 
     CompressedInput input_;
     const bool holdStreams_;
@@ -119,6 +124,13 @@ private:
     bool atBoundary_ = false;
     // The last call filled the output: the decoder may hold more without needing input.
     bool pending_ = false;
+    // A stream is being held and none of it given yet.
+    bool holding_ = false;
+    // Within readArrived: how long a refill waits (negative: read(), no bound), whether one gave
+    // up, and whether this call gave bytes already (then a refill does not wait).
+    int arrivalWaitMs_ = -1;
+    bool waiting_ = false;
+    bool gaveInCall_ = false;
 };
 
 }  // namespace tarnwick

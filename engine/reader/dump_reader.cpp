@@ -7,19 +7,22 @@ namespace tarnwick {
 
 std::int64_t DumpReader::skip(std::int64_t count, const std::atomic<bool>* stop) {
     constexpr std::size_t kScratch = 64 * 1024;
+    // A pipe's writer may pause for any time: the stop flag is looked at while it does, too.
+    constexpr int kStopLookMs = 100;
     const auto scratch = std::make_unique<char[]>(kScratch);
     std::int64_t passed = 0;
     std::int64_t sinceLook = 0;
     while (passed < count) {
-        if (sinceLook >= kSkipStep) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(count - passed, kScratch));
+        bool stalled = false;
+        const std::size_t got = readArrived(scratch.get(), want, kStopLookMs, stalled);
+        passed += static_cast<std::int64_t>(got);
+        sinceLook += static_cast<std::int64_t>(got);
+        if (got == 0 && !stalled) break;
+        if (stalled || sinceLook >= kSkipStep) {
             if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
             sinceLook = 0;
         }
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(count - passed, kScratch));
-        const std::size_t got = read(scratch.get(), want);
-        passed += static_cast<std::int64_t>(got);
-        sinceLook += static_cast<std::int64_t>(got);
-        if (got < want) break;
     }
     return passed;
 }

@@ -18,6 +18,19 @@ public:
     virtual std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) = 0;
 };
 
+// What a reader is, fixed once it is made.
+struct ReaderTraits {
+    // readAt may be used.
+    bool positional = false;
+    // The bytes are a decompressor's output.
+    bool compressed = false;
+    // The reader decodes on threads of its own, ahead of the reads, so that a read is mostly a
+    // copy of what is decoded already.
+    bool decodesAhead = false;
+    // The bytes come from a pipe or FIFO, whose writer may pause for any time (readArrived).
+    bool stalls = false;
+};
+
 // The bytes of a dump as the scan sees them: a file read as it is, or what a decompressor makes of
 // it. Offsets and resume points are offsets in these bytes. One thread reads at a time, except
 // readAt on a positional reader, which any number of threads may call at once.
@@ -31,11 +44,14 @@ public:
 
     // Moves `count` bytes forward (reading and dropping them where the input cannot seek) and
     // returns how many it passed: fewer at the end of the data, or when `*stop` was seen set, which
-    // is checked at least once per kSkipStep bytes.
+    // is checked at least once per kSkipStep bytes, and while a stalling reader's input pauses.
     virtual std::int64_t skip(std::int64_t count, const std::atomic<bool>* stop);
 
-    // True when readAt may be used.
-    virtual bool positional() const { return false; }
+    virtual ReaderTraits traits() const { return {}; }
+    bool positional() const { return traits().positional; }
+    bool compressed() const { return traits().compressed; }
+    bool decodesAhead() const { return traits().decodesAhead; }
+    bool stalls() const { return traits().stalls; }
 
     // The bytes [offset, offset + size), fewer only at the end of the file or on a failed read.
     // Only for a positional reader; thread-safe.
@@ -83,16 +99,6 @@ public:
     // Makes a read that waits on a pipe return, and every later read return 0, so that a run that
     // has ended never waits for input it no longer needs. Any thread may call it. Not damage.
     virtual void interrupt() {}
-
-    // True when the bytes are a decompressor's output.
-    virtual bool compressed() const { return false; }
-
-    // True when the reader decodes on threads of its own, ahead of the reads, so that a read is
-    // mostly a copy of what is decoded already.
-    virtual bool decodesAhead() const { return false; }
-
-    // True when the bytes come as they are from a pipe or FIFO, whose writer may pause for any time.
-    virtual bool stalls() const { return false; }
 
     // The bytes that have arrived, at most `size`, waiting at most `waitMs` for the first: their
     // count, 0 at the end of the data (`stalled` false) or when none came in time (`stalled` true).

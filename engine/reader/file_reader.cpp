@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 namespace tarnwick {
 
@@ -42,27 +41,6 @@ std::size_t StreamReader::readArrived(char* buffer, std::size_t size, int waitMs
     }
     consumed_.fetch_add(got, std::memory_order_relaxed);
     return static_cast<std::size_t>(got);
-}
-
-std::int64_t StreamReader::skip(std::int64_t count, const std::atomic<bool>* stop) {
-    constexpr std::size_t kScratch = 64 * 1024;
-    constexpr int kStopLookMs = 100;
-    const auto scratch = std::make_unique<char[]>(kScratch);
-    std::int64_t passed = 0;
-    std::int64_t sinceLook = 0;
-    while (passed < count) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(count - passed, kScratch));
-        bool stalled = false;
-        const std::size_t got = readArrived(scratch.get(), want, kStopLookMs, stalled);
-        passed += static_cast<std::int64_t>(got);
-        sinceLook += static_cast<std::int64_t>(got);
-        if (got == 0 && !stalled) break;
-        if (stalled || sinceLook >= kSkipStep) {
-            if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
-            sinceLook = 0;
-        }
-    }
-    return passed;
 }
 
 std::size_t StreamReader::read(char* buffer, std::size_t size) {

@@ -15,7 +15,7 @@ public:
 
     std::size_t read(char* buffer, std::size_t size) override;
     std::int64_t skip(std::int64_t count, const std::atomic<bool>* stop) override;
-    bool positional() const override { return true; }
+    ReaderTraits traits() const override { return {.positional = true}; }
     std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) const override;
     std::int64_t consumed() const override { return position_.load(std::memory_order_relaxed); }
 
@@ -33,11 +33,9 @@ public:
     StreamReader(FileDescriptor fd, std::string prefix) : fd_(std::move(fd)), prefix_(std::move(prefix)) {}
 
     std::size_t read(char* buffer, std::size_t size) override;
-    // Reads forward, looking at `*stop` also while the writer pauses.
-    std::int64_t skip(std::int64_t count, const std::atomic<bool>* stop) override;
     std::int64_t consumed() const override { return consumed_.load(std::memory_order_relaxed); }
     void interrupt() override { interrupt_.interrupt(); }
-    bool stalls() const override { return true; }
+    ReaderTraits traits() const override { return {.stalls = true}; }
     std::size_t readArrived(char* buffer, std::size_t size, int waitMs, bool& stalled) override;
 
 private:

@@ -130,7 +130,7 @@ public:
         return passed;
     }
 
-    bool positional() const override { return true; }
+    ReaderTraits traits() const override { return {.positional = true, .compressed = true}; }
 
     std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) const override {
         return GzipCursor(*this).readAt(buffer, size, offset);
@@ -145,6 +145,15 @@ public:
         return damageReason_;
     }
 
+    // Members are checked at their end: the damaged one's bytes before the damage were given.
+    std::int64_t uncheckedFrom() const override {
+        const std::lock_guard lock(mutex_);
+        const std::int64_t at = damageAt_.load(kRelaxed);
+        if (at == kNoDamage) return -1;
+        const std::int64_t begin = members_[damageMember_].begin;
+        return at > begin ? begin : -1;
+    }
+
     void interrupt() override {
         {
             const std::lock_guard lock(mutex_);
@@ -152,8 +161,6 @@ public:
         }
         noted_.notify_all();
     }
-
-    bool compressed() const override { return true; }
 
     // For the cursors.
     int fd() const { return fd_.get(); }
@@ -184,8 +191,8 @@ public:
         noted_.notify_all();
     }
 
-    // The data is damaged from output offset `at` on.
-    void noteDamage(std::int64_t at, const std::string& reason) const {
+    // The data is damaged from output offset `at` on, in member `member`.
+    void noteDamage(std::int64_t at, std::size_t member, const std::string& reason) const {
         bool first = false;
         {
             const std::lock_guard lock(mutex_);
@@ -193,6 +200,7 @@ public:
                 first = damageAt_.load(kRelaxed) == kNoDamage;
                 damageAt_.store(at, std::memory_order_release);
                 damageReason_ = reason;
+                damageMember_ = member;
             }
             ++notes_.count;
         }
@@ -234,7 +242,7 @@ public:
                 notes_.verdict[m] = good ? SpanNotes::Verdict::Good : SpanNotes::Verdict::Bad;
                 if (good) return true;
                 lock.unlock();
-                noteDamage(member.end, kChecksum);
+                noteDamage(member.end, m, kChecksum);
                 return false;
             }
             if (notes_.count != seen) {
@@ -280,7 +288,7 @@ private:
         std::string damage;
         const std::int64_t made = inflateCanonically(
             s, scratch.get(), [](const char*, std::size_t, std::int64_t) {}, damage);
-        if (!damage.empty()) noteDamage(spans_[s].begin + made, damage);
+        if (!damage.empty()) noteDamage(spans_[s].begin + made, spans_[s].member, damage);
     }
 
     FileDescriptor fd_;
@@ -296,6 +304,7 @@ private:
     mutable SpanNotes notes_;
     mutable std::atomic<std::int64_t> damageAt_{kNoDamage};
     mutable std::string damageReason_;
+    mutable std::size_t damageMember_ = 0;
     std::atomic<bool> interrupted_{false};
     std::atomic<std::int64_t> origin_{0};
     mutable std::atomic<std::int64_t> consumed_{0};
@@ -335,7 +344,8 @@ bool GzipCursor::settle() {
         inflater_->read(&unused, 1);
     }
     if (!inflater_->damage().empty() || !inflater_->ended()) {
-        reader_.noteDamage(pos_, inflater_->damage().empty() ? "invalid compressed data" : inflater_->damage());
+        reader_.noteDamage(pos_, span().member,
+                           inflater_->damage().empty() ? "invalid compressed data" : inflater_->damage());
         stopped_ = true;
         return false;
     }
@@ -358,7 +368,7 @@ std::size_t GzipCursor::fault(char* buffer, std::size_t size, std::int64_t offse
         damage);
     const std::int64_t at = span().begin + made;
     if (damage.empty()) damage = inflater_->damage().empty() ? "invalid compressed data" : inflater_->damage();
-    reader_.noteDamage(at, damage);
+    reader_.noteDamage(at, span().member, damage);
     inflater_.reset();
     stopped_ = true;
     return static_cast<std::size_t>(std::clamp<std::int64_t>(at - offset, 0, static_cast<std::int64_t>(size)));

@@ -7,6 +7,7 @@
 
 #include "engine/reader/file_descriptor.h"
 #include "engine/reader/gzip_reader.h"
+#include "engine/reader/pread_input.h"
 
 namespace tarnwick {
 
@@ -26,27 +27,23 @@ std::uint32_t littleEndian32(const unsigned char* bytes) {
 // The compressed file read forward by pread from a byte offset.
 class GzipSpanInflater::Input {
 public:
-    Input(int fd, std::int64_t offset)
-        : fd_(fd), next_(offset), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kInput)) {}
+    Input(int fd, std::int64_t offset) : input_(fd, kInput) { input_.moveTo(offset); }
 
     // Gives `state` more input when it has none; false at the end of the file.
     bool feed(inflate_state& state) {
         if (state.avail_in > 0) return true;
-        const std::size_t got = preadFully(fd_, reinterpret_cast<char*>(buffer_.get()), kInput, next_);
-        start_ = next_;
-        next_ += static_cast<std::int64_t>(got);
-        state.next_in = buffer_.get();
-        state.avail_in = static_cast<std::uint32_t>(got);
-        return got > 0;
+        // Short at the end of the file, which the inflater judges.
+        input_.refill();
+        // The inflater keeps its own place in the buffer and never writes to it.
+        state.next_in = const_cast<std::uint8_t*>(input_.data());
+        state.avail_in = static_cast<std::uint32_t>(input_.available());
+        return input_.available() > 0;
     }
     // The file offset of state.next_in.
-    std::int64_t offsetOf(const inflate_state& state) const { return start_ + (state.next_in - buffer_.get()); }
+    std::int64_t offsetOf(const inflate_state& state) const { return input_.offsetOf(state.next_in); }
 
 private:
-    int fd_;
-    std::int64_t next_;
-    std::int64_t start_ = 0;
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    PreadInput input_;
 };
 
 GzipSpanInflater::GzipSpanInflater(int fd, const GzipCheckpoint& from, std::size_t length, bool endsMember)

@@ -21,6 +21,8 @@ struct SpanPiece : Piece {
     bool endsMember = false;
     // The rest of the file after the last checkpoint of a partial index.
     bool tail = false;
+    // Where the member that holds the piece's start begins in the output: it is checked at its end.
+    std::int64_t memberBegin = 0;
     // Written by the decoding, read in order once the piece is decoded.
     mutable std::uint32_t crc = 0;
     mutable std::uint32_t trailerCrc = 0;
@@ -38,6 +40,8 @@ public:
         const bool last = at_ + 1 == points.size();
         auto piece = std::make_unique<SpanPiece>();
         piece->from = points[at_];
+        if (piece->from.memberStart) memberBegin_ = piece->from.output;
+        piece->memberBegin = memberBegin_;
         if (last && !index_->complete) {
             // Inflated by the reading thread as it reads: its size is known only at its end.
             piece->tail = true;
@@ -60,6 +64,7 @@ private:
     std::shared_ptr<const GzipIndex> index_;
     std::int64_t fileSize_;
     std::size_t at_ = 0;
+    std::int64_t memberBegin_ = 0;
     std::atomic<bool> interrupted_{false};
 };
 
@@ -74,6 +79,7 @@ public:
         if (inflater_.ended()) {
             step.ended = true;
             step.damage = inflater_.damage();
+            if (!step.damage.empty()) step.uncheckedFromData = piece_.memberBegin;
             piece_.crc = inflater_.crc();
             piece_.trailerCrc = inflater_.trailerCrc();
             piece_.trailerSize = inflater_.trailerSize();
@@ -88,9 +94,16 @@ private:
 
 class TailStream final : public PieceStream {
 public:
-    TailStream(int fd, const GzipIndex& index, const CheckpointSink& sink) : tail_(fd, index, sink) {}
+    TailStream(int fd, const GzipIndex& index, const CheckpointSink& sink, std::int64_t memberBegin,
+               GzipTail::MemberCheck checkMember)
+        : tail_(fd, index, sink, memberBegin, std::move(checkMember)) {}
 
-    PieceRead read(char* out, std::size_t size) override { return readThrough(tail_, out, size); }
+    PieceRead read(char* out, std::size_t size) override {
+        PieceRead step = readThrough(tail_, out, size);
+        step.uncheckedFrom = -1;
+        step.uncheckedFromData = tail_.uncheckedFrom();
+        return step;
+    }
 
 private:
     GzipTail tail_;
@@ -103,7 +116,16 @@ public:
 
     std::unique_ptr<PieceStream> open(const Piece& piece) const override {
         const auto& span = static_cast<const SpanPiece&>(piece);
-        if (span.tail) return std::make_unique<TailStream>(fd_.get(), *index_, sink_);
+        if (span.tail) {
+            // The tail is read by the reading thread after every piece before it went through
+            // inOrder(), which has the CRC of the member's part before the tail.
+            const std::int64_t begin = span.from.output;
+            return std::make_unique<TailStream>(fd_.get(), *index_, sink_, span.memberBegin,
+                                                [this, begin](std::uint32_t crc, std::uint64_t size,
+                                                              std::uint32_t trailerCrc, std::uint32_t trailerSize) {
+                                                    return checkTail(begin, crc, size, trailerCrc, trailerSize);
+                                                });
+        }
         return std::make_unique<SpanStream>(fd_.get(), span);
     }
 
@@ -125,6 +147,19 @@ public:
             (crc_ != span.trailerCrc || static_cast<std::uint32_t>(size_) != span.trailerSize))
             return "checksum mismatch";
         return {};
+    }
+
+    std::string checkTail(std::int64_t begin, std::uint32_t crc, std::uint64_t size, std::uint32_t trailerCrc,
+                          std::uint32_t trailerSize) const {
+        // The member's part before the tail was not all read in order (a skip into it): unchecked.
+        if (!whole_ || end_ != begin) return {};
+        const auto all = static_cast<std::uint32_t>(crc32_combine(crc_, crc, static_cast<z_off_t>(size)));
+        if (all != trailerCrc || static_cast<std::uint32_t>(size_ + size) != trailerSize) return "checksum mismatch";
+        return {};
+    }
+
+    std::int64_t inOrderDamageFrom(const Piece& piece) const override {
+        return static_cast<const SpanPiece&>(piece).memberBegin;
     }
 
     std::size_t streamMemory() const override { return sizeof(inflate_state) + (1 << 18) + (64 << 10); }

@@ -5,10 +5,16 @@
 
 namespace tarnwick {
 
-GzipTail::GzipTail(int fd, const GzipIndex& index, const CheckpointSink& sink)
-    : fd_(fd), index_(index), sink_(sink), recorder_(sink.spacing, sink.cap) {
+GzipTail::GzipTail(int fd, const GzipIndex& index, const CheckpointSink& sink, std::int64_t memberBegin,
+                   MemberCheck checkMember)
+    : fd_(fd),
+      index_(index),
+      sink_(sink),
+      recorder_(sink.spacing, sink.cap),
+      checkMember_(std::move(checkMember)),
+      memberBegin_(memberBegin) {
     const GzipCheckpoint& last = index.points.back();
-    output_ = last.output;
+    output_ = partBegin_ = last.output;
     std::string window;
     unpackWindow(last.window, window);
     recorder_.continueFrom(index, window);
@@ -66,8 +72,13 @@ std::size_t GzipTail::read(char* out, std::size_t size) {
             total += got;
             output_ += static_cast<std::int64_t>(got);
             if (!member_->ended()) continue;
-            if (!member_->damage().empty()) {
-                end(member_->damage());
+            std::string damage = member_->damage();
+            if (damage.empty())
+                damage = checkMember_(member_->crc(), static_cast<std::uint64_t>(output_ - partBegin_),
+                                      member_->trailerCrc(), member_->trailerSize());
+            if (!damage.empty()) {
+                end(std::move(damage));
+                if (output_ > memberBegin_) uncheckedFrom_ = memberBegin_;
                 break;
             }
             if (!startMembers(member_->trailerEnd(), true)) break;
@@ -79,6 +90,7 @@ std::size_t GzipTail::read(char* out, std::size_t size) {
         total += got;
         if (got < want) {
             end(members_->damage());
+            if (members_->uncheckedFrom() >= 0) uncheckedFrom_ = output_ + members_->uncheckedFrom();
             const bool whole =
                 damage_.empty() && start_ + members_->consumed() == static_cast<std::int64_t>(sink_.dump.size);
             if (whole) {

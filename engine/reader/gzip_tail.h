@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/reader/checkpoint_cache.h"
@@ -25,7 +26,12 @@ struct CheckpointSink {
 // stops before (damage stores nothing).
 class GzipTail {
 public:
-    GzipTail(int fd, const GzipIndex& index, const CheckpointSink& sink);
+    // The damage of the member the last checkpoint lies in, judged once the tail's part of it
+    // ended cleanly: the part's CRC-32 and length, the trailer's CRC-32 and length; empty when sound.
+    using MemberCheck = std::function<std::string(std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t)>;
+    // `memberBegin`: where the member of the index's last checkpoint begins in the output.
+    GzipTail(int fd, const GzipIndex& index, const CheckpointSink& sink, std::int64_t memberBegin,
+             MemberCheck checkMember);
     ~GzipTail();
     GzipTail(const GzipTail&) = delete;
     GzipTail& operator=(const GzipTail&) = delete;
@@ -34,6 +40,9 @@ public:
     std::size_t read(char* out, std::size_t size);
     // Why the data ended early; empty for a clean end.
     const std::string& damage() const { return damage_; }
+    // With damage: where the damaged member begins in the output, which it gave from there on
+    // before its check; -1 when it gave nothing.
+    std::int64_t uncheckedFrom() const { return uncheckedFrom_; }
 
 private:
     bool startMembers(std::int64_t offset, bool afterMember);
@@ -47,6 +56,10 @@ private:
     std::unique_ptr<GzipReader> members_;
     std::int64_t start_ = 0;
     std::int64_t output_ = 0;
+    MemberCheck checkMember_;
+    std::int64_t memberBegin_ = 0;
+    std::int64_t partBegin_ = 0;
+    std::int64_t uncheckedFrom_ = -1;
     bool ended_ = false;
     bool stored_ = false;
     std::string damage_;

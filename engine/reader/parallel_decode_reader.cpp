@@ -1,6 +1,7 @@
 #include "engine/reader/parallel_decode_reader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -362,10 +363,15 @@ void ParallelDecodeReader::awaitHead() {
 void ParallelDecodeReader::finishHead() {
     Slot& slot = *head_->slot;
     std::string damage = slot.last.damage;
+    // Counts only when bytes from there on were given.
+    const auto given = [&](std::int64_t from) { return from >= 0 && from < outputAt_ ? from : -1; };
     if (damage.empty()) {
         // Whatever this piece gave was checked by its end.
         uncheckedFrom_ = -1;
         damage = decoder_->inOrder(*slot.piece);
+        if (!damage.empty()) uncheckedFrom_ = given(decoder_->inOrderDamageFrom(*slot.piece));
+    } else if (slot.last.uncheckedFromData >= 0) {
+        uncheckedFrom_ = given(slot.last.uncheckedFromData);
     } else if (!slot.piece->checked && slot.last.uncheckedFrom >= 0) {
         uncheckedFrom_ = head_->outputBegin + slot.last.uncheckedFrom;
     }
@@ -376,10 +382,39 @@ void ParallelDecodeReader::finishHead() {
 }
 
 std::size_t ParallelDecodeReader::read(char* buffer, std::size_t size) {
+    return readSome(buffer, size, false);
+}
+
+bool ParallelDecodeReader::awaitingFinder() {
+    const std::lock_guard lock(mutex_);
+    return !stopping_.load(kRelaxed) && !finderEnded_ && slots_.empty();
+}
+
+std::size_t ParallelDecodeReader::readArrived(char* buffer, std::size_t size, int waitMs, bool& stalled) {
+    stalled = false;
+    if (ended_) return 0;
+    start();
+    const std::size_t got = readSome(buffer, size, true);
+    if (got > 0 || ended_) return got;
+    {
+        std::unique_lock lock(mutex_);
+        if (!decoded_.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 0)),
+                               [&] { return stopping_.load(kRelaxed) || finderEnded_ || !slots_.empty(); })) {
+            stalled = true;
+            return 0;
+        }
+    }
+    const std::size_t more = readSome(buffer, size, true);
+    stalled = more == 0 && !ended_;
+    return more;
+}
+
+std::size_t ParallelDecodeReader::readSome(char* buffer, std::size_t size, bool arrived) {
     if (ended_) return 0;
     start();
     std::size_t total = 0;
     while (total < size && !ended_) {
+        if (head_ == nullptr && arrived && awaitingFinder()) break;
         if (head_ == nullptr && !takeHead()) break;
         Slot& slot = *head_->slot;
         if (!head_->whole) {

@@ -51,8 +51,12 @@ public:
     std::int64_t uncheckedFrom() const override { return uncheckedFrom_; }
     std::string refusal() const override { return refusal_; }
     void interrupt() override;
-    bool compressed() const override { return true; }
-    bool decodesAhead() const override { return true; }
+    // From a pipe it stalls: readArrived gives the bytes decoded so far, waiting at most `waitMs`
+    // for the finder.
+    ReaderTraits traits() const override {
+        return {.positional = false, .compressed = true, .decodesAhead = true, .stalls = finder_->stalls()};
+    }
+    std::size_t readArrived(char* buffer, std::size_t size, int waitMs, bool& stalled) override;
 
     // The decoding threads this reader uses.
     unsigned workers() const { return workers_; }
@@ -66,6 +70,10 @@ private:
     void decodePieces();
     // Decodes `slot`'s piece into its buffer, up to the piece's reserve; parks the rest.
     void decodeSlot(Slot& slot);
+    // As read(); with `arrived`, returns instead of waiting for the finder to find a piece.
+    std::size_t readSome(char* buffer, std::size_t size, bool arrived);
+    // True when the next piece is yet to be found (the finder waits for input).
+    bool awaitingFinder();
     bool takeHead();
     // For a checked head: decodes what its buffer did not hold, up to kHeldPieceLimit, and ends
     // the data before it when it is damaged. False when the data ended.

@@ -38,7 +38,7 @@ public:
         ended_ = passed < count;
         return passed;
     }
-    bool positional() const override { return true; }
+    ReaderTraits traits() const override { return {.positional = true, .compressed = true}; }
     std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) const override {
         std::lock_guard<std::mutex> lock(spareMutex_);
         if (!spare_) spare_ = std::make_unique<Cursor>(file_);
@@ -52,7 +52,6 @@ public:
     std::int64_t consumed() const override { return file_->notes().consumed(); }
     std::string damage() const override { return file_->notes().damage(); }
     std::int64_t uncheckedFrom() const override { return file_->notes().uncheckedFrom(); }
-    bool compressed() const override { return true; }
 
 private:
     std::shared_ptr<File> file_;

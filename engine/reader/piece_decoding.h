@@ -49,6 +49,9 @@ struct PieceRead {
     // With `damage`: where, from the piece's start, the bytes it gave were not checked before
     // they were given (DumpReader::uncheckedFrom); -1 when all were.
     std::int64_t uncheckedFrom = -1;
+    // The same as an offset in the whole data, for a decoding whose check spans pieces (a gzip
+    // member); it counts when bytes from there on were given. -1: none.
+    std::int64_t uncheckedFromData = -1;
 };
 
 // The decoding of one piece, used by one thread at a time.
@@ -98,6 +101,12 @@ public:
         (void)piece;
         return {};
     }
+    // For damage inOrder() found: where in the data the bytes it covers begin, which were given
+    // before it; -1 when the piece covers them all.
+    virtual std::int64_t inOrderDamageFrom(const Piece& piece) const {
+        (void)piece;
+        return -1;
+    }
     // Memory one decoding holds while it runs (its tables, window), for the reader's budget.
     virtual std::size_t streamMemory() const { return 0; }
 };
@@ -113,6 +122,8 @@ public:
     virtual void interrupt() = 0;
     // True when next() returned null because of interrupt(), not the end of the input.
     virtual bool interrupted() const = 0;
+    // True when the input is a pipe or FIFO, whose writer may pause for any time.
+    virtual bool stalls() const { return false; }
 };
 
 }  // namespace tarnwick

@@ -19,9 +19,10 @@ public:
     std::size_t read(char* buffer, std::size_t size) override;
     std::int64_t consumed() const override { return inner_.consumed(); }
     std::string damage() const override { return inner_.damage(); }
+    std::int64_t uncheckedFrom() const override { return inner_.uncheckedFrom(); }
     std::vector<std::string> takeWarnings() override { return inner_.takeWarnings(); }
     void interrupt() override;
-    bool compressed() const override { return true; }
+    ReaderTraits traits() const override { return {.compressed = true}; }
 
 private:
     // The file inner_ reads, for the cache to hash.

@@ -25,7 +25,7 @@ public:
 
     std::size_t read(char* buffer, std::size_t size) override;
     std::int64_t skip(std::int64_t count, const std::atomic<bool>* stop) override;
-    bool positional() const override { return inner_->positional(); }
+    ReaderTraits traits() const override { return inner_->traits(); }
     std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) const override;
     std::unique_ptr<PositionalCursor> openCursor() const override;
     std::int64_t pieceEnd(std::int64_t offset) const override { return inner_->pieceEnd(offset); }
@@ -35,9 +35,6 @@ public:
     std::string refusal() const override { return inner_->refusal(); }
     std::vector<std::string> takeWarnings() override;
     void interrupt() override { inner_->interrupt(); }
-    bool compressed() const override { return inner_->compressed(); }
-    bool decodesAhead() const override { return inner_->decodesAhead(); }
-    bool stalls() const override { return inner_->stalls(); }
     std::size_t readArrived(char* buffer, std::size_t size, int waitMs, bool& stalled) override;
 
     // The reader whose data this passes through.

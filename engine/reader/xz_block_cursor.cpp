@@ -1,7 +1,6 @@
 #include "engine/reader/xz_block_cursor.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "engine/reader/lzma_reason.h"
@@ -20,7 +19,9 @@ std::size_t XzBlockFile::blockAt(std::int64_t offset) const {
 }
 
 XzBlockCursor::XzBlockCursor(std::shared_ptr<XzBlockFile> file)
-    : PieceCursor(std::shared_ptr<DecodeNotes>(file, &file->notes())), file_(std::move(file)) {}
+    : PieceCursor(std::shared_ptr<DecodeNotes>(file, &file->notes())),
+      file_(std::move(file)),
+      input_(file_->fd(), kInputStep) {}
 
 XzBlockCursor::~XzBlockCursor() {
     if (decoding_) lzma_end(&stream_);
@@ -36,20 +37,19 @@ void XzBlockCursor::open(std::size_t index) {
     const XzBlock& block = file_->layout().blocks[index];
     piece_ = index;
     position_ = block.outputBegin;
-    inputAt_ = block.compressedBegin;
+    input_.moveTo(block.compressedBegin, block.compressedEnd);
     failed_ = false;
     stream_.avail_in = 0;
     freeFilters();
-    if (!input_) input_ = std::make_unique_for_overwrite<std::uint8_t[]>(kInputStep);
     if (!refill()) return;
     options_ = lzma_block{};
     options_.version = 1;
     options_.check = static_cast<lzma_check>(block.check);
     options_.filters = filters_;
-    options_.header_size = lzma_block_header_size_decode(input_[0]);
+    options_.header_size = lzma_block_header_size_decode(input_.data()[0]);
     const lzma_vli outputSize = static_cast<lzma_vli>(block.outputEnd - block.outputBegin);
     lzma_ret code = LZMA_DATA_ERROR;
-    if (options_.header_size <= stream_.avail_in) code = lzma_block_header_decode(&options_, nullptr, input_.get());
+    if (options_.header_size <= stream_.avail_in) code = lzma_block_header_decode(&options_, nullptr, input_.data());
     filtersHeld_ = code == LZMA_OK;
     if (code == LZMA_OK) code = lzma_block_compressed_size(&options_, static_cast<lzma_vli>(block.unpaddedSize));
     if (code == LZMA_OK && options_.uncompressed_size != LZMA_VLI_UNKNOWN && options_.uncompressed_size != outputSize)
@@ -99,25 +99,20 @@ std::size_t XzBlockCursor::decode(char* out, std::size_t size) {
 }
 
 lzma_ret XzBlockCursor::step() {
-    const std::int64_t end = file_->layout().blocks[piece_].compressedEnd;
-    if (stream_.avail_in == 0 && inputAt_ < end && !refill()) return LZMA_BUF_ERROR;
+    if (stream_.avail_in == 0 && input_.more() && !refill()) return LZMA_BUF_ERROR;
     const lzma_ret code = lzma_code(&stream_, LZMA_RUN);
-    file_->notes().noteConsumed(inputAt_ - static_cast<std::int64_t>(stream_.avail_in));
+    file_->notes().noteConsumed(input_.next() - static_cast<std::int64_t>(stream_.avail_in));
     if (code != LZMA_OK && code != LZMA_STREAM_END) fail(lzmaReason(code));
     return code;
 }
 
 bool XzBlockCursor::refill() {
-    const std::int64_t end = file_->layout().blocks[piece_].compressedEnd;
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(end - inputAt_, kInputStep));
-    errno = 0;
-    const std::size_t got = preadFully(file_->fd(), reinterpret_cast<char*>(input_.get()), want, inputAt_);
-    inputAt_ += static_cast<std::int64_t>(got);
-    stream_.next_in = input_.get();
-    stream_.avail_in = got;
-    if (got == want) return true;
-    fail(std::string("read error: ") + (errno != 0 ? std::strerror(errno) : "the file became shorter"));
-    return false;
+    const bool whole = input_.refill();
+    // The decoder keeps its own place in the buffer.
+    stream_.next_in = input_.data();
+    stream_.avail_in = input_.available();
+    if (!whole) fail("read error: " + input_.readError());
+    return whole;
 }
 
 void XzBlockCursor::fail(std::string reason) {

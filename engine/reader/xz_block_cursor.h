@@ -11,6 +11,7 @@
 #include "engine/reader/dump_reader.h"
 #include "engine/reader/file_descriptor.h"
 #include "engine/reader/piece_cursor.h"
+#include "engine/reader/pread_input.h"
 #include "engine/reader/xz_layout.h"
 
 namespace tarnwick {
@@ -71,11 +72,9 @@ private:
     lzma_block options_{};
     lzma_filter filters_[LZMA_FILTERS_MAX + 1];
     bool filtersHeld_ = false;
-    // The file offset of the next byte read.
-    std::int64_t inputAt_ = 0;
+    PreadInput input_;
     // Why the current block is damaged.
     std::string failure_;
-    std::unique_ptr<std::uint8_t[]> input_;
 };
 
 }  // namespace tarnwick

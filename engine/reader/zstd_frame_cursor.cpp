@@ -1,17 +1,8 @@
 #include "engine/reader/zstd_frame_cursor.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 namespace tarnwick {
-
-namespace {
-
-// Compressed bytes read from the file at a time.
-constexpr std::size_t kInputStep = std::size_t{128} << 10;
-
-}  // namespace
 
 std::size_t ZstdFrameFile::frameAt(std::int64_t offset) const {
     return pieceHolding(frames_, offset);
@@ -25,11 +16,9 @@ void ZstdFrameCursor::open(std::size_t index) {
     const ZstdOutputFrame& frame = file_->frames()[index];
     piece_ = index;
     position_ = frame.outputBegin;
-    inputAt_ = frame.compressedBegin;
-    begin_ = filled_ = 0;
+    input_.moveTo(frame.compressedBegin, frame.compressedEnd);
     failed_ = ended_ = false;
     decoder_ = std::make_unique<ZstdDecoder>();
-    if (!input_) input_ = std::make_unique_for_overwrite<unsigned char[]>(kInputStep);
 }
 
 std::size_t ZstdFrameCursor::decode(char* out, std::size_t size) {
@@ -55,23 +44,14 @@ std::size_t ZstdFrameCursor::decode(char* out, std::size_t size) {
 }
 
 DecodeStep ZstdFrameCursor::step(char* out, std::size_t size) {
-    const std::int64_t end = file_->frames()[piece_].compressedEnd;
-    if (begin_ == filled_ && inputAt_ < end) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(end - inputAt_, kInputStep));
-        errno = 0;
-        const std::size_t got = preadFully(file_->fd(), reinterpret_cast<char*>(input_.get()), want, inputAt_);
-        inputAt_ += static_cast<std::int64_t>(got);
-        begin_ = 0;
-        filled_ = got;
-        if (got < want) {
-            fail(std::string("read error: ") + (errno != 0 ? std::strerror(errno) : "the file became shorter"));
-            return {};
-        }
+    if (input_.available() == 0 && input_.more() && !input_.refill()) {
+        fail("read error: " + input_.readError());
+        return {};
     }
-    const std::size_t available = filled_ - begin_;
-    const DecodeStep step = decoder_->decode(input_.get() + begin_, available, out, size);
-    begin_ += step.taken;
-    file_->notes().noteConsumed(inputAt_ - static_cast<std::int64_t>(filled_ - begin_));
+    const std::size_t available = input_.available();
+    const DecodeStep step = decoder_->decode(input_.data(), available, out, size);
+    input_.take(step.taken);
+    file_->notes().noteConsumed(input_.next() - static_cast<std::int64_t>(input_.available()));
     if (step.state == DecodeStep::State::Failed || step.state == DecodeStep::State::Refused) {
         fail(step.reason);
     } else if (step.state == DecodeStep::State::StreamEnd) {

@@ -10,6 +10,7 @@
 #include "engine/reader/dump_reader.h"
 #include "engine/reader/file_descriptor.h"
 #include "engine/reader/piece_cursor.h"
+#include "engine/reader/pread_input.h"
 #include "engine/reader/zstd_decoder.h"
 
 namespace tarnwick {
@@ -50,7 +51,9 @@ private:
 class ZstdFrameCursor final : public PieceCursor {
 public:
     explicit ZstdFrameCursor(std::shared_ptr<ZstdFrameFile> file)
-        : PieceCursor(std::shared_ptr<DecodeNotes>(file, &file->notes())), file_(std::move(file)) {}
+        : PieceCursor(std::shared_ptr<DecodeNotes>(file, &file->notes())),
+          file_(std::move(file)),
+          input_(file_->fd(), kInputStep) {}
 
 private:
     std::int64_t outputSize() const override { return file_->outputSize(); }
@@ -67,15 +70,15 @@ private:
     DecodeStep step(char* out, std::size_t size);
     void fail(std::string reason);
 
+    // Compressed bytes read from the file at a time.
+    static constexpr std::size_t kInputStep = std::size_t{128} << 10;
+
     std::shared_ptr<ZstdFrameFile> file_;
     std::unique_ptr<ZstdDecoder> decoder_;
-    std::int64_t inputAt_ = 0;
+    PreadInput input_;
     // Why the current frame is damaged; whether its decoder reached its end.
     std::string failure_;
     bool ended_ = false;
-    std::unique_ptr<unsigned char[]> input_;
-    std::size_t begin_ = 0;
-    std::size_t filled_ = 0;
 };
 
 }  // namespace tarnwick

@@ -15,6 +15,7 @@
 #include "engine/reader/open_dump.h"
 #include "engine/reader/parallel_decode_reader.h"
 #include "engine/reader/piece_decoding.h"
+#include "engine/reader/pread_input.h"
 #include "engine/reader/zstd_decoder.h"
 #include "engine/reader/zstd_frame_reader.h"
 #include "engine/reader/zstd_frames.h"
@@ -110,13 +111,13 @@ class FrameStream final : public PieceStream {
 public:
     FrameStream(std::shared_ptr<const ZstdFile> file, const FramePiece& piece)
         : file_(std::move(file)),
-          next_(piece.begin),
-          end_(piece.inputEnd),
           inPlace_(piece.whole && piece.outputReserve > 0),
           checked_(piece.checked),
           capacity_(piece.outputReserve),
           decoder_(false, inPlace_),
-          input_(std::make_unique_for_overwrite<unsigned char[]>(kInputStep)) {}
+          input_(file_->fd.get(), kInputStep) {
+        input_.moveTo(piece.begin, piece.inputEnd);
+    }
 
     PieceRead read(char* out, std::size_t size) override {
         PieceRead result;
@@ -124,8 +125,9 @@ public:
         std::size_t pos = inPlace_ ? static_cast<std::size_t>(out - base_) : 0;
         // In place, a full buffer still leaves the frame's end (its checksum) to read.
         while (result.produced < size || (inPlace_ && pos == capacity_)) {
-            if (begin_ == filled_ && next_ < end_ && !refill()) return fail(result, "read error: " + readError_);
-            const std::size_t available = filled_ - begin_;
+            if (input_.available() == 0 && input_.more() && !input_.refill())
+                return fail(result, "read error: " + input_.readError());
+            const std::size_t available = input_.available();
             if (atBoundary_) {
                 if (available == 0) {
                     result.ended = true;
@@ -135,10 +137,9 @@ public:
                 atBoundary_ = false;
             }
             const DecodeStep step =
-                inPlace_
-                    ? decoder_.decodeInPlace(input_.get() + begin_, available, base_, capacity_, pos)
-                    : decoder_.decode(input_.get() + begin_, available, out + result.produced, size - result.produced);
-            begin_ += step.taken;
+                inPlace_ ? decoder_.decodeInPlace(input_.data(), available, base_, capacity_, pos)
+                         : decoder_.decode(input_.data(), available, out + result.produced, size - result.produced);
+            input_.take(step.taken);
             pos += step.produced;
             result.produced += step.produced;
             if (step.state == DecodeStep::State::Failed) return fail(result, step.reason);
@@ -160,31 +161,15 @@ private:
         if (!checked_) result.uncheckedFrom = 0;
         return result;
     }
-    bool refill() {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(end_ - next_, kInputStep));
-        errno = 0;
-        const std::size_t got = preadFully(file_->fd.get(), reinterpret_cast<char*>(input_.get()), want, next_);
-        begin_ = 0;
-        filled_ = got;
-        next_ += static_cast<std::int64_t>(got);
-        if (got == want) return true;
-        readError_ = errno != 0 ? std::strerror(errno) : "the file became shorter";
-        return false;
-    }
 
     std::shared_ptr<const ZstdFile> file_;
-    std::int64_t next_;
-    const std::int64_t end_;
     const bool inPlace_;
     const bool checked_;
     const std::size_t capacity_;
     char* base_ = nullptr;
     ZstdDecoder decoder_;
-    std::unique_ptr<unsigned char[]> input_;
-    std::size_t begin_ = 0;
-    std::size_t filled_ = 0;
+    PreadInput input_;
     bool atBoundary_ = false;
-    std::string readError_;
 };
 
 // The rest of the file through one ZstdReader, on a descriptor of its own placed at the start.

@@ -1488,6 +1488,33 @@ class CliInterrupt(unittest.TestCase):
         self.assertEqual(run(search_args("KAT", path, "zebra", ["--resume", "0:%d" % len(self.LINE)]), self.dir),
                          (0, rest, finished(2)))
 
+    def test_stop_in_a_stalled_pipe_of_compressed_data(self):
+        # One whole stream, then the first bytes of the next, and the writer pauses: the first
+        # stream's lines are examined at once and a stop ends the run there, as for plain data; so
+        # does a stop while the run reads forward to a resume point beyond them.
+        rest = b"C0DF|Zebra last|Movies|u|t|1|m|1|2|3|1262347200|0|\n"
+        pack = lambda tool, data: subprocess.run(tool, input=data, capture_output=True, check=True).stdout
+        runs = ((["--threads", "1"], self.page(self.LINE), stopped(1, (0, len(self.LINE)))),
+                (["--threads", "4"], self.page(self.LINE), stopped(1, (0, len(self.LINE)))),
+                (["--resume", "5000000:0"], b"", stopped(0, (5_000_000, 0))))
+        for kind, tool in (("bzip2", ["bzip2", "-c"]), ("gzip", ["gzip", "-c"]), ("xz", ["xz", "-c"]),
+                           ("zstd", ["zstd", "-q", "-c"])):
+            for options, page, status in runs:
+                with self.subTest(kind=kind, options=options):
+                    fifo = os.path.join(self.dir, "packed.fifo")
+                    os.mkfifo(fifo)
+                    fd = os.open(fifo, os.O_RDWR)
+                    try:
+                        os.write(fd, pack(tool, self.LINE) + pack(tool, rest)[:10])
+                        tool_run = PtyRun(search_args("KAT", fifo, "zebra", options), self.dir)
+                        wait_until_asleep(tool_run.proc.pid, drained=fd)
+                        tool_run.proc.send_signal(signal.SIGINT)
+                        got = tool_run.finish()
+                    finally:
+                        os.close(fd)
+                        os.remove(fifo)
+                    self.assertEqual(got, (0, page, status))
+
 
 def order_dump(fmt, lines, seed):
     """A dump whose facts are a mix of numbers, ties and garbage; every info hash is unique."""

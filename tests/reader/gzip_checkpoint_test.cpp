@@ -699,6 +699,71 @@ open(sys.argv[6], "wb").write(member(a) + new + member(c))
     }
 }
 
+// Members are checked at their end, so damage tells where the damaged one begins in the data, the
+// same on every way through the file: from the start, noting checkpoints, from a partial entry (its
+// last checkpoint inside the first member) and from a complete one.
+TEST_F(GzipCheckpointsOpened, DamageTellsWhereItsMemberBeginsOnEveryWay) {
+    const std::string a = dumpText(600'000, 41), b = dumpText(500'000, 42), c = dumpText(400'000, 43);
+    for (const char* name : {"a", "b", "c"}) writeFile(dir_.file(name), name[0] == 'a' ? a : name[0] == 'b' ? b : c);
+    run("cd " + dir_.path() + " && for m in a b c; do gzip -c $m > $m.gz; done && cat a.gz b.gz c.gz > d.gz");
+    const std::string path = dir_.file("d.gz");
+    const std::string good = readFile(path);
+    const std::size_t aSize = readFile(dir_.file("a.gz")).size(), bSize = readFile(dir_.file("b.gz")).size();
+    const CheckpointCache cache(cacheFolder_);
+    ASSERT_TRUE(readAll(*open(path, 2), 1 << 20) == a + b + c);
+    const GzipIndex whole = *loadEntry(cache, path);
+    struct Case {
+        const char* name;
+        std::size_t at;
+        char flip;
+        std::int64_t from;
+    };
+    for (const Case& k : {Case{"late in the first member", aSize - 2000, 0x55, 0},
+                          Case{"inside the second member", aSize + bSize / 2, 0x55, std::int64_t(a.size())},
+                          Case{"the last trailer's CRC", good.size() - 6, 0x01, std::int64_t(a.size() + b.size())}}) {
+        SCOPED_TRACE(k.name);
+        std::string bad = good;
+        bad[k.at] = static_cast<char>(bad[k.at] ^ k.flip);
+        const auto damaged = [&](DumpReader& reader, const char* way) {
+            SCOPED_TRACE(way);
+            readAll(reader, 1 << 20);
+            EXPECT_NE(reader.damage(), "");
+            EXPECT_EQ(reader.uncheckedFrom(), k.from);
+        };
+        writeFile(path, bad);
+        GzipReader plain(openRead(path), std::string());
+        damaged(plain, "from the start");
+        std::filesystem::remove_all(cacheFolder_);
+        damaged(*open(path, 3), "noting checkpoints");
+
+        // A read that stopped inside the first member left a partial entry of the good bytes.
+        std::filesystem::remove_all(cacheFolder_);
+        writeFile(path, good);
+        {
+            auto reader = open(path, 3);
+            std::string part(300'000, '\0');
+            ASSERT_EQ(reader->read(part.data(), part.size()), part.size());
+        }
+        const GzipIndex partial = *loadEntry(cache, path);
+        ASSERT_FALSE(partial.complete);
+        // Each entry is stored for the changed bytes, as when the file changes after its entry was
+        // checked: only the inflate and the CRC can tell.
+        writeFile(path, bad);
+        for (const unsigned threads : {1u, 4u}) {
+            EXPECT_TRUE(cache.store(identify(path), openRead(path).get(), partial));
+            auto reader = open(path, threads);
+            ASSERT_TRUE(fromPartialCheckpoints(*reader));
+            damaged(*reader, "from a partial entry");
+        }
+
+        EXPECT_TRUE(cache.store(identify(path), openRead(path).get(), whole));
+        auto reader = open(path, 3);
+        ASSERT_TRUE(fromAllCheckpoints(*reader));
+        damaged(*reader, "from a complete entry");
+        writeFile(path, good);
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick::readertest
 
