@@ -491,7 +491,7 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
     }
     for (const std::unique_ptr<DumpRun>& owned : reading.runs) {
         DumpRun* run = owned.get();
-        threads.emplace_back([&, run] {
+        const auto read = [&, run] {
             ScanInputs scan = dumpInputs(inputs, *run->dump);
             scan.threads = inputs.choice.threads == 1 ? 1 : each;
             scan.awaitWriter = false;
@@ -504,11 +504,17 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
             const std::lock_guard<std::mutex> lock(mutex);
             ++finished;
             done.notify_all();
-        });
+        };
+        try {
+            threads.emplace_back(read);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one reads the dump (a thread left unjoined would end the program).
+            read();
+        }
     }
     {
         std::unique_lock<std::mutex> lock(mutex);
-        while (!done.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished == threads.size(); })) {
+        while (!done.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished == reading.runs.size(); })) {
             std::int64_t position = 0;
             for (const std::unique_ptr<DumpRun>& run : reading.runs) position += progressPosition(run->state);
             state.MagFilePos.store(position, kRelaxed);
