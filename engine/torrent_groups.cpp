@@ -76,7 +76,7 @@ TorrentGroups::Added TorrentGroups::add(std::string_view hash, const HitRank& ra
         Shard& shard = shards_[kTextShard];
         const std::lock_guard<std::mutex> lock(shard.mutex);
         if (key.kind == TorrentKey::Kind::Text) {
-            const auto found = shard.texts.find(std::string(hash));
+            const auto found = shard.texts.find(hash);
             if (found != shard.texts.end()) return update(shard, found->second, rank, false);
         }
         const std::uint32_t local = newEntry(shard);
