@@ -27,12 +27,14 @@ endfunction()
 
 # gtest_discover_tests with labels: tarnwick_discover_tests(TARGET "label;label" ARGS...). The
 # labels are set once the tests are known, because gtest_discover_tests flattens a list given as a
-# property.
+# property. The list is named after the target and counted per target, as gtest_discover_tests
+# names its files: a discovery added to one program leaves the names (written when each program
+# is linked) of every other one as they were.
 function(tarnwick_discover_tests target labels)
-  get_property(count GLOBAL PROPERTY TARNWICK_DISCOVER_COUNT)
+  get_property(count TARGET ${target} PROPERTY TARNWICK_DISCOVER_COUNT)
   math(EXPR count "0${count} + 1")
-  set_property(GLOBAL PROPERTY TARNWICK_DISCOVER_COUNT ${count})
-  set(list tarnwick_discovered_${count})
+  set_property(TARGET ${target} PROPERTY TARNWICK_DISCOVER_COUNT ${count})
+  set(list tarnwick_discovered_${target}_${count})
   gtest_discover_tests(${target} TEST_LIST ${list} ${ARGN})
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${list}_labels.cmake)
   # The script replaces the tests' ENVIRONMENT_MODIFICATION, so it carries the one given here too.

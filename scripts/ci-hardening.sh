@@ -86,15 +86,12 @@ run_asan() {
   configure_asan "$dir"
   # Left out: the tests that start Qt WebEngine, whose Chromium is not instrumented (they run in
   # the plain and the ThreadSanitizer runs), and the exhausted-memory case of the scan, because
-  # ASan's operator new reports an over-large request instead of throwing std::bad_alloc. The
-  # whole-file comparisons over xz blocks and zstd frames run with the wide kernel only: their
-  # pipelines are the same under both, and the portable kernel is in every other test here.
+  # ASan's operator new reports an over-large request instead of throwing std::bad_alloc.
   cmake --build "$dir" -j "$jobs" --target tests-without-webengine
   check_labels "$dir"
   stamp "asan+ubsan: tests"
   (cd "$dir" && env "${asan_env[@]}" QT_QPA_PLATFORM=offscreen \
-     ctest --output-on-failure -j "$jobs" --timeout 600 -LE '^(webengine|exhausts-memory)$' \
-       -E '^FastScan(XzBlocks|ZstdFrames)\..*\.portable$')
+     ctest --output-on-failure -j "$jobs" --timeout 600 -LE '^(webengine|exhausts-memory)$')
 }
 
 run_tsan() {

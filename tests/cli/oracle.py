@@ -158,13 +158,28 @@ DOUBLE = re.compile(SPACE + rb"([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-
 INTEGER = re.compile(SPACE + rb"([+-]?[0-9]+)")
 
 
-def size_value(field):
-    """The shown size as text (not yet escaped), or None when the field holds no usable number."""
-    m = DOUBLE.match(field)
+def leading_double(pattern, field):
+    """The finite number `pattern` reads at the start of the field, None when there is none."""
+    m = pattern.match(field)
     if not m:
         return None
     v = float(m.group(1))
-    if math.isinf(v):
+    return None if math.isinf(v) else v
+
+
+def leading_integer(pattern, field):
+    """The 64-bit integer `pattern` reads at the start of the field, None when there is none."""
+    m = pattern.match(field)
+    if not m:
+        return None
+    n = int(m.group(1))
+    return n if -2 ** 63 <= n < 2 ** 63 else None
+
+
+def size_value(field):
+    """The shown size as text (not yet escaped), or None when the field holds no usable number."""
+    v = leading_double(DOUBLE, field)
+    if v is None:
         return None
     v *= 0.0009765625
     unit = "KB"
@@ -180,11 +195,8 @@ def size_value(field):
 
 
 def date_value(field):
-    m = INTEGER.match(field)
-    if not m:
-        return None
-    n = int(m.group(1))
-    if not -2 ** 63 <= n < 2 ** 63:
+    n = leading_integer(INTEGER, field)
+    if n is None:
         return None
     try:
         return time.strftime("%Y-%m-%d", time.localtime(n)).encode()
@@ -199,20 +211,13 @@ KEY_INTEGER = re.compile(SPACE + rb"\+?(-?[0-9]+)")
 
 def number_value(field):
     """The leading decimal number the orders read, None when the field holds none."""
-    m = KEY_DOUBLE.match(field)
-    if not m:
-        return None
-    v = float(m.group(1))
-    return None if math.isinf(v) else v
+    return leading_double(KEY_DOUBLE, field)
 
 
 def integer_value(field):
     """The leading 64-bit integer the orders read, None when the field holds none."""
-    m = KEY_INTEGER.match(field)
-    if not m:
-        return None
-    n = int(m.group(1))
-    return float(n) if -2 ** 63 <= n < 2 ** 63 else None
+    n = leading_integer(KEY_INTEGER, field)
+    return None if n is None else float(n)
 
 
 def calendar_value(field):

@@ -739,19 +739,44 @@ class CliCrowdedDump(unittest.TestCase):
         self.assertLess(peak, self.LIMIT_KB)
 
 
-class CliCompressed(unittest.TestCase):
-    """A dump searched as it was downloaded gives the bytes of its unpacked copy."""
+class PackedCopies:
+    """A large KAT dump with "Zebrafish" in every `every`th line, its packed copies in `copies`, and a
+    search of any of them for that term."""
 
     TERM = b"zebrafish"
 
     @classmethod
-    def setUpClass(cls):
-        cls.dir = scratch("compressed")
+    def make_plain(cls, name, size, every=20):
+        cls.dir = scratch(name)
         cls.plain = os.path.join(cls.dir, "dump.txt")
         subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
-                        "--format", "KAT", "--bytes", "12000000", "--every", "20", "--term", "Zebrafish"],
+                        "--format", "KAT", "--bytes", str(size), "--every", str(every), "--term", "Zebrafish"],
                        check=True, timeout=120)
         cls.copies = {}
+
+    @classmethod
+    def add_joined(cls, key, name, command, parts):
+        """The parts (cut from the plain dump at whole lines) packed one by one by `command`, then joined."""
+        data = read(cls.plain)
+        half = data.index(b"\n", len(data) // 2) + 1
+        pieces = {"first": data[:half], "second": data[half:], "empty": b""}
+        cls.copies[key] = os.path.join(cls.dir, name)
+        with open(cls.copies[key], "wb") as f:
+            for part in parts:
+                f.write(subprocess.run(command, input=pieces[part], capture_output=True, check=True).stdout)
+
+    def search(self, dump, options=(), stdin=subprocess.DEVNULL):
+        p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir,
+                           stdin=stdin, capture_output=True, timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+
+class CliCompressed(PackedCopies, unittest.TestCase):
+    """A dump searched as it was downloaded gives the bytes of its unpacked copy."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.make_plain("compressed", 12000000)
         packers = []
         # Default settings, but for xz: its default level alone took longer than every other test of the
         # tool. The fastest level in blocks still gives streams of several blocks; xz writes blocks only
@@ -765,20 +790,8 @@ class CliCompressed(unittest.TestCase):
         for packer in packers:
             assert packer.wait(timeout=300) == 0
         # Several gzip members and zstd frames: the halves packed one by one, then joined.
-        data = read(cls.plain)
-        half = data.index(b"\n", len(data) // 2) + 1
         for tool, ext in (("gzip", "gz"), ("zstd", "zst")):
-            joined = b"".join(subprocess.run([tool, "-c"], input=part, capture_output=True, check=True).stdout
-                              for part in (data[:half], data[half:]))
-            path = os.path.join(cls.dir, "joined." + ext)
-            with open(path, "wb") as f:
-                f.write(joined)
-            cls.copies["joined " + ext] = path
-
-    def search(self, dump, options=(), stdin=subprocess.DEVNULL):
-        p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir,
-                           stdin=stdin, capture_output=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
+            cls.add_joined("joined " + ext, "joined." + ext, [tool, "-c"], ("first", "second"))
 
     def test_every_kind_gives_the_plain_pages(self):
         for options in (["--all"], ["--all", "--format", "jsonl"], ["--categories", "1", "--case-sensitive"],
@@ -833,19 +846,13 @@ class CliCompressed(unittest.TestCase):
             self.assertEqual(len(outcomes), 1, kind)
 
 
-class CliDamagedPieces(unittest.TestCase):
+class CliDamagedPieces(PackedCopies, unittest.TestCase):
     """Bits flipped in every compressed kind: no hit made of damaged bytes is shown, and stdout and stderr
     are the same bytes on any number of threads."""
 
-    TERM = b"zebrafish"
-
     @classmethod
     def setUpClass(cls):
-        cls.dir = scratch("damaged")
-        cls.plain = os.path.join(cls.dir, "dump.txt")
-        subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
-                        "--format", "KAT", "--bytes", "4500000", "--every", "5", "--term", "Zebrafish"],
-                       check=True, timeout=120)
+        cls.make_plain("damaged", 4500000, every=5)
         data = read(cls.plain)
         packed = {}
         for ext, tool in (("bz2", ["bzip2", "-1"]), ("zst", ["zstd", "-q"]), ("pzst", ["pzstd", "-q", "-p", "2"]),
@@ -1155,20 +1162,13 @@ class CliCheckpoints(unittest.TestCase):
         self.assertTrue(self.search(self.gz, ["--all"], cache=blocked) == expected)
 
 
-class CliBzip2(unittest.TestCase):
+class CliBzip2(PackedCopies, unittest.TestCase):
     """bzip2 dumps of every maker, decoded block by block on the scan's threads, give the plain dump's
     pages, resume points and damage on any number of threads."""
 
-    TERM = b"zebrafish"
-
     @classmethod
     def setUpClass(cls):
-        cls.dir = scratch("bzip2")
-        cls.plain = os.path.join(cls.dir, "dump.txt")
-        subprocess.run([sys.executable, os.path.join(SRC, "scripts", "gen_samples.py"), "--large", cls.plain,
-                        "--format", "KAT", "--bytes", "6000000", "--every", "20", "--term", "Zebrafish"],
-                       check=True, timeout=120)
-        cls.copies = {}
+        cls.make_plain("bzip2", 6000000)
         # Blocks of 100 kB; lbzip2 cuts its own, pbzip2 writes a stream per 200 kB.
         for name, tool in (("bzip2", ["bzip2", "-1"]), ("lbzip2", ["lbzip2", "-1", "-n", "2"]),
                            ("pbzip2", ["pbzip2", "-1", "-b2", "-p2"])):
@@ -1176,17 +1176,7 @@ class CliBzip2(unittest.TestCase):
             with open(cls.copies[name], "wb") as out:
                 subprocess.run(tool + ["-c", cls.plain], stdout=out, check=True, timeout=120)
         # Streams joined, an empty one between them.
-        data = read(cls.plain)
-        half = data.index(b"\n", len(data) // 2) + 1
-        cls.copies["joined"] = os.path.join(cls.dir, "joined.bz2")
-        with open(cls.copies["joined"], "wb") as f:
-            for part in (data[:half], b"", data[half:]):
-                f.write(subprocess.run(["bzip2", "-9", "-c"], input=part, capture_output=True, check=True).stdout)
-
-    def search(self, dump, options=(), stdin=subprocess.DEVNULL):
-        p = subprocess.run([BIN] + search_args("KAT", dump, self.TERM, list(options)), cwd=self.dir,
-                           stdin=stdin, capture_output=True, timeout=120)
-        return p.returncode, p.stdout, p.stderr
+        cls.add_joined("joined", "joined.bz2", ["bzip2", "-9", "-c"], ("first", "empty", "second"))
 
     def test_every_maker_and_thread_count_gives_the_plain_pages(self):
         for options in (["--all", "--format", "jsonl"], ["--categories", "1", "--case-sensitive"]):
@@ -1543,17 +1533,44 @@ def status_pages(err):
     return counts, resumes
 
 
+def json_pages(test, out, err):
+    """The JSON lines of `out` cut into the pages the status lines of `err` count; every line is on a page."""
+    counts, _ = status_pages(err)
+    flat = [json.loads(line) for line in out.splitlines()]
+    pages, at = [], 0
+    for n in counts:
+        pages.append(flat[at:at + n])
+        at += n
+    test.assertEqual(at, len(flat))
+    return pages
+
+
+def limit_cases(min_seeds, since):
+    """(order_model's limits, the tool's options) for each kind of filter: none, a size range, seeds
+    with the verified flag, a day range to the end of 2013."""
+    return [
+        ({}, []),
+        ({"min_size": order_model.size_limit("1M"), "max_size": order_model.size_limit("2g")},
+         ["--min-size", "1M", "--max-size", "2g"]),
+        ({"min_seeds": min_seeds, "verified": True}, ["--min-seeds", str(min_seeds), "--verified"]),
+        ({"since": since, "until": "2013-12-31"}, ["--since", since, "--until", "2013-12-31"]),
+    ]
+
+
+def write_and_find_all(fmt, path, data, query, cwd):
+    """Writes the dump `data` to `path`; the JSON of every hit of `query` in it."""
+    with open(path, "wb") as f:
+        f.write(data)
+    rc, out, _ = run(search_args(fmt, path, query, ["--all", "--format", "jsonl"]), cwd)
+    assert rc == 0
+    return [json.loads(line) for line in out.splitlines()]
+
+
 class CliOrders(unittest.TestCase):
     """Every page of every order and filter against order_model, from the relevance run's own JSON."""
 
     QUERY = "zeta omega"
-    LIMITS = [
-        ({}, []),
-        ({"min_size": order_model.size_limit("1M"), "max_size": order_model.size_limit("2g")},
-         ["--min-size", "1M", "--max-size", "2g"]),
-        ({"min_seeds": 5, "verified": True}, ["--min-seeds", "5", "--verified"]),
-        ({"since": "2010-01-01", "until": "2013-12-31"}, ["--since", "2010-01-01", "--until", "2013-12-31"]),
-    ]
+    LIMITS = limit_cases(min_seeds=5, since="2010-01-01")
     KEYS = {"KAT": ["seeds", "peers", "size", "date", "files"], "TPB": ["size", "date", "files"]}
 
     @classmethod
@@ -1561,28 +1578,16 @@ class CliOrders(unittest.TestCase):
         cls.dir = scratch("orders")
         cls.path, cls.hits = {}, {}
         for fmt, lines in (("KAT", 3400), ("TPB", 3400)):
-            data = order_dump(fmt, lines, 19)
             cls.path[fmt] = os.path.join(cls.dir, fmt.lower() + ".txt")
-            with open(cls.path[fmt], "wb") as f:
-                f.write(data)
-            rc, out, _ = run(search_args(fmt, cls.path[fmt], cls.QUERY, ["--all", "--format", "jsonl"]), cls.dir)
-            assert rc == 0
+            found = write_and_find_all(fmt, cls.path[fmt], order_dump(fmt, lines, 19), cls.QUERY, cls.dir)
             # File order from the generator's hashes: line i holds hash i * 7919 + 1.
-            found = [json.loads(line) for line in out.splitlines()]
             cls.hits[fmt] = sorted(((int(h["info_hash"], 16) - 1) // 7919, h) for h in found)
 
     def tool_pages(self, fmt, options):
         rc, out, err = run(search_args(fmt, self.path[fmt], self.QUERY, ["--all", "--format", "jsonl"] + options),
                            self.dir)
         self.assertEqual(rc, 0, err)
-        counts, _ = status_pages(err)
-        flat = [json.loads(line) for line in out.splitlines()]
-        pages, at = [], 0
-        for n in counts:
-            pages.append(flat[at:at + n])
-            at += n
-        self.assertEqual(at, len(flat))
-        return pages
+        return json_pages(self, out, err)
 
     def test_every_page_of_every_order(self):
         for fmt, keys in self.KEYS.items():
@@ -1840,13 +1845,7 @@ class CliCollection(unittest.TestCase):
     """--source all against collection_model, from the three single-source runs' own JSON."""
 
     QUERY = "zeta omega"
-    LIMITS = [
-        ({}, []),
-        ({"min_size": order_model.size_limit("1M"), "max_size": order_model.size_limit("2g")},
-         ["--min-size", "1M", "--max-size", "2g"]),
-        ({"min_seeds": 3, "verified": True}, ["--min-seeds", "3", "--verified"]),
-        ({"since": "2008-01-01", "until": "2013-12-31"}, ["--since", "2008-01-01", "--until", "2013-12-31"]),
-    ]
+    LIMITS = limit_cases(min_seeds=3, since="2008-01-01")
     KEYS = ["seeds", "peers", "size", "date", "files"]
 
     @classmethod
@@ -1855,12 +1854,7 @@ class CliCollection(unittest.TestCase):
         cls.path, cls.hits = {}, []
         for fmt, data in collection_dumps(23).items():
             cls.path[fmt] = os.path.join(cls.dir, fmt.lower() + ".txt")
-            with open(cls.path[fmt], "wb") as f:
-                f.write(data)
-            rc, out, _ = run(search_args(fmt, cls.path[fmt], cls.QUERY, ["--all", "--format", "jsonl"]), cls.dir)
-            assert rc == 0
-            for line in out.splitlines():
-                hit = json.loads(line)
+            for hit in write_and_find_all(fmt, cls.path[fmt], data, cls.QUERY, cls.dir):
                 cls.hits.append((fmt, int(hit["title"].rsplit(" n", 1)[1]), hit))
         cls.named = sum((["--dump", "%s=%s" % (fmt, path)] for fmt, path in cls.path.items()), [])
 
@@ -1871,16 +1865,8 @@ class CliCollection(unittest.TestCase):
     def tool_pages(self, options):
         rc, out, err = run(self.collection_args(["--all", "--format", "jsonl"] + options), self.dir)
         self.assertEqual(rc, 0, err)
-        counts, _ = status_pages(err)
-        lines = out.splitlines()
-        self.assertTrue(all(line.endswith(b"}") and b',"sources":[' in line for line in lines))
-        flat = [json.loads(line) for line in lines]
-        pages, at = [], 0
-        for n in counts:
-            pages.append(flat[at:at + n])
-            at += n
-        self.assertEqual(at, len(flat))
-        return pages, err
+        self.assertTrue(all(line.endswith(b"}") and b',"sources":[' in line for line in out.splitlines()))
+        return json_pages(self, out, err), err
 
     def test_every_page_of_every_order(self):
         sources = {fmt for fmt, _, _ in self.hits}

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -14,11 +15,16 @@
 
 #include "engine/hit_order.h"
 #include "engine/reader/open_dump.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarnwick {
 namespace {
+
+// Under the sanitizers the dumps, their frames and the offsets in them are halved: each kind of
+// piece, resume and damage is still there.
+constexpr std::size_t kScale = support::kSanitized ? 2 : 1;
 
 std::string katDump(std::size_t bytes) {
     static const char* const kWords[] = {"Matrix", "Zebra", "Dune", "Alice", "Wonderland", "FLAC", "x264", "EPUB"};
@@ -55,6 +61,23 @@ std::string zstdFrame(const support::TempDir& dir, const std::string& name, cons
     const std::string command = "zstd -q -1 -c " + input + " > '" + dir.file(name + ".zst") + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return support::readFile(dir.file(name + ".zst"));
+}
+
+// `text` as zstd frames of `frameBytes` of it each, every one as `place` puts it in the file, and
+// the offset where each placed frame ends.
+struct ZstdFrames {
+    std::string bytes;
+    std::vector<std::size_t> ends;
+};
+ZstdFrames zstdFrames(const support::TempDir& dir, const std::string& text, std::size_t frameBytes, bool declaresSize,
+                      const std::function<std::string(std::size_t part, const std::string& frame)>& place) {
+    ZstdFrames frames;
+    for (std::size_t at = 0, part = 0; at < text.size(); at += frameBytes, ++part) {
+        frames.bytes +=
+            place(part, zstdFrame(dir, "part" + std::to_string(part), text.substr(at, frameBytes), declaresSize));
+        frames.ends.push_back(frames.bytes.size());
+    }
+    return frames;
 }
 
 std::string damaged(const support::TempDir& dir, const std::string& path, const std::string& name,
@@ -122,40 +145,63 @@ void expectOneThreadDamage(testing::ScanRequest request, const std::string& what
     }
 }
 
+// The fast scan of `path` for `query`, in units of `chunkSize`.
+testing::ScanRequest fastScan(const std::string& path, const char* query, std::int64_t chunkSize = 64 * 1024) {
+    testing::ScanRequest request;
+    request.path = path;
+    request.examiner = ScanTuning::Examiner::Fast;
+    request.chunkSize = chunkSize;
+    request.query = query;
+    return request;
+}
+
+// `plain`, the request over the plain file, gives the same chains over `packed`.
+void expectSameOver(const testing::ScanRequest& plain, const std::string& packed, const std::string& what) {
+    testing::ScanRequest other = plain;
+    other.path = packed;
+    expectSameChains(plain, other, what);
+}
+
+// `plain` resumed after `lastMFP` on `threads` threads gives the same chains over `packed`.
+void expectSameResumedOver(testing::ScanRequest plain, const std::string& packed, std::int64_t lastMFP,
+                           unsigned threads, const std::string& what) {
+    plain.resume = true;
+    plain.lastMFP = lastMFP;
+    plain.threads = threads;
+    expectSameOver(plain, packed, what);
+}
+
+// Each of the damaged files `damagedFiles`, written to `dir`, gives the one-thread damage.
+void expectEachOneThreadDamage(const support::TempDir& dir, std::initializer_list<std::string> damagedFiles,
+                               const std::string& reason, std::initializer_list<unsigned> threadCounts) {
+    for (const std::string& bytes : damagedFiles) {
+        expectOneThreadDamage(fastScan(dir.write("damaged.zst", bytes), "matrix", 50'000), "damaged,", reason,
+                              threadCounts);
+    }
+}
+
 TEST(FastScanXzBlocks, GiveThePlainFilesPagesOrTheOneThreadDamage) {
     const support::TempDir dir("tarnwick-xz-blocks");
-    const std::string plain = dir.write("dump.txt", katDump(3'000'000));
+    const std::string plain = dir.write("dump.txt", katDump(3'000'000 / kScale));
     // Blocks of several units (the chunks below are cut in units of their size), and blocks within
     // one unit.
     const std::string blocks = xzOf(dir, plain, "-0 -T3 --block-size=300KiB", "blocks.xz");
     const std::string small = xzOf(dir, plain, "-0 -T3 --block-size=20KiB", "small.xz");
     const std::string single = xzOf(dir, plain, "-0", "single.xz");
 
-    testing::ScanRequest request;
-    request.path = plain;
-    request.examiner = ScanTuning::Examiner::Fast;
-    request.chunkSize = 64 * 1024;
     for (const char* query : {"zebra dune", "wonderland"}) {
         for (unsigned threads : {1u, 3u, 8u}) {
-            request.query = query;
+            testing::ScanRequest request = fastScan(plain, query);
             request.threads = threads;
             for (const std::string& path : {blocks, small, single}) {
-                testing::ScanRequest xz = request;
-                xz.path = path;
-                expectSameChains(request, xz, path + " " + query + " on " + std::to_string(threads) + " threads");
+                expectSameOver(request, path, path + " " + query + " on " + std::to_string(threads) + " threads");
             }
         }
     }
 
     // A resume from any point.
-    request.query = "matrix";
-    for (std::int64_t resumeAt : {std::int64_t{1}, std::int64_t{307'200}, std::int64_t{2'000'001}}) {
-        request.resume = true;
-        request.lastMFP = resumeAt;
-        request.threads = 8;
-        testing::ScanRequest xz = request;
-        xz.path = blocks;
-        expectSameChains(request, xz, "resumed at " + std::to_string(resumeAt));
+    for (std::int64_t resumeAt : {std::int64_t{1}, std::int64_t{307'200}, std::int64_t{2'000'001 / kScale}}) {
+        expectSameResumedOver(fastScan(plain, "matrix"), blocks, resumeAt, 8, "resumed at " + std::to_string(resumeAt));
     }
 
     // Damage: in a block's data, in the last bytes of a block (its check), a cut file.
@@ -163,91 +209,60 @@ TEST(FastScanXzBlocks, GiveThePlainFilesPagesOrTheOneThreadDamage) {
     std::string bytes = support::readFile(blocks);
     bytes[secondBlockEnd(blocks) - 1] ^= 0x21;
     const std::string inCheck = dir.write("check.xz", bytes);
-    const std::string cut = dir.write("cut.xz", support::readFile(blocks).substr(0, 700'000));
-    request = testing::ScanRequest{};
-    request.examiner = ScanTuning::Examiner::Fast;
-    request.chunkSize = 64 * 1024;
-    request.query = "matrix";
+    const std::string whole = support::readFile(blocks);
+    ASSERT_LT(700'000 / kScale, whole.size());
+    const std::string cut = dir.write("cut.xz", whole.substr(0, 700'000 / kScale));
     // Units of 64 KiB end inside blocks; of 100 KiB, also where blocks end.
     for (const auto& [path, chunkSize] :
          {std::pair{inData, 65'536}, std::pair{inCheck, 65'536}, std::pair{inCheck, 102'400}, std::pair{cut, 65'536}}) {
-        request.path = path;
-        request.chunkSize = chunkSize;
-        expectOneThreadDamage(request, path, "damaged", {3u, 8u});
+        expectOneThreadDamage(fastScan(path, "matrix", chunkSize), path, "damaged", {3u, 8u});
     }
 }
 
 TEST(FastScanZstdFrames, OfDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDamage) {
     const support::TempDir dir("tarnwick-zstd-frames");
-    const std::string text = katDump(3'000'000);
+    const std::string text = katDump(3'000'000 / kScale);
     const std::string plain = dir.write("dump.txt", text);
     // Frames of files declare their size; a skippable frame between two of them.
-    std::string frames;
-    std::vector<std::size_t> ends;
-    for (std::size_t at = 0, part = 0; at < text.size(); at += 250'000, ++part) {
-        frames += zstdFrame(dir, "part" + std::to_string(part), text.substr(at, 250'000), true);
-        if (part == 3) frames += std::string("\x50\x2a\x4d\x18\x02\x00\x00\x00", 8) + "ab";
-        ends.push_back(frames.size());
-    }
+    const auto [frames, ends] =
+        zstdFrames(dir, text, 250'000 / kScale, true, [](std::size_t part, const std::string& frame) {
+            return part == 3 ? frame + std::string("\x50\x2a\x4d\x18\x02\x00\x00\x00", 8) + "ab" : frame;
+        });
     const std::string sized = dir.write("sized.zst", frames);
     ASSERT_TRUE(openDump(sized, DumpOpenOptions(3)).reader->positional());
 
-    testing::ScanRequest request;
-    request.path = plain;
-    request.examiner = ScanTuning::Examiner::Fast;
-    request.chunkSize = 64 * 1024;
-    request.query = "zebra dune";
+    testing::ScanRequest request = fastScan(plain, "zebra dune");
     for (unsigned threads : {1u, 3u, 8u}) {
         request.threads = threads;
-        testing::ScanRequest zstd = request;
-        zstd.path = sized;
-        expectSameChains(request, zstd, "on " + std::to_string(threads) + " threads");
+        expectSameOver(request, sized, "on " + std::to_string(threads) + " threads");
     }
-    request.resume = true;
-    request.lastMFP = 1'234'567;
-    testing::ScanRequest resumed = request;
-    resumed.path = sized;
-    expectSameChains(request, resumed, "resumed");
+    expectSameResumedOver(request, sized, 1'234'567 / kScale, request.threads, "resumed");
 
     // Damage in a frame's data, in the second frame's checksum (its last byte), a cut file.
     std::string inData = frames;
     inData[inData.size() / 2] ^= 0x21;
     std::string inChecksum = frames;
     inChecksum[ends[1] - 1] ^= 0x21;
-    request = testing::ScanRequest{};
-    request.examiner = ScanTuning::Examiner::Fast;
-    request.chunkSize = 50'000;
-    request.query = "matrix";
-    for (const std::string& bytes : {inData, inChecksum, frames.substr(0, frames.size() * 2 / 3)}) {
-        request.path = dir.write("damaged.zst", bytes);
-        expectOneThreadDamage(request, "damaged,", "damaged", {3u, 8u});
-    }
+    expectEachOneThreadDamage(dir, {inData, inChecksum, frames.substr(0, frames.size() * 2 / 3)}, "damaged", {3u, 8u});
 }
 
 TEST(FastScanZstdFrames, OfNoDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDamage) {
     const support::TempDir dir("tarnwick-zstd-unsized");
-    const std::string text = katDump(3'000'000);
+    const std::string text = katDump(3'000'000 / kScale);
     const std::string plain = dir.write("dump.txt", text);
     // As pzstd writes them: a skippable frame naming the size of each frame, made from a pipe, so
     // that it declares no content size.
-    std::string frames;
-    std::vector<std::size_t> ends;
-    for (std::size_t at = 0, part = 0; at < text.size(); at += 200'000, ++part) {
-        const std::string frame = zstdFrame(dir, "part" + std::to_string(part), text.substr(at, 200'000), false);
-        const auto size = static_cast<std::uint32_t>(frame.size());
-        frames += std::string("\x50\x2a\x4d\x18\x04\x00\x00\x00", 8);
-        for (int shift = 0; shift < 32; shift += 8) frames += static_cast<char>((size >> shift) & 0xff);
-        frames += frame;
-        ends.push_back(frames.size());
-    }
+    const auto [frames, ends] =
+        zstdFrames(dir, text, 200'000 / kScale, false, [](std::size_t, const std::string& frame) {
+            const auto size = static_cast<std::uint32_t>(frame.size());
+            std::string sized("\x50\x2a\x4d\x18\x04\x00\x00\x00", 8);
+            for (int shift = 0; shift < 32; shift += 8) sized += static_cast<char>((size >> shift) & 0xff);
+            return sized + frame;
+        });
     ASSERT_GE(ends.size(), 10u);
     const std::string unsized = dir.write("unsized.zst", frames);
     ASSERT_FALSE(openDump(unsized, DumpOpenOptions(3)).reader->positional());
 
-    testing::ScanRequest request;
-    request.path = plain;
-    request.examiner = ScanTuning::Examiner::Fast;
-    request.chunkSize = 64 * 1024;
     struct Query {
         const char* text;
         std::optional<SortOrder> order;
@@ -261,26 +276,14 @@ TEST(FastScanZstdFrames, OfNoDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDam
         {"matrix", parseSortOrder("seeds"), {1u, 15u}},
     };
     for (const auto& [query, order, threadCounts] : queries) {
-        request.query = query;
+        testing::ScanRequest request = fastScan(plain, query);
         request.order = order.value_or(SortOrder{});
         for (unsigned threads : threadCounts) {
             request.threads = threads;
-            testing::ScanRequest zstd = request;
-            zstd.path = unsized;
-            expectSameChains(request, zstd, std::string(query) + " on " + std::to_string(threads) + " threads");
+            expectSameOver(request, unsized, std::string(query) + " on " + std::to_string(threads) + " threads");
         }
     }
-    request = testing::ScanRequest{};
-    request.path = plain;
-    request.examiner = ScanTuning::Examiner::Fast;
-    request.chunkSize = 64 * 1024;
-    request.query = "zebra dune";
-    request.threads = 8;
-    request.resume = true;
-    request.lastMFP = 2'345'678;
-    testing::ScanRequest resumed = request;
-    resumed.path = unsized;
-    expectSameChains(request, resumed, "resumed");
+    expectSameResumedOver(fastScan(plain, "zebra dune"), unsized, 2'345'678 / kScale, 8, "resumed");
 
     // Damage late in the file: in the data of the frame before the last, in its checksum (its
     // last byte); the file cut inside the last frame.
@@ -288,14 +291,8 @@ TEST(FastScanZstdFrames, OfNoDeclaredSizeGiveThePlainFilesPagesOrTheOneThreadDam
     inData[ends[ends.size() - 2] - 2000] ^= 0x21;
     std::string inChecksum = frames;
     inChecksum[ends[ends.size() - 2] - 1] ^= 0x21;
-    request = testing::ScanRequest{};
-    request.examiner = ScanTuning::Examiner::Fast;
-    request.chunkSize = 50'000;
-    request.query = "matrix";
-    for (const std::string& bytes : {inData, inChecksum, frames.substr(0, frames.size() - 500)}) {
-        request.path = dir.write("damaged.zst", bytes);
-        expectOneThreadDamage(request, "damaged,", "The dump file is damaged: ", {3u, 15u});
-    }
+    expectEachOneThreadDamage(dir, {inData, inChecksum, frames.substr(0, frames.size() - 500)},
+                              "The dump file is damaged: ", {3u, 15u});
 }
 
 }  // namespace

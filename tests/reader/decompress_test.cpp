@@ -175,16 +175,8 @@ TEST(ReaderDecompressLimits, WhatTheToolsReadByDefaultIsRead) {
     const std::string plain = dumpText(200'000, 5);
     writeFile(dir.file("plain"), plain);
     // Through a pipe the encoder cannot shrink the window to the input's size.
-    run("cat '" + dir.file("plain") + "' | zstd -q --long=27 -c > '" + dir.file("wide.zst") + "'");
-    const std::string zstd = readFile(dir.file("wide.zst"));
-    // No content size, no single segment: byte 5 is the window descriptor, 2^(10 + exponent).
-    ASSERT_EQ(static_cast<unsigned char>(zstd[4]) & 0xe0, 0) << "frame header descriptor";
-    ASSERT_EQ(static_cast<unsigned char>(zstd[5]), (27 - 10) << 3);
-    const auto zstdWindow = [&](int log) {
-        std::string z = zstd;
-        z[5] = static_cast<char>((log - 10) << 3);
-        return z;
-    };
+    const std::string zstd = wideZstdFrame(dir, "plain");
+    ASSERT_FALSE(::testing::Test::HasFailure());
     std::string xz = readFile(compressed(dir, kFormats[3], "small", plain));
     // The first block header as xz writes it alone: 12 bytes, no sizes, one LZMA2 filter whose one
     // property byte codes the dictionary size, 2 or 3 times 2^(n / 2 + 11); its CRC32 is made anew.
@@ -204,8 +196,8 @@ TEST(ReaderDecompressLimits, WhatTheToolsReadByDefaultIsRead) {
     };
     const Case cases[] = {
         {"zstd --long=27", zstd, nullptr},
-        {"zstd window 256 MiB", zstdWindow(28), "needs 256 MiB of memory, more than the 128 MiB"},
-        {"zstd window 2 GiB", zstdWindow(31), "zstd -d --memory=2048MB"},
+        {"zstd window 256 MiB", withZstdWindowLog(zstd, 28), "needs 256 MiB of memory, more than the 128 MiB"},
+        {"zstd window 2 GiB", withZstdWindowLog(zstd, 31), "zstd -d --memory=2048MB"},
         {"xz dictionary 96 MiB", xzDictionary(29), nullptr},
         {"xz dictionary 1536 MiB", xzDictionary(37), nullptr},
         {"xz dictionary 2 GiB", xzDictionary(38), "1537 MiB a search may use; unpack it first (xz -d)."},

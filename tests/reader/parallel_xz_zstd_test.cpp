@@ -123,8 +123,7 @@ TEST(ReaderParallelXz, SeveralBlocksGiveTheBytesAndDamageOfOneThread) {
     TempDir dir;
     const std::string plain = dumpText(1'200'000, 11);
     writeFile(dir.file("plain"), plain);
-    run("xz -q -1 -T4 --block-size=64KiB -c < '" + dir.file("plain") + "' > '" + dir.file("blocks.xz") + "'");
-    const std::string z = readFile(dir.file("blocks.xz"));
+    const std::string z = packed(dir, "xz -q -1 -T4 --block-size=64KiB -c", "plain", "blocks.xz");
     const File files[] = {
         {"blocks", z, plain},
         {"two streams", z + z, plain + plain},
@@ -164,9 +163,8 @@ TEST(ReaderParallelXz, BlocksAreReadAtAnyOffsetOnManyCursorsAtOnce) {
     TempDir dir;
     const std::string plain = dumpText(1'500'000, 21);
     writeFile(dir.file("plain"), plain);
-    run("xz -q -1 -T4 --block-size=100KiB -c < '" + dir.file("plain") + "' > '" + dir.file("blocks.xz") + "'");
-    run("xz -q -1 -c < '" + dir.file("plain") + "' > '" + dir.file("single.xz") + "'");
-    const std::string z = readFile(dir.file("blocks.xz"));
+    const std::string z = packed(dir, "xz -q -1 -T4 --block-size=100KiB -c", "plain", "blocks.xz");
+    packed(dir, "xz -q -1 -c", "plain", "single.xz");
     writeFile(dir.file("damaged.xz"), flipped(z, z.size() / 2));
     const std::string damagedBytes = readDump(dir.file("damaged.xz"), 1, 65'536).bytes;
     ASSERT_LT(damagedBytes.size(), plain.size());
@@ -223,8 +221,7 @@ TEST(ReaderParallelXz, BlocksPastTheDecoderMemoryAreReadFromTheStart) {
     TempDir dir;
     writeFile(dir.file("plain"), dumpText(21'000'000, 22));
     // Two blocks of 10 MiB, each decoder's dictionary cut to them: 16 of them pass the budget.
-    run("xz -q -T2 --lzma2=preset=0,dict=16MiB --block-size=10MiB -c < '" + dir.file("plain") + "' > '" +
-        dir.file("wide.xz") + "'");
+    packed(dir, "xz -q -T2 --lzma2=preset=0,dict=16MiB --block-size=10MiB -c", "plain", "wide.xz");
     EXPECT_TRUE(openDump(dir.file("wide.xz"), DumpOpenOptions(4)).reader->positional());
     OpenedDump sixteen = openDump(dir.file("wide.xz"), DumpOpenOptions(16));
     EXPECT_FALSE(sixteen.reader->positional());
@@ -237,18 +234,13 @@ TEST(ReaderParallelZstd, SeveralFramesGiveTheBytesAndDamageOfOneThread) {
     writeFile(dir.file("a"), a);
     writeFile(dir.file("b"), b);
     // pzstd: a skippable frame before each frame; zstd of a file declares its size, of a pipe not.
-    run("pzstd -q -p 4 -c < '" + dir.file("a") + "' > '" + dir.file("a.pzst") + "'");
-    run("zstd -q -c '" + dir.file("a") + "' > '" + dir.file("a.zst") + "'");
-    run("cat '" + dir.file("b") + "' | zstd -q --no-check -c > '" + dir.file("b.zst") + "'");
-    // A window past zstd's own limit: the descriptor of a frame a pipe makes with --long=27 (no
-    // single segment, so byte 5) raised to 256 MiB.
-    run("cat '" + dir.file("b") + "' | zstd -q --long=27 -c > '" + dir.file("wide.zst") + "'");
-    const std::string pz = readFile(dir.file("a.pzst")), za = readFile(dir.file("a.zst"));
-    const std::string zb = readFile(dir.file("b.zst"));
-    std::string wide = readFile(dir.file("wide.zst"));
-    ASSERT_EQ(static_cast<unsigned char>(wide[5]), (27 - 10) << 3);
-    wide[5] = static_cast<char>((28 - 10) << 3);
-    const std::string skippable = "\x5e\x2a\x4d\x18\x03\x00\x00\x00"s + "abc";
+    const std::string pz = packed(dir, "pzstd -q -p 4 -c", "a", "a.pzst");
+    const std::string za = packed(dir, "zstd -q -c", "a", "a.zst", Feed::Named);
+    const std::string zb = packed(dir, "zstd -q --no-check -c", "b", "b.zst", Feed::Piped);
+    // A window past zstd's own limit: 256 MiB.
+    const std::string wide = withZstdWindowLog(wideZstdFrame(dir, "b"), 28);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const std::string skippable = skippableZstdFrame();
     const std::string mixed = za + skippable + zb + pz;
     const File files[] = {
         {"pzstd", pz, a},

@@ -15,6 +15,35 @@ void run(const std::string& command) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+std::string packed(const TempDir& dir, const std::string& command, const std::string& input, const std::string& output,
+                   Feed feed) {
+    const std::string from = "'" + dir.file(input) + "'", to = " > '" + dir.file(output) + "'";
+    switch (feed) {
+        case Feed::Named: run(command + " " + from + to); break;
+        case Feed::Redirected: run(command + " < " + from + to); break;
+        case Feed::Piped: run("cat " + from + " | " + command + to); break;
+    }
+    return readFile(dir.file(output));
+}
+
+std::string wideZstdFrame(const TempDir& dir, const std::string& input) {
+    const std::string frame = packed(dir, "zstd -q --long=27 -c", input, input + ".wide.zst", Feed::Piped);
+    EXPECT_GT(frame.size(), 5u);
+    if (frame.size() <= 5) return frame;
+    EXPECT_EQ(static_cast<unsigned char>(frame[4]) & 0xe0, 0) << "frame header descriptor";
+    EXPECT_EQ(static_cast<unsigned char>(frame[5]), (27 - 10) << 3) << "window descriptor";
+    return frame;
+}
+
+std::string withZstdWindowLog(std::string frame, int log) {
+    frame[5] = static_cast<char>((log - 10) << 3);
+    return frame;
+}
+
+std::string skippableZstdFrame() {
+    return std::string("\x5e\x2a\x4d\x18\x03\x00\x00\x00", 8) + "abc";
+}
+
 std::string readAll(DumpReader& reader, std::size_t bufferSize) {
     const auto buffer = std::make_unique<char[]>(bufferSize);
     std::string all;

@@ -25,6 +25,26 @@ std::string readAll(DumpReader& reader, std::size_t bufferSize);
 // Text lines of torrent-dump shape, varied enough not to compress to nothing; same for same seed.
 std::string dumpText(std::size_t bytes, unsigned seed);
 
+// How a packing tool gets its input: named on its command line, as standard input redirected from
+// the file, or from a pipe (the encoder then cannot learn the input's size).
+enum class Feed { Named, Redirected, Piped };
+
+// Packs `dir`/<input> with `command` (which writes to standard output) into `dir`/<output>; those
+// bytes.
+std::string packed(const TempDir& dir, const std::string& command, const std::string& input, const std::string& output,
+                   Feed feed = Feed::Redirected);
+
+// `dir`/<input> as a zstd frame of a 2^27-byte window, made through a pipe: it declares no content
+// size and is no single segment, so byte 5 is its window descriptor, 2^(10 + exponent). Fails the
+// test when the frame is not of that shape.
+std::string wideZstdFrame(const TempDir& dir, const std::string& input);
+
+// `frame`, as wideZstdFrame makes it, declaring a window of 2^log bytes.
+std::string withZstdWindowLog(std::string frame, int log);
+
+// A skippable zstd frame of three bytes.
+std::string skippableZstdFrame();
+
 // One compressed format: how its tool is called (stdin to stdout, default settings).
 struct Format {
     const char* name;

@@ -42,14 +42,12 @@ TEST(ReaderZstdFrames, AWalkCoversTheFramesAndStopsAtWhatIsNoFrame) {
     writeFile(dir.file("a"), a);
     writeFile(dir.file("b"), b);
     // pzstd puts a skippable frame holding the size before each frame.
-    run("pzstd -q -p 4 -c < '" + dir.file("a") + "' > '" + dir.file("a.pzst") + "'");
-    run("zstd -q -c '" + dir.file("a") + "' > '" + dir.file("a.zst") + "'");
-    run("zstd -q -c < '" + dir.file("b") + "' > '" + dir.file("b.zst") + "'");
-    run("cat '" + dir.file("b") + "' | zstd -q --no-check -c > '" + dir.file("b.pipe.zst") + "'");
-    const std::string za = readFile(dir.file("a.zst")), zb = readFile(dir.file("b.zst"));
-    const std::string skippable = "\x5e\x2a\x4d\x18\x03\x00\x00\x00"s + "abc";
-    writeFile(dir.file("cat.zst"),
-              za + skippable + zb + readFile(dir.file("b.pipe.zst")) + readFile(dir.file("a.pzst")));
+    const std::string pz = packed(dir, "pzstd -q -p 4 -c", "a", "a.pzst");
+    const std::string za = packed(dir, "zstd -q -c", "a", "a.zst", Feed::Named);
+    const std::string zb = packed(dir, "zstd -q -c", "b", "b.zst");
+    const std::string zbPiped = packed(dir, "zstd -q --no-check -c", "b", "b.pipe.zst", Feed::Piped);
+    const std::string skippable = skippableZstdFrame();
+    writeFile(dir.file("cat.zst"), za + skippable + zb + zbPiped + pz);
 
     struct Case {
         const char* what;

@@ -30,20 +30,12 @@ QByteArray hexHash(int n) {
 
 }  // namespace
 
-class WindowCollectionTest : public QObject {
+class WindowCollectionTest : public QObject, WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<WorkDir> dir;
-    std::unique_ptr<MainForm> form;
-    BoxLog log;
-
     void open(const QString& source, const QString& kat, const QString& tpb, const QString& bit) {
-        dir->write(QStringLiteral("config.ini"), configFor(source, kat, tpb, bit));
-        loadSettings();
-        log = BoxLog();
-        form = openWindow(&log);
-        QVERIFY(form);
+        QVERIFY(openWith(configFor(source, kat, tpb, bit)));
     }
 
     QString page() { return evalJs(Browser(*form)->page(), QStringLiteral("document.body.innerText")).toString(); }
@@ -56,13 +48,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { dir = std::make_unique<WorkDir>(); }
-
-    void cleanup() {
-        if (form) waitForCompletion(*form);
-        form.reset();
-        dir.reset();
-    }
+    void init() { begin(); }
+    void cleanup() { end(); }
 
     // 1000 KAT torrents, two of them listed on TPB too (in lower case); three TPB torrents of its
     // own, one of them listed on BIT. Relevance ties go KAT first, so the first page is KAT's.

@@ -30,16 +30,7 @@ namespace {
 // 10,000,000 bytes, so that a stop right after the start ends the run (RESUME) and the runs after it
 // stop at the result limit (MORE).
 const QByteArray& keyboardDump() {
-    static QByteArray dump;
-    if (!dump.isEmpty()) return dump;
-    auto padded = [](QByteArray line) {
-        line.insert(line.size() - 1, QByteArray(100 - line.size(), 'p'));
-        return line;
-    };
-    const QByteArray hit = padded(katLine("00000001", "zeta hit", "Movies", "1024", "1", "1", "1", "1451606400", "1"));
-    const QByteArray filler = padded(katLine("00000002", "filler", "Movies", "1024", "1", "1", "1", "1451606400", "1"));
-    dump.reserve(45'000'000);
-    for (int i = 0; i < 450'000; ++i) dump += i % 150 == 0 ? hit : filler;
+    static const QByteArray dump = evenKatDump(150);
     return dump;
 }
 

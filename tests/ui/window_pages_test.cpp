@@ -48,14 +48,10 @@ int childrenNamed(const QByteArray& name) {
 
 }  // namespace
 
-class WindowPagesTest : public QObject {
+class WindowPagesTest : public QObject, WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<WorkDir> dir;
-    std::unique_ptr<MainForm> form;
-    BoxLog log;
-
     QVariant js(const QString& script) { return evalJs(Browser(*form)->page(), script); }
 
     bool grabberShown() {
@@ -95,22 +91,13 @@ private:
 
 private Q_SLOTS:
     void init() {
-        dir = std::make_unique<WorkDir>();
+        begin();
         const QByteArray bit = "HASHB1|Gamma Live|Audio Music|http://info.test/1|x\n";
         dir->write(QStringLiteral("bit.txt"), bit);
-        dir->write(QStringLiteral("config.ini"),
-                   configFor(QStringLiteral("BIT"), QString(), QString(), dir->path(QStringLiteral("bit.txt"))));
-        loadSettings();
-        log = BoxLog();
-        form = openWindow(&log);
-        QVERIFY(form);
+        QVERIFY(openWith(configFor(QStringLiteral("BIT"), QString(), QString(), dir->path(QStringLiteral("bit.txt")))));
     }
 
-    void cleanup() {
-        if (form) waitForCompletion(*form);
-        form.reset();
-        dir.reset();
-    }
+    void cleanup() { end(); }
 
     void grabberBuildsTheLink_data() {
         QTest::addColumn<QString>("setup");

@@ -70,20 +70,11 @@ QString marks(MainForm& form) {
 
 }  // namespace
 
-class WindowPanelTest : public QObject {
+class WindowPanelTest : public QObject, WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<WorkDir> dir;
-    std::unique_ptr<MainForm> form;
-    BoxLog log;
-
-    void open() {
-        loadSettings();
-        log = BoxLog();
-        form = openWindow(&log);
-        QVERIFY(form);
-    }
+    void open() { QVERIFY(openWith()); }
 
     // Closes the modal dialog that `action` opens and returns its window title.
     QString dialogTitle(QAction* action) {
@@ -99,12 +90,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { dir = std::make_unique<WorkDir>(); }
-
-    void cleanup() {
-        form.reset();
-        dir.reset();
-    }
+    void init() { begin(); }
+    void cleanup() { end(); }
 
     void loadSelectsTheStoredSourceAndCloseSavesIt_data() {
         QTest::addColumn<QByteArray>("config");

@@ -39,16 +39,7 @@ const QString kNoResults = QStringLiteral("<h1>No results :(</h1>");
 constexpr int kBigHits = 900;
 
 const QByteArray& bigDump() {
-    static QByteArray dump;
-    if (!dump.isEmpty()) return dump;
-    auto padded = [](QByteArray line) {
-        line.insert(line.size() - 1, QByteArray(100 - line.size(), 'p'));  // the unused last field
-        return line;
-    };
-    const QByteArray hit = padded(katLine("00000001", "zeta hit", "Movies", "1024", "1", "1", "1", "1451606400", "1"));
-    const QByteArray filler = padded(katLine("00000002", "filler", "Movies", "1024", "1", "1", "1", "1451606400", "1"));
-    dump.reserve(45'000'000);
-    for (int i = 0; i < 450'000; ++i) dump += i % 500 == 0 ? hit : filler;
+    static const QByteArray dump = evenKatDump(500);
     return dump;
 }
 
@@ -61,23 +52,14 @@ QString katFragment(const QString& hash, const QString& title, const QString& fa
 
 }  // namespace
 
-class WindowSearchTest : public QObject {
+class WindowSearchTest : public QObject, WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<WorkDir> dir;
-    std::unique_ptr<MainForm> form;
-    BoxLog log;
-
     // A window over ./config.ini naming `source`, with its welcome page shown.
     void open(const QString& source) {
-        dir->write(QStringLiteral("config.ini"),
-                   configFor(source, dir->path(QStringLiteral("kat.txt")), dir->path(QStringLiteral("tpb.csv")),
-                             dir->path(QStringLiteral("bit.txt"))));
-        loadSettings();
-        log = BoxLog();
-        form = openWindow(&log);
-        QVERIFY(form);
+        QVERIFY(openWith(configFor(source, dir->path(QStringLiteral("kat.txt")), dir->path(QStringLiteral("tpb.csv")),
+                                   dir->path(QStringLiteral("bit.txt")))));
     }
 
     int questions() const {
@@ -87,13 +69,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { dir = std::make_unique<WorkDir>(); }
-
-    void cleanup() {
-        if (form) waitForCompletion(*form);
-        form.reset();
-        dir.reset();
-    }
+    void init() { begin(); }
+    void cleanup() { end(); }
 
     void welcomeHeadingInDocumentColours() {
         open(QStringLiteral("KAT"));

@@ -14,6 +14,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "config/config_store.h"
 #include "config/globals.h"
 #include "ui/browser_page.h"
 #include "ui/link_opener.h"
@@ -112,6 +113,20 @@ std::unique_ptr<MainForm> openWindow(BoxLog* log) {
     return welcome ? std::move(form) : nullptr;
 }
 
+bool WindowFixture::openWith(const QByteArray& config) {
+    if (!config.isEmpty()) dir->write(QStringLiteral("config.ini"), config);
+    loadSettings();
+    log = BoxLog();
+    form = openWindow(&log);
+    return form != nullptr;
+}
+
+void WindowFixture::end() {
+    if (form) waitForCompletion(*form);
+    form.reset();
+    dir.reset();
+}
+
 bool bodyEquals(MainForm& form, const QString& html) {
     const QString script = QStringLiteral(
                                "(function () { var expected = document.createElement('body');"
@@ -189,6 +204,19 @@ QByteArray katLine(const QByteArray& hash, const QByteArray& title, const QByteA
                    const QByteArray& verified) {
     return hash + '|' + title + '|' + category + "|x|x|" + size + "|x|" + files + '|' + seeds + '|' + peers + '|' +
            date + '|' + verified + "|\n";
+}
+
+QByteArray evenKatDump(int hitEvery) {
+    const auto padded = [](QByteArray line) {
+        line.insert(line.size() - 1, QByteArray(100 - line.size(), 'p'));  // the unused last field
+        return line;
+    };
+    const QByteArray hit = padded(katLine("00000001", "zeta hit", "Movies", "1024", "1", "1", "1", "1451606400", "1"));
+    const QByteArray filler = padded(katLine("00000002", "filler", "Movies", "1024", "1", "1", "1", "1451606400", "1"));
+    QByteArray dump;
+    dump.reserve(45'000'000);
+    for (int i = 0; i < 450'000; ++i) dump += i % hitEvery == 0 ? hit : filler;
+    return dump;
 }
 
 QByteArray configFor(const QString& source, const QString& kat, const QString& tpb, const QString& bit) {

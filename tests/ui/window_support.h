@@ -157,6 +157,24 @@ QByteArray katLine(const QByteArray& hash, const QByteArray& title, const QByteA
                    const QByteArray& files, const QByteArray& seeds, const QByteArray& peers, const QByteArray& date,
                    const QByteArray& verified);
 
+// What each window test holds: a fresh folder from `begin`, the window `openWith` makes over its
+// ./config.ini, and the message boxes of that window.
+struct WindowFixture {
+    std::unique_ptr<WorkDir> dir;
+    std::unique_ptr<MainForm> form;
+    BoxLog log;
+
+    void begin() { dir = std::make_unique<WorkDir>(); }
+    // Writes `config`, unless it is empty, as ./config.ini, loads the settings and opens the window
+    // with a fresh log; false when it does not open.
+    bool openWith(const QByteArray& config = {});
+    // Waits out a running search, then closes the window and removes the folder.
+    void end();
+};
+
+// 450,000 KickassTorrents lines of 100 bytes each, every `hitEvery`th one a hit for 'zeta'.
+QByteArray evenKatDump(int hitEvery);
+
 // A ./config.ini naming the dumps and a torrent-cache address of its own.
 QByteArray configFor(const QString& source, const QString& kat, const QString& tpb, const QString& bit);
 inline const QString kCacheBase = QStringLiteral("https://cache.test");
