@@ -3,7 +3,7 @@
 #   tool             the headless tool run as a program
 #   window           Qt widgets: the dialogs and the main window
 #   webengine        starts Qt WebEngine, whose Chromium no sanitizer instruments
-#   threads          threads meet: the fast scan's workers, the window's scan worker
+#   threads          threads meet: the fast scan's workers, the decoders, a collection's dumps, the window's scan worker
 #   faults           fault tests: bad dumps, bad configuration, the tool and the window under load
 #   fuzz-seeds       the fuzz targets replaying their seeds
 #   exhausts-memory  runs the scan out of memory (AddressSanitizer's allocator cannot take part)

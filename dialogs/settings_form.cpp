@@ -124,6 +124,8 @@ void SettingsForm::InitializeComponent() {
                          "finds peers without waiting for the DHT. Addresses start with udp://, http://, https:// "
                          "or wss://.");
     TrackersMsgLabel = wrappedText(this, "TrackersMsgLabel", "");
+    // It names what was typed, which may look like markup.
+    TrackersMsgLabel->setTextFormat(Qt::PlainText);
     QPalette warning = TrackersMsgLabel->palette();
     warning.setColor(QPalette::WindowText, kDarkRed);
     TrackersMsgLabel->setPalette(warning);

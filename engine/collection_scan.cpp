@@ -111,7 +111,7 @@ struct TorrentNameHash {
     std::size_t operator()(const TorrentName& name) const {
         std::uint64_t value = 0;
         switch (name.kind) {
-            case TorrentKey::Kind::Bytes: std::memcpy(&value, name.bytes.data(), sizeof value); break;
+            case TorrentKey::Kind::Bytes: value = spreadOfTorrentBytes(name.bytes.data()); break;
             case TorrentKey::Kind::Text: value = std::hash<std::string>()(name.text); break;
             case TorrentKey::Kind::None: value = name.line * 0x9E3779B97F4A7C15ULL; break;
         }
@@ -304,15 +304,7 @@ std::vector<Listed> listedFromLog(const ListingLog& log, const std::vector<Candi
     constexpr std::uint32_t kFree = 0xffffffffU;
     std::vector<std::uint32_t> byBytes(slots, kFree);
     const auto slotOf = [slots](const std::uint8_t* bytes) {
-        std::uint64_t a = 0;
-        std::uint64_t b = 0;
-        std::uint32_t c = 0;
-        std::memcpy(&a, bytes, 8);
-        std::memcpy(&b, bytes + 8, 8);
-        std::memcpy(&c, bytes + 16, 4);
-        const std::uint64_t mixed =
-            (a ^ (b * 0x9E3779B97F4A7C15ULL) ^ (std::uint64_t{c} << 17)) * 0xC2B2AE3D27D4EB4FULL;
-        return static_cast<std::size_t>(mixed >> 32) & (slots - 1);
+        return static_cast<std::size_t>(spreadOfTorrentBytes(bytes)) & (slots - 1);
     };
     std::unordered_map<std::string_view, std::uint32_t> byText;
     std::vector<Listed> listed(kept.size());
@@ -491,7 +483,7 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
     }
     for (const std::unique_ptr<DumpRun>& owned : reading.runs) {
         DumpRun* run = owned.get();
-        threads.emplace_back([&, run] {
+        const auto read = [&, run] {
             ScanInputs scan = dumpInputs(inputs, *run->dump);
             scan.threads = inputs.choice.threads == 1 ? 1 : each;
             scan.awaitWriter = false;
@@ -504,11 +496,17 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
             const std::lock_guard<std::mutex> lock(mutex);
             ++finished;
             done.notify_all();
-        });
+        };
+        try {
+            threads.emplace_back(read);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one reads the dump (a thread left unjoined would end the program).
+            read();
+        }
     }
     {
         std::unique_lock<std::mutex> lock(mutex);
-        while (!done.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished == threads.size(); })) {
+        while (!done.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished == reading.runs.size(); })) {
             std::int64_t position = 0;
             for (const std::unique_ptr<DumpRun>& run : reading.runs) position += progressPosition(run->state);
             state.MagFilePos.store(position, kRelaxed);

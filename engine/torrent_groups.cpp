@@ -10,21 +10,6 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-// All 20 bytes mixed: a dump's hashes need not be random (numbers padded with zeros).
-std::uint64_t spreadOf(const std::array<std::uint8_t, 20>& key) {
-    std::uint64_t a = 0, b = 0;
-    std::uint32_t c = 0;
-    std::memcpy(&a, key.data(), 8);
-    std::memcpy(&b, key.data() + 8, 8);
-    std::memcpy(&c, key.data() + 16, 4);
-    std::uint64_t x = a ^ (b * 0x9E3779B97F4A7C15ULL) ^ (static_cast<std::uint64_t>(c) << 29);
-    x ^= x >> 31;
-    x *= 0xBF58476D1CE4E5B9ULL;
-    x ^= x >> 29;
-    x *= 0x94D049BB133111EBULL;
-    return x ^ (x >> 32);
-}
-
 bool sameKey(const std::array<std::uint8_t, 20>& a, const std::array<std::uint8_t, 20>& b) {
     std::uint64_t a0 = 0, b0 = 0, a1 = 0, b1 = 0;
     std::uint32_t a2 = 0, b2 = 0;
@@ -76,7 +61,7 @@ TorrentGroups::Added TorrentGroups::add(std::string_view hash, const HitRank& ra
         Shard& shard = shards_[kTextShard];
         const std::lock_guard<std::mutex> lock(shard.mutex);
         if (key.kind == TorrentKey::Kind::Text) {
-            const auto found = shard.texts.find(std::string(hash));
+            const auto found = shard.texts.find(hash);
             if (found != shard.texts.end()) return update(shard, found->second, rank, false);
         }
         const std::uint32_t local = newEntry(shard);
@@ -84,7 +69,7 @@ TorrentGroups::Added TorrentGroups::add(std::string_view hash, const HitRank& ra
         if (key.kind == TorrentKey::Kind::Text) shard.texts.emplace(std::string(hash), local);
         return update(shard, local, rank, true);
     }
-    const std::uint64_t spread = spreadOf(key.bytes);
+    const std::uint64_t spread = spreadOfTorrentBytes(key.bytes.data());
     Shard& shard = shards_[spread % kTextShard];
     const std::lock_guard<std::mutex> lock(shard.mutex);
     if (10 * (static_cast<std::size_t>(shard.size) + 1) > 7 * shard.slots.size()) {
@@ -92,7 +77,7 @@ TorrentGroups::Added TorrentGroups::add(std::string_view hash, const HitRank& ra
         std::vector<std::uint32_t> slots(shard.slots.empty() ? 64 : 2 * shard.slots.size(), 0);
         const std::size_t mask = slots.size() - 1;
         for (std::uint32_t i = 0; i < shard.size; ++i) {
-            std::size_t at = (spreadOf(entry(shard, i).key) >> 10) & mask;
+            std::size_t at = (spreadOfTorrentBytes(entry(shard, i).key.data()) >> 10) & mask;
             while (slots[at] != 0) at = (at + 1) & mask;
             slots[at] = i + 1;
         }

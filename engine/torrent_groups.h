@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,6 +71,11 @@ private:
         Group group;
         std::array<std::uint8_t, 20> key;
     };
+    // Looks a text up by its view: a hit's hash is not copied to be found.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
     struct Shard {
         mutable std::mutex mutex;
         // Local index + 1 of each entry, 0 for a free slot; a power of two long.
@@ -77,7 +83,7 @@ private:
         std::vector<std::unique_ptr<Entry[]>> chunks;
         std::uint32_t size = 0;
         std::uint32_t uncounted = 0;
-        std::unordered_map<std::string, std::uint32_t> texts;
+        std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> texts;
     };
 
     static std::uint32_t idOf(std::size_t shard, std::uint32_t local) {

@@ -1,6 +1,7 @@
 #include "engine/torrent_key.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace tarnwick {
 
@@ -77,6 +78,21 @@ TorrentKey torrentKeyOf(std::string_view hash) {
         key.kind = TorrentKey::Kind::Bytes;
     }
     return key;
+}
+
+std::uint64_t spreadOfTorrentBytes(const std::uint8_t* bytes) {
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::uint32_t c = 0;
+    std::memcpy(&a, bytes, 8);
+    std::memcpy(&b, bytes + 8, 8);
+    std::memcpy(&c, bytes + 16, 4);
+    std::uint64_t x = a ^ (b * 0x9E3779B97F4A7C15ULL) ^ (static_cast<std::uint64_t>(c) << 29);
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 29;
+    x *= 0x94D049BB133111EBULL;
+    return x ^ (x >> 32);
 }
 
 }  // namespace tarnwick

@@ -25,4 +25,8 @@ struct TorrentKey {
 // The key of `hash`, a record's info-hash field as split. Allocates nothing.
 TorrentKey torrentKeyOf(std::string_view hash);
 
+// A hash of a key's 20 bytes for tables, every bit of it changed by each of them: a dump's hashes
+// need not be random (numbers padded with zeros).
+std::uint64_t spreadOfTorrentBytes(const std::uint8_t* bytes);
+
 }  // namespace tarnwick

@@ -2,10 +2,16 @@
 
 #include <QPainter>
 #include <QStyle>
+#include <QTextDocument>
+
+ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+}
 
 void ElidedLabel::setFullText(const QString& text) {
     setText(text);
-    setToolTip(text);
+    // A tooltip has no plain mode: a text that would pass for markup goes escaped.
+    setToolTip(Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text);
     setAccessibleName(text);
 }
 

@@ -149,6 +149,15 @@ private Q_SLOTS:
         QCOMPARE(folder.read(), QByteArray(before).replace("  ftp://b", ""));
     }
 
+    void refusedTrackerNamedAsTyped() {
+        ConfigFolder folder;
+        auto form = openForm();
+        trackersBox(form.get())->setPlainText(QStringLiteral("<b>udp</b>"));
+        QVERIFY2(trackersMessage(form.get()).startsWith(QStringLiteral("\"<b>udp</b>\" is no tracker address")),
+                 qPrintable(trackersMessage(form.get())));
+        QCOMPARE(form->findChild<QLabel*>(QStringLiteral("TrackersMsgLabel"))->textFormat(), Qt::PlainText);
+        form->close();
+    }
     void typedTrackersTakenAndRefusedOnesNamed() {
         ConfigFolder folder;
         auto form = openForm();

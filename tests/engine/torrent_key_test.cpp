@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <unordered_set>
 
 namespace tarnwick {
 namespace {
@@ -51,6 +53,19 @@ TEST(EngineTorrentKey, NamesOneTorrentByItsTwentyBytes) {
     }
     EXPECT_EQ(torrentKeyOf(hex).bytes[0], 0x00);
     EXPECT_EQ(torrentKeyOf(hex).bytes[19], 0x7f);
+}
+
+// Hashes that are numbers padded with zeros differ only in their last bytes: the tables keyed by
+// them still spread them over the low bits they take.
+TEST(EngineTorrentKey, SpreadTellsApartKeysThatDifferOnlyAtTheEnd) {
+    std::unordered_set<std::uint64_t> slots;
+    for (unsigned n = 0; n < 4096; ++n) {
+        std::array<std::uint8_t, 20> bytes{};
+        bytes[18] = static_cast<std::uint8_t>(n >> 8);
+        bytes[19] = static_cast<std::uint8_t>(n);
+        slots.insert(spreadOfTorrentBytes(bytes.data()) & 0xfff);
+    }
+    EXPECT_GT(slots.size(), 2048U);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
@@ -563,6 +564,17 @@ private Q_SLOTS:
             QVERIFY2(label->elided(), qPrintable(QString::number(label->width())));
             QCOMPARE(label->text(), status);
         }
+    }
+
+    // A path or a dump's warning in the status line reads as written, in the line and its tooltip.
+    void statusTextIsNeverMarkup() {
+        ElidedLabel label;
+        const QString text = QStringLiteral("<b>Stopped</b>: \"/d/<img src='x'>k.txt\" &amp; more");
+        label.setFullText(text);
+        QCOMPARE(label.textFormat(), Qt::PlainText);
+        QTextDocument tip;
+        tip.setHtml(label.toolTip());
+        QCOMPARE(tip.toPlainText(), text);
     }
 
     void controlsAsDesigned() {
