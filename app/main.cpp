@@ -11,7 +11,7 @@
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/fast/cpu_features.h"
-#include "engine/heap_arenas.h"
+#include "engine/pages/heap_arenas.h"
 #include "ui/main_form.h"
 #include "ui/web_view_setup.h"
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/category.h"
 #include "engine/fast/candidate_lines.h"
 #include "engine/fast/needle_search.h"
 #include "engine/fast/title_field.h"
-#include "engine/splitter.h"
-#include "engine/text_utils.h"
+#include "engine/query/text_utils.h"
+#include "engine/records/category.h"
+#include "engine/records/splitter.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "engine/fast/fast_scan.h"
 #include "engine/fast/unit_buffer.h"
 #include "engine/reader/open_dump.h"
-#include "engine/scan_limits.h"
+#include "engine/scan/scan_limits.h"
 
 #ifdef TARNWICK_X86
 #include <immintrin.h>

@@ -4,14 +4,14 @@
 #include <charconv>
 #include <limits>
 
-#include "engine/collection_scan.h"
+#include "engine/collection/collection_scan.h"
 #include "engine/fast/fast_scan.h"
-#include "engine/magnet_link.h"
-#include "engine/query.h"
-#include "engine/scan.h"
-#include "engine/source_format.h"
-#include "engine/text_utils.h"
-#include "engine/web_address.h"
+#include "engine/query/query.h"
+#include "engine/query/text_utils.h"
+#include "engine/records/source_format.h"
+#include "engine/render/magnet_link.h"
+#include "engine/render/web_address.h"
+#include "engine/scan/scan.h"
 
 namespace tarnwick {
 

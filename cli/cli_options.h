@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "engine/hit_filter.h"
-#include "engine/hit_order.h"
-#include "engine/sort_cursor.h"
-#include "engine/source.h"
+#include "engine/order/hit_filter.h"
+#include "engine/order/hit_order.h"
+#include "engine/order/sort_cursor.h"
+#include "engine/records/source.h"
 
 namespace tarnwick {
 

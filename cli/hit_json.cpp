@@ -3,10 +3,10 @@
 #include <string_view>
 
 #include "cli/json_writer.h"
-#include "engine/hit_facts.h"
-#include "engine/source_format.h"
-#include "engine/value_format.h"
-#include "engine/web_address.h"
+#include "engine/records/hit_facts.h"
+#include "engine/records/source_format.h"
+#include "engine/render/value_format.h"
+#include "engine/render/web_address.h"
 
 namespace tarnwick {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "engine/collection_scan.h"
-#include "engine/dump_record.h"
-#include "engine/hit_format.h"
-#include "engine/magnet_link.h"
-#include "engine/source.h"
+#include "engine/collection/collection_scan.h"
+#include "engine/records/dump_record.h"
+#include "engine/records/source.h"
+#include "engine/render/hit_format.h"
+#include "engine/render/magnet_link.h"
 
 namespace tarnwick {
 

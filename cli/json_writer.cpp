@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "engine/display_text.h"
+#include "engine/render/display_text.h"
 
 namespace tarnwick {
 

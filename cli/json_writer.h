@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/key_value.h"
+#include "engine/records/key_value.h"
 
 namespace tarnwick {
 

@@ -15,8 +15,8 @@
 #include "config/config_store.h"
 #include "config/globals.h"
 #include "engine/fast/cpu_features.h"
-#include "engine/heap_arenas.h"
-#include "engine/search_state.h"
+#include "engine/pages/heap_arenas.h"
+#include "engine/scan/search_state.h"
 #include "tarnwick/version.h"
 
 int main(int argc, char** argv) {

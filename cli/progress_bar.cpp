@@ -4,8 +4,8 @@
 #include <string>
 #include <system_error>
 
-#include "engine/progress.h"
-#include "engine/write_all.h"
+#include "engine/scan/progress.h"
+#include "engine/scan/write_all.h"
 
 namespace tarnwick {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/search_state.h"
+#include "engine/scan/search_state.h"
 
 namespace tarnwick {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cli/cli_options.h"
-#include "engine/run_end.h"
+#include "engine/scan/run_end.h"
 
 namespace tarnwick {
 

@@ -4,10 +4,10 @@
 #include "config/checkpoint_folder.h"
 #include "config/config_store.h"
 #include "config/globals.h"
-#include "engine/file_status.h"
-#include "engine/search_start.h"
-#include "engine/source_format.h"
-#include "engine/text_utils.h"
+#include "engine/query/text_utils.h"
+#include "engine/records/source_format.h"
+#include "engine/scan/file_status.h"
+#include "engine/scan/search_start.h"
 
 #include <algorithm>
 

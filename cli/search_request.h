@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "cli/cli_options.h"
-#include "engine/collection_scan.h"
-#include "engine/magnet_link.h"
-#include "engine/scan_inputs.h"
-#include "engine/source.h"
+#include "engine/collection/collection_scan.h"
+#include "engine/records/source.h"
+#include "engine/render/magnet_link.h"
+#include "engine/scan/scan_inputs.h"
 
 namespace tarnwick {
 

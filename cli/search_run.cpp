@@ -8,9 +8,9 @@
 #include "cli/progress_bar.h"
 #include "cli/run_status.h"
 #include "config/globals.h"
-#include "engine/collection_scan.h"
-#include "engine/file_status.h"
-#include "engine/scan.h"
+#include "engine/collection/collection_scan.h"
+#include "engine/scan/file_status.h"
+#include "engine/scan/scan.h"
 
 namespace tarnwick {
 

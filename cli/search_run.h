@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cli/search_request.h"
-#include "engine/search_state.h"
+#include "engine/scan/search_state.h"
 
 namespace tarnwick {
 

@@ -5,9 +5,9 @@
 #include "config/file_replace.h"
 #include "config/globals.h"
 #include "config/ini_store.h"
-#include "engine/magnet_link.h"
-#include "engine/source_format.h"
-#include "engine/web_address.h"
+#include "engine/records/source_format.h"
+#include "engine/render/magnet_link.h"
+#include "engine/render/web_address.h"
 
 const char* const kDefaultTorrentCache = "https://itorrents.org";
 

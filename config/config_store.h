@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/limit_table.h"
-#include "engine/magnet_link.h"
-#include "engine/source.h"
+#include "engine/order/limit_table.h"
+#include "engine/records/source.h"
+#include "engine/render/magnet_link.h"
 
 // Every access opens GLOBALS::ini_file afresh for one read or one read-modify-write and reports
 // nothing: a missing or unwritable file is not an error. A file that exists but cannot be read

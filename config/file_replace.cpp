@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/write_all.h"
+#include "engine/scan/write_all.h"
 
 namespace tarnwick {
 

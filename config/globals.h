@@ -4,7 +4,7 @@
 #include <atomic>
 #include <string>
 
-#include "engine/source.h"
+#include "engine/records/source.h"
 
 // The process-wide settings and flags. The strings are touched only on the user-interface thread
 // (or the tool's main thread); the flags cross into the scan and are atomic.

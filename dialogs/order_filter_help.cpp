@@ -1,8 +1,8 @@
 #include "dialogs/order_filter_help.h"
 
-#include "engine/hit_order.h"
-#include "engine/limit_table.h"
-#include "engine/source_format.h"
+#include "engine/order/hit_order.h"
+#include "engine/order/limit_table.h"
+#include "engine/records/source_format.h"
 
 namespace tarnwick {
 

@@ -14,7 +14,7 @@
 
 #include "config/config_store.h"
 #include "config/globals.h"
-#include "engine/source_format.h"
+#include "engine/records/source_format.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/query.h"
+#include "engine/query/query.h"
 #include "fuzz/fuzz_checks.h"
 
 namespace {

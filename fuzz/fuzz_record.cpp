@@ -8,15 +8,15 @@
 #include <string>
 #include <string_view>
 
-#include "engine/category.h"
-#include "engine/display_text.h"
-#include "engine/dump_record.h"
 #include "engine/fast/line_view.h"
-#include "engine/magnet_link.h"
-#include "engine/query.h"
-#include "engine/render.h"
-#include "engine/source_format.h"
-#include "engine/splitter.h"
+#include "engine/query/query.h"
+#include "engine/records/category.h"
+#include "engine/records/dump_record.h"
+#include "engine/records/source_format.h"
+#include "engine/records/splitter.h"
+#include "engine/render/display_text.h"
+#include "engine/render/magnet_link.h"
+#include "engine/render/render.h"
 #include "fuzz/fuzz_checks.h"
 #include "tests/support/magnet_reader.h"
 

@@ -13,14 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/category.h"
 #include "engine/fast/fast_scan.h"
-#include "engine/page_sink.h"
-#include "engine/query.h"
+#include "engine/pages/page_sink.h"
+#include "engine/query/query.h"
 #include "engine/reader/compression.h"
-#include "engine/render.h"
-#include "engine/scan.h"
-#include "engine/splitter.h"
+#include "engine/records/category.h"
+#include "engine/records/splitter.h"
+#include "engine/render/render.h"
+#include "engine/scan/scan.h"
 #include "fuzz/fuzz_checks.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 
-#include "engine/scan.h"
+#include "engine/scan/scan.h"
 #include "ui/scan_work.h"
 
 class MessageBoxes;

@@ -18,7 +18,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 
-#include "engine/query.h"
+#include "engine/query/query.h"
 #include "ui/anchor_layout.h"
 #include "ui/background_worker.h"
 #include "ui/browser_page.h"

@@ -10,8 +10,8 @@
 #include <QMainWindow>
 
 #include "dialogs/design_scale.h"
-#include "engine/scan_session.h"
-#include "engine/search_state.h"
+#include "engine/scan/scan_session.h"
+#include "engine/scan/search_state.h"
 #include "ui/result_choice.h"
 #include "ui/run_control.h"
 #include "ui/run_view.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/hit_filter.h"
-#include "engine/hit_order.h"
-#include "engine/source.h"
+#include "engine/order/hit_filter.h"
+#include "engine/order/hit_order.h"
+#include "engine/records/source.h"
 
 namespace tarnwick {
 

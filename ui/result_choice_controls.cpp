@@ -16,8 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "engine/hit_filter.h"
-#include "engine/source_format.h"
+#include "engine/order/hit_filter.h"
+#include "engine/records/source_format.h"
 
 using tarnwick::SortOrder;
 using tarnwick::Source;

@@ -8,8 +8,8 @@
 
 #include <QObject>
 
-#include "engine/limit_table.h"
-#include "engine/source.h"
+#include "engine/order/limit_table.h"
+#include "engine/records/source.h"
 #include "ui/result_choice.h"
 
 class QActionGroup;

@@ -5,11 +5,11 @@
 
 #include "config/config_store.h"
 #include "config/globals.h"
-#include "engine/progress.h"
-#include "engine/run_end.h"
-#include "engine/search_start.h"
-#include "engine/source_format.h"
-#include "engine/text_utils.h"
+#include "engine/query/text_utils.h"
+#include "engine/records/source_format.h"
+#include "engine/scan/progress.h"
+#include "engine/scan/run_end.h"
+#include "engine/scan/search_start.h"
 
 namespace tarnwick {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scan_error.h"
-#include "engine/search_state.h"
+#include "engine/scan/scan_error.h"
+#include "engine/scan/search_state.h"
 #include "ui/result_choice.h"
 #include "ui/run_view.h"
 #include "ui/source_menu.h"

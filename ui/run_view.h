@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/collection_scan.h"
-#include "engine/hit_filter.h"
-#include "engine/hit_order.h"
+#include "engine/collection/collection_scan.h"
+#include "engine/order/hit_filter.h"
+#include "engine/order/hit_order.h"
 
 namespace tarnwick {
 

@@ -3,7 +3,7 @@
 #include "config/checkpoint_folder.h"
 #include "config/config_store.h"
 #include "config/globals.h"
-#include "engine/source_format.h"
+#include "engine/records/source_format.h"
 #include "ui/source_menu.h"
 
 namespace tarnwick {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/collection_scan.h"
-#include "engine/scan.h"
-#include "engine/scan_error.h"
-#include "engine/scan_session.h"
-#include "engine/search_state.h"
-#include "engine/source.h"
+#include "engine/collection/collection_scan.h"
+#include "engine/records/source.h"
+#include "engine/scan/scan.h"
+#include "engine/scan/scan_error.h"
+#include "engine/scan/scan_session.h"
+#include "engine/scan/search_state.h"
 
 namespace tarnwick {
 

@@ -1,8 +1,8 @@
 #include "ui/source_menu.h"
 
 #include "config/config_store.h"
-#include "engine/collection_scan.h"
-#include "engine/source_format.h"
+#include "engine/collection/collection_scan.h"
+#include "engine/records/source_format.h"
 
 namespace tarnwick {
 

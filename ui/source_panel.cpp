@@ -4,8 +4,8 @@
 
 #include "config/config_store.h"
 #include "config/globals.h"
-#include "engine/category.h"
-#include "engine/collection_scan.h"
+#include "engine/collection/collection_scan.h"
+#include "engine/records/category.h"
 
 namespace tarnwick {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/source.h"
-#include "engine/source_format.h"
+#include "engine/records/source.h"
+#include "engine/records/source_format.h"
 #include "ui/source_menu.h"
 #include "ui/source_panel_view.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/fast/quote_search.h"
-#include "engine/source_format.h"
+#include "engine/records/source_format.h"
 
 namespace tarnwick {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "engine/fast/needle_search.h"
-#include "engine/source.h"
+#include "engine/records/source.h"
 
 namespace tarnwick {
 

@@ -5,8 +5,8 @@
 #include "engine/fast/line_examiner.h"
 #include "engine/fast/unit_merge.h"
 #include "engine/fast/unit_pool.h"
-#include "engine/scan_plan.h"
-#include "engine/usable_cpus.h"
+#include "engine/scan/scan_plan.h"
+#include "engine/scan/usable_cpus.h"
 
 namespace tarnwick {
 

@@ -6,8 +6,8 @@
 #include "engine/fast/candidate_lines.h"
 #include "engine/fast/line_view.h"
 #include "engine/fast/title_field.h"
-#include "engine/record_score.h"
-#include "engine/source_format.h"
+#include "engine/records/record_score.h"
+#include "engine/records/source_format.h"
 
 namespace tarnwick {
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/dump_record.h"
 #include "engine/fast/needle_search.h"
 #include "engine/fast/own_best.h"
-#include "engine/hit_filter.h"
-#include "engine/hit_format.h"
-#include "engine/hit_gate.h"
-#include "engine/query.h"
-#include "engine/record_take.h"
-#include "engine/source.h"
+#include "engine/order/hit_filter.h"
+#include "engine/order/hit_gate.h"
+#include "engine/query/query.h"
+#include "engine/records/dump_record.h"
+#include "engine/records/record_take.h"
+#include "engine/records/source.h"
+#include "engine/render/hit_format.h"
 
 namespace tarnwick {
 

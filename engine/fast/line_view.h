@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "engine/dump_record.h"
-#include "engine/source_format.h"
+#include "engine/records/dump_record.h"
+#include "engine/records/source_format.h"
 
 namespace tarnwick {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/hit_gate.h"
-#include "engine/hit_key.h"
+#include "engine/order/hit_gate.h"
+#include "engine/order/hit_key.h"
 
 namespace tarnwick {
 

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "engine/fast/line_examiner.h"
-#include "engine/line_carry.h"
-#include "engine/record_take.h"
-#include "engine/scan_plan.h"
+#include "engine/records/line_carry.h"
+#include "engine/records/record_take.h"
+#include "engine/scan/scan_plan.h"
 
 namespace tarnwick {
 

@@ -4,10 +4,10 @@
 #include <bit>
 #include <cstdint>
 
-#include "engine/dump_record.h"
 #include "engine/fast/separator_scan.h"
 #include "engine/fast/swar.h"
-#include "engine/source_format.h"
+#include "engine/records/dump_record.h"
+#include "engine/records/source_format.h"
 
 namespace tarnwick {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/source_format.h"
+#include "engine/records/source_format.h"
 
 namespace tarnwick {
 

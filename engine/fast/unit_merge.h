@@ -5,10 +5,10 @@
 
 #include "engine/fast/line_examiner.h"
 #include "engine/fast/unit_pool.h"
-#include "engine/line_carry.h"
-#include "engine/record_take.h"
-#include "engine/run_ledger.h"
-#include "engine/scan_plan.h"
+#include "engine/pages/run_ledger.h"
+#include "engine/records/line_carry.h"
+#include "engine/records/record_take.h"
+#include "engine/scan/scan_plan.h"
 
 namespace tarnwick {
 

@@ -17,7 +17,7 @@
 
 #include "engine/fast/line_examiner.h"
 #include "engine/fast/unit_buffer.h"
-#include "engine/scan_plan.h"
+#include "engine/scan/scan_plan.h"
 
 namespace tarnwick {
 

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "engine/reader/bzip2_block_decoder.h"
-#include "engine/reader/bzip2_block_finder.h"
-#include "engine/reader/gzip_reader.h"
-#include "engine/reader/parallel_decode_reader.h"
-#include "engine/reader/xz_block_reader.h"
-#include "engine/reader/xz_reader.h"
-#include "engine/reader/zstd_frame_pieces.h"
+#include "engine/reader/bzip2/bzip2_block_decoder.h"
+#include "engine/reader/bzip2/bzip2_block_finder.h"
+#include "engine/reader/gzip/gzip_reader.h"
+#include "engine/reader/pieces/parallel_decode_reader.h"
+#include "engine/reader/xz/xz_block_reader.h"
+#include "engine/reader/xz/xz_reader.h"
+#include "engine/reader/zstd/zstd_frame_pieces.h"
 
 namespace tarnwick {
 

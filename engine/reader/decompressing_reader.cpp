@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/reader/held_piece.h"
+#include "engine/reader/pieces/held_piece.h"
 
 namespace tarnwick {
 

@@ -10,9 +10,9 @@
 #include "engine/reader/compression.h"
 #include "engine/reader/fifo_writer.h"
 #include "engine/reader/file_reader.h"
-#include "engine/reader/gzip_file.h"
+#include "engine/reader/gzip/gzip_file.h"
 #include "engine/reader/text_check_reader.h"
-#include "engine/usable_cpus.h"
+#include "engine/scan/usable_cpus.h"
 
 namespace tarnwick {
 

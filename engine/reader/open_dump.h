@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/reader/checkpoint_cache.h"
 #include "engine/reader/dump_reader.h"
+#include "engine/reader/gzip/checkpoint_cache.h"
 
 namespace tarnwick {
 

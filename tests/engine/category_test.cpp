@@ -1,4 +1,4 @@
-#include "engine/category.h"
+#include "engine/records/category.h"
 
 #include <gtest/gtest.h>
 

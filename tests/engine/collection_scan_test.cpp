@@ -1,4 +1,4 @@
-#include "engine/collection_scan.h"
+#include "engine/collection/collection_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/torrent_groups.h"
+#include "engine/collection/torrent_groups.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarnwick {

@@ -1,4 +1,4 @@
-#include "engine/file_status.h"
+#include "engine/scan/file_status.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "engine/hit_facts.h"
+#include "engine/records/hit_facts.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/splitter.h"
+#include "engine/records/splitter.h"
 #include "scan_support.h"
 
 using namespace tarnwick;

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <set>
 
-#include "engine/hit_filter.h"
-#include "engine/hit_key.h"
-#include "engine/hit_order.h"
-#include "engine/scan.h"
-#include "engine/scan_tuning.h"
-#include "engine/sort_cursor.h"
+#include "engine/order/hit_filter.h"
+#include "engine/order/hit_key.h"
+#include "engine/order/hit_order.h"
+#include "engine/order/sort_cursor.h"
+#include "engine/scan/scan.h"
+#include "engine/scan/scan_tuning.h"
 #include "scan_support.h"
 
 namespace tarnwick {

@@ -1,4 +1,4 @@
-#include "engine/magnet_link.h"
+#include "engine/render/magnet_link.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render.h"
+#include "engine/render/render.h"
 #include "tests/support/magnet_reader.h"
 
 using namespace std::string_literals;

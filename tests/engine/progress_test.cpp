@@ -1,4 +1,4 @@
-#include "engine/progress.h"
+#include "engine/scan/progress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/query.h"
-#include "engine/text_utils.h"
+#include "engine/query/query.h"
+#include "engine/query/text_utils.h"
 
 #include <gtest/gtest.h>
 

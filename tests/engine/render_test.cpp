@@ -1,11 +1,11 @@
-#include "engine/render.h"
+#include "engine/render/render.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/query.h"
+#include "engine/query/query.h"
 
 using namespace std::string_literals;
 using tarnwick::DumpRecord;

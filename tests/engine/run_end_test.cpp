@@ -1,4 +1,4 @@
-#include "engine/run_end.h"
+#include "engine/scan/run_end.h"
 
 #include <gtest/gtest.h>
 

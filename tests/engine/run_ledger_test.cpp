@@ -1,4 +1,4 @@
-#include "engine/run_ledger.h"
+#include "engine/pages/run_ledger.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/page_sink.h"
+#include "engine/pages/page_sink.h"
 
 using namespace tarnwick;
 

@@ -1,4 +1,4 @@
-#include "engine/scan_session.h"
+#include "engine/scan/scan_session.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run_end.h"
+#include "engine/scan/run_end.h"
 #include "scan_support.h"
 #include "tests/support/temp_dir.h"
 

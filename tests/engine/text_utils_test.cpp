@@ -1,4 +1,4 @@
-#include "engine/text_utils.h"
+#include "engine/query/text_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/torrent_key.h"
+#include "engine/collection/torrent_key.h"
 
 #include <gtest/gtest.h>
 

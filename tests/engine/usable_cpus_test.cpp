@@ -1,4 +1,4 @@
-#include "engine/usable_cpus.h"
+#include "engine/scan/usable_cpus.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

@@ -1,4 +1,4 @@
-#include "engine/value_format.h"
+#include "engine/render/value_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/write_all.h"
+#include "engine/scan/write_all.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render.h"
+#include "engine/render/render.h"
 #include "kernel_run.h"
 #include "tests/support/scan_harness.h"
 #include "tests/support/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/splitter.h"
+#include "engine/records/splitter.h"
 
 namespace tarnwick {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/text_utils.h"
+#include "engine/query/text_utils.h"
 #include "tests/support/growth.h"
 
 namespace tarnwick {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/hit_order.h"
+#include "engine/order/hit_order.h"
 #include "engine/reader/open_dump.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/scan_harness.h"

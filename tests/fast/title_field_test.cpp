@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/dump_record.h"
-#include "engine/splitter.h"
+#include "engine/records/dump_record.h"
+#include "engine/records/splitter.h"
 
 namespace tarnwick {
 namespace {

@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/reader/checkpoint_cache.h"
-#include "engine/reader/gzip_reader.h"
-#include "engine/reader/gzip_span.h"
+#include "engine/reader/gzip/checkpoint_cache.h"
+#include "engine/reader/gzip/gzip_reader.h"
+#include "engine/reader/gzip/gzip_span.h"
+#include "engine/reader/gzip/recording_gzip_reader.h"
 #include "engine/reader/open_dump.h"
-#include "engine/reader/parallel_decode_reader.h"
-#include "engine/reader/recording_gzip_reader.h"
+#include "engine/reader/pieces/parallel_decode_reader.h"
 #include "engine/reader/text_check_reader.h"
 #include "tests/reader/reader_support.h"
 

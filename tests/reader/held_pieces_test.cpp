@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/reader/held_pieces.h"
+#include "engine/reader/pieces/held_pieces.h"
 
 namespace tarnwick::readertest {
 namespace {

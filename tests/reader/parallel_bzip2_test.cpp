@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/reader/bzip2_memory.h"
+#include "engine/reader/bzip2/bzip2_memory.h"
 #include "engine/reader/open_dump.h"
-#include "engine/reader/parallel_decode_reader.h"
+#include "engine/reader/pieces/parallel_decode_reader.h"
 #include "engine/reader/text_check_reader.h"
 #include "tests/reader/reader_support.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/reader/parallel_decode_reader.h"
+#include "engine/reader/pieces/parallel_decode_reader.h"
 #include "tests/reader/reader_support.h"
 
 namespace tarnwick::readertest {

@@ -1,7 +1,7 @@
 // Finding the frames of a zstd file from their headers: a walk from frame to frame covers the file
 // made by pzstd or by concatenated zstd runs exactly, and a frame that is cut, unknown or too wide
 // is no frame.
-#include "engine/reader/zstd_frames.h"
+#include "engine/reader/zstd/zstd_frames.h"
 
 #include <fcntl.h>
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/hit_format.h"
-#include "engine/key_value.h"
-#include "engine/scan.h"
-#include "engine/source.h"
+#include "engine/records/key_value.h"
+#include "engine/records/source.h"
+#include "engine/render/hit_format.h"
+#include "engine/scan/scan.h"
 
 namespace tarnwick {
 // How a test's failure message shows a key value: its cursor form.

@@ -27,7 +27,7 @@
 
 #include "config/config_store.h"
 #include "config/globals.h"
-#include "engine/query.h"
+#include "engine/query/query.h"
 #include "ui/elided_label.h"
 #include "ui/main_form.h"
 #include "window_main.h"

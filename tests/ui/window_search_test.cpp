@@ -18,7 +18,7 @@
 
 #include "config/config_store.h"
 #include "config/globals.h"
-#include "engine/progress.h"
+#include "engine/scan/progress.h"
 #include "ui/link_opener.h"
 #include "ui/main_form.h"
 #include "ui/message_boxes.h"

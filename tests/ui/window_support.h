@@ -29,7 +29,7 @@
 #include <QToolButton>
 #include <QWebEngineView>
 
-#include "engine/source_format.h"
+#include "engine/records/source_format.h"
 #include "tests/support/temp_dir.h"
 
 class LinkOpener;
