@@ -693,7 +693,12 @@ std::optional<ScanError> runCollectionScan(std::string_view query, const Collect
                 }
             }
             if (fresh.size() <= kResultLimit && !selector.complete()) {
-                keep *= 2;
+                const std::size_t room = tuning.pageRoom.value_or(kMaxPageRoom);
+                if (keep >= room) {
+                    state.ResultCnt.store(0, kRelaxed);
+                    return ScanError{ScanError::Kind::Failure, kPageRoomText};
+                }
+                keep = std::min(keep * 2, room);
                 continue;
             }
             return handOver(fresh.size() > kResultLimit ? PageEnd::Limit : PageEnd::EndOfData, firstOnes(fresh),

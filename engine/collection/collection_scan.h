@@ -67,6 +67,14 @@ inline constexpr std::size_t kMaxCollectedTorrents = 2'000'000;
 inline constexpr const char* kTooManyTorrentsText =
     "The search finds more than 2,000,000 torrents in the dumps: narrow it with more words, categories or limits";
 
+// The most torrents a page holds while it looks past those an earlier page showed (their later
+// listings leave holes, and each look holds twice as many): past it the page fails with
+// kPageRoomText rather than grow without bound.
+inline constexpr std::size_t kMaxPageRoom = 65'536;
+inline constexpr const char* kPageRoomText =
+    "The page cannot be made within the memory a search may use: more than 65,536 torrents after its start "
+    "were shown on earlier pages; narrow the search with more words, categories or limits";
+
 // One page of the collection: the best kResultLimit results (torrents) after `inputs.after` under
 // `inputs.choice.order` (relevance: score, then source KAT, TPB, BIT, then file order; a key: its
 // value in the order's direction, hits without one last, then the same), each shown as its best

@@ -29,6 +29,9 @@ struct ScanTuning {
     // Hits a collection page may log to count its torrents' listings without a second reading
     // (nothing: the engine's own bound; 0 always reads twice).
     std::optional<std::size_t> listingLogEntries;
+    // Torrents a collection page may hold while it looks past those earlier pages showed (nothing:
+    // kMaxPageRoom).
+    std::optional<std::size_t> pageRoom;
 };
 
 }  // namespace tarnwick

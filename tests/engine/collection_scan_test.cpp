@@ -162,5 +162,64 @@ TEST(EngineCollectionScan, LoggedListingsGiveTheSecondReadingsPages) {
     }
 }
 
+// Later listings of torrents shown on earlier pages leave holes that a page looks past with more
+// room each time; past its bound the page fails with a message instead of growing without end.
+TEST(EngineCollectionScan, APageLooksPastShownTorrentsWithinItsRoom) {
+    const support::TempDir dir("tarnwick-collection-room");
+    std::string kat;
+    std::string bit;
+    // BIT lists again every torrent KAT lists: once KAT's hits are paged, BIT's are all holes.
+    for (int i = 0; i < 2600; ++i) {
+        char hash[41];
+        std::snprintf(hash, sizeof hash, "%040X", static_cast<unsigned>(i) * 2654435761U);
+        char line[200];
+        std::snprintf(line, sizeof line, "%s|zeta %d|Movies|u|t|100|m|1|%d|0|1300000000|1|\n", hash, i, i % 97);
+        kat += line;
+        std::snprintf(line, sizeof line, "%s|zeta %d|Video Movies|http://b.org/%d|x\n", hash, i, i);
+        bit += line;
+    }
+    CollectionInputs inputs;
+    const std::atomic<bool> caseSen{false};
+    inputs.choice.cat_checked[0] = true;
+    inputs.choice.csen_search = &caseSen;
+    inputs.choice.threads = 2;
+    inputs.dumps = {{Source::KAT, dir.write("kat.txt", kat)}, {Source::BIT, dir.write("bit.txt", bit)}};
+    struct Walk {
+        std::vector<std::string> pages;
+        std::optional<ScanError> error;
+    };
+    const auto walk = [&](std::optional<std::size_t> room) {
+        ScanTuning tuning;
+        tuning.chunkSize = 4096;
+        tuning.pageRoom = room;
+        Walk out;
+        inputs.after.reset();
+        for (;;) {
+            SearchState state;
+            PageOutcome outcome = runCollectionPage("zeta", inputs, state, tuning);
+            if (outcome.error) {
+                out.error = outcome.error;
+                return out;
+            }
+            out.pages.push_back(outcome.page.value_or("") + " " + std::to_string(state.ResultCnt.load()));
+            if (!outcome.resume) return out;
+            inputs.after = outcome.resume;
+        }
+    };
+    const Walk unbounded = walk(std::nullopt);
+    ASSERT_FALSE(unbounded.error);
+    ASSERT_EQ(unbounded.pages.size(), 3U);
+    EXPECT_NE(unbounded.pages.back().find("listed on KAT, BIT (2 hits)"), std::string::npos);
+    EXPECT_EQ(unbounded.pages.back().substr(unbounded.pages.back().rfind(' ')), " 600");
+    // Enough room: the same pages.
+    EXPECT_EQ(walk(4 * (kResultLimit + 1)).pages, unbounded.pages);
+    // Too little: the pages before stand, the third fails and says why.
+    const Walk bounded = walk(2 * (kResultLimit + 1));
+    ASSERT_TRUE(bounded.error);
+    EXPECT_EQ(bounded.error->kind, ScanError::Kind::Failure);
+    EXPECT_EQ(bounded.error->text, kPageRoomText);
+    EXPECT_EQ(bounded.pages, std::vector<std::string>(unbounded.pages.begin(), unbounded.pages.begin() + 2));
+}
+
 }  // namespace
 }  // namespace tarnwick
