@@ -50,6 +50,19 @@ struct ParallelDecodeReader::Slot {
     PieceRead last;
     // The decoding itself when it stopped at the reserve; the reading thread goes on with it.
     std::unique_ptr<PieceStream> rest;
+
+    // Takes in one step of `rest`: a step that made nothing and did not end is stuck, and a step that
+    // ended drops `rest` and becomes `last`.
+    void settle(PieceRead step) {
+        if (!step.ended && step.produced == 0) {
+            step.ended = true;
+            step.damage = kStuck;
+        }
+        if (step.ended) {
+            rest.reset();
+            last = std::move(step);
+        }
+    }
 };
 
 // The slot the reading thread hands out.
@@ -291,14 +304,7 @@ bool ParallelDecodeReader::holdHead() {
             held.resize(before + std::min(kStep, room - before));
             PieceRead step = slot.rest->read(held.data() + before, held.size() - before);
             held.resize(before + step.produced);
-            if (!step.ended && step.produced == 0) {
-                step.ended = true;
-                step.damage = kStuck;
-            }
-            if (step.ended) {
-                slot.rest.reset();
-                slot.last = std::move(step);
-            }
+            slot.settle(std::move(step));
         }
     } catch (const std::bad_alloc&) {
         end("out of memory");
@@ -454,14 +460,7 @@ std::size_t ParallelDecodeReader::readSome(char* buffer, std::size_t size, bool 
             }
             total += step.produced;
             outputAt_ += static_cast<std::int64_t>(step.produced);
-            if (!step.ended && step.produced == 0) {
-                step.ended = true;
-                step.damage = kStuck;
-            }
-            if (step.ended) {
-                slot.rest.reset();
-                slot.last = std::move(step);
-            }
+            slot.settle(std::move(step));
         } else {
             finishHead();
         }
