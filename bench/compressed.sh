@@ -9,11 +9,8 @@
 # checkpoints and resumed near its end in a new process; the checkpoints go to bench/data/cache/.
 #   ROUNDS=5 SIZE=2000000000 THREADS=8 BUILD=build-perf bash bench/compressed.sh
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-$root/build-perf}
-data=${DATA:-$root/bench/data}
-size=${SIZE:-2000000000}
-rounds=${ROUNDS:-5}
+# shellcheck source=bench/settings.sh
+source "$(dirname "$0")/settings.sh"
 cores=$(nproc)
 threads=${THREADS:-$((cores < 16 ? cores : 16))}
 

@@ -4,11 +4,8 @@
 # goal (after checking the fast scan against the plain one).
 #   ROUNDS=5 SIZE=2000000000 BUILD=build-perf bash bench/run.sh [KAT|TPB|BIT ...]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-$root/build-perf}
-data=${DATA:-$root/bench/data}
-size=${SIZE:-2000000000}
-rounds=${ROUNDS:-5}
+# shellcheck source=bench/settings.sh
+source "$(dirname "$0")/settings.sh"
 formats=("$@")
 [ ${#formats[@]} -eq 0 ] && formats=(KAT TPB BIT)
 
