@@ -252,8 +252,13 @@ def encode(line):
     return line.encode("utf-8")
 
 
+def sample(rng, count, make_line, odd, head=()):
+    # `count` random lines after `head`, the awkward `odd` ones spread among them, and the last line.
+    lines = list(head) + [encode(make_line(rng, make_torrent(rng))) for _ in range(count)]
+    return interleave(rng, lines, odd), encode(make_line(rng, make_torrent(rng, "movie")))
+
+
 def sample_kat(rng, count):
-    lines = [encode(kat_line(rng, make_torrent(rng))) for _ in range(count)]
     odd = [
         b"",
         b"",
@@ -280,12 +285,10 @@ def sample_kat(rng, count):
         encode("8888888888888888888888888888888888888888|Quote \"and\" apostrophe ' Matrix|Other|x|y|100|other|"
                "1|0|0|1262322000|0|extra|fields|beyond|slot|eleven|"),
     ]
-    return interleave(rng, lines, odd), encode(kat_line(rng, make_torrent(rng, "movie")))
+    return sample(rng, count, kat_line, odd)
 
 
 def sample_tpb(rng, count):
-    lines = [encode("id,title,size,files,category,subcategory,uploader,info_hash,added,seeders")]
-    lines += [encode(tpb_line(rng, make_torrent(rng))) for _ in range(count)]
     odd = [
         b"",
         encode('9000001,"Hello, World",12345678,1,Other,Other,SaM,' + "ab" * 20 + ",2012-01-01 00:00:00,1"),
@@ -304,11 +307,11 @@ def sample_tpb(rng, count):
         encode("9000010,Matrix " + "x" * 1500 + " Wonderland,3221225472,1,Video,Movies,YIFY," + "9a" * 20 +
                ",2016-06-06 06:06:06,2"),
     ]
-    return interleave(rng, lines, odd), encode(tpb_line(rng, make_torrent(rng, "movie")))
+    head = [encode("id,title,size,files,category,subcategory,uploader,info_hash,added,seeders")]
+    return sample(rng, count, tpb_line, odd, head)
 
 
 def sample_bit(rng, count):
-    lines = [encode(bit_line(rng, make_torrent(rng))) for _ in range(count)]
     odd = [
         b"",
         b"",
@@ -323,7 +326,7 @@ def sample_bit(rng, count):
         encode("AAAA000000000000000000000000000000000008|Matrix 'quoted' \"twice\"|Other XXX|http://b.com/?a=1&b=2|"),
         encode("AAAA000000000000000000000000000000000009"),
     ]
-    return interleave(rng, lines, odd), encode(bit_line(rng, make_torrent(rng, "movie")))
+    return sample(rng, count, bit_line, odd)
 
 
 def interleave(rng, lines, odd):
