@@ -71,7 +71,21 @@ struct FakeRunView : RunView {
     }
 };
 
-class UiRunControl : public ::testing::Test {
+// A window of its own over `files`, asking for "alice", with its own state and control.
+struct FreshRun {
+    explicit FreshRun(const std::map<std::string, std::int64_t>& files) {
+        v.files = files;
+        v.query = "alice";
+        v.control = &rc;
+    }
+    FakeRunView v;
+    SearchState s;
+    RunControl rc{v, s};
+};
+
+// The window, the search state and the control over them, for either kind of window.
+template <class View>
+class RunControlFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         GLOBALS::search_source = "KAT";
@@ -93,10 +107,12 @@ protected:
         GLOBALS::stop_search = true;
     }
 
-    FakeRunView view;
+    View view;
     SearchState state;
     RunControl control{view, state};
 };
+
+using UiRunControl = RunControlFixture<FakeRunView>;
 
 // Every refused start leaves the window and the search state exactly as they were.
 TEST_F(UiRunControl, RefusedStartsChangeNothing) {
@@ -441,15 +457,10 @@ TEST_F(UiRunControl, ClickDispatchesOnTheCaption) {
 TEST_F(UiRunControl, EnterClicksAndOtherKeysDoNothing) {
     const std::pair<int, int> cases[] = {{13, 1}, {10, 0}, {0x01000004, 0}, {65, 0}};
     for (const auto& [key, clicks] : cases) {
-        FakeRunView v;
-        v.files = view.files;
-        v.query = "alice";
-        SearchState s;
-        RunControl rc(v, s);
-        v.control = &rc;
-        rc.textBox1_KeyDown(key);
-        EXPECT_EQ(v.clicks, clicks) << key;
-        EXPECT_EQ(v.started.size(), static_cast<std::size_t>(clicks)) << key;
+        FreshRun run(view.files);
+        run.rc.textBox1_KeyDown(key);
+        EXPECT_EQ(run.v.clicks, clicks) << key;
+        EXPECT_EQ(run.v.started.size(), static_cast<std::size_t>(clicks)) << key;
     }
 }
 
@@ -646,32 +657,27 @@ TEST_F(UiRunControl, ARunChangedWhileItRanIsNotResumed) {
             SCOPED_TRACE(std::string(c.name) + (limit ? " at the limit" : " stopped"));
             GLOBALS::kat_source = "kat.txt";
             GLOBALS::csen_search = false;
-            FakeRunView v;
-            v.files = view.files;
-            v.query = "alice";
-            SearchState s;
-            RunControl rc(v, s);
-            v.control = &rc;
-            rc.SearchBtn_Click();
-            ASSERT_EQ(v.started.size(), 1u);
+            FreshRun run(view.files);
+            run.rc.SearchBtn_Click();
+            ASSERT_EQ(run.v.started.size(), 1u);
 
-            c.change(v);
-            if (!limit) rc.SearchBtn_Click();  // the Enter that stops the run
-            s.autoStopped = limit;
-            s.ResultCnt = 4;
-            s.LastMFP = 10'000'000;
-            v.busy.clear();
-            rc.workerCompleted(std::string("<p>four</p>"));
-            EXPECT_EQ(v.status, "Stopped: 4 results");
-            EXPECT_EQ(v.body, "<p>four</p>");
-            EXPECT_EQ(v.captionText, c.resumable ? (limit ? "MORE" : "RESUME") : "SEARCH");
+            c.change(run.v);
+            if (!limit) run.rc.SearchBtn_Click();  // the Enter that stops the run
+            run.s.autoStopped = limit;
+            run.s.ResultCnt = 4;
+            run.s.LastMFP = 10'000'000;
+            run.v.busy.clear();
+            run.rc.workerCompleted(std::string("<p>four</p>"));
+            EXPECT_EQ(run.v.status, "Stopped: 4 results");
+            EXPECT_EQ(run.v.body, "<p>four</p>");
+            EXPECT_EQ(run.v.captionText, c.resumable ? (limit ? "MORE" : "RESUME") : "SEARCH");
 
             // Even a RESUME left on the button does not carry the old point over to a new run.
-            v.captionText = limit ? "MORE" : "RESUME";
-            rc.SearchBtn_Click();
-            ASSERT_EQ(v.started.size(), 2u);
-            EXPECT_EQ(s.resumeSearch.load(), c.resumable);
-            EXPECT_EQ(v.questions.size(), c.resumable ? 1u : 2u);
+            run.v.captionText = limit ? "MORE" : "RESUME";
+            run.rc.SearchBtn_Click();
+            ASSERT_EQ(run.v.started.size(), 2u);
+            EXPECT_EQ(run.s.resumeSearch.load(), c.resumable);
+            EXPECT_EQ(run.v.questions.size(), c.resumable ? 1u : 2u);
         }
     }
     GLOBALS::csen_search = false;
@@ -777,33 +783,32 @@ struct FakeCollectionView : FakeRunView {
     }
 };
 
-class UiRunControlCollection : public UiRunControl {
+// Completes the running page as the scan leaves the state.
+void completeRun(FakeRunView& view, SearchState& state, RunControl& control, bool stop, bool limit, bool endOfData,
+                 std::uint32_t results, std::uint64_t copies, std::uint64_t total, const std::string& warnings = {}) {
+    view.busy.clear();
+    GLOBALS::stop_search = stop;
+    state.autoStopped = limit;
+    state.endOfData = endOfData;
+    state.ResultCnt = results;
+    state.CopyCnt = copies;
+    state.MatchCnt = total;
+    control.workerCompleted(results ? std::optional<std::string>("<p>page</p>") : std::nullopt, warnings);
+}
+
+class UiRunControlCollection : public RunControlFixture<FakeCollectionView> {
 protected:
     void SetUp() override {
-        UiRunControl::SetUp();
+        RunControlFixture::SetUp();
         GLOBALS::search_source = "ALL";
-        all.files = {{"kat.txt", 80'000'000}, {"tpb.csv", 1234}, {"bit.txt", -1}};
-        all.control = &rc;
-        all.query = "zeta";
+        view.query = "zeta";
     }
     void TearDown() override { GLOBALS::stop_search = false; }
 
-    // Completes the running page as the scan leaves the state.
     void complete(bool stop, bool limit, bool endOfData, std::uint32_t results, std::uint64_t copies,
                   std::uint64_t total, const std::string& warnings = {}) {
-        all.busy.clear();
-        GLOBALS::stop_search = stop;
-        s.autoStopped = limit;
-        s.endOfData = endOfData;
-        s.ResultCnt = results;
-        s.CopyCnt = copies;
-        s.MatchCnt = total;
-        rc.workerCompleted(results ? std::optional<std::string>("<p>page</p>") : std::nullopt, warnings);
+        completeRun(view, state, control, stop, limit, endOfData, results, copies, total, warnings);
     }
-
-    FakeCollectionView all;
-    SearchState s;
-    RunControl rc{all, s};
 };
 
 // The run searches the dumps set that exist, left-out ones named after its count.
@@ -837,38 +842,38 @@ TEST_F(UiRunControlCollection, StartSearchesTheDumpsThatExist) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        all.files = c.files;
-        all.runs.clear();
-        all.captionText = "SEARCH";
-        rc.SearchBtn_Click();
-        ASSERT_EQ(all.runs.size(), 1u);
-        EXPECT_EQ(all.runs[0].entry, kAllDumpsEntry);
-        EXPECT_EQ(all.runs[0].dumps, c.dumps);
-        EXPECT_EQ(s.MagFileSize, c.size);
-        EXPECT_EQ(all.captionText, "STOP");
-        rc.StatusTimer_Tick();
-        EXPECT_EQ(all.status, "Searching: " + std::string(c.dumps.size() == 1 ? "1 dump" : "") +
-                                  (c.dumps.size() > 1 ? std::to_string(c.dumps.size()) + " dumps" : ""));
+        view.files = c.files;
+        view.runs.clear();
+        view.captionText = "SEARCH";
+        control.SearchBtn_Click();
+        ASSERT_EQ(view.runs.size(), 1u);
+        EXPECT_EQ(view.runs[0].entry, kAllDumpsEntry);
+        EXPECT_EQ(view.runs[0].dumps, c.dumps);
+        EXPECT_EQ(state.MagFileSize, c.size);
+        EXPECT_EQ(view.captionText, "STOP");
+        control.StatusTimer_Tick();
+        EXPECT_EQ(view.status, "Searching: " + std::string(c.dumps.size() == 1 ? "1 dump" : "") +
+                                   (c.dumps.size() > 1 ? std::to_string(c.dumps.size()) + " dumps" : ""));
         complete(false, false, true, 2, 3, 3, "Odd data.");
-        EXPECT_EQ(all.status, c.status);
-        EXPECT_EQ(all.captionText, "SEARCH");
-        EXPECT_EQ(all.body, "<p>page</p>");
+        EXPECT_EQ(view.status, c.status);
+        EXPECT_EQ(view.captionText, "SEARCH");
+        EXPECT_EQ(view.body, "<p>page</p>");
     }
 
     // None of them exists: the usual failed start, naming each.
-    all.files.clear();
-    all.runs.clear();
-    rc.SearchBtn_Click();
-    EXPECT_TRUE(all.runs.empty());
+    view.files.clear();
+    view.runs.clear();
+    control.SearchBtn_Click();
+    EXPECT_TRUE(view.runs.empty());
     const std::string why =
         "The magnet files could not be found: \"kat.txt\", \"tpb.csv\", \"bit.txt\". Please adjust your settings.";
-    ASSERT_FALSE(all.messages.empty());
-    EXPECT_EQ(all.messages.back(), (std::pair<std::string, std::string>{why, "ERROR"}));
-    EXPECT_EQ(all.captionText, "SEARCH");
-    EXPECT_EQ(all.status, "Idle");
+    ASSERT_FALSE(view.messages.empty());
+    EXPECT_EQ(view.messages.back(), (std::pair<std::string, std::string>{why, "ERROR"}));
+    EXPECT_EQ(view.captionText, "SEARCH");
+    EXPECT_EQ(view.status, "Idle");
     std::string escaped = why;
     html_encode(escaped);
-    EXPECT_EQ(all.body, "[NotSearchedHtml]<p>" + escaped + "</p>");
+    EXPECT_EQ(view.body, "[NotSearchedHtml]<p>" + escaped + "</p>");
 }
 
 // How the status line counts a page over several dumps, first and later, and what the button offers.
@@ -913,25 +918,14 @@ TEST_F(UiRunControlCollection, StatusLinesOfItsPages) {
         SCOPED_TRACE(c.name);
         SearchState state;
         FakeCollectionView v;
-        v.files = all.files;
+        v.files = view.files;
         v.query = "zeta";
         RunControl control(v, state);
         v.control = &control;
         control.setResultChoice(&choice);
         control.SearchBtn_Click();
-        const auto completeWith = [&](bool stop, bool limit, bool end, std::uint32_t results, std::uint64_t copies,
-                                      std::uint64_t total) {
-            v.busy.clear();
-            GLOBALS::stop_search = stop;
-            state.autoStopped = limit;
-            state.endOfData = end;
-            state.ResultCnt = results;
-            state.CopyCnt = copies;
-            state.MatchCnt = total;
-            control.workerCompleted(results ? std::optional<std::string>("<p>page</p>") : std::nullopt);
-        };
         if (c.later) {
-            completeWith(false, true, true, 1000, 1000, 2'105'776);
+            completeRun(v, state, control, false, true, true, 1000, 1000, 2'105'776);
             ASSERT_EQ(v.captionText, "MORE");
             control.SearchBtn_Click();
             ASSERT_EQ(v.runs.size(), 2u);
@@ -939,7 +933,7 @@ TEST_F(UiRunControlCollection, StatusLinesOfItsPages) {
         }
         // The reading had come a quarter of the way.
         state.MagFilePos = 20'000'308;
-        completeWith(c.stop, c.limit, c.endOfData, c.results, c.copies, c.total);
+        completeRun(v, state, control, c.stop, c.limit, c.endOfData, c.results, c.copies, c.total);
         EXPECT_EQ(v.status, c.status);
         EXPECT_EQ(v.captionText, c.caption);
         EXPECT_EQ(v.progress, c.progress);
@@ -951,14 +945,14 @@ TEST_F(UiRunControlCollection, StatusLinesOfItsPages) {
 
 // Damage in any dump ends the run with no page; nothing lies beyond it to resume.
 TEST_F(UiRunControlCollection, DamageEndsThePage) {
-    rc.SearchBtn_Click();
-    s.damaged = true;
-    all.busy.clear();
-    s.ResultCnt = 0;
-    rc.workerCompleted(std::nullopt, "", ScanError{ScanError::Kind::Damaged, "Damaged here"});
-    EXPECT_EQ(all.status, "Stopped at damage: 3 dumps, 0 results (0 hits)");
-    EXPECT_EQ(all.captionText, "SEARCH");
-    EXPECT_EQ(all.body, "[NoResultsHtml]<p>Damaged here</p>");
+    control.SearchBtn_Click();
+    state.damaged = true;
+    view.busy.clear();
+    state.ResultCnt = 0;
+    control.workerCompleted(std::nullopt, "", ScanError{ScanError::Kind::Damaged, "Damaged here"});
+    EXPECT_EQ(view.status, "Stopped at damage: 3 dumps, 0 results (0 hits)");
+    EXPECT_EQ(view.captionText, "SEARCH");
+    EXPECT_EQ(view.body, "[NoResultsHtml]<p>Damaged here</p>");
 }
 
 }  // namespace
