@@ -13,6 +13,18 @@
 namespace tarnwick {
 namespace {
 
+// The collection of a KAT and a BIT dump written into `dir`, every category, case folded.
+CollectionInputs katAndBit(const support::TempDir& dir, const std::string& kat, const std::string& bit,
+                           unsigned threads) {
+    static const std::atomic<bool> caseSen{false};
+    CollectionInputs inputs;
+    inputs.choice.cat_checked[0] = true;
+    inputs.choice.csen_search = &caseSen;
+    inputs.choice.threads = threads;
+    inputs.dumps = {{Source::KAT, dir.write("kat.txt", kat)}, {Source::BIT, dir.write("bit.txt", bit)}};
+    return inputs;
+}
+
 HitRank rankAt(Source source, std::int64_t offset, std::int64_t value) {
     HitRank rank;
     rank.value = KeyValue::whole(value);
@@ -69,15 +81,10 @@ TEST(EngineCollectionScan, StopShowsTheBestReadSoFarFromThePagesCursor) {
         std::snprintf(line, sizeof line, "%040X|zeta %d|Video Movies|http://b.org/%d|x\n", i + 2, i, i);
         bit += line;
     }
-    CollectionInputs inputs;
     std::atomic<bool> stop{false};
-    const std::atomic<bool> caseSen{false};
-    inputs.choice.cat_checked[0] = true;
+    CollectionInputs inputs = katAndBit(dir, kat, bit, 1);
     inputs.choice.stop_search = &stop;
-    inputs.choice.csen_search = &caseSen;
-    inputs.choice.threads = 1;
     inputs.choice.order = SortOrder{SortKey::Seeds, false};
-    inputs.dumps = {{Source::KAT, dir.write("kat.txt", kat)}, {Source::BIT, dir.write("bit.txt", bit)}};
     ScanTuning tuning;
     tuning.chunkSize = 4096;
     tuning.examiner = ScanTuning::Examiner::Plain;
@@ -131,12 +138,7 @@ TEST(EngineCollectionScan, LoggedListingsGiveTheSecondReadingsPages) {
         std::snprintf(line, sizeof line, "%s|zeta %d|Video Movies|http://b.org/%d|x\n", hash.c_str(), i, i);
         bit += line;
     }
-    CollectionInputs inputs;
-    const std::atomic<bool> caseSen{false};
-    inputs.choice.cat_checked[0] = true;
-    inputs.choice.csen_search = &caseSen;
-    inputs.choice.threads = 3;
-    inputs.dumps = {{Source::KAT, dir.write("kat.txt", kat)}, {Source::BIT, dir.write("bit.txt", bit)}};
+    CollectionInputs inputs = katAndBit(dir, kat, bit, 3);
     const auto pages = [&](std::optional<std::size_t> logEntries) {
         ScanTuning tuning;
         tuning.chunkSize = 4096;
@@ -178,12 +180,7 @@ TEST(EngineCollectionScan, APageLooksPastShownTorrentsWithinItsRoom) {
         std::snprintf(line, sizeof line, "%s|zeta %d|Video Movies|http://b.org/%d|x\n", hash, i, i);
         bit += line;
     }
-    CollectionInputs inputs;
-    const std::atomic<bool> caseSen{false};
-    inputs.choice.cat_checked[0] = true;
-    inputs.choice.csen_search = &caseSen;
-    inputs.choice.threads = 2;
-    inputs.dumps = {{Source::KAT, dir.write("kat.txt", kat)}, {Source::BIT, dir.write("bit.txt", bit)}};
+    CollectionInputs inputs = katAndBit(dir, kat, bit, 2);
     struct Walk {
         std::vector<std::string> pages;
         std::optional<ScanError> error;
