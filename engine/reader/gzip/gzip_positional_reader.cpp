@@ -11,20 +11,23 @@
 #include <vector>
 
 #include "engine/reader/gzip/gzip_span.h"
+#include "engine/reader/pieces/decode_notes.h"
+#include "engine/reader/pieces/piece_cursor.h"
+#include "engine/reader/pieces/piece_cursor_reader.h"
 
 namespace tarnwick {
 
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
-// Output of one inflate step where bytes are dropped or inflated again.
+// Output of one inflate step where bytes are inflated again.
 constexpr std::size_t kScratch = 64 * 1024;
 // How long a member's check waits for the CRC of a span no read has noted before it inflates the
 // span itself (its reader may have stopped).
 constexpr std::chrono::milliseconds kPatience{100};
 constexpr std::chrono::milliseconds kWaitStep{5};
 constexpr const char* kChecksum = "checksum mismatch";
-constexpr std::int64_t kNoDamage = INT64_MAX;
+constexpr const char* kInvalid = "invalid compressed data";
 
 struct Span {
     std::int64_t begin = 0;
@@ -40,7 +43,7 @@ struct Member {
     std::int64_t end = 0;
 };
 
-// What the reads of the spans found; guarded by the reader's mutex.
+// What the reads of the spans found; guarded by the file's mutex.
 struct SpanNotes {
     std::vector<std::uint32_t> crc;
     std::vector<bool> crcKnown;
@@ -54,41 +57,11 @@ struct SpanNotes {
     std::uint64_t count = 0;
 };
 
-class GzipPositionalReader;
-
-class GzipCursor final : public PositionalCursor {
+// A gzip file cut into spans at its checkpoints, shared by its reader and every cursor on it; it
+// checks each member over the CRCs its spans' reads note.
+class GzipSpanFile {
 public:
-    explicit GzipCursor(const GzipPositionalReader& reader) : reader_(reader) {}
-    std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) override;
-
-private:
-    const Span& span() const;
-    bool atSpanEnd() const;
-    void open(std::size_t span);
-    // Takes what the span's inflater found at the span's end; false on damage there.
-    bool settle();
-    // Inflates up to `offset` (inside the current span), dropping the bytes; false on damage.
-    bool dropTo(std::int64_t offset, char* buffer, std::size_t size, std::size_t& total);
-    // After the inflater failed inside the current span: the span inflated again in the one way every
-    // read uses (the bytes before the damage may depend on how the output was cut), its bytes in
-    // [offset, offset + size) put into `buffer`; returns how many of them come before the damage.
-    std::size_t fault(char* buffer, std::size_t size, std::int64_t offset);
-    void noteProgress() const;
-
-    const GzipPositionalReader& reader_;
-    std::unique_ptr<GzipSpanInflater> inflater_;
-    std::size_t span_ = 0;
-    // The output offset of the inflater's next byte.
-    std::int64_t pos_ = -1;
-    bool settled_ = false;
-    // Damage at pos_: nothing more comes from this inflater.
-    bool stopped_ = false;
-    std::unique_ptr<char[]> scratch_;
-};
-
-class GzipPositionalReader final : public DumpReader {
-public:
-    GzipPositionalReader(FileDescriptor fd, GzipIndex index, DumpIdentity dump, CheckpointCache cache)
+    GzipSpanFile(FileDescriptor fd, GzipIndex index, DumpIdentity dump, CheckpointCache cache)
         : fd_(std::move(fd)), index_(std::move(index)), dump_(std::move(dump)), cache_(std::move(cache)) {
         const std::vector<GzipCheckpoint>& points = index_.points;
         for (std::size_t i = 0; i < points.size(); ++i) {
@@ -111,50 +84,14 @@ public:
         notes_.verdict.assign(members_.size(), SpanNotes::Verdict::Unknown);
     }
 
-    std::size_t read(char* buffer, std::size_t size) override {
-        if (ended_) return 0;
-        if (sequential_ == nullptr) sequential_ = std::make_unique<GzipCursor>(*this);
-        started_ = true;
-        const std::size_t got = sequential_->readAt(buffer, size, position_);
-        position_ += static_cast<std::int64_t>(got);
-        if (got < size) ended_ = true;
-        return got;
-    }
-
-    std::int64_t skip(std::int64_t count, const std::atomic<bool>*) override {
-        const std::int64_t passed =
-            std::clamp<std::int64_t>(index_.dataEnd - position_, 0, std::max<std::int64_t>(count, 0));
-        position_ += passed;
-        // A member that starts before the first byte read cannot be checked.
-        if (!started_) origin_.store(position_, kRelaxed);
-        return passed;
-    }
-
-    ReaderTraits traits() const override { return {.positional = true, .compressed = true}; }
-
-    std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) const override {
-        return GzipCursor(*this).readAt(buffer, size, offset);
-    }
-
-    std::unique_ptr<PositionalCursor> openCursor() const override { return std::make_unique<GzipCursor>(*this); }
-
-    std::int64_t consumed() const override { return consumed_.load(kRelaxed); }
-
-    std::string damage() const override {
-        const std::lock_guard lock(mutex_);
-        return damageReason_;
-    }
-
-    // Members are checked at their end: the damaged one's bytes before the damage were given.
-    std::int64_t uncheckedFrom() const override {
-        const std::lock_guard lock(mutex_);
-        const std::int64_t at = damageAt_.load(kRelaxed);
-        if (at == kNoDamage) return -1;
-        const std::int64_t begin = members_[damageMember_].begin;
-        return at > begin ? begin : -1;
-    }
-
-    void interrupt() override {
+    std::int64_t outputSize() const { return index_.dataEnd; }
+    // The scan's units need not keep within spans: a read that crosses one goes on inflating.
+    std::int64_t pieceEnd(std::int64_t) const { return -1; }
+    DecodeNotes& notes() { return decodeNotes_; }
+    const DecodeNotes& notes() const { return decodeNotes_; }
+    // A member that starts before `offset`, where the reads start, cannot be checked.
+    void readsFrom(std::int64_t offset) { origin_.store(offset, kRelaxed); }
+    void interrupt() {
         {
             const std::lock_guard lock(mutex_);
             interrupted_.store(true, kRelaxed);
@@ -162,20 +99,19 @@ public:
         noted_.notify_all();
     }
 
-    // For the cursors.
     int fd() const { return fd_.get(); }
     const GzipIndex& index() const { return index_; }
     const std::vector<Span>& spans() const { return spans_; }
-    bool interrupted() const { return interrupted_.load(kRelaxed); }
-    bool damagedBy(std::int64_t offset) const { return damageAt_.load(std::memory_order_acquire) <= offset; }
 
-    void noteProgress(std::int64_t input) const {
-        std::int64_t seen = consumed_.load(kRelaxed);
-        while (input > seen && !consumed_.compare_exchange_weak(seen, input, kRelaxed)) {}
+    // The bytes from `offset` on may be given: the reader goes on, no damage came before, and every
+    // member that ends there is whole (or cannot be checked).
+    bool goesOn(std::int64_t offset) {
+        return offset >= 0 && !interrupted_.load(kRelaxed) && membersEndingAtGood(offset) &&
+               decodeNotes_.damageAt() > offset;
     }
 
     // The span's inflater reached its end cleanly.
-    void noteSpan(std::size_t span, const GzipSpanInflater& inflater) const {
+    void noteSpan(std::size_t span, const GzipSpanInflater& inflater) {
         {
             const std::lock_guard lock(mutex_);
             notes_.crc[span] = inflater.crc();
@@ -191,25 +127,43 @@ public:
         noted_.notify_all();
     }
 
-    // The data is damaged from output offset `at` on, in member `member`.
-    void noteDamage(std::int64_t at, std::size_t member, const std::string& reason) const {
-        bool first = false;
+    // The data is damaged from output offset `at` on, in member `member`, whose bytes before `at`
+    // were given unchecked. The first damage drops the cache entry: the file changed after the
+    // entry's bytes were checked, and the next read notes the checkpoints anew.
+    void noteDamage(std::int64_t at, std::size_t member, const std::string& reason) {
+        const std::int64_t begin = members_[member].begin;
+        decodeNotes_.noteDamage(at, reason, at > begin ? begin : -1);
         {
             const std::lock_guard lock(mutex_);
-            if (at < damageAt_.load(kRelaxed)) {
-                first = damageAt_.load(kRelaxed) == kNoDamage;
-                damageAt_.store(at, std::memory_order_release);
-                damageReason_ = reason;
-                damageMember_ = member;
-            }
             ++notes_.count;
         }
         noted_.notify_all();
-        if (first) cache_.forget(dump_);
+        if (!forgotten_.exchange(true)) cache_.forget(dump_);
     }
 
+    // Inflates span `s` in the one way every read that meets damage uses, handing each step's bytes
+    // to `take(data, size, offset)`; returns the bytes made before the end or the damage, whose
+    // reason it puts in `damage`.
+    template <typename Take>
+    std::int64_t inflateCanonically(std::size_t s, char* scratch, Take&& take, std::string& damage) {
+        const Span& span = spans_[s];
+        GzipSpanInflater inflater(fd_.get(), index_.points[s], static_cast<std::size_t>(span.end - span.begin),
+                                  span.endsMember);
+        std::int64_t made = 0;
+        while (!inflater.ended()) {
+            const std::size_t got = inflater.read(scratch, kScratch);
+            take(scratch, got, span.begin + made);
+            made += static_cast<std::int64_t>(got);
+            if (got == 0 && !inflater.ended()) break;
+        }
+        damage = inflater.damage();
+        if (damage.empty() && inflater.ended()) noteSpan(s, inflater);
+        return made;
+    }
+
+private:
     // True when every member that ends at `offset` is whole (or cannot be checked).
-    bool membersEndingAtGood(std::int64_t offset) const {
+    bool membersEndingAtGood(std::int64_t offset) {
         const auto first = std::lower_bound(members_.begin(), members_.end(), offset,
                                             [](const Member& m, std::int64_t at) { return m.end < at; });
         for (auto member = first; member != members_.end() && member->end == offset; ++member) {
@@ -220,7 +174,7 @@ public:
 
     // Checks member `m` over its spans' CRCs, once all are noted; false when it is damaged, or when
     // the data ended before its end or the reader was interrupted.
-    bool memberGood(std::size_t m) const {
+    bool memberGood(std::size_t m) {
         const Member& member = members_[m];
         if (member.begin < origin_.load(kRelaxed)) return true;
         std::unique_lock lock(mutex_);
@@ -228,7 +182,7 @@ public:
         auto since = std::chrono::steady_clock::now();
         for (;;) {
             if (notes_.verdict[m] != SpanNotes::Verdict::Unknown) return notes_.verdict[m] == SpanNotes::Verdict::Good;
-            if (damageAt_.load(kRelaxed) <= member.end || interrupted_.load(kRelaxed)) return false;
+            if (decodeNotes_.damageAt() <= member.end || interrupted_.load(kRelaxed)) return false;
             std::size_t missing = spans_.size();
             for (std::size_t s = member.firstSpan; s <= member.lastSpan && missing == spans_.size(); ++s)
                 if (!notes_.crcKnown[s]) missing = s;
@@ -262,28 +216,7 @@ public:
         }
     }
 
-    // Inflates span `s` in the one way every read that meets damage uses, handing each step's bytes
-    // to `take(data, size, offset)`; returns the bytes made before the end or the damage, whose
-    // reason it puts in `damage`.
-    template <typename Take>
-    std::int64_t inflateCanonically(std::size_t s, char* scratch, Take&& take, std::string& damage) const {
-        const Span& span = spans_[s];
-        GzipSpanInflater inflater(fd_.get(), index_.points[s], static_cast<std::size_t>(span.end - span.begin),
-                                  span.endsMember);
-        std::int64_t made = 0;
-        while (!inflater.ended()) {
-            const std::size_t got = inflater.read(scratch, kScratch);
-            take(scratch, got, span.begin + made);
-            made += static_cast<std::int64_t>(got);
-            if (got == 0 && !inflater.ended()) break;
-        }
-        damage = inflater.damage();
-        if (damage.empty() && inflater.ended()) noteSpan(s, inflater);
-        return made;
-    }
-
-private:
-    void inflateAlone(std::size_t s) const {
+    void inflateAlone(std::size_t s) {
         const auto scratch = std::make_unique_for_overwrite<char[]>(kScratch);
         std::string damage;
         const std::int64_t made = inflateCanonically(
@@ -298,138 +231,141 @@ private:
     std::vector<Span> spans_;
     // By rising start and end.
     std::vector<Member> members_;
+    DecodeNotes decodeNotes_;
 
-    mutable std::mutex mutex_;
-    mutable std::condition_variable noted_;
-    mutable SpanNotes notes_;
-    mutable std::atomic<std::int64_t> damageAt_{kNoDamage};
-    mutable std::string damageReason_;
-    mutable std::size_t damageMember_ = 0;
+    std::mutex mutex_;
+    std::condition_variable noted_;
+    SpanNotes notes_;
+    std::atomic<bool> forgotten_{false};
     std::atomic<bool> interrupted_{false};
     std::atomic<std::int64_t> origin_{0};
-    mutable std::atomic<std::int64_t> consumed_{0};
-
-    // read() and skip(), on one thread.
-    std::unique_ptr<GzipCursor> sequential_;
-    std::int64_t position_ = 0;
-    bool started_ = false;
-    bool ended_ = false;
 };
 
-const Span& GzipCursor::span() const {
-    return reader_.spans()[span_];
+// One thread's inflating of a GzipSpanFile, span by span from each span's own checkpoint
+// (PieceCursor, holding no span: a member's check covers all of its spans), so every thread and
+// every way of cutting the reads sees the same bytes. The read that reaches a span's end notes
+// its CRC-32 (and the trailer's, at a member's end) for the member's check.
+class GzipSpanCursor final : public PieceCursor {
+public:
+    explicit GzipSpanCursor(std::shared_ptr<GzipSpanFile> file)
+        : PieceCursor(std::shared_ptr<DecodeNotes>(file, &file->notes()), 0), file_(std::move(file)) {}
+
+private:
+    const Span& span() const { return file_->spans()[piece_]; }
+    std::int64_t outputSize() const override { return file_->outputSize(); }
+    std::size_t pieceAt(std::int64_t offset) const override { return checkpointBefore(file_->index(), offset); }
+    std::int64_t outputBeginOf(std::size_t index) const override { return file_->spans()[index].begin; }
+    std::int64_t outputEndOf(std::size_t index) const override { return file_->spans()[index].end; }
+    bool goesOn(std::int64_t at) override { return file_->goesOn(at); }
+    // Where the damaged member begins is the file's to say.
+    void noteDamage(std::int64_t at, std::int64_t) override { file_->noteDamage(at, span().member, failure_); }
+    void open(std::size_t index) override;
+    std::size_t decode(char* out, std::size_t size) override;
+    // After the inflater failed inside the span: the span inflated again in the one way every read
+    // uses (the bytes before the damage may depend on how the output was cut), its bytes from
+    // position_ on put into `out`, at most `size`; the damage is noted where that way meets it.
+    std::size_t inflateAgain(char* out, std::size_t size);
+    // At the span's end: its trailer checked (when it ends a member) and its CRC noted, and those of
+    // the empty members right after it, which no read might pass otherwise; false on damage.
+    bool settle();
+    void fail(std::string reason);
+
+    std::shared_ptr<GzipSpanFile> file_;
+    std::unique_ptr<GzipSpanInflater> inflater_;
+    // Why the current span's inflater failed; what is noted when the way every read uses finds no
+    // damage of its own.
+    std::string failure_;
+    std::unique_ptr<char[]> scratch_;
+};
+
+void GzipSpanCursor::fail(std::string reason) {
+    failed_ = true;
+    failure_ = std::move(reason);
 }
 
-bool GzipCursor::atSpanEnd() const {
-    return inflater_ != nullptr && pos_ == span().end;
-}
-
-void GzipCursor::open(std::size_t span) {
-    span_ = span;
-    const Span& s = reader_.spans()[span];
+void GzipSpanCursor::open(std::size_t index) {
+    const Span& s = file_->spans()[index];
+    piece_ = index;
+    position_ = s.begin;
+    failed_ = false;
+    failure_.clear();
     inflater_.reset();
-    inflater_ = std::make_unique<GzipSpanInflater>(reader_.fd(), reader_.index().points[span],
+    inflater_ = std::make_unique<GzipSpanInflater>(file_->fd(), file_->index().points[index],
                                                    static_cast<std::size_t>(s.end - s.begin), s.endsMember);
-    pos_ = s.begin;
-    settled_ = false;
-    stopped_ = false;
+    if (inflater_->ended() && !inflater_->damage().empty() && s.begin < s.end) fail(inflater_->damage());
 }
 
-bool GzipCursor::settle() {
-    if (settled_) return !stopped_;
-    settled_ = true;
-    // A span of no bytes (an empty member) reads its trailer here.
-    if (!inflater_->ended()) {
-        char unused = 0;
-        inflater_->read(&unused, 1);
-    }
-    if (!inflater_->damage().empty() || !inflater_->ended()) {
-        reader_.noteDamage(pos_, span().member,
-                           inflater_->damage().empty() ? "invalid compressed data" : inflater_->damage());
-        stopped_ = true;
+bool GzipSpanCursor::settle() {
+    const std::vector<Span>& spans = file_->spans();
+    // Why span `s` does not end cleanly; empty when it does. A span of no bytes (an empty member)
+    // reads its trailer here.
+    const auto settled = [&](GzipSpanInflater& inflater, std::size_t s) -> std::string {
+        if (!inflater.ended()) {
+            char unused = 0;
+            inflater.read(&unused, 1);
+        }
+        if (!inflater.damage().empty() || !inflater.ended()) {
+            std::string reason = inflater.damage().empty() ? kInvalid : inflater.damage();
+            file_->noteDamage(spans[s].end, spans[s].member, reason);
+            return reason;
+        }
+        file_->noteSpan(s, inflater);
+        return {};
+    };
+    if (std::string reason = settled(*inflater_, piece_); !reason.empty()) {
+        fail(std::move(reason));
         return false;
     }
-    reader_.noteSpan(span_, *inflater_);
+    for (std::size_t s = piece_ + 1; s < spans.size() && spans[s].begin == spans[s].end; ++s) {
+        GzipSpanInflater empty(file_->fd(), file_->index().points[s], 0, spans[s].endsMember);
+        if (!settled(empty, s).empty()) break;
+    }
     return true;
 }
 
-std::size_t GzipCursor::fault(char* buffer, std::size_t size, std::int64_t offset) {
+std::size_t GzipSpanCursor::decode(char* out, std::size_t size) {
+    const Span& s = span();
+    size = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), s.end - position_));
+    if (size == 0) return 0;
+    if (inflater_ == nullptr) return inflateAgain(out, size);
+    const std::size_t got = inflater_->read(out, size);
+    file_->notes().noteConsumed(inflater_->inputOffset());
+    if (position_ + static_cast<std::int64_t>(got) < s.end && (got == 0 || inflater_->ended())) {
+        failure_ = inflater_->damage().empty() ? kInvalid : inflater_->damage();
+        inflater_.reset();
+        return inflateAgain(out, size);
+    }
+    position_ += static_cast<std::int64_t>(got);
+    if (position_ == s.end) settle();
+    return got;
+}
+
+std::size_t GzipSpanCursor::inflateAgain(char* out, std::size_t size) {
     if (scratch_ == nullptr) scratch_ = std::make_unique_for_overwrite<char[]>(kScratch);
-    const std::int64_t end = offset + static_cast<std::int64_t>(size);
+    const std::int64_t from = position_;
+    const std::int64_t end = from + static_cast<std::int64_t>(size);
     std::string damage;
-    const std::int64_t made = reader_.inflateCanonically(
-        span_, scratch_.get(),
+    const std::int64_t made = file_->inflateCanonically(
+        piece_, scratch_.get(),
         [&](const char* data, std::size_t count, std::int64_t at) {
-            const std::int64_t from = std::max(at, offset);
-            const std::int64_t to = std::min(at + static_cast<std::int64_t>(count), end);
-            if (from < to)
-                std::memcpy(buffer + (from - offset), data + (from - at), static_cast<std::size_t>(to - from));
+            const std::int64_t first = std::max(at, from);
+            const std::int64_t last = std::min(at + static_cast<std::int64_t>(count), end);
+            if (first < last)
+                std::memcpy(out + (first - from), data + (first - at), static_cast<std::size_t>(last - first));
         },
         damage);
     const std::int64_t at = span().begin + made;
-    if (damage.empty()) damage = inflater_->damage().empty() ? "invalid compressed data" : inflater_->damage();
-    reader_.noteDamage(at, span().member, damage);
-    inflater_.reset();
-    stopped_ = true;
-    return static_cast<std::size_t>(std::clamp<std::int64_t>(at - offset, 0, static_cast<std::int64_t>(size)));
-}
-
-bool GzipCursor::dropTo(std::int64_t offset, char* buffer, std::size_t size, std::size_t& total) {
-    if (pos_ >= offset) return true;
-    if (scratch_ == nullptr) scratch_ = std::make_unique_for_overwrite<char[]>(kScratch);
-    while (pos_ < offset) {
-        const std::size_t got =
-            inflater_->read(scratch_.get(), static_cast<std::size_t>(std::min<std::int64_t>(offset - pos_, kScratch)));
-        pos_ += static_cast<std::int64_t>(got);
-        if (pos_ < offset && (got == 0 || inflater_->ended())) {
-            total = fault(buffer, size, offset);
-            return false;
-        }
+    if (!damage.empty()) failure_ = damage;
+    file_->noteDamage(at, span().member, failure_);
+    if (at > end) {
+        // The damage lies beyond this call: later ones inflate the span again up to it.
+        position_ = end;
+        return size;
     }
-    return true;
-}
-
-void GzipCursor::noteProgress() const {
-    if (inflater_ != nullptr) reader_.noteProgress(inflater_->inputOffset());
-}
-
-std::size_t GzipCursor::readAt(char* buffer, std::size_t size, std::int64_t offset) {
-    if (size == 0 || offset < 0 || reader_.interrupted()) return 0;
-    const bool going = inflater_ != nullptr && !stopped_ && offset >= pos_ && offset <= span().end;
-    if (going && atSpanEnd() && !settle()) return 0;
-    // The bytes after a member's end are given once the member is found whole.
-    if (!reader_.membersEndingAtGood(offset) || reader_.damagedBy(offset)) return 0;
-    if (offset >= reader_.index().dataEnd) return 0;
-    std::size_t total = 0;
-    if (!going || offset == span().end) {
-        open(checkpointBefore(reader_.index(), offset));
-    }
-    if (!dropTo(offset, buffer, size, total)) return total;
-    while (total < size) {
-        if (atSpanEnd()) {
-            if (!settle()) break;
-            if (span().endsMember && !reader_.memberGood(span().member)) break;
-            if (span_ + 1 == reader_.spans().size()) break;
-            open(span_ + 1);
-            continue;
-        }
-        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(size - total, span().end - pos_));
-        const std::size_t got = inflater_->read(buffer + total, want);
-        pos_ += static_cast<std::int64_t>(got);
-        total += got;
-        if (pos_ < span().end && (got == 0 || inflater_->ended())) {
-            total = fault(buffer, size, offset);
-            break;
-        }
-    }
-    // A span that ends where this read does is noted for the others, and so are the empty members
-    // right after it, which no read might pass otherwise; their checks belong to the next read.
-    while (total == size && atSpanEnd() && settle() && span_ + 1 < reader_.spans().size() &&
-           reader_.spans()[span_ + 1].begin == reader_.spans()[span_ + 1].end) {
-        open(span_ + 1);
-    }
-    noteProgress();
-    return total;
+    failed_ = true;
+    const std::int64_t given = std::max<std::int64_t>(at - from, 0);
+    position_ = at;
+    return static_cast<std::size_t>(given);
 }
 
 }  // namespace
@@ -440,7 +376,8 @@ bool coversWholeFile(const GzipIndex& index, const DumpIdentity& dump) {
 
 std::unique_ptr<DumpReader> makePositionalGzipReader(FileDescriptor fd, GzipIndex index, DumpIdentity dump,
                                                      CheckpointCache cache) {
-    return std::make_unique<GzipPositionalReader>(std::move(fd), std::move(index), std::move(dump), std::move(cache));
+    return std::make_unique<PieceCursorReader<GzipSpanFile, GzipSpanCursor>>(
+        std::make_shared<GzipSpanFile>(std::move(fd), std::move(index), std::move(dump), std::move(cache)));
 }
 
 }  // namespace tarnwick

@@ -30,6 +30,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return damage_;
     }
+    // Where the first damage ends the output; INT64_MAX while there is none.
+    std::int64_t damageAt() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return damageAt_;
+    }
     std::int64_t uncheckedFrom() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return uncheckedFrom_;

@@ -31,8 +31,8 @@ void PieceCursor::start(std::int64_t at) {
     checked_ = false;
     bool decodeIt = true;
     std::shared_ptr<HeldPiece> piece =
-        size <= kHeldPieceLimit ? notes_->held().claim(index, size, static_cast<std::size_t>(at - begin), decodeIt)
-                                : nullptr;
+        size <= heldLimit_ ? notes_->held().claim(index, size, static_cast<std::size_t>(at - begin), decodeIt)
+                           : nullptr;
     bool sound = true;
     if (decodeIt) {
         open(index);
@@ -41,7 +41,7 @@ void PieceCursor::start(std::int64_t at) {
             if (piece != nullptr) notes_->held().publish(*piece, false);
             return;
         }
-        if (size > kHeldPieceLimit) return;
+        if (size > heldLimit_) return;
         try {
             sound = decodeWhole(piece != nullptr ? piece->bytes.get() : nullptr, begin, end);
         } catch (...) {
@@ -76,7 +76,7 @@ std::size_t PieceCursor::readAt(char* buffer, std::size_t size, std::int64_t off
     std::size_t done = 0;
     while (done < size) {
         const std::int64_t at = offset + static_cast<std::int64_t>(done);
-        if (at >= outputSize()) break;
+        if (!goesOn(at) || at >= outputSize()) break;
         const std::int64_t pieceEnd = piece_ == kNoPiece ? 0 : outputEndOf(piece_);
         // Nothing comes after damage, not even the next piece's first byte after a failed check.
         if (piece_ != kNoPiece && failed_ && at >= position_ && at <= pieceEnd) break;

@@ -26,11 +26,14 @@ std::size_t pieceHolding(const std::vector<Piece>& pieces, std::int64_t offset) 
 // at the same byte whatever was read before. A piece of up to kHeldPieceLimit bytes is decoded
 // whole, its check included, before any of its bytes is given, and none of it is given when it
 // is damaged; a larger one is given as it decodes. A derived cursor opens and decodes its kind
-// of piece.
+// of piece; a file whose check covers several pieces (a gzip member over its spans) holds none
+// and tells by goesOn where that check ends the data.
 class PieceCursor : public PositionalCursor {
 public:
-    // `notes`: those of the file, whose kCursorHeldMemory the held pieces take from.
-    explicit PieceCursor(std::shared_ptr<DecodeNotes> notes) : notes_(std::move(notes)) {}
+    // `notes`: those of the file, whose kCursorHeldMemory the held pieces take from. `heldLimit`:
+    // the largest piece decoded whole before any of it is given (0: none is).
+    explicit PieceCursor(std::shared_ptr<DecodeNotes> notes, std::size_t heldLimit = kHeldPieceLimit)
+        : notes_(std::move(notes)), heldLimit_(heldLimit) {}
     ~PieceCursor() override = default;
     PieceCursor(const PieceCursor&) = delete;
     PieceCursor& operator=(const PieceCursor&) = delete;
@@ -55,6 +58,13 @@ protected:
     // Tells the reader that the data ends at `at` on the current piece's damage, and from where
     // the bytes given were not checked (-1: all were).
     virtual void noteDamage(std::int64_t at, std::int64_t uncheckedFrom) = 0;
+    // False when the data ends at `at` for what no piece of this cursor shows (a check that covers
+    // several pieces failed there or before); asked before bytes from `at` are read, at the end of
+    // the data too.
+    virtual bool goesOn(std::int64_t at) {
+        (void)at;
+        return true;
+    }
 
     std::size_t piece_ = kNoPiece;
     // The output offset of the next byte decoded.
@@ -71,6 +81,7 @@ private:
     bool decodeWhole(char* out, std::int64_t begin, std::int64_t end);
 
     std::shared_ptr<DecodeNotes> notes_;
+    const std::size_t heldLimit_;
     // The current piece's whole output, checked, when it is held.
     std::shared_ptr<HeldPiece> held_;
     // The current piece was checked by a decoding of its own before this one.

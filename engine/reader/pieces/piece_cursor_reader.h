@@ -17,7 +17,8 @@ namespace tarnwick {
 // holds (PieceCursor), shared by the cursors (HeldPieces). Output, damage and the place where the data ends are those
 // of one sequential decoder; a read ends early at damage, and damage() is the first in output order. read() goes
 // through the data in order with a cursor of its own; skip() moves without decoding. `File` is shared with the cursors
-// and gives outputSize(), pieceEnd(offset) and notes(); `Cursor` is made of a shared_ptr<File>.
+// and gives outputSize(), pieceEnd(offset) and notes(), and may take interrupt() and readsFrom(offset) (where the
+// reads start after a skip); `Cursor` is made of a shared_ptr<File>.
 template <typename File, typename Cursor>
 class PieceCursorReader final : public DumpReader {
 public:
@@ -36,7 +37,13 @@ public:
         const std::int64_t passed = std::clamp<std::int64_t>(file_->outputSize() - position_, 0, count);
         position_ += passed;
         ended_ = passed < count;
+        if constexpr (requires { file_->readsFrom(position_); }) {
+            if (!sequential_) file_->readsFrom(position_);
+        }
         return passed;
+    }
+    void interrupt() override {
+        if constexpr (requires { file_->interrupt(); }) file_->interrupt();
     }
     ReaderTraits traits() const override { return {.positional = true, .compressed = true}; }
     std::size_t readAt(char* buffer, std::size_t size, std::int64_t offset) const override {
