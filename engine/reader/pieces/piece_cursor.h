@@ -21,13 +21,13 @@ std::size_t pieceHolding(const std::vector<Piece>& pieces, std::int64_t offset) 
 }
 
 // One thread's decoding of a file of independent pieces (xz blocks, zstd frames of declared
-// size): a read starts decoding at the start of the piece that holds its offset, unless it goes
-// on where this cursor's last read ended (or later in the same piece), and ends early at damage,
-// at the same byte whatever was read before. A piece of up to kHeldPieceLimit bytes is decoded
-// whole, its check included, before any of its bytes is given, and none of it is given when it
-// is damaged; a larger one is given as it decodes. A derived cursor opens and decodes its kind
-// of piece; a file whose check covers several pieces (a gzip member over its spans) holds none
-// and tells by goesOn where that check ends the data.
+// size, gzip spans): a read starts decoding at the start of the piece that holds its offset,
+// unless it goes on where this cursor's last read ended (or later in the same piece), and ends
+// early at damage, at the same byte whatever was read before. A piece of up to kHeldPieceLimit
+// bytes is decoded whole, its check included, before any of its bytes is given, and none of it is
+// given when it is damaged; a larger one is given as it decodes. A derived cursor opens and
+// decodes its kind of piece; one whose check covers several pieces (a gzip member over its
+// spans) holds none and tells by goesOn where that check ends the data.
 class PieceCursor : public PositionalCursor {
 public:
     // `notes`: those of the file, whose kCursorHeldMemory the held pieces take from. `heldLimit`:

@@ -11,14 +11,15 @@
 
 namespace tarnwick {
 
-// A compressed file of independent pieces (xz blocks, zstd frames of declared size) read at any
-// offset (positional): each thread's cursor decodes from the start of the piece that holds its
-// offset, so the scan's threads decode pieces at once; a piece is held whole until its check
-// holds (PieceCursor), shared by the cursors (HeldPieces). Output, damage and the place where the data ends are those
-// of one sequential decoder; a read ends early at damage, and damage() is the first in output order. read() goes
-// through the data in order with a cursor of its own; skip() moves without decoding. `File` is shared with the cursors
-// and gives outputSize(), pieceEnd(offset) and notes(), and may take interrupt() and readsFrom(offset) (where the
-// reads start after a skip); `Cursor` is made of a shared_ptr<File>.
+// A compressed file of independent pieces (xz blocks, zstd frames of declared size, the spans
+// between gzip checkpoints) read at any offset (positional): each thread's cursor decodes from the
+// start of the piece that holds its offset, so the scan's threads decode pieces at once; a piece
+// whose check is its own is held whole until that check holds (PieceCursor), shared by the cursors
+// (HeldPieces). Output, damage and the place where the data ends are those of one sequential decoder; a read ends early
+// at damage, and damage() is the first in output order. read() goes through the data in order with a cursor of its own;
+// skip() moves without decoding. `File` is shared with the cursors and gives outputSize(), pieceEnd(offset) and
+// notes(), and may take interrupt() and readsFrom(offset) (where the reads start after a skip); `Cursor` is made of a
+// shared_ptr<File>.
 template <typename File, typename Cursor>
 class PieceCursorReader final : public DumpReader {
 public:
