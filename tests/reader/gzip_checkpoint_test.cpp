@@ -597,6 +597,52 @@ TEST_F(GzipCheckpointsOpened, DamageBehindTrustedCheckpointsEndsTheDataAfterTheB
     EXPECT_FALSE(loadEntry(cache, path));
 }
 
+// A member is checked only when the reads start at or before its start; an interrupt ends the reads
+// without damage.
+TEST_F(GzipCheckpointsOpened, ASkipIntoAMemberLeavesItUncheckedAndAnInterruptEndsTheReads) {
+    const std::string plain = dumpText(2'000'000, 33);
+    writeFile(dir_.file("dump"), plain);
+    run("cd " + dir_.path() + " && gzip -c dump > d.gz");
+    const std::string path = dir_.file("d.gz");
+    ASSERT_TRUE(readAll(*open(path, 2), 1 << 20) == plain);
+    const CheckpointCache cache(cacheFolder_);
+    GzipIndex wrong = *loadEntry(cache, path);
+    // A window that inflates but is not the data's: only the member's CRC tells.
+    const std::size_t k = wrong.points.size() / 2;
+    ASSERT_FALSE(wrong.points[k].memberStart);
+    const std::string other = dumpText(32 * 1024, 98);
+    wrong.points[k].window = packWindow(other.data(), other.size());
+    const std::int64_t past = wrong.points[k + 1].output;
+    struct Case {
+        std::int64_t skip;
+        const char* damage;
+    };
+    for (const Case& c : {Case{0, "checksum mismatch"}, Case{past, ""}}) {
+        SCOPED_TRACE("skip " + std::to_string(c.skip));
+        for (const unsigned threads : {1u, 4u}) {
+            ASSERT_TRUE(cache.store(identify(path), openRead(path).get(), wrong));
+            auto reader = open(path, threads);
+            ASSERT_TRUE(fromAllCheckpoints(*reader));
+            EXPECT_EQ(reader->skip(c.skip, nullptr), c.skip);
+            const std::string got = readAsWorkers(*reader, c.skip, threads, 100'000, 30'000);
+            EXPECT_EQ(got.size(), plain.size() - static_cast<std::size_t>(c.skip));
+            EXPECT_EQ(reader->damage(), c.damage);
+            // The spans after the wrong one start from checkpoints of their own.
+            EXPECT_TRUE(got.substr(static_cast<std::size_t>(past - c.skip)) ==
+                        plain.substr(static_cast<std::size_t>(past)));
+        }
+    }
+
+    ASSERT_TRUE(cache.store(identify(path), openRead(path).get(), wrong));
+    auto reader = open(path, 2);
+    const std::unique_ptr<PositionalCursor> cursor = reader->openCursor();
+    std::string bytes(1000, '\0');
+    ASSERT_EQ(cursor->readAt(bytes.data(), bytes.size(), 0), bytes.size());
+    reader->interrupt();
+    EXPECT_EQ(cursor->readAt(bytes.data(), bytes.size(), 1000), 0u);
+    EXPECT_EQ(reader->damage(), "");
+}
+
 // Writes `bytes` over the file at `path` in place, keeping its times.
 void rewriteInPlace(const std::string& path, const std::string& bytes) {
     struct stat times {};
