@@ -16,8 +16,9 @@ bool coversWholeFile(const GzipIndex& index, const DumpIdentity& dump);
 // A gzip file read at any offset from an index that covers it (coversWholeFile): positional, with a
 // cursor per thread (PieceCursorReader, the spans as its pieces). A read inflates the span (the
 // bytes between two checkpoints) that holds its offset from the span's own checkpoint, dropping
-// the bytes before the offset; a cursor goes on where its last read ended without starting again. Each span is always inflated from its own
-// checkpoint, so every thread and every way of cutting the reads sees the same bytes.
+// the bytes before the offset; a cursor goes on where its last read ended without starting again.
+// Each span is always inflated from its own checkpoint, so every thread and every way of cutting
+// the reads sees the same bytes.
 //
 // Checks, as a sequential read makes them: the read that passes a span's end notes the span's
 // CRC-32; a read that needs the bytes at or after a member's end first checks the member's CRC-32
