@@ -266,8 +266,8 @@ private:
     // position_ on put into `out`, at most `size`; the damage is noted where that way meets it.
     std::size_t inflateAgain(char* out, std::size_t size);
     // At the span's end: its trailer checked (when it ends a member) and its CRC noted, and those of
-    // the empty members right after it, which no read might pass otherwise; false on damage.
-    bool settle();
+    // the empty members right after it, which no read might pass otherwise; fails on damage.
+    void settle();
     void fail(std::string reason);
 
     std::shared_ptr<GzipSpanFile> file_;
@@ -292,10 +292,10 @@ void GzipSpanCursor::open(std::size_t index) {
     inflater_.reset();
     inflater_ = std::make_unique<GzipSpanInflater>(file_->fd(), file_->index().points[index],
                                                    static_cast<std::size_t>(s.end - s.begin), s.endsMember);
-    if (inflater_->ended() && !inflater_->damage().empty() && s.begin < s.end) fail(inflater_->damage());
+    if (inflater_->ended() && !inflater_->damage().empty()) fail(inflater_->damage());
 }
 
-bool GzipSpanCursor::settle() {
+void GzipSpanCursor::settle() {
     const std::vector<Span>& spans = file_->spans();
     // Why span `s` does not end cleanly; empty when it does. A span of no bytes (an empty member)
     // reads its trailer here.
@@ -314,13 +314,12 @@ bool GzipSpanCursor::settle() {
     };
     if (std::string reason = settled(*inflater_, piece_); !reason.empty()) {
         fail(std::move(reason));
-        return false;
+        return;
     }
     for (std::size_t s = piece_ + 1; s < spans.size() && spans[s].begin == spans[s].end; ++s) {
         GzipSpanInflater empty(file_->fd(), file_->index().points[s], 0, spans[s].endsMember);
         if (!settled(empty, s).empty()) break;
     }
-    return true;
 }
 
 std::size_t GzipSpanCursor::decode(char* out, std::size_t size) {
