@@ -857,6 +857,8 @@ class CliDamagedPieces(PackedCopies, unittest.TestCase):
         packed = {}
         for ext, tool in (("bz2", ["bzip2", "-1"]), ("zst", ["zstd", "-q"]), ("pzst", ["pzstd", "-q", "-p", "2"]),
                           ("blocks.xz", ["xz", "-T2", "-0", "--block-size=256KiB"]), ("xz", ["xz", "-0"]),
+                          # Blocks whose decoders do not all fit on 64 threads at once: they take turns.
+                          ("wide.xz", ["xz", "-T2", "--lzma2=preset=0,dict=4MiB", "--block-size=3MiB"]),
                           ("lz", ["lzip", "-0"]), ("lzma", ["xz", "--format=lzma", "-0"])):
             packed[ext] = subprocess.run(tool + ["-c"], input=data, capture_output=True, check=True).stdout
         cls.packed = packed
@@ -869,8 +871,8 @@ class CliDamagedPieces(PackedCopies, unittest.TestCase):
 
     @staticmethod
     def sized_frames(data):
-        """Frames that all name their content size: read at any offset on a few threads, whose decoders fit,
-        and frame by frame on the pool on 64, whose do not."""
+        """Frames that all name their content size: read at any offset on 2 and 64 threads, the decoders of 64
+        taking turns, as those of 64 threads do not fit the decoders' budget at once."""
         parts = [data[at:at + 2_250_000] for at in range(0, len(data), 2_250_000)]
         return b"".join(subprocess.run(["zstd", "-q", "-c", "--content-size", "--stream-size=%d" % len(part)],
                                        input=part, capture_output=True, check=True).stdout for part in parts)

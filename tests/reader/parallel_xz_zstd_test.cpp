@@ -1,16 +1,20 @@
 // Files of several xz blocks or zstd frames decoded on several threads: the bytes, the damage and
 // the place where the data ends are those of one thread, in any buffer size.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/reader/open_dump.h"
+#include "engine/reader/pieces/piece_cursor_reader.h"
+#include "engine/reader/xz/xz_block_cursor.h"
 #include "tests/reader/reader_support.h"
 
 namespace tarnwick::readertest {
@@ -159,6 +163,27 @@ void expectReadAt(PositionalCursor& cursor, const std::string& bytes, std::int64
     EXPECT_TRUE(got == want) << "at " << offset << ", " << size << " bytes";
 }
 
+// Reads of `reader` going on where the last ended, jumping back and across pieces, on `threads`
+// cursors at once, each giving what `bytes` holds there; `size` is the data's undamaged size.
+void readAcross(const DumpReader& reader, const std::string& bytes, std::size_t size, unsigned threads) {
+    std::vector<std::thread> running;
+    for (unsigned t = 0; t < threads; ++t) {
+        running.emplace_back([&, t] {
+            const auto cursor = reader.openCursor();
+            std::uint64_t state = t + 1;
+            std::int64_t offset = 0;
+            for (int i = 0; i < 60; ++i) {
+                state = state * 6364136223846793005ull + 1442695040888963407ull;
+                const std::size_t length = 1 + (state >> 33) % 150'000;
+                if (i % 3 == 0) offset = static_cast<std::int64_t>((state >> 20) % size);
+                expectReadAt(*cursor, bytes, offset, length);
+                offset += static_cast<std::int64_t>(length);
+            }
+        });
+    }
+    for (std::thread& thread : running) thread.join();
+}
+
 TEST(ReaderParallelXz, BlocksAreReadAtAnyOffsetOnManyCursorsAtOnce) {
     TempDir dir;
     const std::string plain = dumpText(1'500'000, 21);
@@ -193,23 +218,7 @@ TEST(ReaderParallelXz, BlocksAreReadAtAnyOffsetOnManyCursorsAtOnce) {
         EXPECT_GE(pieces, 10);
         EXPECT_EQ(reader.pieceEnd(piece), -1);
 
-        // Reads going on where the last ended, jumping back and across blocks, on threads at once.
-        std::vector<std::thread> threads;
-        for (unsigned t = 0; t < 4; ++t) {
-            threads.emplace_back([&, t] {
-                const auto cursor = reader.openCursor();
-                std::uint64_t state = t + 1;
-                std::int64_t offset = 0;
-                for (int i = 0; i < 60; ++i) {
-                    state = state * 6364136223846793005ull + 1442695040888963407ull;
-                    const std::size_t size = 1 + (state >> 33) % 150'000;
-                    if (i % 3 == 0) offset = static_cast<std::int64_t>((state >> 20) % plain.size());
-                    expectReadAt(*cursor, bytes, offset, size);
-                    offset += static_cast<std::int64_t>(size);
-                }
-            });
-        }
-        for (std::thread& thread : threads) thread.join();
+        readAcross(reader, bytes, plain.size(), 4);
         std::string first(1000, '\0');
         first.resize(reader.readAt(first.data(), first.size(), 5));
         EXPECT_TRUE(first == bytes.substr(5, 1000));
@@ -217,15 +226,36 @@ TEST(ReaderParallelXz, BlocksAreReadAtAnyOffsetOnManyCursorsAtOnce) {
     }
 }
 
-TEST(ReaderParallelXz, BlocksPastTheDecoderMemoryAreReadFromTheStart) {
+TEST(ReaderParallelXz, CursorsPastTheDecoderMemoryTakeTurnsOnItsDecoders) {
     TempDir dir;
-    writeFile(dir.file("plain"), dumpText(21'000'000, 22));
+    const std::string plain = dumpText(21'000'000, 22);
+    writeFile(dir.file("plain"), plain);
     // Two blocks of 10 MiB, each decoder's dictionary cut to them: 16 of them pass the budget.
     packed(dir, "xz -q -T2 --lzma2=preset=0,dict=16MiB --block-size=10MiB -c", "plain", "wide.xz");
-    EXPECT_TRUE(openDump(dir.file("wide.xz"), DumpOpenOptions(4)).reader->positional());
     OpenedDump sixteen = openDump(dir.file("wide.xz"), DumpOpenOptions(16));
-    EXPECT_FALSE(sixteen.reader->positional());
-    EXPECT_TRUE(readAll(*sixteen.reader, 1 << 20) == readFile(dir.file("plain")));
+    EXPECT_TRUE(sixteen.reader->positional());
+    EXPECT_TRUE(readAll(*sixteen.reader, 1 << 20) == plain);
+
+    // Many cursors on one decoder or two: each takes it over from the others and starts its block
+    // again, giving the bytes and damage of one thread.
+    const std::string small = plain.substr(0, 1'500'000);
+    writeFile(dir.file("small"), small);
+    const std::string z = packed(dir, "xz -q -1 -T4 --block-size=100KiB -c", "small", "blocks.xz");
+    writeFile(dir.file("damaged.xz"), flipped(z, z.size() / 2));
+    for (const char* name : {"blocks.xz", "damaged.xz"}) {
+        const std::string path = dir.file(name);
+        const Outcome single = readDump(path, 1, 65'536);
+        for (std::size_t decoders : {1u, 2u}) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(decoders) + " decoders");
+            FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            auto layout = readXzLayout(fd.get(), static_cast<std::int64_t>(readFile(path).size()));
+            ASSERT_TRUE(layout);
+            const PieceCursorReader<XzBlockFile, XzBlockCursor> reader(
+                std::make_shared<XzBlockFile>(std::move(fd), std::move(*layout), decoders));
+            readAcross(reader, single.bytes, small.size(), 8);
+            EXPECT_EQ(reader.damage(), single.damage);
+        }
+    }
 }
 
 TEST(ReaderParallelZstd, SeveralFramesGiveTheBytesAndDamageOfOneThread) {

@@ -10,7 +10,7 @@
 namespace tarnwick {
 
 // Most memory the decoders of all cursors of a positional decompressor may hold together (16
-// threads on the 8 MiB dictionary of xz -6); a file that needs more is read from its start.
+// threads on the 8 MiB dictionary of xz -6); with more cursors they take turns (DecoderPool).
 inline constexpr std::uint64_t kCursorDecoderMemory = std::uint64_t{144} << 20;
 
 // What the cursors of a positional decompressor tell its reader, from any thread: the first

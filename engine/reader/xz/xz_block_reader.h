@@ -9,9 +9,8 @@
 namespace tarnwick {
 
 // The reader of xz data from `fd` (`prefix`: bytes already taken from a stream): for a regular
-// file of several blocks whose decoders for `threads` threads fit kCursorDecoderMemory (one
-// thread included), a PieceCursorReader over its blocks; else an XzReader decoding on `threads`
-// threads.
+// file of several blocks (each within the xz memory limit), a PieceCursorReader over its blocks,
+// on any number of threads, one included; else an XzReader decoding on `threads` threads.
 std::unique_ptr<DumpReader> makeXzReader(FileDescriptor fd, std::string prefix, unsigned threads);
 
 }  // namespace tarnwick

@@ -26,6 +26,14 @@ ZstdDecoder::~ZstdDecoder() {
     ZSTD_freeDCtx(context_);
 }
 
+void ZstdDecoder::restart() {
+    ZSTD_freeDCtx(context_);
+    context_ = nullptr;
+    hint_ = kFirstHint;
+    flushing_ = false;
+    headerSize_ = 0;
+}
+
 DecodeStep ZstdDecoder::decode(const unsigned char* in, std::size_t inSize, char* out, std::size_t outSize) {
     ZSTD_outBuffer output{out, outSize, 0};
     return decodeInto(in, inSize, output);

@@ -35,6 +35,8 @@ public:
                              std::size_t pos);
     // Another frame follows the one that ended.
     void nextFrame() { afterFrame_ = true; }
+    // Drops the current frame: the next call starts a frame.
+    void restart();
 
 private:
     DecodeStep decodeInto(const unsigned char* in, std::size_t inSize, ZSTD_outBuffer_s& output);

@@ -13,15 +13,46 @@ std::int64_t ZstdFrameFile::pieceEnd(std::int64_t offset) const {
 }
 
 void ZstdFrameCursor::open(std::size_t index) {
-    const ZstdOutputFrame& frame = file_->frames()[index];
     piece_ = index;
-    position_ = frame.outputBegin;
+    position_ = file_->frames()[index].outputBegin;
+    failed_ = false;
+    DecoderPool<ZstdDecoder>::Claim claim(file_->decoders(), seat_, position_);
+    decoder_ = &claim.decoder;
+    start();
+    // Nothing is decoded yet: another cursor may as well take it.
+    claim.spent = true;
+    decoder_ = nullptr;
+}
+
+void ZstdFrameCursor::start() {
+    const ZstdOutputFrame& frame = file_->frames()[piece_];
     input_.moveTo(frame.compressedBegin, frame.compressedEnd);
-    failed_ = ended_ = false;
-    decoder_ = std::make_unique<ZstdDecoder>();
+    ended_ = false;
+    decoder_->restart();
 }
 
 std::size_t ZstdFrameCursor::decode(char* out, std::size_t size) {
+    const ZstdOutputFrame& frame = file_->frames()[piece_];
+    DecoderPool<ZstdDecoder>::Claim claim(file_->decoders(), seat_, position_);
+    decoder_ = &claim.decoder;
+    if (!claim.kept) {
+        // Another cursor took the decoder over: the frame is decoded again up to where it was.
+        const std::int64_t to = position_;
+        position_ = frame.outputBegin;
+        start();
+        char skipped[std::size_t{16} << 10];
+        while (!failed_ && position_ < to) {
+            run(skipped, static_cast<std::size_t>(std::min<std::int64_t>(sizeof skipped, to - position_)));
+        }
+    }
+    const std::size_t produced = failed_ ? 0 : run(out, size);
+    // A frame that ended freed its decoder's context.
+    claim.spent = failed_ || ended_;
+    decoder_ = nullptr;
+    return produced;
+}
+
+std::size_t ZstdFrameCursor::run(char* out, std::size_t size) {
     const std::int64_t frameEnd = file_->frames()[piece_].outputEnd;
     size = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), frameEnd - position_));
     std::size_t produced = 0;

@@ -230,7 +230,7 @@ std::unique_ptr<DumpReader> makeZstdReader(FileDescriptor fd, std::string prefix
     const bool regular = prefix.empty() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
     if (threads != 1 && regular) {
         // Frames of declared size are read at any offset, on every scan thread at once.
-        if (auto frames = openZstdFrames(fd, st.st_size, decodeThreadCount(threads))) return frames;
+        if (auto frames = openZstdFrames(fd, st.st_size)) return frames;
         // Frames decode apart when the file holds more than its first, of a window the pieces'
         // decodings can hold; the first frame's window sets theirs.
         auto first = zstdFrameAt(fd.get(), 0, st.st_size, kZstdWindowLimit);

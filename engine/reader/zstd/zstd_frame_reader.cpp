@@ -13,7 +13,7 @@
 
 namespace tarnwick {
 
-std::unique_ptr<DumpReader> openZstdFrames(FileDescriptor& fd, std::int64_t fileSize, unsigned threads) {
+std::unique_ptr<DumpReader> openZstdFrames(FileDescriptor& fd, std::int64_t fileSize) {
     std::vector<ZstdOutputFrame> frames;
     std::uint64_t window = 0;
     std::int64_t output = 0;
@@ -31,9 +31,9 @@ std::unique_ptr<DumpReader> openZstdFrames(FileDescriptor& fd, std::int64_t file
         window = std::max(window, frame->windowSize);
     }
     const std::uint64_t memory = ZSTD_estimateDStreamSize(static_cast<std::size_t>(window));
-    if (frames.size() < 2 || memory * threads > kCursorDecoderMemory) return nullptr;
-    return std::make_unique<PieceCursorReader<ZstdFrameFile, ZstdFrameCursor>>(
-        std::make_shared<ZstdFrameFile>(std::move(fd), std::move(frames), fileSize));
+    if (frames.size() < 2 || memory > kCursorDecoderMemory) return nullptr;
+    return std::make_unique<PieceCursorReader<ZstdFrameFile, ZstdFrameCursor>>(std::make_shared<ZstdFrameFile>(
+        std::move(fd), std::move(frames), fileSize, static_cast<std::size_t>(kCursorDecoderMemory / memory)));
 }
 
 }  // namespace tarnwick
