@@ -859,6 +859,8 @@ class CliDamagedPieces(PackedCopies, unittest.TestCase):
                           ("blocks.xz", ["xz", "-T2", "-0", "--block-size=256KiB"]), ("xz", ["xz", "-0"]),
                           # Blocks whose decoders do not all fit on 64 threads at once: they take turns.
                           ("wide.xz", ["xz", "-T2", "--lzma2=preset=0,dict=4MiB", "--block-size=3MiB"]),
+                          # Frames of 2 MiB, several of them, decoded in place on the pool.
+                          ("frames.pzst", ["pzstd", "-1", "-q", "-p", "2"]),
                           ("lz", ["lzip", "-0"]), ("lzma", ["xz", "--format=lzma", "-0"])):
             packed[ext] = subprocess.run(tool + ["-c"], input=data, capture_output=True, check=True).stdout
         cls.packed = packed
@@ -891,6 +893,18 @@ class CliDamagedPieces(PackedCopies, unittest.TestCase):
         size = (single, 2, 4, 8)[descriptor >> 6]
         return 5 + (0 if single else 1) + (0, 1, 2, 4)[descriptor & 3] + size - 1
 
+    @staticmethod
+    def window_descriptors(pzstd):
+        """Where the window descriptors of the first two frames of pzstd's output lie: each frame follows a
+        skippable frame that holds its size, and names no content size."""
+        spots, at = [], 0
+        while len(spots) < 2 and at < len(pzstd):
+            skip = int.from_bytes(pzstd[at + 4:at + 8], "little")
+            frame = at + 8 + skip
+            spots.append(frame + 5)
+            at = frame + int.from_bytes(pzstd[at + 8:at + 12], "little")
+        return spots
+
     def test_no_damaged_hit_and_the_same_bytes_on_any_thread_count(self):
         rc, plain, _ = self.search(self.plain, "1")
         self.assertEqual(rc, 0)
@@ -899,6 +913,9 @@ class CliDamagedPieces(PackedCopies, unittest.TestCase):
             spots = [len(data) // 5, len(data) // 2, len(data) * 4 // 5]
             if kind == "sized.zst":
                 spots.append(self.content_size_top(data))
+            if kind == "frames.pzst":
+                # A narrower window: one decoder meets references past it; one in place would not.
+                spots += self.window_descriptors(data)
             for spot in spots:
                 for bit in (0, 3, 6):
                     damaged = bytearray(data)

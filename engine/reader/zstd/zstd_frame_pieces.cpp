@@ -53,6 +53,10 @@ struct ZstdFile {
     FileDescriptor fd;
     std::int64_t size = 0;
     std::uint64_t windowCap = 0;
+    // The narrowest window a frame decoded in place may name: the wider of the first two frames'.
+    // In place a frame may refer back past its window, which one decoder of the usual kind finds
+    // damaged (a damaged window descriptor): a narrower frame is decoded as one decoder does.
+    std::uint64_t inPlaceWindow = 0;
 };
 
 class FrameFinder final : public PieceFinder {
@@ -75,7 +79,8 @@ public:
                 // gives it: through a decoder of the usual kind, not in place.
                 piece->checked =
                     frame->contentSize < 0 || frame->contentSize <= static_cast<std::int64_t>(kHeldPieceLimit);
-                piece->whole = frame->decodedBound <= kMaxFrameReserve && piece->checked;
+                piece->whole = frame->decodedBound <= kMaxFrameReserve && piece->checked &&
+                               frame->windowSize >= file_->inPlaceWindow;
                 // In place a frame needs no window; otherwise the window counts, so that frames
                 // too large for their reserve cannot add a window each on top of the budget.
                 if (!piece->whole) piece->decoderMemory = ZSTD_estimateDStreamSize(frame->windowSize);
@@ -233,8 +238,13 @@ std::unique_ptr<DumpReader> makeZstdReader(FileDescriptor fd, std::string prefix
         if (auto frames = openZstdFrames(fd, st.st_size)) return frames;
         // Frames decode apart when the file holds more than its first, of a window the pieces'
         // decodings can hold; the first frame's window sets theirs.
-        auto first = zstdFrameAt(fd.get(), 0, st.st_size, kZstdWindowLimit);
-        while (first && first->skippable) first = zstdFrameAt(fd.get(), first->end, st.st_size, kZstdWindowLimit);
+        const auto frameFrom = [&](std::int64_t at) {
+            auto frame = zstdFrameAt(fd.get(), at, st.st_size, kZstdWindowLimit);
+            while (frame && frame->skippable) frame = zstdFrameAt(fd.get(), frame->end, st.st_size, kZstdWindowLimit);
+            return frame;
+        };
+        const auto first = frameFrom(0);
+        const auto second = first ? frameFrom(first->end) : std::nullopt;
         const std::uint64_t cap = first ? std::max(first->windowSize, kLeastWindow) : 0;
         if (first && first->end < st.st_size && ZSTD_estimateDStreamSize(cap) * 2 <= kStreamMemoryBudget) {
             const std::size_t budget =
@@ -243,6 +253,7 @@ std::unique_ptr<DumpReader> makeZstdReader(FileDescriptor fd, std::string prefix
             file->fd = std::move(fd);
             file->size = st.st_size;
             file->windowCap = cap;
+            file->inPlaceWindow = std::max(first->windowSize, second ? second->windowSize : 0);
             return std::make_unique<ParallelDecodeReader>(std::make_unique<FrameFinder>(file),
                                                           std::make_unique<FrameDecoder>(file), threads, budget);
         }
