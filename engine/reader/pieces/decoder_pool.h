@@ -55,7 +55,15 @@ public:
         seat.entry = nullptr;
         const auto waiting = waiting_.insert(position);
         Entry* entry = nullptr;
-        ready_.wait(lock, [&] { return *waiting_.begin() == position && (entry = pick()) != nullptr; });
+        try {
+            ready_.wait(lock, [&] { return *waiting_.begin() == position && (entry = pick()) != nullptr; });
+        } catch (...) {
+            // A new decoder could not be made: the next claim may go on.
+            waiting_.erase(waiting);
+            lock.unlock();
+            ready_.notify_all();
+            throw;
+        }
         waiting_.erase(waiting);
         entry->owner = &seat;
         entry->busy = true;
