@@ -91,9 +91,16 @@ std::size_t PieceCursor::readAt(char* buffer, std::size_t size, std::int64_t off
             std::memcpy(buffer + done, held_->bytes.get() + (at - begin - static_cast<std::int64_t>(held_->from)),
                         count);
             held_->given.fetch_add(count, std::memory_order_relaxed);
-            if (at + static_cast<std::int64_t>(count) == outputEndOf(piece_))
-                held_->ended.store(true, std::memory_order_relaxed);
             done += count;
+            const std::int64_t left = outputEndOf(piece_) - (at + static_cast<std::int64_t>(count));
+            if (left == 0) held_->ended.store(true, std::memory_order_relaxed);
+            // Near its end the piece is let go: the scan reads what is left of it (the unit that
+            // crosses into the next piece) on another cursor, this one may wait long before its next
+            // read, and the piece's room is then another's. A read of it again claims it again.
+            if (left < static_cast<std::int64_t>(HeldPieces::kTail)) {
+                notes_->held().release(std::move(held_));
+                held_.reset();
+            }
             continue;
         }
         // The bytes before `at` are decoded into the buffer and dropped.
