@@ -5,7 +5,6 @@
 
 #include "engine/fast/candidate_lines.h"
 #include "engine/fast/line_view.h"
-#include "engine/fast/title_field.h"
 #include "engine/records/record_score.h"
 #include "engine/records/source_format.h"
 
@@ -84,18 +83,12 @@ std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std:
         if (cancel.load(std::memory_order_relaxed)) return start;
         const std::string_view line(data + start, lineFeed - start);
         // Cheap first: only a title holding some term can score. Mostly the needle that made the
-        // line a candidate lies in the title, which then needs no search. Without quoting the
-        // title is the view of its slot: a split that reads no further (a count) is then done.
-        // The line stays in the buffer until the hit is handed over, so its fields need no copy.
-        std::size_t viewed = 0;
-        std::string_view title;
-        if (format.quoted) {
-            title = titleField(format, line, titleScratch_);
-        } else {
-            viewed = titleSlot + 1;
-            viewLine(format, line, record_, viewed);
-            title = record_.field(titleSlot);
-        }
+        // line a candidate lies in the title, which then needs no search. The title is the view of
+        // its slot: a split that reads no further (a count) is then done. The line stays in the
+        // buffer until the hit is handed over, so its fields need no copy.
+        std::size_t viewed = titleSlot + 1;
+        viewLine(format, line, record_, viewed);
+        const std::string_view title = record_.field(titleSlot);
         if (!holdsNeedle(title, data, lines.needleAt(), needles.longest()) && !needles.containsAny(title)) continue;
         if (viewed < context_.splitSlots) viewLine(format, line, record_, context_.splitSlots);
         if (!taker_.take(record_, base + static_cast<std::int64_t>(start), caseSen, out, true)) return lineFeed + 1;

@@ -110,7 +110,6 @@ private:
     const ExamineContext& context_;
     RecordTaker taker_;
     DumpRecord record_;
-    std::string titleScratch_;
     OwnBest ownBest_;
 };
 

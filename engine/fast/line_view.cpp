@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/fast/quoted_specials.h"
 #include "engine/fast/separator_scan.h"
 
 namespace tarnwick {
@@ -45,7 +46,9 @@ std::size_t viewQuoted(const SourceFormat& format, std::string_view line, DumpRe
     };
     bool inQuotes = false;
     std::size_t runStart = 0;
-    for (std::size_t i = 0; i < line.size() && slot < slots; ++i) {
+    // Bytes that are neither a quote nor a separator change nothing: they are skipped a word at a time.
+    for (std::size_t i = nextSpecial(line, 0, format.separator); i < line.size() && slot < slots;
+         i = nextSpecial(line, i + 1, format.separator)) {
         const char c = line[i];
         if (c == '"') {
             addRun(runStart, i);

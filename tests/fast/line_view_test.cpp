@@ -39,6 +39,8 @@ TEST(FastLineView, ReadsEveryFieldAsTheSplitterStoresIt) {
         {Source::TPB, "1,ab\"\"cd,\"\",x\"y\"z,"},
         {Source::TPB, "1,a\"" + longField + "\",\"" + longField + "\"x,b\"" + longField + "\"c,"},
         {Source::TPB, "1,\"unclosed, title"},
+        {Source::TPB, "\"1,0\",title,"},
+        {Source::TPB, "1,\"\",2,"},
         {Source::TPB, "a,b,c,d,e,f,g,h,i,j,k,beyond,"},
     };
     DumpRecord viewed;
