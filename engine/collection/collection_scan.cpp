@@ -15,6 +15,7 @@
 #include "engine/collection/listing_log.h"
 #include "engine/collection/torrent_groups.h"
 #include "engine/collection/torrent_key.h"
+#include "engine/fast/brief_lock.h"
 #include "engine/fast/fast_scan.h"
 #include "engine/order/hit_gate.h"
 #include "engine/query/query.h"
@@ -173,7 +174,7 @@ public:
     }
 
     void offer(const HitRank& rank, const HitFacts& facts, std::string_view bytes) override {
-        const std::lock_guard<std::mutex> lock(keptMutex_);
+        const std::lock_guard<BriefLock> lock(keptMutex_);
         const auto found = slotOfLine_.find(lineKey(rank));
         if (found == slotOfLine_.end()) return;
         Candidate& kept = kept_[found->second];
@@ -195,7 +196,7 @@ private:
     // Whether the hit of `rank`, of torrent `name`, is now among the kept: its bytes are wanted.
     bool choose(const HitRank& rank, TorrentName name) {
         if (shown_.count(name) != 0) return false;
-        const std::lock_guard<std::mutex> lock(keptMutex_);
+        const std::lock_guard<BriefLock> lock(keptMutex_);
         const auto worstOnTop = [this](std::uint32_t a, std::uint32_t b) {
             return ranksBefore(kept_[a].hit.rank, kept_[b].hit.rank, ascending_);
         };
@@ -236,7 +237,7 @@ private:
     const TorrentNames& shown_;
     ListingLog* const log_;
     SharedBar bar_;
-    std::mutex keptMutex_;
+    BriefLock keptMutex_;
     std::vector<Candidate> kept_;
     std::vector<std::uint32_t> heap_;
     std::unordered_map<TorrentName, std::uint32_t, TorrentNameHash> slotOf_;

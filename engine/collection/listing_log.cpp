@@ -18,8 +18,20 @@ void ListingLog::add(const TorrentKey& key, std::string_view hash, std::uint8_t 
     if (overflowed()) return;
     // Thread ids are often addresses a stack's size apart: only their mixed high bits tell them apart.
     const std::uint64_t id = std::hash<std::thread::id>()(std::this_thread::get_id());
-    Shard& shard = shards_[(id * 0x9E3779B97F4A7C15ULL) >> (64 - kShardBits)];
-    const std::lock_guard<std::mutex> lock(shard.mutex);
+    // A shard another thread holds is passed by, not waited for: waking a thread that slept on a
+    // lock costs a millisecond on a virtual machine, and thread ids often pick the same shard.
+    std::size_t at = (id * 0x9E3779B97F4A7C15ULL) >> (64 - kShardBits);
+    std::size_t tried = 0;
+    while (!shards_[at].mutex.try_lock()) {
+        at = (at + 1) & (kShards - 1);
+        // Every shard held (more threads than shards): wait for one.
+        if (++tried == kShards) {
+            shards_[at].mutex.lock();
+            break;
+        }
+    }
+    Shard& shard = shards_[at];
+    const std::lock_guard<std::mutex> lock(shard.mutex, std::adopt_lock);
     if (shard.used == kBlockEntries) {
         if (!reserve(kBlockEntries)) return;
         shard.blocks.emplace_back(new Entry[kBlockEntries]);
