@@ -15,6 +15,7 @@
 #include "engine/records/dump_record.h"
 #include "engine/records/record_take.h"
 #include "engine/records/source.h"
+#include "engine/records/source_format.h"
 #include "engine/render/hit_format.h"
 
 namespace tarnwick {
@@ -60,8 +61,10 @@ struct ExamineContext {
     // Most hits of the run are never made into bytes (an order over the whole dump, a count): titles
     // are highlighted only for hits that are.
     bool deferTitles = false;
-    // The slots a candidate line is split into: only those the score reads when no hit is ever made
-    // into bytes (a count).
+    // The slots a candidate line is split into before its hit is handed on: only those the score
+    // reads when no hit is ever made into bytes (a count), and the order's key and the torrent's
+    // hash besides when most hits are not (an order over the whole dump); the out splits the rest
+    // of a hit whose bytes it makes.
     std::size_t splitSlots = kMaxSlots;
 
     // `gate` says which hits the run makes into bytes.
@@ -94,7 +97,8 @@ class LineExaminer {
 public:
     explicit LineExaminer(const ExamineContext& context)
         : context_(context),
-          taker_(context.source, context.cat_checked, context.filter, context.terms, context.deferTitles) {}
+          taker_(context.source, context.cat_checked, context.filter, context.terms, context.deferTitles),
+          rest_(sourceFormat(context.source), record_) {}
 
     // Examines the whole lines of data[begin, end) (data[end - 1] is a line feed) whose offset is
     // `base` + index, handing their counted hits to `out`. Only lines that can hold a term in their
@@ -107,9 +111,22 @@ public:
     OwnBest& ownBest() { return ownBest_; }
 
 private:
+    // The rest of the line being examined, split into the record only for a hit that is made into bytes.
+    class RestOfLine final : public FoundHit::PendingFields {
+    public:
+        RestOfLine(const SourceFormat& format, DumpRecord& record) : format_(format), record_(record) {}
+        void complete() const override;
+        std::string_view line;
+
+    private:
+        const SourceFormat& format_;
+        DumpRecord& record_;
+    };
+
     const ExamineContext& context_;
     RecordTaker taker_;
     DumpRecord record_;
+    RestOfLine rest_;
     OwnBest ownBest_;
 };
 

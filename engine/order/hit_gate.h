@@ -60,6 +60,8 @@ public:
     }
     // Hits of several dumps meet on the page: one examiner's own best hits tell nothing of it.
     bool collates() const { return tally_ != nullptr; }
+    // The key the run orders by.
+    SortKey key() const { return order_.key; }
 
     // Whether the hit may still enter the ledger's page. A hit refused here is counted, never kept.
     bool wantsBytes(const HitRank& rank) const {

@@ -97,8 +97,8 @@ public:
             ledger_.admitRefused(1, gate.follows(rank) ? 1 : 0);
             return !ledger_.ended();
         }
+        completeHit(hit);
         const HitFacts facts = factsOf(lineStart, hit);
-        completeTitle(hit);
         bytes_.clear();
         format_.append(hit, bytes_);
         return ledger_.admit(facts, bytes_);
