@@ -113,7 +113,8 @@ std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std:
         if (viewed < context_.splitSlots) viewLine(format, line, record_, context_.splitSlots);
         rest_.line = line;
         const bool partial = context_.splitSlots < format.slotCount;
-        if (!taker_.take(record_, base + static_cast<std::int64_t>(start), caseSen, out, true, partial ? &rest_ : nullptr))
+        if (!taker_.take(record_, base + static_cast<std::int64_t>(start), caseSen, out, true,
+                         partial ? &rest_ : nullptr))
             return lineFeed + 1;
     }
     return end;

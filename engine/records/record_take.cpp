@@ -5,8 +5,8 @@
 
 namespace tarnwick {
 
-bool RecordTaker::take(const DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out,
-                       bool titleHoldsTerm, const FoundHit::PendingFields* rest) {
+bool RecordTaker::take(const DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out, bool titleHoldsTerm,
+                       const FoundHit::PendingFields* rest) {
     const bool deferred = defers_[caseSen ? 1 : 0];
     const int score = scoreRecord(source_, record, cat_checked_, filter_, terms_, caseSen, highlighted_, mask_,
                                   TitleScoring{deferred, titleHoldsTerm, &scratch_});
