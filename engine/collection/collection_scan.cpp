@@ -16,6 +16,7 @@
 #include "engine/collection/torrent_groups.h"
 #include "engine/collection/torrent_key.h"
 #include "engine/fast/brief_lock.h"
+#include "engine/fast/core_share.h"
 #include "engine/fast/fast_scan.h"
 #include "engine/order/hit_gate.h"
 #include "engine/query/query.h"
@@ -392,17 +393,19 @@ class CollatedLedger final : public HitLedger {
 public:
     CollatedLedger(SearchState& state, PageSink& sink, const std::atomic<bool>* stop, Source source,
                    const SortOrder& order, std::optional<HitRank> after, std::size_t keep, HitTally& tally,
-                   CollectedOut& out, const TorrentGroups* groups, bool& stopped, std::uint64_t& hits)
+                   CollectedOut& out, const TorrentGroups* groups, CoreShare* cores, bool& stopped, std::uint64_t& hits)
         : HitLedger(state, sink, stop),
           gate_(order, after, keep, tally),
           source_(static_cast<std::uint8_t>(source)),
           key_(order.key),
           out_(out),
           groups_(groups),
+          cores_(cores),
           stopped_(stopped),
           hits_(hits) {}
 
     const HitGate& gate() const override { return gate_; }
+    CoreShare* coreShare() const override { return cores_; }
     bool admit(const HitFacts& facts, std::string_view bytes) override {
         if (ended_) return false;
         ++hits_;
@@ -433,6 +436,7 @@ private:
     const SortKey key_;
     CollectedOut& out_;
     const TorrentGroups* const groups_;
+    CoreShare* const cores_;
     // Outlives the ledger: the run's own.
     bool& stopped_;
     std::uint64_t& hits_;
@@ -474,6 +478,8 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
     if (chosen.empty()) return reading;
     const unsigned total = readingThreads(inputs);
     const auto each = std::max(1U, total / static_cast<unsigned>(chosen.size()));
+    // The examiners of plain dumps share every core: a dump read sooner leaves its cores to the others.
+    CoreShare cores(total);
     std::mutex mutex;
     std::condition_variable done;
     std::size_t finished = 0;
@@ -489,9 +495,9 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
             scan.threads = inputs.choice.threads == 1 ? 1 : each;
             scan.awaitWriter = false;
             const LedgerMaker maker = [&](SearchState& s, PageSink& sink) {
-                return std::make_unique<CollatedLedger>(s, sink, inputs.choice.stop_search, run->dump->source,
-                                                        inputs.choice.order, after, keep, tally, out, groups,
-                                                        run->stopped, run->hits);
+                return std::make_unique<CollatedLedger>(
+                    s, sink, inputs.choice.stop_search, run->dump->source, inputs.choice.order, after, keep, tally, out,
+                    groups, inputs.choice.threads == 1 ? nullptr : &cores, run->stopped, run->hits);
             };
             run->error = runScanInto(query, scan, run->state, run->warnings, format, tuning, maker);
             const std::lock_guard<std::mutex> lock(mutex);

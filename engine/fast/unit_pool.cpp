@@ -28,6 +28,12 @@ std::size_t poolUnits(unsigned workers) {
     return std::min(2 * static_cast<std::size_t>(workers) + 1, kMaxPoolUnits);
 }
 
+CoreShare* shareOf(const ScanPlan& plan, unsigned threads) {
+    CoreShare* share = plan.ledger.coreShare();
+    const bool plainPositional = plan.reader.positional() && plan.reader.pieceEnd(plan.gridStart) < 0;
+    return threads > 1 && plainPositional ? share : nullptr;
+}
+
 }  // namespace
 
 // Equal units cover a chunk, each at most kUnitSize bytes and all the run's buffers (one per
@@ -42,7 +48,10 @@ std::int64_t unitSizeFor(std::int64_t chunkSize, unsigned workers) {
 UnitPool::UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned threads)
     : plan_(plan),
       context_(context),
-      workerCount_(threads <= 1 ? 0 : threads),
+      share_(shareOf(plan, threads)),
+      workerCount_(threads <= 1        ? 0
+                   : share_ != nullptr ? std::max(threads, share_->cores())
+                                       : threads),
       positional_(plan.reader.positional()),
       stretched_(positional_ && workerCount_ > 0 && plan.reader.pieceEnd(plan.gridStart) >= 0),
       // A stretch's decoder holds its window beside each worker buffer: smaller buffers leave it room.
@@ -130,6 +139,7 @@ void UnitPool::shutDown() {
         quit_ = true;
     }
     cancel_.store(true, kRelaxed);
+    if (share_ != nullptr) share_->wake();
     // The stream's thread may wait on a pipe for a unit the run no longer needs.
     if (streamThread_) plan_.reader.interrupt();
     workCv_.notify_all();
@@ -138,8 +148,9 @@ void UnitPool::shutDown() {
     workers_.clear();
 }
 
-std::int64_t UnitPool::takeUnit(std::unique_lock<std::mutex>& lock) {
+std::int64_t UnitPool::takeUnit(std::unique_lock<std::mutex>& lock, bool* holding) {
     const auto slots = static_cast<std::int64_t>(slots_.size());
+    const auto drained = [&] { return holding != nullptr && *holding && next_ > last_; };
     if (!quit_ && next_ <= last_ && slotOf(next_).state != UnitSlot::State::Free) {
         const std::int64_t wanted = next_;
         lock.unlock();
@@ -147,7 +158,13 @@ std::int64_t UnitPool::takeUnit(std::unique_lock<std::mutex>& lock) {
             [&] { return cancel_.load(kRelaxed) || wanted < released_.load(std::memory_order_acquire) + slots; });
         lock.lock();
     }
-    workCv_.wait(lock, [&] { return quit_ || (next_ <= last_ && slotOf(next_).state == UnitSlot::State::Free); });
+    const auto takeable = [&] { return next_ <= last_ && slotOf(next_).state == UnitSlot::State::Free; };
+    workCv_.wait(lock, [&] { return quit_ || drained() || takeable(); });
+    if (!quit_ && drained()) {
+        *holding = false;
+        share_->give();
+        workCv_.wait(lock, [&] { return quit_ || takeable(); });
+    }
     if (quit_) return -1;
     const std::int64_t u = next_++;
     slotOf(u).state = UnitSlot::State::Busy;
@@ -229,21 +246,31 @@ void UnitPool::workStretches(LineExaminer& examiner, PositionalCursor* cursor, c
 }
 
 template <typename Handle, typename Settle>
-void UnitPool::takeUnits(Handle&& handle, Settle&& settle) {
+void UnitPool::takeUnits(Handle&& handle, Settle&& settle, bool* holding) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        const std::int64_t u = takeUnit(lock);
+        const std::int64_t u = takeUnit(lock, holding);
         if (u < 0) return;
         UnitSlot& slot = slotOf(u);
         lock.unlock();
         handle(slot, u);
         lock.lock();
-        if (slot.error || slot.got < unitLength(u)) last_ = std::min(last_, u);
+        if (slot.error || slot.got < unitLength(u)) {
+            // Workers that hold a shared core while waiting for a unit past the end give it back.
+            if (u < last_ && share_ != nullptr) workCv_.notify_all();
+            last_ = std::min(last_, u);
+        }
         settle(slot, u);
     }
 }
 
 void UnitPool::work() {
+    // A worker that shares the cores waits for one before it takes its buffer.
+    bool holding = false;
+    if (share_ != nullptr) {
+        if (!share_->take(cancel_)) return;
+        holding = true;
+    }
     LineExaminer examiner(context_);
     // The worker buffer: this worker's alone, so it stays in this core's cache, unlike the slots'
     // buffers, which cycle through the pool.
@@ -266,7 +293,8 @@ void UnitPool::work() {
                 fill(slot, u, examiner, cursor.get(), workerBuffer.get());
             }
         },
-        [&](UnitSlot& slot, std::int64_t u) { markReady(slot, u); });
+        [&](UnitSlot& slot, std::int64_t u) { markReady(slot, u); }, &holding);
+    if (holding) share_->give();
 }
 
 void UnitPool::readStream() {

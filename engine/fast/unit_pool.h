@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/fast/core_share.h"
 #include "engine/fast/line_examiner.h"
 #include "engine/fast/unit_buffer.h"
 #include "engine/scan/scan_plan.h"
@@ -92,8 +93,9 @@ private:
     UnitSlot& slotOf(std::int64_t u) {
         return slots_[static_cast<std::size_t>(u % static_cast<std::int64_t>(slots_.size()))];
     }
-    // Waits for the next unit to read and claims its slot (under `lock`); -1 once the run ends.
-    std::int64_t takeUnit(std::unique_lock<std::mutex>& lock);
+    // Waits for the next unit to read and claims its slot (under `lock`); -1 once the run ends. A
+    // worker `holding` a shared core gives it back once no unit is left to take.
+    std::int64_t takeUnit(std::unique_lock<std::mutex>& lock, bool* holding = nullptr);
     // Claims the next stretch of units (under `lock`): the first unit not claimed and every later
     // one that starts within the reader's piece holding its start, or at that piece's end, so that
     // a piece's units and the unit cut by its end are read on one cursor. Returns the first and
@@ -113,7 +115,7 @@ private:
     // Takes units in turn until the run ends: `handle(slot, u)` runs unlocked, then `settle(slot, u)`
     // under the lock, once the unit's end of data is known.
     template <typename Handle, typename Settle>
-    void takeUnits(Handle&& handle, Settle&& settle);
+    void takeUnits(Handle&& handle, Settle&& settle, bool* holding = nullptr);
     // A worker on a positional reader: takes units in turn, reads and examines each.
     void work();
     // The one thread that reads a stream (and so runs its decompressor) unit after unit.
@@ -142,6 +144,9 @@ private:
 
     const ScanPlan& plan_;
     const ExamineContext& context_;
+    // The cores the run's workers share with other runs: only workers of a positional reader
+    // without pieces, whose only memory is their buffer, taken once they hold a core.
+    CoreShare* const share_;
     const unsigned workerCount_;
     const bool positional_;
     // Workers take stretches of units (a reader of pieces); the slots then hold no buffer, only

@@ -13,6 +13,7 @@
 
 namespace tarnwick {
 
+class CoreShare;
 class DumpReader;
 
 // The bookkeeping of one run, whichever way its lines are examined: takes the counted hits in file
@@ -36,6 +37,9 @@ public:
 
     // Asked before a hit's bytes are made.
     virtual const HitGate& gate() const = 0;
+    // The cores this run shares with the other runs of its search (see CoreShare); none when it
+    // has its threads to itself.
+    virtual CoreShare* coreShare() const { return nullptr; }
 
     // Takes a counted hit (score 1..termCount) that the gate wanted, with its page bytes; the page
     // keeps its facts with them. False when the run has ended: the hit is then not taken.
