@@ -47,8 +47,9 @@ std::uint64_t lineKey(const HitRank& rank) {
 }
 
 // The worst result kept so far, read by every examiner while the keeper raises it: a sequence
-// lock, so that a reader never sees half of one rank and half of another.
-class SharedBar {
+// lock, so that a reader never sees half of one rank and half of another. Its own cache line: the
+// keeper's other state changes far more often than the bar.
+class alignas(64) SharedBar {
 public:
     // Whether `rank` lies before the bar; every rank does while there is none.
     bool passes(const HitRank& rank, bool ascending) const {
@@ -238,7 +239,7 @@ private:
     const TorrentNames& shown_;
     ListingLog* const log_;
     SharedBar bar_;
-    BriefLock keptMutex_;
+    alignas(64) BriefLock keptMutex_;
     std::vector<Candidate> kept_;
     std::vector<std::uint32_t> heap_;
     std::unordered_map<TorrentName, std::uint32_t, TorrentNameHash> slotOf_;

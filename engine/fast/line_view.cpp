@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/fast/quoted_specials.h"
 #include "engine/fast/separator_scan.h"
 
 namespace tarnwick {
@@ -46,22 +45,29 @@ std::size_t viewQuoted(const SourceFormat& format, std::string_view line, DumpRe
     };
     bool inQuotes = false;
     std::size_t runStart = 0;
-    // Bytes that are neither a quote nor a separator change nothing: they are skipped a word at a time.
-    for (std::size_t i = nextSpecial(line, 0, format.separator); i < line.size() && slot < slots;
-         i = nextSpecial(line, i + 1, format.separator)) {
-        const char c = line[i];
-        if (c == '"') {
-            addRun(runStart, i);
-            inQuotes = !inQuotes;
-            runStart = i + 1;
-        } else if (c == format.separator && !inQuotes) {
-            addRun(runStart, i);
-            record.views[slot] = joined ? std::string_view(record.slots[slot]) : capped(single);
-            ++slot;
-            single = {};
-            joined = false;
-            runStart = i + 1;
+    // Bytes that are neither a quote nor a separator change nothing: only the others are visited,
+    // found a batch at a time.
+    constexpr std::size_t kBatch = 32;
+    std::size_t specials[kBatch];
+    for (std::size_t from = 0; slot < slots;) {
+        const std::size_t found = findSpecials(line, from, format.separator, kBatch, specials);
+        for (std::size_t k = 0; k < found && slot < slots; ++k) {
+            const std::size_t i = specials[k];
+            if (line[i] == '"') {
+                addRun(runStart, i);
+                inQuotes = !inQuotes;
+                runStart = i + 1;
+            } else if (!inQuotes) {
+                addRun(runStart, i);
+                record.views[slot] = joined ? std::string_view(record.slots[slot]) : capped(single);
+                ++slot;
+                single = {};
+                joined = false;
+                runStart = i + 1;
+            }
         }
+        if (found < kBatch) break;
+        from = specials[kBatch - 1] + 1;
     }
     return slot;
 }
