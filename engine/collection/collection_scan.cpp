@@ -162,7 +162,16 @@ public:
                  ListingLog* log)
         : ascending_(order.ascending), after_(after), keep_(keep), shown_(shown), log_(log) {}
 
-    bool note(const HitRank& rank, const FoundHit& hit) override {
+    // A thread's own shard of the log.
+    struct LogLane final : HitTally::Lane {
+        explicit LogLane(ListingLog::Shard* shard) : shard(shard) {}
+        ListingLog::Shard* const shard;
+    };
+    std::unique_ptr<HitTally::Lane> lane() override {
+        return log_ == nullptr ? nullptr : std::make_unique<LogLane>(log_->ownShard());
+    }
+
+    bool note(const HitRank& rank, const FoundHit& hit, HitTally::Lane* lane) override {
         const bool behind = after_ && !ranksBefore(*after_, rank, ascending_);
         if (log_ == nullptr) {
             if (behind || !bar_.passes(rank, ascending_)) return false;
@@ -170,7 +179,9 @@ public:
         }
         const std::string_view hash = hashOf(hit);
         const TorrentKey key = torrentKeyOf(hash);
-        if (key.kind != TorrentKey::Kind::None) log_->add(key, hash, rank.source, behind);
+        if (key.kind != TorrentKey::Kind::None) {
+            log_->add(key, hash, rank.source, behind, lane != nullptr ? static_cast<LogLane*>(lane)->shard : nullptr);
+        }
         if (behind || !bar_.passes(rank, ascending_)) return false;
         return choose(rank, torrentNameOf(hash, key, rank));
     }
@@ -265,7 +276,7 @@ public:
         for (std::size_t i = 0; i < kept.size(); ++i) index_.emplace(kept[i].name, static_cast<std::uint32_t>(i));
     }
 
-    bool note(const HitRank& rank, const FoundHit& hit) override {
+    bool note(const HitRank& rank, const FoundHit& hit, HitTally::Lane*) override {
         const auto found = index_.find(torrentNameOf(hit, rank));
         if (found == index_.end()) return false;
         Seen& seen = seen_[found->second];
@@ -373,7 +384,7 @@ std::vector<Listed> listedFromLog(const ListingLog& log, const std::vector<Candi
 class CountTally final : public HitTally {
 public:
     CountTally() : groups_(false, kMaxCollectedTorrents) {}
-    bool note(const HitRank& rank, const FoundHit& hit) override {
+    bool note(const HitRank& rank, const FoundHit& hit, HitTally::Lane*) override {
         groups_.add(sourceFormat(hit.source).text(hit.record, Field::InfoHash), rank);
         return false;
     }

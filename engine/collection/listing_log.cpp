@@ -14,8 +14,14 @@ bool ListingLog::reserve(std::size_t entries) {
     return false;
 }
 
-void ListingLog::add(const TorrentKey& key, std::string_view hash, std::uint8_t source, bool behind) {
+ListingLog::Shard* ListingLog::ownShard() {
+    const std::lock_guard<std::mutex> lock(ownMutex_);
+    return &own_.emplace_back();
+}
+
+void ListingLog::add(const TorrentKey& key, std::string_view hash, std::uint8_t source, bool behind, Shard* own) {
     if (overflowed()) return;
+    if (own != nullptr) return addTo(*own, key, hash, source, behind);
     // Thread ids are often addresses a stack's size apart: only their mixed high bits tell them apart.
     const std::uint64_t id = std::hash<std::thread::id>()(std::this_thread::get_id());
     // A shard another thread holds is passed by, not waited for: waking a thread that slept on a
@@ -30,8 +36,11 @@ void ListingLog::add(const TorrentKey& key, std::string_view hash, std::uint8_t 
             break;
         }
     }
-    Shard& shard = shards_[at];
-    const std::lock_guard<std::mutex> lock(shard.mutex, std::adopt_lock);
+    const std::lock_guard<std::mutex> lock(shards_[at].mutex, std::adopt_lock);
+    addTo(shards_[at], key, hash, source, behind);
+}
+
+void ListingLog::addTo(Shard& shard, const TorrentKey& key, std::string_view hash, std::uint8_t source, bool behind) {
     if (shard.used == kBlockEntries) {
         if (!reserve(kBlockEntries)) return;
         shard.blocks.emplace_back(new Entry[kBlockEntries]);
@@ -72,6 +81,11 @@ ListingLog::Listing ListingLog::listingOf(const Shard& shard, const Entry& entry
 }
 
 void ListingLog::release() {
+    for (Shard& shard : own_) {
+        std::vector<std::unique_ptr<Entry[]>>().swap(shard.blocks);
+        std::string().swap(shard.texts);
+        shard.used = kBlockEntries;
+    }
     for (Shard& shard : shards_) {
         std::vector<std::unique_ptr<Entry[]>>().swap(shard.blocks);
         std::string().swap(shard.texts);

@@ -72,7 +72,7 @@ bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
         return true;
     }
     const HitRank rank = gate_.rankOf(lineStart, hit);
-    if (!gate_.tallied(rank, hit) || !gate_.wantsBytes(rank) ||
+    if (!gate_.tallied(rank, hit, lane_) || !gate_.wantsBytes(rank) ||
         (!gate_.keepsEveryHit() && !gate_.collates() && !best_.offer(rank, gate_))) {
         ++hits_.refused;
         if (gate_.follows(rank)) ++hits_.refusedCandidates;

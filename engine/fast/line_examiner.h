@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,8 @@ struct ExamineContext {
 class AheadHitOut final : public HitOut {
 public:
     AheadHitOut(const HitGate& gate, const HitFormat& format, ChunkHits& hits, std::atomic<std::size_t>& ahead,
-                std::size_t budget, OwnBest& best)
-        : gate_(gate), format_(format), hits_(hits), ahead_(ahead), budget_(budget), best_(best) {}
+                std::size_t budget, OwnBest& best, HitTally::Lane* lane)
+        : gate_(gate), format_(format), hits_(hits), ahead_(ahead), budget_(budget), best_(best), lane_(lane) {}
     bool take(std::int64_t lineStart, const FoundHit& hit) override;
 
 private:
@@ -90,6 +91,7 @@ private:
     std::atomic<std::size_t>& ahead_;
     const std::size_t budget_;
     OwnBest& best_;
+    HitTally::Lane* const lane_;
 };
 
 // Tests lines the way the plain examiner does, finding them faster. One per thread.
@@ -109,6 +111,12 @@ public:
 
     // The best hits this examiner has passed on, for the outs of the lines it examines.
     OwnBest& ownBest() { return ownBest_; }
+    // This examiner's lane of the tally of `gate` (always the same gate), made at the first call.
+    HitTally::Lane* laneOf(const HitGate& gate) {
+        if (!laneMade_) lane_ = gate.newLane();
+        laneMade_ = true;
+        return lane_.get();
+    }
 
 private:
     // The rest of the line being examined, split into the record only for a hit that is made into bytes.
@@ -128,6 +136,8 @@ private:
     DumpRecord record_;
     RestOfLine rest_;
     OwnBest ownBest_;
+    std::unique_ptr<HitTally::Lane> lane_;
+    bool laneMade_ = false;
 };
 
 }  // namespace tarnwick

@@ -370,7 +370,8 @@ void UnitPool::prepare(UnitSlot& slot, bool buffer) {
 
 void UnitPool::examineUnit(UnitSlot& slot, std::int64_t u, LineExaminer& examiner) {
     try {
-        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, aheadBudget_, examiner.ownBest());
+        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, aheadBudget_, examiner.ownBest(),
+                        examiner.laneOf(plan_.ledger.gate()));
         std::size_t cursor = 0;
         examineRead(slot, slot.buffer.get(), unitFrom(u), cursor, unitOffset(u), plan_.caseSensitive(), examiner, out);
         settleEdges(slot, slot.buffer.get(), unitFrom(u), false);
@@ -444,7 +445,8 @@ void UnitPool::examineLeft(UnitSlot& slot, std::int64_t u, const char* data, Lin
     const std::size_t rest = slot.lastLineFeed + 1 - slot.examinedTo;
     if (edgesAhead_.load(kRelaxed) + rest <= aheadBudget_) return;
     waitToHold(u);
-    AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, SIZE_MAX, examiner.ownBest());
+    AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, SIZE_MAX, examiner.ownBest(),
+                    examiner.laneOf(plan_.ledger.gate()));
     slot.examinedTo = examiner.examineLines(data, slot.examinedTo, slot.lastLineFeed + 1, unitOffset(u),
                                             plan_.caseSensitive(), out, cancel_);
 }
@@ -459,7 +461,8 @@ void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, Posi
         const std::int64_t offset = unitOffset(u);
         const std::size_t from = unitFrom(u);
         const bool caseSen = plan_.caseSensitive();
-        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, aheadBudget_, examiner.ownBest());
+        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, aheadBudget_, examiner.ownBest(),
+                        examiner.laneOf(plan_.ledger.gate()));
         // The whole lines read so far but not yet examined start here.
         std::size_t cursor = 0;
         if (positional_) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "engine/order/hit_gate.h"
@@ -89,7 +90,8 @@ namespace tarnwick {
 // stops when the run has ended.
 class LedgerHitOut final : public HitOut {
 public:
-    LedgerHitOut(HitLedger& ledger, const HitFormat& format) : ledger_(ledger), format_(format) {}
+    LedgerHitOut(HitLedger& ledger, const HitFormat& format)
+        : ledger_(ledger), format_(format), lane_(ledger.gate().newLane()) {}
     bool take(std::int64_t lineStart, const FoundHit& hit) override {
         const HitGate& gate = ledger_.gate();
         if (gate.keepsNone()) {
@@ -97,7 +99,7 @@ public:
             return !ledger_.ended();
         }
         const HitRank rank = gate.rankOf(lineStart, hit);
-        if (!gate.tallied(rank, hit) || !gate.wantsBytes(rank)) {
+        if (!gate.tallied(rank, hit, lane_.get()) || !gate.wantsBytes(rank)) {
             ledger_.admitRefused(1, gate.follows(rank) ? 1 : 0);
             return !ledger_.ended();
         }
@@ -111,6 +113,7 @@ public:
 private:
     HitLedger& ledger_;
     const HitFormat& format_;
+    const std::unique_ptr<HitTally::Lane> lane_;
     std::string bytes_;
 };
 
