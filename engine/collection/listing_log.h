@@ -63,7 +63,8 @@ private:
     // Threads pick a shard by their id: they seldom share one, so its lock is seldom waited for.
     static constexpr int kShardBits = 6;
     static constexpr std::size_t kShards = std::size_t{1} << kShardBits;
-    static constexpr std::size_t kBlockEntries = 16384;
+    // Small enough that the blocks every thread has begun leave little of the capacity unused.
+    static constexpr std::size_t kBlockEntries = 4096;
     static constexpr std::uint8_t kSourceBits = 0x3;
     static constexpr std::uint8_t kBehindBit = 0x4;
     static constexpr std::uint8_t kTextBit = 0x8;
