@@ -3,6 +3,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
+
+#include "engine/fast/unit_buffer.h"
 
 namespace tarnwick {
 
@@ -18,20 +21,26 @@ public:
 
     unsigned cores() const { return cores_; }
 
-    // Waits for a free core and holds it; false, holding none, once `cancel` is set (wake() then
-    // ends the wait).
-    bool take(const std::atomic<bool>& cancel) {
+    // Waits for a free core and holds it, with the worker buffer the core's last holder gave
+    // back, if any, moved into `buffer` (a fresh buffer costs a fault per page); false, holding
+    // none, once `cancel` is set (wake() then ends the wait).
+    bool take(const std::atomic<bool>& cancel, UnitBuffer& buffer) {
         std::unique_lock<std::mutex> lock(mutex_);
         cv_.wait(lock, [&] { return cancel.load(std::memory_order_relaxed) || free_ > 0; });
         if (cancel.load(std::memory_order_relaxed)) return false;
         --free_;
+        if (!buffers_.empty()) {
+            buffer = std::move(buffers_.back());
+            buffers_.pop_back();
+        }
         return true;
     }
-    // Gives back a core taken.
-    void give() {
+    // Gives back a core taken, with its worker's buffer for the next holder.
+    void give(UnitBuffer&& buffer) {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             ++free_;
+            if (buffer) buffers_.push_back(std::move(buffer));
         }
         cv_.notify_one();
     }
@@ -46,6 +55,8 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     unsigned free_;
+    // At most one a core.
+    std::vector<UnitBuffer> buffers_;
 };
 
 }  // namespace tarnwick

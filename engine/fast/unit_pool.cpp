@@ -148,9 +148,9 @@ void UnitPool::shutDown() {
     workers_.clear();
 }
 
-std::int64_t UnitPool::takeUnit(std::unique_lock<std::mutex>& lock, bool* holding) {
+std::int64_t UnitPool::takeUnit(std::unique_lock<std::mutex>& lock, CoreHold* hold) {
     const auto slots = static_cast<std::int64_t>(slots_.size());
-    const auto drained = [&] { return holding != nullptr && *holding && next_ > last_; };
+    const auto drained = [&] { return hold != nullptr && hold->held && next_ > last_; };
     if (!quit_ && next_ <= last_ && slotOf(next_).state != UnitSlot::State::Free) {
         const std::int64_t wanted = next_;
         lock.unlock();
@@ -161,8 +161,8 @@ std::int64_t UnitPool::takeUnit(std::unique_lock<std::mutex>& lock, bool* holdin
     const auto takeable = [&] { return next_ <= last_ && slotOf(next_).state == UnitSlot::State::Free; };
     workCv_.wait(lock, [&] { return quit_ || drained() || takeable(); });
     if (!quit_ && drained()) {
-        *holding = false;
-        share_->give();
+        hold->held = false;
+        share_->give(std::move(hold->buffer));
         workCv_.wait(lock, [&] { return quit_ || takeable(); });
     }
     if (quit_) return -1;
@@ -246,10 +246,10 @@ void UnitPool::workStretches(LineExaminer& examiner, PositionalCursor* cursor, c
 }
 
 template <typename Handle, typename Settle>
-void UnitPool::takeUnits(Handle&& handle, Settle&& settle, bool* holding) {
+void UnitPool::takeUnits(Handle&& handle, Settle&& settle, CoreHold* hold) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        const std::int64_t u = takeUnit(lock, holding);
+        const std::int64_t u = takeUnit(lock, hold);
         if (u < 0) return;
         UnitSlot& slot = slotOf(u);
         lock.unlock();
@@ -265,20 +265,21 @@ void UnitPool::takeUnits(Handle&& handle, Settle&& settle, bool* holding) {
 }
 
 void UnitPool::work() {
-    // A worker that shares the cores waits for one before it takes its buffer.
-    bool holding = false;
+    // The worker buffer: this worker's alone, so it stays in this core's cache, unlike the slots'
+    // buffers, which cycle through the pool. A worker that shares the cores waits for one first,
+    // and takes over the buffer of its last holder.
+    CoreHold hold;
+    UnitBuffer& workerBuffer = hold.buffer;
     if (share_ != nullptr) {
-        if (!share_->take(cancel_)) return;
-        holding = true;
+        if (!share_->take(cancel_, workerBuffer)) return;
+        hold.held = true;
     }
     LineExaminer examiner(context_);
-    // The worker buffer: this worker's alone, so it stays in this core's cache, unlike the slots'
-    // buffers, which cycle through the pool.
-    UnitBuffer workerBuffer;
     std::unique_ptr<PositionalCursor> cursor;
     std::exception_ptr noBuffer;
     try {
-        workerBuffer.allocate(static_cast<std::size_t>(unitSize_));
+        if (workerBuffer.size() < static_cast<std::size_t>(unitSize_))
+            workerBuffer.allocate(static_cast<std::size_t>(unitSize_));
         cursor = plan_.reader.openCursor();
     } catch (...) {
         noBuffer = std::current_exception();
@@ -293,8 +294,8 @@ void UnitPool::work() {
                 fill(slot, u, examiner, cursor.get(), workerBuffer.get());
             }
         },
-        [&](UnitSlot& slot, std::int64_t u) { markReady(slot, u); }, &holding);
-    if (holding) share_->give();
+        [&](UnitSlot& slot, std::int64_t u) { markReady(slot, u); }, &hold);
+    if (hold.held) share_->give(std::move(workerBuffer));
 }
 
 void UnitPool::readStream() {

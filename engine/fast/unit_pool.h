@@ -93,9 +93,14 @@ private:
     UnitSlot& slotOf(std::int64_t u) {
         return slots_[static_cast<std::size_t>(u % static_cast<std::int64_t>(slots_.size()))];
     }
+    // A worker's shared core, and the buffer that goes with it.
+    struct CoreHold {
+        bool held = false;
+        UnitBuffer buffer;
+    };
     // Waits for the next unit to read and claims its slot (under `lock`); -1 once the run ends. A
-    // worker `holding` a shared core gives it back once no unit is left to take.
-    std::int64_t takeUnit(std::unique_lock<std::mutex>& lock, bool* holding = nullptr);
+    // worker that `hold`s a shared core gives it back once no unit is left to take.
+    std::int64_t takeUnit(std::unique_lock<std::mutex>& lock, CoreHold* hold = nullptr);
     // Claims the next stretch of units (under `lock`): the first unit not claimed and every later
     // one that starts within the reader's piece holding its start, or at that piece's end, so that
     // a piece's units and the unit cut by its end are read on one cursor. Returns the first and
@@ -115,7 +120,7 @@ private:
     // Takes units in turn until the run ends: `handle(slot, u)` runs unlocked, then `settle(slot, u)`
     // under the lock, once the unit's end of data is known.
     template <typename Handle, typename Settle>
-    void takeUnits(Handle&& handle, Settle&& settle, bool* holding = nullptr);
+    void takeUnits(Handle&& handle, Settle&& settle, CoreHold* hold = nullptr);
     // A worker on a positional reader: takes units in turn, reads and examines each.
     void work();
     // The one thread that reads a stream (and so runs its decompressor) unit after unit.
