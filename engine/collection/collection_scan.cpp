@@ -164,11 +164,13 @@ public:
 
     // A thread's own shard of the log.
     struct LogLane final : HitTally::Lane {
-        explicit LogLane(ListingLog::Shard* shard) : shard(shard) {}
+        LogLane(ListingLog& log, ListingLog::Shard* shard) : log(log), shard(shard) {}
+        ~LogLane() override { log.closeShard(shard); }
+        ListingLog& log;
         ListingLog::Shard* const shard;
     };
     std::unique_ptr<HitTally::Lane> lane() override {
-        return log_ == nullptr ? nullptr : std::make_unique<LogLane>(log_->ownShard());
+        return log_ == nullptr ? nullptr : std::make_unique<LogLane>(*log_, log_->ownShard());
     }
 
     bool note(const HitRank& rank, const FoundHit& hit, HitTally::Lane* lane) override {

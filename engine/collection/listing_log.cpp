@@ -19,6 +19,10 @@ ListingLog::Shard* ListingLog::ownShard() {
     return &own_.emplace_back();
 }
 
+void ListingLog::closeShard(Shard* own) {
+    if (own->used < kBlockEntries) reserved_.fetch_sub(kBlockEntries - own->used, std::memory_order_relaxed);
+}
+
 void ListingLog::add(const TorrentKey& key, std::string_view hash, std::uint8_t source, bool behind, Shard* own) {
     if (overflowed()) return;
     if (own != nullptr) return addTo(*own, key, hash, source, behind);

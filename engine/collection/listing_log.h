@@ -36,6 +36,8 @@ public:
     // A part of the log for one thread alone, kept as long as the log; from any thread.
     struct Shard;
     Shard* ownShard();
+    // Its thread adds no more to `own`: the room left in its last block goes back to the capacity.
+    void closeShard(Shard* own);
 
     // From any thread: the hit of `source` whose info hash `hash` has `key` (not Kind::None); into
     // the calling thread's `own` shard without a lock.
@@ -63,8 +65,7 @@ private:
     // Threads pick a shard by their id: they seldom share one, so its lock is seldom waited for.
     static constexpr int kShardBits = 6;
     static constexpr std::size_t kShards = std::size_t{1} << kShardBits;
-    // Small enough that the blocks every thread has begun leave little of the capacity unused.
-    static constexpr std::size_t kBlockEntries = 4096;
+    static constexpr std::size_t kBlockEntries = 16384;
     static constexpr std::uint8_t kSourceBits = 0x3;
     static constexpr std::uint8_t kBehindBit = 0x4;
     static constexpr std::uint8_t kTextBit = 0x8;

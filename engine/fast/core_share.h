@@ -44,7 +44,7 @@ public:
         }
         cv_.notify_one();
     }
-    // Wakes every waiter to look at its cancel flag again (set before the call).
+    // Wakes every waiter to look at its flag again (set before the call).
     void wake() {
         { const std::lock_guard<std::mutex> lock(mutex_); }
         cv_.notify_all();

@@ -139,6 +139,7 @@ void UnitPool::shutDown() {
         quit_ = true;
     }
     cancel_.store(true, kRelaxed);
+    noCore_.store(true, kRelaxed);
     if (share_ != nullptr) share_->wake();
     // The stream's thread may wait on a pipe for a unit the run no longer needs.
     if (streamThread_) plan_.reader.interrupt();
@@ -161,15 +162,23 @@ std::int64_t UnitPool::takeUnit(std::unique_lock<std::mutex>& lock, CoreHold* ho
     const auto takeable = [&] { return next_ <= last_ && slotOf(next_).state == UnitSlot::State::Free; };
     workCv_.wait(lock, [&] { return quit_ || drained() || takeable(); });
     if (!quit_ && drained()) {
+        // No unit is left (last_ only comes nearer): the worker ends, and its core goes on.
         hold->held = false;
         share_->give(std::move(hold->buffer));
-        workCv_.wait(lock, [&] { return quit_ || takeable(); });
+        return -1;
     }
     if (quit_) return -1;
     const std::int64_t u = next_++;
     slotOf(u).state = UnitSlot::State::Busy;
     slotOf(u).index = u;
+    if (next_ > last_) noneLeft();
     return u;
+}
+
+void UnitPool::noneLeft() {
+    if (share_ == nullptr || noCore_.exchange(true, kRelaxed)) return;
+    // Workers still waiting for a core have nothing to take.
+    share_->wake();
 }
 
 std::int64_t UnitPool::takeStretch(std::unique_lock<std::mutex>& lock, std::int64_t& last) {
@@ -259,6 +268,7 @@ void UnitPool::takeUnits(Handle&& handle, Settle&& settle, CoreHold* hold) {
             // Workers that hold a shared core while waiting for a unit past the end give it back.
             if (u < last_ && share_ != nullptr) workCv_.notify_all();
             last_ = std::min(last_, u);
+            if (next_ > last_) noneLeft();
         }
         settle(slot, u);
     }
@@ -271,7 +281,7 @@ void UnitPool::work() {
     CoreHold hold;
     UnitBuffer& workerBuffer = hold.buffer;
     if (share_ != nullptr) {
-        if (!share_->take(cancel_, workerBuffer)) return;
+        if (!share_->take(noCore_, workerBuffer)) return;
         hold.held = true;
     }
     LineExaminer examiner(context_);

@@ -99,7 +99,7 @@ private:
         UnitBuffer buffer;
     };
     // Waits for the next unit to read and claims its slot (under `lock`); -1 once the run ends. A
-    // worker that `hold`s a shared core gives it back once no unit is left to take.
+    // worker that `hold`s a shared core gives it back and ends (-1) once no unit is left to take.
     std::int64_t takeUnit(std::unique_lock<std::mutex>& lock, CoreHold* hold = nullptr);
     // Claims the next stretch of units (under `lock`): the first unit not claimed and every later
     // one that starts within the reader's piece holding its start, or at that piece's end, so that
@@ -121,6 +121,8 @@ private:
     // under the lock, once the unit's end of data is known.
     template <typename Handle, typename Settle>
     void takeUnits(Handle&& handle, Settle&& settle, CoreHold* hold = nullptr);
+    // No unit is left to take (under the lock): workers waiting for a shared core need none.
+    void noneLeft();
     // A worker on a positional reader: takes units in turn, reads and examines each.
     void work();
     // The one thread that reads a stream (and so runs its decompressor) unit after unit.
@@ -185,6 +187,8 @@ private:
     bool mergeOnly_ = false;
     bool quit_ = false;
     std::atomic<bool> cancel_{false};
+    // Set with cancel_, or once no unit is left: a worker without a shared core ends.
+    std::atomic<bool> noCore_{false};
     // Units the merge has released, in file order: unit n's slot is free once n < released_ + slots.
     std::atomic<std::int64_t> released_{0};
     // Bytes of hits held ahead of the merge by all slots.
