@@ -88,7 +88,7 @@ bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
 }
 
 void LineExaminer::RestOfLine::complete() const {
-    viewLine(format_, line, record_);
+    viewLineFrom(format_, line, record_, split);
 }
 
 std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std::size_t end, std::int64_t base,
@@ -106,12 +106,12 @@ std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std:
         // line a candidate lies in the title, which then needs no search. The title is the view of
         // its slot: a split that reads no further (a count) is then done. The line stays in the
         // buffer until the hit is handed over, so its fields need no copy.
-        std::size_t viewed = titleSlot + 1;
-        viewLine(format, line, record_, viewed);
+        const LineSplit titled = viewLineFrom(format, line, record_, LineSplit{}, titleSlot + 1);
         const std::string_view title = record_.field(titleSlot);
         if (!holdsNeedle(title, data, lines.needleAt(), needles.longest()) && !needles.containsAny(title)) continue;
-        if (viewed < context_.splitSlots) viewLine(format, line, record_, context_.splitSlots);
+        // The rest of the split goes on after the title, which is not split again.
         rest_.line = line;
+        rest_.split = viewLineFrom(format, line, record_, titled, context_.splitSlots);
         const bool partial = context_.splitSlots < format.slotCount;
         if (!taker_.take(record_, base + static_cast<std::int64_t>(start), caseSen, out, true,
                          partial ? &rest_ : nullptr))

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/fast/line_view.h"
 #include "engine/fast/needle_search.h"
 #include "engine/fast/own_best.h"
 #include "engine/order/hit_filter.h"
@@ -125,6 +126,8 @@ private:
         RestOfLine(const SourceFormat& format, DumpRecord& record) : format_(format), record_(record) {}
         void complete() const override;
         std::string_view line;
+        // How far the line is split already.
+        LineSplit split;
 
     private:
         const SourceFormat& format_;
