@@ -1,12 +1,32 @@
 #include "engine/collection/listing_log.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <functional>
+#include <new>
 #include <thread>
 
 namespace tarnwick {
 
-ListingLog::ListingLog(std::size_t capacity) : capacity_(capacity), shards_(kShards) {}
+ListingLog::ListingLog(std::size_t capacity) : capacity_(capacity), shards_(kShards) {
+    regionBlocks_ = capacity / kBlockEntries + 1 + kSpareBlocks;
+    regionBytes_ = regionBlocks_ * kBlockEntries * sizeof(Entry);
+    void* mapped =
+        ::mmap(nullptr, regionBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(mapped, regionBytes_, MADV_HUGEPAGE);
+    region_ = static_cast<Entry*>(mapped);
+}
+
+ListingLog::~ListingLog() {
+    if (region_ != nullptr) ::munmap(region_, regionBytes_);
+}
+
+ListingLog::Entry* ListingLog::takeBlock() {
+    const std::size_t b = blocksTaken_.fetch_add(1, std::memory_order_relaxed);
+    return b < regionBlocks_ && region_ != nullptr ? region_ + b * kBlockEntries : nullptr;
+}
 
 bool ListingLog::reserve(std::size_t entries) {
     if (reserved_.fetch_add(entries, std::memory_order_relaxed) + entries <= capacity_) return true;
@@ -47,7 +67,12 @@ void ListingLog::add(const TorrentKey& key, std::string_view hash, std::uint8_t 
 void ListingLog::addTo(Shard& shard, const TorrentKey& key, std::string_view hash, std::uint8_t source, bool behind) {
     if (shard.used == kBlockEntries) {
         if (!reserve(kBlockEntries)) return;
-        shard.blocks.emplace_back(new Entry[kBlockEntries]);
+        Entry* block = takeBlock();
+        if (block == nullptr) {
+            overflowed_.store(true, std::memory_order_relaxed);
+            return;
+        }
+        shard.blocks.push_back(block);
         shard.used = 0;
     }
     Entry& entry = shard.blocks.back()[shard.used];
@@ -85,13 +110,15 @@ ListingLog::Listing ListingLog::listingOf(const Shard& shard, const Entry& entry
 }
 
 void ListingLog::release() {
+    if (region_ != nullptr) ::munmap(region_, regionBytes_);
+    region_ = nullptr;
     for (Shard& shard : own_) {
-        std::vector<std::unique_ptr<Entry[]>>().swap(shard.blocks);
+        std::vector<Entry*>().swap(shard.blocks);
         std::string().swap(shard.texts);
         shard.used = kBlockEntries;
     }
     for (Shard& shard : shards_) {
-        std::vector<std::unique_ptr<Entry[]>>().swap(shard.blocks);
+        std::vector<Entry*>().swap(shard.blocks);
         std::string().swap(shard.texts);
         shard.used = kBlockEntries;
     }
