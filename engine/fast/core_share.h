@@ -15,7 +15,7 @@ namespace tarnwick {
 // instead of idling while the slowest dump is read by its own share. Safe from any thread.
 class CoreShare {
 public:
-    explicit CoreShare(unsigned cores) : cores_(cores), free_(cores) {}
+    explicit CoreShare(unsigned cores) : cores_(cores), free_(static_cast<int>(cores)) {}
     CoreShare(const CoreShare&) = delete;
     CoreShare& operator=(const CoreShare&) = delete;
 
@@ -44,6 +44,20 @@ public:
         }
         cv_.notify_one();
     }
+    // Keeps `cores` from the examiners while a run that does not share (a compressed dump, its
+    // decoder and examiners on threads of their own) reads beside them; give them back with
+    // restore().
+    void withhold(unsigned cores) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        free_ -= static_cast<int>(cores);
+    }
+    void restore(unsigned cores) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            free_ += static_cast<int>(cores);
+        }
+        cv_.notify_all();
+    }
     // Wakes every waiter to look at its flag again (set before the call).
     void wake() {
         { const std::lock_guard<std::mutex> lock(mutex_); }
@@ -54,7 +68,8 @@ private:
     const unsigned cores_;
     std::mutex mutex_;
     std::condition_variable cv_;
-    unsigned free_;
+    // Below 0 while more are withheld or held than there are.
+    int free_;
     // At most one a core.
     std::vector<UnitBuffer> buffers_;
 };

@@ -28,10 +28,9 @@ std::size_t poolUnits(unsigned workers) {
     return std::min(2 * static_cast<std::size_t>(workers) + 1, kMaxPoolUnits);
 }
 
-CoreShare* shareOf(const ScanPlan& plan, unsigned threads) {
-    CoreShare* share = plan.ledger.coreShare();
+bool sharesCores(const ScanPlan& plan, unsigned threads) {
     const bool plainPositional = plan.reader.positional() && plan.reader.pieceEnd(plan.gridStart) < 0;
-    return threads > 1 && plainPositional ? share : nullptr;
+    return threads > 1 && plainPositional;
 }
 
 }  // namespace
@@ -48,7 +47,9 @@ std::int64_t unitSizeFor(std::int64_t chunkSize, unsigned workers) {
 UnitPool::UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned threads)
     : plan_(plan),
       context_(context),
-      share_(shareOf(plan, threads)),
+      share_(sharesCores(plan, threads) ? plan.ledger.coreShare() : nullptr),
+      withheldFrom_(sharesCores(plan, threads) ? nullptr : plan.ledger.coreShare()),
+      withheld_(std::max(threads, 1U)),
       workerCount_(threads <= 1        ? 0
                    : share_ != nullptr ? std::max(threads, share_->cores())
                                        : threads),
@@ -62,7 +63,14 @@ UnitPool::UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned
       callerCursor_(positional_ ? plan.reader.openCursor() : nullptr),
       slots_(stretched_                                   ? kStretchPoolUnits
              : positional_ || !plan.reader.decodesAhead() ? poolUnits(workerCount_)
-                                                          : std::min(poolUnits(workerCount_), kDecodedAheadUnits)) {}
+                                                          : std::min(poolUnits(workerCount_), kDecodedAheadUnits)) {
+    if (withheldFrom_ != nullptr) withheldFrom_->withhold(withheld_);
+}
+
+UnitPool::~UnitPool() {
+    shutDown();
+    if (withheldFrom_ != nullptr) withheldFrom_->restore(withheld_);
+}
 
 std::size_t UnitPool::unitFrom(std::int64_t u) const {
     if (u >= unitsPerChunk_) return 0;

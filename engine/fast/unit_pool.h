@@ -67,7 +67,7 @@ public:
     UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned threads);
     UnitPool(const UnitPool&) = delete;
     UnitPool& operator=(const UnitPool&) = delete;
-    ~UnitPool() { shutDown(); }
+    ~UnitPool();
 
     std::int64_t unitsPerChunk() const { return unitsPerChunk_; }
     std::int64_t unitOffset(std::int64_t u) const {
@@ -154,6 +154,9 @@ private:
     // The cores the run's workers share with other runs: only workers of a positional reader
     // without pieces, whose only memory is their buffer, taken once they hold a core.
     CoreShare* const share_;
+    // The shared cores this run, which does not share them, keeps from the others while it reads.
+    CoreShare* const withheldFrom_;
+    const unsigned withheld_;
     const unsigned workerCount_;
     const bool positional_;
     // Workers take stretches of units (a reader of pieces); the slots then hold no buffer, only
