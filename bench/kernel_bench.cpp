@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/fast/candidate_lines.h"
+#include "engine/fast/line_view.h"
 #include "engine/fast/needle_search.h"
-#include "engine/fast/title_field.h"
 #include "engine/query/text_utils.h"
 #include "engine/records/category.h"
 #include "engine/records/splitter.h"
@@ -101,15 +101,16 @@ void BM_CandidateTitles(benchmark::State& state) {
     const std::string& data = chunk();
     const NeedleSet set({"torcache"}, false);
     DumpRecord record;
-    std::string scratch;
+    DumpRecord viewed;
+    const SourceFormat& kat = sourceFormat(Source::KAT);
+    const auto titleSlots = static_cast<std::size_t>(kat.slotOf(Field::Title)) + 1;
     {
         CandidateLines lines(Source::KAT, set, false, data.data(), 0, data.size());
         std::size_t start = 0, lf = 0;
         while (lines.next(start, lf)) {
             splitLine(Source::KAT, std::string_view(data).substr(start, lf - start), record);
-            const SourceFormat& kat = sourceFormat(Source::KAT);
-            if (titleField(kat, std::string_view(data).substr(start, lf - start), scratch) !=
-                kat.text(record, Field::Title)) {
+            viewLine(kat, std::string_view(data).substr(start, lf - start), viewed, titleSlots);
+            if (kat.text(viewed, Field::Title) != kat.text(record, Field::Title)) {
                 state.SkipWithError("title differs from the splitter's");
                 return;
             }
@@ -119,8 +120,8 @@ void BM_CandidateTitles(benchmark::State& state) {
         CandidateLines lines(Source::KAT, set, false, data.data(), 0, data.size());
         std::size_t start = 0, lf = 0, titles = 0;
         while (lines.next(start, lf)) {
-            titles +=
-                titleField(sourceFormat(Source::KAT), std::string_view(data).substr(start, lf - start), scratch).size();
+            viewLine(kat, std::string_view(data).substr(start, lf - start), viewed, titleSlots);
+            titles += kat.text(viewed, Field::Title).size();
         }
         benchmark::DoNotOptimize(titles);
     }

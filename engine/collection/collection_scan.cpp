@@ -15,6 +15,8 @@
 #include "engine/collection/listing_log.h"
 #include "engine/collection/torrent_groups.h"
 #include "engine/collection/torrent_key.h"
+#include "engine/fast/brief_lock.h"
+#include "engine/fast/core_share.h"
 #include "engine/fast/fast_scan.h"
 #include "engine/order/hit_gate.h"
 #include "engine/query/query.h"
@@ -45,8 +47,9 @@ std::uint64_t lineKey(const HitRank& rank) {
 }
 
 // The worst result kept so far, read by every examiner while the keeper raises it: a sequence
-// lock, so that a reader never sees half of one rank and half of another.
-class SharedBar {
+// lock, so that a reader never sees half of one rank and half of another. Its own cache line: the
+// keeper's other state changes far more often than the bar.
+class alignas(64) SharedBar {
 public:
     // Whether `rank` lies before the bar; every rank does while there is none.
     bool passes(const HitRank& rank, bool ascending) const {
@@ -159,7 +162,18 @@ public:
                  ListingLog* log)
         : ascending_(order.ascending), after_(after), keep_(keep), shown_(shown), log_(log) {}
 
-    bool note(const HitRank& rank, const FoundHit& hit) override {
+    // A thread's own shard of the log.
+    struct LogLane final : HitTally::Lane {
+        LogLane(ListingLog& log, ListingLog::Shard* shard) : log(log), shard(shard) {}
+        ~LogLane() override { log.closeShard(shard); }
+        ListingLog& log;
+        ListingLog::Shard* const shard;
+    };
+    std::unique_ptr<HitTally::Lane> lane() override {
+        return log_ == nullptr ? nullptr : std::make_unique<LogLane>(*log_, log_->ownShard());
+    }
+
+    bool note(const HitRank& rank, const FoundHit& hit, HitTally::Lane* lane) override {
         const bool behind = after_ && !ranksBefore(*after_, rank, ascending_);
         if (log_ == nullptr) {
             if (behind || !bar_.passes(rank, ascending_)) return false;
@@ -167,13 +181,15 @@ public:
         }
         const std::string_view hash = hashOf(hit);
         const TorrentKey key = torrentKeyOf(hash);
-        if (key.kind != TorrentKey::Kind::None) log_->add(key, hash, rank.source, behind);
+        if (key.kind != TorrentKey::Kind::None) {
+            log_->add(key, hash, rank.source, behind, lane != nullptr ? static_cast<LogLane*>(lane)->shard : nullptr);
+        }
         if (behind || !bar_.passes(rank, ascending_)) return false;
         return choose(rank, torrentNameOf(hash, key, rank));
     }
 
     void offer(const HitRank& rank, const HitFacts& facts, std::string_view bytes) override {
-        const std::lock_guard<std::mutex> lock(keptMutex_);
+        const std::lock_guard<BriefLock> lock(keptMutex_);
         const auto found = slotOfLine_.find(lineKey(rank));
         if (found == slotOfLine_.end()) return;
         Candidate& kept = kept_[found->second];
@@ -195,7 +211,7 @@ private:
     // Whether the hit of `rank`, of torrent `name`, is now among the kept: its bytes are wanted.
     bool choose(const HitRank& rank, TorrentName name) {
         if (shown_.count(name) != 0) return false;
-        const std::lock_guard<std::mutex> lock(keptMutex_);
+        const std::lock_guard<BriefLock> lock(keptMutex_);
         const auto worstOnTop = [this](std::uint32_t a, std::uint32_t b) {
             return ranksBefore(kept_[a].hit.rank, kept_[b].hit.rank, ascending_);
         };
@@ -236,7 +252,7 @@ private:
     const TorrentNames& shown_;
     ListingLog* const log_;
     SharedBar bar_;
-    std::mutex keptMutex_;
+    alignas(64) BriefLock keptMutex_;
     std::vector<Candidate> kept_;
     std::vector<std::uint32_t> heap_;
     std::unordered_map<TorrentName, std::uint32_t, TorrentNameHash> slotOf_;
@@ -262,7 +278,7 @@ public:
         for (std::size_t i = 0; i < kept.size(); ++i) index_.emplace(kept[i].name, static_cast<std::uint32_t>(i));
     }
 
-    bool note(const HitRank& rank, const FoundHit& hit) override {
+    bool note(const HitRank& rank, const FoundHit& hit, HitTally::Lane*) override {
         const auto found = index_.find(torrentNameOf(hit, rank));
         if (found == index_.end()) return false;
         Seen& seen = seen_[found->second];
@@ -370,7 +386,7 @@ std::vector<Listed> listedFromLog(const ListingLog& log, const std::vector<Candi
 class CountTally final : public HitTally {
 public:
     CountTally() : groups_(false, kMaxCollectedTorrents) {}
-    bool note(const HitRank& rank, const FoundHit& hit) override {
+    bool note(const HitRank& rank, const FoundHit& hit, HitTally::Lane*) override {
         groups_.add(sourceFormat(hit.source).text(hit.record, Field::InfoHash), rank);
         return false;
     }
@@ -391,17 +407,19 @@ class CollatedLedger final : public HitLedger {
 public:
     CollatedLedger(SearchState& state, PageSink& sink, const std::atomic<bool>* stop, Source source,
                    const SortOrder& order, std::optional<HitRank> after, std::size_t keep, HitTally& tally,
-                   CollectedOut& out, const TorrentGroups* groups, bool& stopped, std::uint64_t& hits)
+                   CollectedOut& out, const TorrentGroups* groups, CoreShare* cores, bool& stopped, std::uint64_t& hits)
         : HitLedger(state, sink, stop),
           gate_(order, after, keep, tally),
           source_(static_cast<std::uint8_t>(source)),
           key_(order.key),
           out_(out),
           groups_(groups),
+          cores_(cores),
           stopped_(stopped),
           hits_(hits) {}
 
     const HitGate& gate() const override { return gate_; }
+    CoreShare* coreShare() const override { return cores_; }
     bool admit(const HitFacts& facts, std::string_view bytes) override {
         if (ended_) return false;
         ++hits_;
@@ -432,6 +450,7 @@ private:
     const SortKey key_;
     CollectedOut& out_;
     const TorrentGroups* const groups_;
+    CoreShare* const cores_;
     // Outlives the ledger: the run's own.
     bool& stopped_;
     std::uint64_t& hits_;
@@ -473,6 +492,8 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
     if (chosen.empty()) return reading;
     const unsigned total = readingThreads(inputs);
     const auto each = std::max(1U, total / static_cast<unsigned>(chosen.size()));
+    // The examiners of plain dumps share every core: a dump read sooner leaves its cores to the others.
+    CoreShare cores(total);
     std::mutex mutex;
     std::condition_variable done;
     std::size_t finished = 0;
@@ -488,9 +509,9 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
             scan.threads = inputs.choice.threads == 1 ? 1 : each;
             scan.awaitWriter = false;
             const LedgerMaker maker = [&](SearchState& s, PageSink& sink) {
-                return std::make_unique<CollatedLedger>(s, sink, inputs.choice.stop_search, run->dump->source,
-                                                        inputs.choice.order, after, keep, tally, out, groups,
-                                                        run->stopped, run->hits);
+                return std::make_unique<CollatedLedger>(
+                    s, sink, inputs.choice.stop_search, run->dump->source, inputs.choice.order, after, keep, tally, out,
+                    groups, inputs.choice.threads == 1 ? nullptr : &cores, run->stopped, run->hits);
             };
             run->error = runScanInto(query, scan, run->state, run->warnings, format, tuning, maker);
             const std::lock_guard<std::mutex> lock(mutex);

@@ -1,12 +1,32 @@
 #include "engine/collection/listing_log.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <functional>
+#include <new>
 #include <thread>
 
 namespace tarnwick {
 
-ListingLog::ListingLog(std::size_t capacity) : capacity_(capacity), shards_(kShards) {}
+ListingLog::ListingLog(std::size_t capacity) : capacity_(capacity), shards_(kShards) {
+    regionBlocks_ = capacity / kBlockEntries + 1 + kSpareBlocks;
+    regionBytes_ = regionBlocks_ * kBlockEntries * sizeof(Entry);
+    void* mapped =
+        ::mmap(nullptr, regionBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(mapped, regionBytes_, MADV_HUGEPAGE);
+    region_ = static_cast<Entry*>(mapped);
+}
+
+ListingLog::~ListingLog() {
+    if (region_ != nullptr) ::munmap(region_, regionBytes_);
+}
+
+ListingLog::Entry* ListingLog::takeBlock() {
+    const std::size_t b = blocksTaken_.fetch_add(1, std::memory_order_relaxed);
+    return b < regionBlocks_ && region_ != nullptr ? region_ + b * kBlockEntries : nullptr;
+}
 
 bool ListingLog::reserve(std::size_t entries) {
     if (reserved_.fetch_add(entries, std::memory_order_relaxed) + entries <= capacity_) return true;
@@ -14,15 +34,45 @@ bool ListingLog::reserve(std::size_t entries) {
     return false;
 }
 
-void ListingLog::add(const TorrentKey& key, std::string_view hash, std::uint8_t source, bool behind) {
+ListingLog::Shard* ListingLog::ownShard() {
+    const std::lock_guard<std::mutex> lock(ownMutex_);
+    return &own_.emplace_back();
+}
+
+void ListingLog::closeShard(Shard* own) {
+    if (own->used < kBlockEntries) reserved_.fetch_sub(kBlockEntries - own->used, std::memory_order_relaxed);
+}
+
+void ListingLog::add(const TorrentKey& key, std::string_view hash, std::uint8_t source, bool behind, Shard* own) {
     if (overflowed()) return;
+    if (own != nullptr) return addTo(*own, key, hash, source, behind);
     // Thread ids are often addresses a stack's size apart: only their mixed high bits tell them apart.
     const std::uint64_t id = std::hash<std::thread::id>()(std::this_thread::get_id());
-    Shard& shard = shards_[(id * 0x9E3779B97F4A7C15ULL) >> (64 - kShardBits)];
-    const std::lock_guard<std::mutex> lock(shard.mutex);
+    // A shard another thread holds is passed by, not waited for: waking a thread that slept on a
+    // lock costs a millisecond on a virtual machine, and thread ids often pick the same shard.
+    std::size_t at = (id * 0x9E3779B97F4A7C15ULL) >> (64 - kShardBits);
+    std::size_t tried = 0;
+    while (!shards_[at].mutex.try_lock()) {
+        at = (at + 1) & (kShards - 1);
+        // Every shard held (more threads than shards): wait for one.
+        if (++tried == kShards) {
+            shards_[at].mutex.lock();
+            break;
+        }
+    }
+    const std::lock_guard<std::mutex> lock(shards_[at].mutex, std::adopt_lock);
+    addTo(shards_[at], key, hash, source, behind);
+}
+
+void ListingLog::addTo(Shard& shard, const TorrentKey& key, std::string_view hash, std::uint8_t source, bool behind) {
     if (shard.used == kBlockEntries) {
         if (!reserve(kBlockEntries)) return;
-        shard.blocks.emplace_back(new Entry[kBlockEntries]);
+        Entry* block = takeBlock();
+        if (block == nullptr) {
+            overflowed_.store(true, std::memory_order_relaxed);
+            return;
+        }
+        shard.blocks.push_back(block);
         shard.used = 0;
     }
     Entry& entry = shard.blocks.back()[shard.used];
@@ -60,8 +110,15 @@ ListingLog::Listing ListingLog::listingOf(const Shard& shard, const Entry& entry
 }
 
 void ListingLog::release() {
+    if (region_ != nullptr) ::munmap(region_, regionBytes_);
+    region_ = nullptr;
+    for (Shard& shard : own_) {
+        std::vector<Entry*>().swap(shard.blocks);
+        std::string().swap(shard.texts);
+        shard.used = kBlockEntries;
+    }
     for (Shard& shard : shards_) {
-        std::vector<std::unique_ptr<Entry[]>>().swap(shard.blocks);
+        std::vector<Entry*>().swap(shard.blocks);
         std::string().swap(shard.texts);
         shard.used = kBlockEntries;
     }

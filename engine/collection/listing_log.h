@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,9 +32,19 @@ public:
     };
 
     explicit ListingLog(std::size_t capacity);
+    ~ListingLog();
+    ListingLog(const ListingLog&) = delete;
+    ListingLog& operator=(const ListingLog&) = delete;
 
-    // From any thread: the hit of `source` whose info hash `hash` has `key` (not Kind::None).
-    void add(const TorrentKey& key, std::string_view hash, std::uint8_t source, bool behind);
+    // A part of the log for one thread alone, kept as long as the log; from any thread.
+    struct Shard;
+    Shard* ownShard();
+    // Its thread adds no more to `own`: the room left in its last block goes back to the capacity.
+    void closeShard(Shard* own);
+
+    // From any thread: the hit of `source` whose info hash `hash` has `key` (not Kind::None); into
+    // the calling thread's `own` shard without a lock.
+    void add(const TorrentKey& key, std::string_view hash, std::uint8_t source, bool behind, Shard* own = nullptr);
 
     // Some hit was not logged: the log cannot count.
     bool overflowed() const { return overflowed_.load(std::memory_order_relaxed); }
@@ -42,13 +53,13 @@ public:
 
     // The log read in parts (for one thread each): calls `visit(const Listing&)` for every entry of
     // part `part` < parts(); only once no one adds any more.
-    std::size_t parts() const { return kShards; }
+    std::size_t parts() const { return kShards + own_.size(); }
     template <typename Visit>
     void forEach(std::size_t part, Visit&& visit) const {
-        const Shard& shard = shards_[part];
+        const Shard& shard = part < kShards ? shards_[part] : own_[part - kShards];
         for (std::size_t b = 0; b < shard.blocks.size(); ++b) {
             const std::size_t used = b + 1 == shard.blocks.size() ? shard.used : kBlockEntries;
-            const Entry* block = shard.blocks[b].get();
+            const Entry* block = shard.blocks[b];
             for (std::size_t i = 0; i < used; ++i) visit(listingOf(shard, block[i]));
         }
     }
@@ -68,22 +79,41 @@ private:
         std::uint8_t tag;
     };
     static_assert(sizeof(Entry) == 21);
+
+public:
     struct alignas(64) Shard {
+        // Held for an add() by a thread without a shard of its own.
         std::mutex mutex;
-        std::vector<std::unique_ptr<Entry[]>> blocks;
+        // In the log's region.
+        std::vector<Entry*> blocks;
         // Entries used in the last block.
         std::size_t used = kBlockEntries;
         std::string texts;
     };
 
+private:
     static Listing listingOf(const Shard& shard, const Entry& entry);
+    void addTo(Shard& shard, const TorrentKey& key, std::string_view hash, std::uint8_t source, bool behind);
     // Takes room for `entries` entries' worth of bytes from the capacity; false once it is spent.
     bool reserve(std::size_t entries);
+    // The next block of the region; nothing once it is used up.
+    Entry* takeBlock();
 
     const std::size_t capacity_;
     std::atomic<std::size_t> reserved_{0};
     std::atomic<bool> overflowed_{false};
     std::vector<Shard> shards_;
+    std::mutex ownMutex_;
+    std::deque<Shard> own_;
+    // The blocks: one mapping, of huge pages where the system gives them, so that the hits of a
+    // reading take a fault per 2 MB and the log goes back in one call; the pages of blocks not
+    // taken are never touched. Room for the capacity's blocks and those closed shards left part
+    // full (kSpareBlocks).
+    static constexpr std::size_t kSpareBlocks = 256;
+    Entry* region_ = nullptr;
+    std::size_t regionBytes_ = 0;
+    std::size_t regionBlocks_ = 0;
+    std::atomic<std::size_t> blocksTaken_{0};
 };
 
 }  // namespace tarnwick

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace tarnwick {
 
 namespace {
@@ -38,15 +42,47 @@ int base32Value(char c) {
     return kDigits.base32[static_cast<unsigned char>(c)];
 }
 
-bool readHex(std::string_view text, std::array<std::uint8_t, 20>& bytes) {
+// The digits text[from, from + 2 * count) into bytes[from / 2, ...), a byte a table look-up each.
+bool readHexBytes(std::string_view text, std::size_t from, std::size_t count, std::array<std::uint8_t, 20>& bytes) {
     int bad = 0;
-    for (std::size_t i = 0; i < 20; ++i) {
+    for (std::size_t i = from / 2; i < from / 2 + count; ++i) {
         const int high = hexValue(text[2 * i]);
         const int low = hexValue(text[2 * i + 1]);
         bad |= high | low;
         bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
     return bad >= 0;
+}
+
+#if defined(__x86_64__)
+// The same for 16 digits at text[from], eight bytes at once (every hit of a collection's page is
+// read so).
+bool readHex16(std::string_view text, std::size_t from, std::array<std::uint8_t, 20>& bytes) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    const __m128i lower = _mm_or_si128(chars, _mm_set1_epi8(0x20));
+    // Bytes past 0x7f compare as negative: neither a digit nor a letter.
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(chars, _mm_set1_epi8('9' + 1)));
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+    if (_mm_movemask_epi8(_mm_or_si128(digit, letter)) != 0xffff) return false;
+    const __m128i values = _mm_or_si128(_mm_and_si128(digit, _mm_sub_epi8(chars, _mm_set1_epi8('0'))),
+                                        _mm_andnot_si128(digit, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+    // Each pair of digits, high then low, into the low byte of its 16-bit lane.
+    const __m128i high = _mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x00ff)), 4);
+    const __m128i pairs = _mm_or_si128(high, _mm_srli_epi16(values, 8));
+    const __m128i packed = _mm_packus_epi16(_mm_and_si128(pairs, _mm_set1_epi16(0x00ff)), _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes.data() + from / 2), packed);
+    return true;
+}
+#endif
+
+bool readHex(std::string_view text, std::array<std::uint8_t, 20>& bytes) {
+#if defined(__x86_64__)
+    return readHex16(text, 0, bytes) && readHex16(text, 16, bytes) && readHexBytes(text, 32, 4, bytes);
+#else
+    return readHexBytes(text, 0, 20, bytes);
+#endif
 }
 
 // 32 characters of 5 bits are exactly 160 bits: no padding, no bits left over.

@@ -5,7 +5,6 @@
 
 #include "engine/fast/candidate_lines.h"
 #include "engine/fast/line_view.h"
-#include "engine/fast/title_field.h"
 #include "engine/records/record_score.h"
 #include "engine/records/source_format.h"
 
@@ -31,6 +30,22 @@ bool holdsNeedle(std::string_view title, const char* data, std::size_t needle, s
     return notAfter(title.data(), at) && notAfter(at + longest, title.data() + title.size());
 }
 
+// The slots a hit's line is split into before the gate has seen it (see ExamineContext::splitSlots).
+std::size_t slotsBeforeGate(Source source, const std::array<bool, 10>& cat_checked, const HitFilter& filter,
+                            const HitGate& gate) {
+    const std::size_t scored = slotsScored(source, cat_checked, filter);
+    if (gate.keepsNone()) return scored;
+    if (gate.keepsEveryHit()) return kMaxSlots;
+    const SourceFormat& format = sourceFormat(source);
+    const auto upTo = [&format](Field field) {
+        return format.has(field) ? static_cast<std::size_t>(format.slotOf(field)) + 1 : 0;
+    };
+    std::size_t slots = scored;
+    if (hitKeyOf(gate.key())) slots = std::max(slots, upTo(sortKeyRow(gate.key()).field));
+    if (gate.collates()) slots = std::max(slots, upTo(Field::InfoHash));
+    return slots;
+}
+
 bool anyHolds(const std::vector<std::string>& terms, char separator) {
     return std::any_of(terms.begin(), terms.end(),
                        [&](const std::string& t) { return t.find(separator) != std::string::npos; });
@@ -49,7 +64,7 @@ ExamineContext::ExamineContext(Source source_, const std::array<bool, 10>& cat_c
       foldedNeedles(titleTerms(terms), false),
       everyLine(sourceFormat(source_).quoted && anyHolds(titleTerms(terms), sourceFormat(source_).separator)),
       deferTitles(!gate.keepsEveryHit()),
-      splitSlots(gate.keepsNone() ? slotsScored(source_, cat_checked_, filter_) : kMaxSlots) {}
+      splitSlots(slotsBeforeGate(source_, cat_checked_, filter_, gate)) {}
 
 bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
     if (gate_.keepsNone()) {
@@ -57,19 +72,23 @@ bool AheadHitOut::take(std::int64_t lineStart, const FoundHit& hit) {
         return true;
     }
     const HitRank rank = gate_.rankOf(lineStart, hit);
-    if (!gate_.tallied(rank, hit) || !gate_.wantsBytes(rank) ||
+    if (!gate_.tallied(rank, hit, lane_) || !gate_.wantsBytes(rank) ||
         (!gate_.keepsEveryHit() && !gate_.collates() && !best_.offer(rank, gate_))) {
         ++hits_.refused;
         if (gate_.follows(rank)) ++hits_.refusedCandidates;
         return true;
     }
+    completeHit(hit);
     const HitFacts facts = factsOf(lineStart, hit);
-    completeTitle(hit);
     const std::size_t before = hits_.bytes.size();
     format_.append(hit, hits_.bytes);
     const std::size_t size = hits_.bytes.size() - before;
     hits_.hits.push_back(ChunkHit{facts, before, before + size});
     return ahead_.fetch_add(size, std::memory_order_relaxed) + size <= budget_;
+}
+
+void LineExaminer::RestOfLine::complete() const {
+    viewLineFrom(format_, line, record_, split);
 }
 
 std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std::size_t end, std::int64_t base,
@@ -84,21 +103,19 @@ std::size_t LineExaminer::examineLines(const char* data, std::size_t begin, std:
         if (cancel.load(std::memory_order_relaxed)) return start;
         const std::string_view line(data + start, lineFeed - start);
         // Cheap first: only a title holding some term can score. Mostly the needle that made the
-        // line a candidate lies in the title, which then needs no search. Without quoting the
-        // title is the view of its slot: a split that reads no further (a count) is then done.
-        // The line stays in the buffer until the hit is handed over, so its fields need no copy.
-        std::size_t viewed = 0;
-        std::string_view title;
-        if (format.quoted) {
-            title = titleField(format, line, titleScratch_);
-        } else {
-            viewed = titleSlot + 1;
-            viewLine(format, line, record_, viewed);
-            title = record_.field(titleSlot);
-        }
+        // line a candidate lies in the title, which then needs no search. The title is the view of
+        // its slot: a split that reads no further (a count) is then done. The line stays in the
+        // buffer until the hit is handed over, so its fields need no copy.
+        const LineSplit titled = viewLineFrom(format, line, record_, LineSplit{}, titleSlot + 1);
+        const std::string_view title = record_.field(titleSlot);
         if (!holdsNeedle(title, data, lines.needleAt(), needles.longest()) && !needles.containsAny(title)) continue;
-        if (viewed < context_.splitSlots) viewLine(format, line, record_, context_.splitSlots);
-        if (!taker_.take(record_, base + static_cast<std::int64_t>(start), caseSen, out, true)) return lineFeed + 1;
+        // The rest of the split goes on after the title, which is not split again.
+        rest_.line = line;
+        rest_.split = viewLineFrom(format, line, record_, titled, context_.splitSlots);
+        const bool partial = context_.splitSlots < format.slotCount;
+        if (!taker_.take(record_, base + static_cast<std::int64_t>(start), caseSen, out, true,
+                         partial ? &rest_ : nullptr))
+            return lineFeed + 1;
     }
     return end;
 }

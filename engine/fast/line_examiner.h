@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/fast/line_view.h"
 #include "engine/fast/needle_search.h"
 #include "engine/fast/own_best.h"
 #include "engine/order/hit_filter.h"
@@ -15,6 +17,7 @@
 #include "engine/records/dump_record.h"
 #include "engine/records/record_take.h"
 #include "engine/records/source.h"
+#include "engine/records/source_format.h"
 #include "engine/render/hit_format.h"
 
 namespace tarnwick {
@@ -60,8 +63,10 @@ struct ExamineContext {
     // Most hits of the run are never made into bytes (an order over the whole dump, a count): titles
     // are highlighted only for hits that are.
     bool deferTitles = false;
-    // The slots a candidate line is split into: only those the score reads when no hit is ever made
-    // into bytes (a count).
+    // The slots a candidate line is split into before its hit is handed on: only those the score
+    // reads when no hit is ever made into bytes (a count), and the order's key and the torrent's
+    // hash besides when most hits are not (an order over the whole dump); the out splits the rest
+    // of a hit whose bytes it makes.
     std::size_t splitSlots = kMaxSlots;
 
     // `gate` says which hits the run makes into bytes.
@@ -76,8 +81,8 @@ struct ExamineContext {
 class AheadHitOut final : public HitOut {
 public:
     AheadHitOut(const HitGate& gate, const HitFormat& format, ChunkHits& hits, std::atomic<std::size_t>& ahead,
-                std::size_t budget, OwnBest& best)
-        : gate_(gate), format_(format), hits_(hits), ahead_(ahead), budget_(budget), best_(best) {}
+                std::size_t budget, OwnBest& best, HitTally::Lane* lane)
+        : gate_(gate), format_(format), hits_(hits), ahead_(ahead), budget_(budget), best_(best), lane_(lane) {}
     bool take(std::int64_t lineStart, const FoundHit& hit) override;
 
 private:
@@ -87,6 +92,7 @@ private:
     std::atomic<std::size_t>& ahead_;
     const std::size_t budget_;
     OwnBest& best_;
+    HitTally::Lane* const lane_;
 };
 
 // Tests lines the way the plain examiner does, finding them faster. One per thread.
@@ -94,7 +100,8 @@ class LineExaminer {
 public:
     explicit LineExaminer(const ExamineContext& context)
         : context_(context),
-          taker_(context.source, context.cat_checked, context.filter, context.terms, context.deferTitles) {}
+          taker_(context.source, context.cat_checked, context.filter, context.terms, context.deferTitles),
+          rest_(sourceFormat(context.source), record_) {}
 
     // Examines the whole lines of data[begin, end) (data[end - 1] is a line feed) whose offset is
     // `base` + index, handing their counted hits to `out`. Only lines that can hold a term in their
@@ -105,13 +112,35 @@ public:
 
     // The best hits this examiner has passed on, for the outs of the lines it examines.
     OwnBest& ownBest() { return ownBest_; }
+    // This examiner's lane of the tally of `gate` (always the same gate), made at the first call.
+    HitTally::Lane* laneOf(const HitGate& gate) {
+        if (!laneMade_) lane_ = gate.newLane();
+        laneMade_ = true;
+        return lane_.get();
+    }
 
 private:
+    // The rest of the line being examined, split into the record only for a hit that is made into bytes.
+    class RestOfLine final : public FoundHit::PendingFields {
+    public:
+        RestOfLine(const SourceFormat& format, DumpRecord& record) : format_(format), record_(record) {}
+        void complete() const override;
+        std::string_view line;
+        // How far the line is split already.
+        LineSplit split;
+
+    private:
+        const SourceFormat& format_;
+        DumpRecord& record_;
+    };
+
     const ExamineContext& context_;
     RecordTaker taker_;
     DumpRecord record_;
-    std::string titleScratch_;
+    RestOfLine rest_;
     OwnBest ownBest_;
+    std::unique_ptr<HitTally::Lane> lane_;
+    bool laneMade_ = false;
 };
 
 }  // namespace tarnwick

@@ -12,21 +12,24 @@ std::string_view capped(std::string_view field) {
     return field.substr(0, std::min(field.size(), kFieldCap));
 }
 
-// Returns the number of fields set.
-std::size_t viewPlain(const SourceFormat& format, std::string_view line, DumpRecord& record, std::size_t slots) {
+// Sets the slots from done.fields to `slots`, from done.next on.
+LineSplit viewPlain(const SourceFormat& format, std::string_view line, DumpRecord& record, LineSplit done,
+                    std::size_t slots) {
     std::size_t ends[kMaxSlots];
-    const std::size_t filled = findSeparators(line, format.separator, std::min(slots, kMaxSlots), ends);
+    const std::string_view rest = line.substr(done.next);
+    const std::size_t found = findSeparators(rest, format.separator, std::min(slots, kMaxSlots) - done.fields, ends);
     std::size_t start = 0;
-    for (std::size_t slot = 0; slot < filled; ++slot) {
-        record.views[slot] = capped(line.substr(start, ends[slot] - start));
-        start = ends[slot] + 1;
+    for (std::size_t k = 0; k < found; ++k) {
+        record.views[done.fields + k] = capped(rest.substr(start, ends[k] - start));
+        start = ends[k] + 1;
     }
-    return filled;
+    return LineSplit{done.fields + found, done.next + start};
 }
 
 // A field is the runs between its quote bytes; a view while at most one of them is non-empty.
-std::size_t viewQuoted(const SourceFormat& format, std::string_view line, DumpRecord& record, std::size_t slots) {
-    std::size_t slot = 0;
+LineSplit viewQuoted(const SourceFormat& format, std::string_view line, DumpRecord& record, LineSplit done,
+                     std::size_t slots) {
+    std::size_t slot = done.fields;
     std::string_view single;
     bool joined = false;
     const auto addRun = [&](std::size_t from, std::size_t to) {
@@ -44,34 +47,53 @@ std::size_t viewQuoted(const SourceFormat& format, std::string_view line, DumpRe
         }
     };
     bool inQuotes = false;
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < line.size() && slot < slots; ++i) {
-        const char c = line[i];
-        if (c == '"') {
-            addRun(runStart, i);
-            inQuotes = !inQuotes;
-            runStart = i + 1;
-        } else if (c == format.separator && !inQuotes) {
-            addRun(runStart, i);
-            record.views[slot] = joined ? std::string_view(record.slots[slot]) : capped(single);
-            ++slot;
-            single = {};
-            joined = false;
-            runStart = i + 1;
+    std::size_t runStart = done.next;
+    // Where the field after the last one set starts: a split from there reads it as this one would.
+    std::size_t nextField = done.next;
+    // Bytes that are neither a quote nor a separator change nothing: only the others are visited,
+    // found a batch at a time.
+    constexpr std::size_t kBatch = 32;
+    std::size_t specials[kBatch];
+    for (std::size_t from = done.next; slot < slots;) {
+        const std::size_t found = findSpecials(line, from, format.separator, kBatch, specials);
+        for (std::size_t k = 0; k < found && slot < slots; ++k) {
+            const std::size_t i = specials[k];
+            if (line[i] == '"') {
+                addRun(runStart, i);
+                inQuotes = !inQuotes;
+                runStart = i + 1;
+            } else if (!inQuotes) {
+                addRun(runStart, i);
+                record.views[slot] = joined ? std::string_view(record.slots[slot]) : capped(single);
+                ++slot;
+                single = {};
+                joined = false;
+                runStart = i + 1;
+                nextField = i + 1;
+            }
         }
+        if (found < kBatch) break;
+        from = specials[kBatch - 1] + 1;
     }
-    return slot;
+    return LineSplit{slot, nextField};
 }
 
 }  // namespace
 
 void viewLine(const SourceFormat& format, std::string_view line, DumpRecord& record, std::size_t slots) {
+    viewLineFrom(format, line, record, LineSplit{}, slots);
+}
+
+LineSplit viewLineFrom(const SourceFormat& format, std::string_view line, DumpRecord& record, LineSplit done,
+                       std::size_t slots) {
     slots = std::min(slots, format.slotCount);
-    std::size_t filled =
-        format.quoted ? viewQuoted(format, line, record, slots) : viewPlain(format, line, record, slots);
+    if (done.fields > 0 && done.fields >= slots) return done;
+    const LineSplit split =
+        format.quoted ? viewQuoted(format, line, record, done, slots) : viewPlain(format, line, record, done, slots);
     // The bytes after the last separator, and slots the source lacks, are no field.
-    for (; filled < kMaxSlots; ++filled) record.views[filled] = {};
+    for (std::size_t slot = split.fields; slot < kMaxSlots; ++slot) record.views[slot] = {};
     record.viewed = true;
+    return split;
 }
 
 }  // namespace tarnwick

@@ -14,4 +14,18 @@ namespace tarnwick {
 // empty.
 void viewLine(const SourceFormat& format, std::string_view line, DumpRecord& record, std::size_t slots = kMaxSlots);
 
+// How far a split of a line went: the fields it set, and the index just after the separator that
+// ended the last of them.
+struct LineSplit {
+    std::size_t fields = 0;
+    std::size_t next = 0;
+};
+
+// Splits the first `slots` slots (at least done.fields) as viewLine does, going on from `done`, a
+// split of the same line into the same record (LineSplit{} for none): its fields are not split
+// again, since a split at a field's start reads the rest as a split from the line's start does.
+// Returns how far this split went.
+LineSplit viewLineFrom(const SourceFormat& format, std::string_view line, DumpRecord& record, LineSplit done,
+                       std::size_t slots = kMaxSlots);
+
 }  // namespace tarnwick

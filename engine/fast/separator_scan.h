@@ -14,4 +14,9 @@ namespace tarnwick {
 std::size_t findSeparators(std::string_view line, char separator, std::size_t most, std::size_t* at,
                            Kernel kernel = activeKernel());
 
+// The same for the separators and double quotes of `line` at or after index `from`: the bytes a
+// quoted line's split acts on.
+std::size_t findSpecials(std::string_view line, std::size_t from, char separator, std::size_t most, std::size_t* at,
+                         Kernel kernel = activeKernel());
+
 }  // namespace tarnwick

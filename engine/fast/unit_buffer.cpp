@@ -16,6 +16,7 @@ void UnitBuffer::allocate(std::size_t size) {
         bytes_.reset(static_cast<char*>(std::malloc(size)));
     }
     if (!bytes_) throw std::bad_alloc();
+    size_ = size;
 }
 
 }  // namespace tarnwick

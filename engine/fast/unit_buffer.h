@@ -14,6 +14,8 @@ class UnitBuffer {
 public:
     explicit operator bool() const { return bytes_ != nullptr; }
     char* get() const { return bytes_.get(); }
+    // Bytes it holds (0 before allocate).
+    std::size_t size() const { return bytes_ ? size_ : 0; }
     // Replaces the buffer by one of `size` bytes; throws std::bad_alloc when there is no memory.
     void allocate(std::size_t size);
 
@@ -24,6 +26,7 @@ private:
         void operator()(char* p) const { std::free(p); }
     };
     std::unique_ptr<char, Free> bytes_;
+    std::size_t size_ = 0;
 };
 
 }  // namespace tarnwick

@@ -28,6 +28,11 @@ std::size_t poolUnits(unsigned workers) {
     return std::min(2 * static_cast<std::size_t>(workers) + 1, kMaxPoolUnits);
 }
 
+bool sharesCores(const ScanPlan& plan, unsigned threads) {
+    const bool plainPositional = plan.reader.positional() && plan.reader.pieceEnd(plan.gridStart) < 0;
+    return threads > 1 && plainPositional;
+}
+
 }  // namespace
 
 // Equal units cover a chunk, each at most kUnitSize bytes and all the run's buffers (one per
@@ -42,7 +47,12 @@ std::int64_t unitSizeFor(std::int64_t chunkSize, unsigned workers) {
 UnitPool::UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned threads)
     : plan_(plan),
       context_(context),
-      workerCount_(threads <= 1 ? 0 : threads),
+      share_(sharesCores(plan, threads) ? plan.ledger.coreShare() : nullptr),
+      withheldFrom_(sharesCores(plan, threads) ? nullptr : plan.ledger.coreShare()),
+      withheld_(std::max(threads, 1U)),
+      workerCount_(threads <= 1        ? 0
+                   : share_ != nullptr ? std::max(threads, share_->cores())
+                                       : threads),
       positional_(plan.reader.positional()),
       stretched_(positional_ && workerCount_ > 0 && plan.reader.pieceEnd(plan.gridStart) >= 0),
       // A stretch's decoder holds its window beside each worker buffer: smaller buffers leave it room.
@@ -53,7 +63,14 @@ UnitPool::UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned
       callerCursor_(positional_ ? plan.reader.openCursor() : nullptr),
       slots_(stretched_                                   ? kStretchPoolUnits
              : positional_ || !plan.reader.decodesAhead() ? poolUnits(workerCount_)
-                                                          : std::min(poolUnits(workerCount_), kDecodedAheadUnits)) {}
+                                                          : std::min(poolUnits(workerCount_), kDecodedAheadUnits)) {
+    if (withheldFrom_ != nullptr) withheldFrom_->withhold(withheld_);
+}
+
+UnitPool::~UnitPool() {
+    shutDown();
+    if (withheldFrom_ != nullptr) withheldFrom_->restore(withheld_);
+}
 
 std::size_t UnitPool::unitFrom(std::int64_t u) const {
     if (u >= unitsPerChunk_) return 0;
@@ -130,6 +147,8 @@ void UnitPool::shutDown() {
         quit_ = true;
     }
     cancel_.store(true, kRelaxed);
+    noCore_.store(true, kRelaxed);
+    if (share_ != nullptr) share_->wake();
     // The stream's thread may wait on a pipe for a unit the run no longer needs.
     if (streamThread_) plan_.reader.interrupt();
     workCv_.notify_all();
@@ -138,8 +157,9 @@ void UnitPool::shutDown() {
     workers_.clear();
 }
 
-std::int64_t UnitPool::takeUnit(std::unique_lock<std::mutex>& lock) {
+std::int64_t UnitPool::takeUnit(std::unique_lock<std::mutex>& lock, CoreHold* hold) {
     const auto slots = static_cast<std::int64_t>(slots_.size());
+    const auto drained = [&] { return hold != nullptr && hold->held && next_ > last_; };
     if (!quit_ && next_ <= last_ && slotOf(next_).state != UnitSlot::State::Free) {
         const std::int64_t wanted = next_;
         lock.unlock();
@@ -147,12 +167,26 @@ std::int64_t UnitPool::takeUnit(std::unique_lock<std::mutex>& lock) {
             [&] { return cancel_.load(kRelaxed) || wanted < released_.load(std::memory_order_acquire) + slots; });
         lock.lock();
     }
-    workCv_.wait(lock, [&] { return quit_ || (next_ <= last_ && slotOf(next_).state == UnitSlot::State::Free); });
+    const auto takeable = [&] { return next_ <= last_ && slotOf(next_).state == UnitSlot::State::Free; };
+    workCv_.wait(lock, [&] { return quit_ || drained() || takeable(); });
+    if (!quit_ && drained()) {
+        // No unit is left (last_ only comes nearer): the worker ends, and its core goes on.
+        hold->held = false;
+        share_->give(std::move(hold->buffer));
+        return -1;
+    }
     if (quit_) return -1;
     const std::int64_t u = next_++;
     slotOf(u).state = UnitSlot::State::Busy;
     slotOf(u).index = u;
+    if (next_ > last_) noneLeft();
     return u;
+}
+
+void UnitPool::noneLeft() {
+    if (share_ == nullptr || noCore_.exchange(true, kRelaxed)) return;
+    // Workers still waiting for a core have nothing to take.
+    share_->wake();
 }
 
 std::int64_t UnitPool::takeStretch(std::unique_lock<std::mutex>& lock, std::int64_t& last) {
@@ -229,29 +263,41 @@ void UnitPool::workStretches(LineExaminer& examiner, PositionalCursor* cursor, c
 }
 
 template <typename Handle, typename Settle>
-void UnitPool::takeUnits(Handle&& handle, Settle&& settle) {
+void UnitPool::takeUnits(Handle&& handle, Settle&& settle, CoreHold* hold) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        const std::int64_t u = takeUnit(lock);
+        const std::int64_t u = takeUnit(lock, hold);
         if (u < 0) return;
         UnitSlot& slot = slotOf(u);
         lock.unlock();
         handle(slot, u);
         lock.lock();
-        if (slot.error || slot.got < unitLength(u)) last_ = std::min(last_, u);
+        if (slot.error || slot.got < unitLength(u)) {
+            // Workers that hold a shared core while waiting for a unit past the end give it back.
+            if (u < last_ && share_ != nullptr) workCv_.notify_all();
+            last_ = std::min(last_, u);
+            if (next_ > last_) noneLeft();
+        }
         settle(slot, u);
     }
 }
 
 void UnitPool::work() {
-    LineExaminer examiner(context_);
     // The worker buffer: this worker's alone, so it stays in this core's cache, unlike the slots'
-    // buffers, which cycle through the pool.
-    UnitBuffer workerBuffer;
+    // buffers, which cycle through the pool. A worker that shares the cores waits for one first,
+    // and takes over the buffer of its last holder.
+    CoreHold hold;
+    UnitBuffer& workerBuffer = hold.buffer;
+    if (share_ != nullptr) {
+        if (!share_->take(noCore_, workerBuffer)) return;
+        hold.held = true;
+    }
+    LineExaminer examiner(context_);
     std::unique_ptr<PositionalCursor> cursor;
     std::exception_ptr noBuffer;
     try {
-        workerBuffer.allocate(static_cast<std::size_t>(unitSize_));
+        if (workerBuffer.size() < static_cast<std::size_t>(unitSize_))
+            workerBuffer.allocate(static_cast<std::size_t>(unitSize_));
         cursor = plan_.reader.openCursor();
     } catch (...) {
         noBuffer = std::current_exception();
@@ -266,7 +312,8 @@ void UnitPool::work() {
                 fill(slot, u, examiner, cursor.get(), workerBuffer.get());
             }
         },
-        [&](UnitSlot& slot, std::int64_t u) { markReady(slot, u); });
+        [&](UnitSlot& slot, std::int64_t u) { markReady(slot, u); }, &hold);
+    if (hold.held) share_->give(std::move(workerBuffer));
 }
 
 void UnitPool::readStream() {
@@ -342,7 +389,8 @@ void UnitPool::prepare(UnitSlot& slot, bool buffer) {
 
 void UnitPool::examineUnit(UnitSlot& slot, std::int64_t u, LineExaminer& examiner) {
     try {
-        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, aheadBudget_, examiner.ownBest());
+        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, aheadBudget_, examiner.ownBest(),
+                        examiner.laneOf(plan_.ledger.gate()));
         std::size_t cursor = 0;
         examineRead(slot, slot.buffer.get(), unitFrom(u), cursor, unitOffset(u), plan_.caseSensitive(), examiner, out);
         settleEdges(slot, slot.buffer.get(), unitFrom(u), false);
@@ -416,7 +464,8 @@ void UnitPool::examineLeft(UnitSlot& slot, std::int64_t u, const char* data, Lin
     const std::size_t rest = slot.lastLineFeed + 1 - slot.examinedTo;
     if (edgesAhead_.load(kRelaxed) + rest <= aheadBudget_) return;
     waitToHold(u);
-    AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, SIZE_MAX, examiner.ownBest());
+    AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, SIZE_MAX, examiner.ownBest(),
+                    examiner.laneOf(plan_.ledger.gate()));
     slot.examinedTo = examiner.examineLines(data, slot.examinedTo, slot.lastLineFeed + 1, unitOffset(u),
                                             plan_.caseSensitive(), out, cancel_);
 }
@@ -431,7 +480,8 @@ void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, Posi
         const std::int64_t offset = unitOffset(u);
         const std::size_t from = unitFrom(u);
         const bool caseSen = plan_.caseSensitive();
-        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, aheadBudget_, examiner.ownBest());
+        AheadHitOut out(plan_.ledger.gate(), context_.format, slot.hits, ahead_, aheadBudget_, examiner.ownBest(),
+                        examiner.laneOf(plan_.ledger.gate()));
         // The whole lines read so far but not yet examined start here.
         std::size_t cursor = 0;
         if (positional_) {

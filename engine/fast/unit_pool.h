@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/fast/core_share.h"
 #include "engine/fast/line_examiner.h"
 #include "engine/fast/unit_buffer.h"
 #include "engine/scan/scan_plan.h"
@@ -66,7 +67,7 @@ public:
     UnitPool(const ScanPlan& plan, const ExamineContext& context, unsigned threads);
     UnitPool(const UnitPool&) = delete;
     UnitPool& operator=(const UnitPool&) = delete;
-    ~UnitPool() { shutDown(); }
+    ~UnitPool();
 
     std::int64_t unitsPerChunk() const { return unitsPerChunk_; }
     std::int64_t unitOffset(std::int64_t u) const {
@@ -92,8 +93,14 @@ private:
     UnitSlot& slotOf(std::int64_t u) {
         return slots_[static_cast<std::size_t>(u % static_cast<std::int64_t>(slots_.size()))];
     }
-    // Waits for the next unit to read and claims its slot (under `lock`); -1 once the run ends.
-    std::int64_t takeUnit(std::unique_lock<std::mutex>& lock);
+    // A worker's shared core, and the buffer that goes with it.
+    struct CoreHold {
+        bool held = false;
+        UnitBuffer buffer;
+    };
+    // Waits for the next unit to read and claims its slot (under `lock`); -1 once the run ends. A
+    // worker that `hold`s a shared core gives it back and ends (-1) once no unit is left to take.
+    std::int64_t takeUnit(std::unique_lock<std::mutex>& lock, CoreHold* hold = nullptr);
     // Claims the next stretch of units (under `lock`): the first unit not claimed and every later
     // one that starts within the reader's piece holding its start, or at that piece's end, so that
     // a piece's units and the unit cut by its end are read on one cursor. Returns the first and
@@ -113,7 +120,9 @@ private:
     // Takes units in turn until the run ends: `handle(slot, u)` runs unlocked, then `settle(slot, u)`
     // under the lock, once the unit's end of data is known.
     template <typename Handle, typename Settle>
-    void takeUnits(Handle&& handle, Settle&& settle);
+    void takeUnits(Handle&& handle, Settle&& settle, CoreHold* hold = nullptr);
+    // No unit is left to take (under the lock): workers waiting for a shared core need none.
+    void noneLeft();
     // A worker on a positional reader: takes units in turn, reads and examines each.
     void work();
     // The one thread that reads a stream (and so runs its decompressor) unit after unit.
@@ -142,6 +151,12 @@ private:
 
     const ScanPlan& plan_;
     const ExamineContext& context_;
+    // The cores the run's workers share with other runs: only workers of a positional reader
+    // without pieces, whose only memory is their buffer, taken once they hold a core.
+    CoreShare* const share_;
+    // The shared cores this run, which does not share them, keeps from the others while it reads.
+    CoreShare* const withheldFrom_;
+    const unsigned withheld_;
     const unsigned workerCount_;
     const bool positional_;
     // Workers take stretches of units (a reader of pieces); the slots then hold no buffer, only
@@ -175,6 +190,8 @@ private:
     bool mergeOnly_ = false;
     bool quit_ = false;
     std::atomic<bool> cancel_{false};
+    // Set with cancel_, or once no unit is left: a worker without a shared core ends.
+    std::atomic<bool> noCore_{false};
     // Units the merge has released, in file order: unit n's slot is free once n < released_ + slots.
     std::atomic<std::int64_t> released_{0};
     // Bytes of hits held ahead of the merge by all slots.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "engine/order/hit_key.h"
@@ -16,10 +17,19 @@ namespace tarnwick {
 // gate's own tests: there a hit that cannot be on the page is known before its bytes are made.
 class HitTally {
 public:
+    // What one thread that notes hits keeps of the tally's, so that its notes need no lock: made
+    // by lane(), used by that thread alone, destroyed before the tally reads what was noted.
+    class Lane {
+    public:
+        virtual ~Lane() = default;
+    };
+
     virtual ~HitTally() = default;
+    // A lane for a thread that notes hits; nothing when notes need none.
+    virtual std::unique_ptr<Lane> lane() { return nullptr; }
     // Takes note of the hit of `rank`; whether it may still be on the page. Safe to call from
-    // several threads at once.
-    virtual bool note(const HitRank& rank, const FoundHit& hit) = 0;
+    // several threads at once, each with its own `lane` (or none).
+    virtual bool note(const HitRank& rank, const FoundHit& hit, Lane* lane) = 0;
 };
 
 // What the examiners of a run, on whatever thread, ask of each counted hit before its bytes are
@@ -54,12 +64,17 @@ public:
         return rank;
     }
 
-    // Whether the tally, if any, lets the hit of `rank` on; call it once for every counted hit.
-    bool tallied(const HitRank& rank, const FoundHit& hit) const {
-        return tally_ == nullptr || tally_->note(rank, hit);
+    // Whether the tally, if any, lets the hit of `rank` on; call it once for every counted hit,
+    // with the calling thread's lane (newLane) or none.
+    bool tallied(const HitRank& rank, const FoundHit& hit, HitTally::Lane* lane = nullptr) const {
+        return tally_ == nullptr || tally_->note(rank, hit, lane);
     }
+    // A lane of the tally for a thread that calls tallied(); nothing without a tally.
+    std::unique_ptr<HitTally::Lane> newLane() const { return tally_ != nullptr ? tally_->lane() : nullptr; }
     // Hits of several dumps meet on the page: one examiner's own best hits tell nothing of it.
     bool collates() const { return tally_ != nullptr; }
+    // The key the run orders by.
+    SortKey key() const { return order_.key; }
 
     // Whether the hit may still enter the ledger's page. A hit refused here is counted, never kept.
     bool wantsBytes(const HitRank& rank) const {

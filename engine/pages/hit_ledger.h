@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "engine/order/hit_gate.h"
@@ -13,6 +14,7 @@
 
 namespace tarnwick {
 
+class CoreShare;
 class DumpReader;
 
 // The bookkeeping of one run, whichever way its lines are examined: takes the counted hits in file
@@ -36,6 +38,9 @@ public:
 
     // Asked before a hit's bytes are made.
     virtual const HitGate& gate() const = 0;
+    // The cores this run shares with the other runs of its search (see CoreShare); none when it
+    // has its threads to itself.
+    virtual CoreShare* coreShare() const { return nullptr; }
 
     // Takes a counted hit (score 1..termCount) that the gate wanted, with its page bytes; the page
     // keeps its facts with them. False when the run has ended: the hit is then not taken.
@@ -85,7 +90,8 @@ namespace tarnwick {
 // stops when the run has ended.
 class LedgerHitOut final : public HitOut {
 public:
-    LedgerHitOut(HitLedger& ledger, const HitFormat& format) : ledger_(ledger), format_(format) {}
+    LedgerHitOut(HitLedger& ledger, const HitFormat& format)
+        : ledger_(ledger), format_(format), lane_(ledger.gate().newLane()) {}
     bool take(std::int64_t lineStart, const FoundHit& hit) override {
         const HitGate& gate = ledger_.gate();
         if (gate.keepsNone()) {
@@ -93,12 +99,12 @@ public:
             return !ledger_.ended();
         }
         const HitRank rank = gate.rankOf(lineStart, hit);
-        if (!gate.tallied(rank, hit) || !gate.wantsBytes(rank)) {
+        if (!gate.tallied(rank, hit, lane_.get()) || !gate.wantsBytes(rank)) {
             ledger_.admitRefused(1, gate.follows(rank) ? 1 : 0);
             return !ledger_.ended();
         }
+        completeHit(hit);
         const HitFacts facts = factsOf(lineStart, hit);
-        completeTitle(hit);
         bytes_.clear();
         format_.append(hit, bytes_);
         return ledger_.admit(facts, bytes_);
@@ -107,6 +113,7 @@ public:
 private:
     HitLedger& ledger_;
     const HitFormat& format_;
+    const std::unique_ptr<HitTally::Lane> lane_;
     std::string bytes_;
 };
 

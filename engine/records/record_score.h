@@ -14,7 +14,7 @@ namespace tarnwick {
 // How scoreRecord may score a title.
 struct TitleScoring {
     // The query scoresPlainly (in this case mode): the title is scored by plainTitleScore, leaving
-    // `highlighted` and `mask` as they were; the caller builds them (completeTitle) only for a hit
+    // `highlighted` and `mask` as they were; the caller builds them (completeHit) only for a hit
     // whose bytes it makes.
     bool plainly = false;
     // The caller found some search term in the title already.

@@ -18,7 +18,7 @@ namespace tarnwick {
 class RecordTaker {
 public:
     // With `deferTitles` a title that plainTitleScore scores is highlighted only when the out
-    // makes the hit's bytes (completeTitle): most hits of an order over the whole dump, and of a
+    // makes the hit's bytes (completeHit): most hits of an order over the whole dump, and of a
     // count, are never made into bytes.
     RecordTaker(Source source, const std::array<bool, 10>& cat_checked, const HitFilter& filter,
                 const QueryTerms& terms, bool deferTitles = false)
@@ -29,8 +29,10 @@ public:
           defers_{deferTitles && scoresPlainly(terms, false), deferTitles && scoresPlainly(terms, true)} {}
 
     // True unless the record was a hit and `out` stopped after it. `titleHoldsTerm`: the caller
-    // found some search term in the record's title already.
-    bool take(const DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out, bool titleHoldsTerm = false);
+    // found some search term in the record's title already. `rest`: the record holds only the
+    // fields the score reads (and the run's rank and torrent), `rest` splits the others.
+    bool take(const DumpRecord& record, std::int64_t lineStart, bool caseSen, HitOut& out, bool titleHoldsTerm = false,
+              const FoundHit::PendingFields* rest = nullptr);
 
 private:
     const Source source_;

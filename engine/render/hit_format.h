@@ -15,7 +15,7 @@ namespace tarnwick {
 // A counted hit as an examiner found it. `record` holds the line's fields as split (the plain title
 // among them); `highlighted` and `mask` the title with its "<b>"/"</b>" markers.
 struct FoundHit {
-    // A title scored without its highlighting (plainTitleScore), built by completeTitle.
+    // A title scored without its highlighting (plainTitleScore), built by completeHit.
     struct PendingTitle {
         std::string_view title;
         const QueryTerms& terms;
@@ -25,6 +25,14 @@ struct FoundHit {
         TitleScratch& scratch;
     };
 
+    // The fields a split that stopped early left empty: complete() splits them into `record`,
+    // the fields already split reading the same.
+    class PendingFields {
+    public:
+        virtual ~PendingFields() = default;
+        virtual void complete() const = 0;
+    };
+
     Source source = Source::KAT;
     int score = 0;
     const DumpRecord& record;
@@ -32,11 +40,14 @@ struct FoundHit {
     const MarkupMask& mask;
     // Set while `highlighted` and `mask` are not yet built.
     const PendingTitle* pending = nullptr;
+    // Set while `record` holds only the fields its score, rank and torrent read.
+    const PendingFields* rest = nullptr;
 };
 
-// Builds `highlighted` and `mask` of a hit whose title was scored without them; call it before
-// formatting a hit. Nothing for any other hit.
-inline void completeTitle(const FoundHit& hit) {
+// Splits the rest of a hit's record and builds `highlighted` and `mask` where the examiner left
+// them out; call it before reading its facts or formatting it. Nothing for any other hit.
+inline void completeHit(const FoundHit& hit) {
+    if (hit.rest != nullptr) hit.rest->complete();
     if (hit.pending == nullptr) return;
     const FoundHit::PendingTitle& p = *hit.pending;
     scoreTitle(p.title, p.terms, p.caseSen, p.highlighted, p.mask, &p.scratch);

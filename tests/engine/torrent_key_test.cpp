@@ -55,6 +55,35 @@ TEST(EngineTorrentKey, NamesOneTorrentByItsTwentyBytes) {
     EXPECT_EQ(torrentKeyOf(hex).bytes[19], 0x7f);
 }
 
+// Every byte value at every place of a 40-character hash: a hex digit of either case reads as its
+// value, any other byte makes the hash a text.
+TEST(EngineTorrentKey, ReadsEveryHexDigitAndNothingElse) {
+    const auto valueOf = [](int c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    const std::string base = "0123456789abcdefABCDEF0123456789aBcDeF01";
+    for (std::size_t at = 0; at < base.size(); ++at) {
+        for (int c = 0; c < 256; ++c) {
+            std::string hash = base;
+            hash[at] = static_cast<char>(c);
+            const TorrentKey key = torrentKeyOf(hash);
+            if (valueOf(c) < 0) {
+                ASSERT_EQ(key.kind, TorrentKey::Kind::Text) << "byte " << c << " at " << at;
+                continue;
+            }
+            ASSERT_EQ(key.kind, TorrentKey::Kind::Bytes) << "byte " << c << " at " << at;
+            for (std::size_t i = 0; i < 20; ++i) {
+                const int expected = valueOf(static_cast<unsigned char>(hash[2 * i])) << 4 |
+                                     valueOf(static_cast<unsigned char>(hash[2 * i + 1]));
+                ASSERT_EQ(key.bytes[i], expected) << "byte " << c << " at " << at << ", byte " << i;
+            }
+        }
+    }
+}
+
 // Hashes that are numbers padded with zeros differ only in their last bytes: the tables keyed by
 // them still spread them over the low bits they take.
 TEST(EngineTorrentKey, SpreadTellsApartKeysThatDifferOnlyAtTheEnd) {

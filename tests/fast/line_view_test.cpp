@@ -12,12 +12,18 @@ namespace tarnwick {
 namespace {
 
 // Every slot of `line` as splitLine stores it and as viewLine reads it, the slots from `slots` on
-// empty; `viewed` is reused, so a field left over from an earlier line shows too.
+// empty; `viewed` is reused, so a field left over from an earlier line shows too. With `first`, the
+// split goes in two steps, `first` slots and then on to `slots` (viewLineFrom).
 void expectSameFields(Source source, const std::string& line, DumpRecord& viewed, const std::string& context,
-                      std::size_t slots = kMaxSlots) {
+                      std::size_t slots = kMaxSlots, std::size_t first = kMaxSlots + 1) {
     DumpRecord split;
     splitLine(source, line, split);
-    viewLine(sourceFormat(source), line, viewed, slots);
+    if (first <= slots) {
+        const LineSplit begun = viewLineFrom(sourceFormat(source), line, viewed, LineSplit{}, first);
+        viewLineFrom(sourceFormat(source), line, viewed, begun, slots);
+    } else {
+        viewLine(sourceFormat(source), line, viewed, slots);
+    }
     for (std::size_t slot = 0; slot < kMaxSlots; ++slot) {
         ASSERT_EQ(viewed.field(slot), slot < slots ? split.field(slot) : std::string_view())
             << sourceCode(source) << " slot " << slot << ": " << context << " " << line.substr(0, 80);
@@ -39,12 +45,19 @@ TEST(FastLineView, ReadsEveryFieldAsTheSplitterStoresIt) {
         {Source::TPB, "1,ab\"\"cd,\"\",x\"y\"z,"},
         {Source::TPB, "1,a\"" + longField + "\",\"" + longField + "\"x,b\"" + longField + "\"c,"},
         {Source::TPB, "1,\"unclosed, title"},
+        {Source::TPB, "\"1,0\",title,"},
+        {Source::TPB, "1,\"\",2,"},
         {Source::TPB, "a,b,c,d,e,f,g,h,i,j,k,beyond,"},
     };
     DumpRecord viewed;
     for (const auto& [source, line] : cases) {
         for (const std::size_t slots : {kMaxSlots, std::size_t{2}, std::size_t{0}}) {
             expectSameFields(source, line, viewed, "case, slots " + std::to_string(slots), slots);
+            for (std::size_t first = 0; first <= slots; ++first) {
+                expectSameFields(source, line, viewed,
+                                 "case, slots " + std::to_string(first) + " then " + std::to_string(slots), slots,
+                                 first);
+            }
         }
     }
 }
@@ -59,7 +72,10 @@ TEST(FastLineView, AgreesWithTheSplitterOnRandomLines) {
         const int count = static_cast<int>(rng() % 16);
         for (int i = 0; i < count; ++i) line += pieces[rng() % pieces.size()];
         for (const Source source : {Source::KAT, Source::TPB, Source::BIT}) {
-            expectSameFields(source, line, viewed, "round " + std::to_string(round), rng() % (kMaxSlots + 1));
+            const std::size_t slots = rng() % (kMaxSlots + 1);
+            expectSameFields(source, line, viewed, "round " + std::to_string(round), slots);
+            expectSameFields(source, line, viewed, "round " + std::to_string(round) + " in two steps", slots,
+                             rng() % (slots + 1));
         }
     }
 }

@@ -40,5 +40,31 @@ TEST(FastSeparatorScan, FindsTheFirstSeparatorsOfEveryLength) {
     }
 }
 
+// The same for separators and quotes from any start: what a quoted line's split visits.
+TEST(FastSeparatorScan, FindsTheSpecialsFromAnyStart) {
+    std::mt19937 rng(9);
+    for (const Kernel kernel : {Kernel::Portable, runnableKernel(Kernel::Avx2)}) {
+        for (std::size_t length = 0; length <= 200; ++length) {
+            for (int round = 0; round < 8; ++round) {
+                std::string line(length, 'x');
+                const unsigned density = round % 3 == 0 ? 2 : round % 3 == 1 ? 9 : 40;
+                for (char& c : line) {
+                    if (rng() % density == 0) c = rng() % 2 == 0 ? ',' : '"';
+                }
+                const std::size_t from = length == 0 ? 0 : rng() % (length + 1);
+                const std::size_t most = round < 4 ? 32 : rng() % 34;
+                std::vector<std::size_t> expected;
+                for (std::size_t i = from; i < line.size() && expected.size() < most; ++i) {
+                    if (line[i] == ',' || line[i] == '"') expected.push_back(i);
+                }
+                std::size_t at[40];
+                const std::size_t count = findSpecials(line, from, ',', most, at, kernel);
+                EXPECT_EQ(std::vector<std::size_t>(at, at + count), expected)
+                    << "kernel " << static_cast<int>(kernel) << ", from " << from << ", most " << most << ": " << line;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick
