@@ -28,7 +28,7 @@ void Main(char* programName) {
     closeWindowsOnSignal();
     auto form = std::make_unique<MainForm>();
     if (!configWarning.empty()) form->showStatus(configWarning);
-    form->show();
+    form->showFitted();
     try {
         QApplication::exec();
     } catch (...) {

@@ -57,6 +57,9 @@ public:
     bool scanKept() const { return session_->waiting(); }
     // Puts `text` (a warning from the start-up) in the status line until a search replaces it.
     void showStatus(const std::string& text) { setStatusText(text); }
+    // Shows the window at its design size, or maximized where that size does not fit the screen's
+    // free area (a large scale on a small screen), so the status strip never opens below its edge.
+    void showFitted();
     // The boxes the run control and the scan show; tests answer them through its hook.
     MessageBoxes& messageBoxes() { return *boxes_; }
     const tarnwick::SearchState& searchState() const { return *state_; }

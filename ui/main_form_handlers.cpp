@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -46,6 +47,18 @@ QString fromBytes(const std::string& bytes) {
 
 bool MainForm::scanBusy() const {
     return worker_->isBusy();
+}
+
+void MainForm::showFitted() {
+    const QScreen* at = screen();
+    const QSize free = at != nullptr ? at->availableGeometry().size() : size();
+    if (size().width() <= free.width() && size().height() <= free.height()) {
+        show();
+        return;
+    }
+    // Left maximized, the window returns to a size the screen holds.
+    resize(size().boundedTo(free));
+    showMaximized();
 }
 
 void MainForm::showEvent(QShowEvent* event) {

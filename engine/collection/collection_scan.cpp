@@ -440,7 +440,11 @@ public:
         ended_ = true;
         return false;
     }
-    void endOfData(std::int64_t) override { ended_ = true; }
+    // The run's end of data tells the scan that damage found there is the run's to report.
+    void endOfData(std::int64_t) override {
+        ended_ = true;
+        state_.endOfData.store(true, std::memory_order_relaxed);
+    }
     void fail() override { ended_ = true; }
     bool ended() const override { return ended_; }
 

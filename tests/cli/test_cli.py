@@ -1987,6 +1987,28 @@ class CliCollection(unittest.TestCase):
             rc, out, err = run(self.collection_args(["--all", "--sort", "size", "--no-cache"], named), self.dir)
             self.assertEqual((rc, out), (0, whole), err)
 
+    def test_damaged_dump_ends_the_run(self):
+        # A .bz2 dump damaged in its block: its single search ends at the damage, and so does the
+        # collection, whatever else it reads (it went on without the dump's later hits, exit 0).
+        target = os.path.join(self.dir, "damaged.txt.bz2")
+        with open(target, "wb") as out:
+            subprocess.run(["bzip2", "-c", self.path["KAT"]], stdout=out, check=True, timeout=60)
+        with open(target, "r+b") as f:
+            f.seek(os.path.getsize(target) // 2)
+            byte = f.read(1)
+            f.seek(-1, os.SEEK_CUR)
+            f.write(bytes([byte[0] ^ 0x10]))
+        message = b"The dump file is damaged: "
+        rc, _, err = run(search_args("KAT", target, self.QUERY, ["--all"]), self.dir)
+        self.assertEqual(rc, 1, err)
+        self.assertIn(message, err)
+        named = ["--dump", "KAT=" + target, "--dump", "TPB=" + self.path["TPB"], "--dump", "BIT=" + self.path["BIT"]]
+        for options in ([], ["--all"], ["--sort", "seeds"], ["--count"]):
+            with self.subTest(options=options):
+                rc, out, err = run(self.collection_args(options + ["--no-cache"], named), self.dir)
+                self.assertEqual((rc, out), (1, b""), err)
+                self.assertIn(message, err)
+
     def test_count(self):
         for limits, options in self.LIMITS:
             with self.subTest(options=options):

@@ -566,6 +566,27 @@ private Q_SLOTS:
         }
     }
 
+    // The window opens wholly on its screen: at its design size where that fits (the screen of
+    // twice the scale) and maximized where it does not (the plain test screen, 800 wide), as at 2x
+    // on a 1920x1080 desktop, where the status strip opened below the screen's edge.
+    void windowOpensWithinItsScreen() {
+        loadSettings();
+        form = std::make_unique<MainForm>();
+        const QSize design = form->size();
+        const QRect free = form->screen()->availableGeometry();
+        form->showFitted();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const bool fits = design.width() <= free.width() && design.height() <= free.height();
+        QVERIFY(waitFor([&] { return fits ? form->size() == design : form->isMaximized(); }));
+        QVERIFY(waitFor([&] { return free.contains(form->frameGeometry()); }));
+        for (const char* name : {"orderSelectButton", "filterSelectButton", "sourceSelectButton"}) {
+            auto* button = form->findChild<QToolButton*>(QString::fromLatin1(name));
+            QVERIFY(button);
+            const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
+            QVERIFY2(free.contains(at), name);
+        }
+    }
+
     // A path or a dump's warning in the status line reads as written, in the line and its tooltip.
     void statusTextIsNeverMarkup() {
         ElidedLabel label;
