@@ -69,6 +69,25 @@ TEST(EngineTorrentGroups, MoreTorrentsThanTheCapOverflow) {
     EXPECT_LT(groups.size(), 100000U + 1024U * 64U);
 }
 
+// Hashes that are no 20 bytes are kept as their texts: long ones count by their bytes, so that a
+// dump of long, distinct junk hashes cannot grow memory past the cap's worth.
+TEST(EngineTorrentGroups, TextHashesCountByTheirBytes) {
+    TorrentGroups groups(false, 1000);
+    std::size_t added = 0;
+    for (int i = 0; i < 1000 && !groups.overflowed(); ++i) {
+        // 4,800 bytes: at least fifty torrents' worth each.
+        std::string hash = std::to_string(i) + "-";
+        hash.resize(4800, 'q');
+        if (groups.add(hash, rankAt(Source::BIT, i, 1)).id != TorrentGroups::kNone) ++added;
+    }
+    EXPECT_TRUE(groups.overflowed());
+    EXPECT_LE(added, 20U);
+    // Short texts are torrents of one entry's worth, as hashes of 20 bytes.
+    TorrentGroups shortTexts(false, 1000);
+    for (int i = 0; i < 400; ++i) shortTexts.add("odd" + std::to_string(i), rankAt(Source::KAT, i, 1));
+    EXPECT_FALSE(shortTexts.overflowed());
+}
+
 // A stop shows the best results read so far, with the cursor the page started from.
 TEST(EngineCollectionScan, StopShowsTheBestReadSoFarFromThePagesCursor) {
     const support::TempDir dir("tarnwick-collection");
