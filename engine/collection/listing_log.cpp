@@ -9,13 +9,21 @@ namespace tarnwick {
 ListingLog::ListingLog(std::size_t capacity) : capacity_(capacity), shards_(kShards) {}
 
 bool ListingLog::reserve(std::size_t entries) {
-    if (reserved_.fetch_add(entries, std::memory_order_relaxed) + entries <= capacity_) return true;
+    const std::size_t room = capacity_ + kShards * kBlockEntries;
+    if (reserved_.fetch_add(entries, std::memory_order_relaxed) + entries <= room) return true;
     overflowed_.store(true, std::memory_order_relaxed);
     return false;
 }
 
+bool ListingLog::overflowed() const {
+    if (overflowed_.load(std::memory_order_relaxed)) return true;
+    std::size_t logged = 0;
+    for (const Shard& shard : shards_) logged += shard.logged;
+    return logged > capacity_;
+}
+
 void ListingLog::add(const TorrentKey& key, std::string_view hash, std::uint8_t source, bool behind) {
-    if (overflowed()) return;
+    if (overflowed_.load(std::memory_order_relaxed)) return;
     // Thread ids are often addresses a stack's size apart: only their mixed high bits tell them apart.
     const std::uint64_t id = std::hash<std::thread::id>()(std::this_thread::get_id());
     Shard& shard = shards_[(id * 0x9E3779B97F4A7C15ULL) >> (64 - kShardBits)];
@@ -31,7 +39,9 @@ void ListingLog::add(const TorrentKey& key, std::string_view hash, std::uint8_t 
         entry.key = key.bytes;
     } else {
         // A text's bytes count against the capacity as entries' worth.
-        if (!reserve(hash.size() / sizeof(Entry) + 1)) return;
+        const std::size_t worth = hash.size() / sizeof(Entry) + 1;
+        if (!reserve(worth)) return;
+        shard.logged += worth;
         const std::uint64_t offset = shard.texts.size();
         const auto size = static_cast<std::uint32_t>(hash.size());
         shard.texts.append(hash);
@@ -40,6 +50,7 @@ void ListingLog::add(const TorrentKey& key, std::string_view hash, std::uint8_t 
         entry.tag |= kTextBit;
     }
     ++shard.used;
+    ++shard.logged;
 }
 
 ListingLog::Listing ListingLog::listingOf(const Shard& shard, const Entry& entry) {
@@ -64,6 +75,7 @@ void ListingLog::release() {
         std::vector<std::unique_ptr<Entry[]>>().swap(shard.blocks);
         std::string().swap(shard.texts);
         shard.used = kBlockEntries;
+        shard.logged = 0;
     }
 }
 

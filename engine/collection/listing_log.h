@@ -16,8 +16,9 @@ namespace tarnwick {
 
 // Where each hit of a reading is listed: its torrent's key and its source, so that the listings of
 // a page's torrents are counted in memory rather than by reading the dumps again. 21 bytes a hit
-// (and a text hash's bytes), written from many threads at once; at most `capacity` entries, past
-// which it keeps nothing more and says so.
+// (and a text hash's bytes), written from many threads at once; at most `capacity` entries (a text's
+// bytes counting as entries' worth) whatever the number of threads, past which it keeps nothing
+// more and says so. Its blocks hold at most one partly used block a shard beyond that.
 class ListingLog {
 public:
     struct Listing {
@@ -35,8 +36,9 @@ public:
     // From any thread: the hit of `source` whose info hash `hash` has `key` (not Kind::None).
     void add(const TorrentKey& key, std::string_view hash, std::uint8_t source, bool behind);
 
-    // Some hit was not logged: the log cannot count.
-    bool overflowed() const { return overflowed_.load(std::memory_order_relaxed); }
+    // More than the capacity was logged, or some hit was not: the log cannot count. Only once no
+    // one adds any more.
+    bool overflowed() const;
     // Frees every entry (no one adds any more).
     void release();
 
@@ -57,7 +59,7 @@ private:
     // Threads pick a shard by their id: they seldom share one, so its lock is seldom waited for.
     static constexpr int kShardBits = 6;
     static constexpr std::size_t kShards = std::size_t{1} << kShardBits;
-    static constexpr std::size_t kBlockEntries = 16384;
+    static constexpr std::size_t kBlockEntries = 4096;
     static constexpr std::uint8_t kSourceBits = 0x3;
     static constexpr std::uint8_t kBehindBit = 0x4;
     static constexpr std::uint8_t kTextBit = 0x8;
@@ -74,10 +76,13 @@ private:
         // Entries used in the last block.
         std::size_t used = kBlockEntries;
         std::string texts;
+        // Entries logged, and texts' worth of entries.
+        std::size_t logged = 0;
     };
 
     static Listing listingOf(const Shard& shard, const Entry& entry);
-    // Takes room for `entries` entries' worth of bytes from the capacity; false once it is spent.
+    // Takes room for `entries` entries' worth of bytes from what the log may allocate: the capacity
+    // and a block a shard, which the shards' last blocks may leave unused; false once it is spent.
     bool reserve(std::size_t entries);
 
     const std::size_t capacity_;
