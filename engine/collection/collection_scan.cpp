@@ -32,6 +32,10 @@ constexpr unsigned kCollectionThreads = 16;
 // A page's log of listings holds at most this many hits (21 bytes each): "1080p" over three 2 GB
 // dumps has 4.7 million.
 constexpr std::size_t kListingLogEntries = 5'000'000;
+// What the collection's decompressors that decode ahead on threads of their own (bzip2) hold
+// together, their tables and pieces, in equal shares: with each one's own bounds, three dumps'
+// decoders and scan buffers took 217 MB.
+constexpr std::size_t kDecodeAheadMemory = std::size_t{96} << 20;
 
 // The threads a reading shares among the dumps: at most kCollectionThreads, since past that each
 // dump scan's buffers would add up to more memory than the collation may take.
@@ -486,6 +490,7 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
         const auto read = [&, run] {
             ScanInputs scan = dumpInputs(inputs, *run->dump);
             scan.threads = inputs.choice.threads == 1 ? 1 : each;
+            scan.decodeAheadMemory = kDecodeAheadMemory / chosen.size();
             scan.awaitWriter = false;
             const LedgerMaker maker = [&](SearchState& s, PageSink& sink) {
                 return std::make_unique<CollatedLedger>(s, sink, inputs.choice.stop_search, run->dump->source,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -49,6 +50,9 @@ struct ScanInputs : SearchChoice {
     Source source = Source::KAT;
     std::string dumpPath;
     std::optional<SortCursor> after;
+    // Memory a decompressor that decodes ahead on threads of its own may hold (0: its own bounds;
+    // DumpOpenOptions::decodeAheadMemory): the dumps of a collection, read side by side, share one.
+    std::size_t decodeAheadMemory = 0;
 
     bool operator==(const ScanInputs&) const = default;
 };

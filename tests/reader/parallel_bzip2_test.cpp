@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/reader/bzip2/bzip2_memory.h"
@@ -186,6 +187,29 @@ TEST_F(ParallelBzip2, EveryCutOfAStreamEndsAsOnOneThread) {
             EXPECT_TRUE(parallel.bytes == sequential.bytes) << "cut at " << cut;
             EXPECT_EQ(parallel.damage, sequential.damage) << "cut at " << cut;
         }
+    }
+}
+
+// Within a share of memory (dumps read side by side) the decoding tables take at most half of it:
+// fewer threads, the same bytes.
+TEST_F(ParallelBzip2, WithinAShareOfMemoryDecodesOnThreadsWhoseTablesFitHalfOfIt) {
+    const std::string plain = dumpText(3'000'000, 4);
+    const std::string path = pack("shared", plain, "bzip2 -c");
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    // A level 9 table is 3.5 MiB and some: 32 MiB leaves room for 4 of them, less than one none.
+    for (const auto& [share, workers] : {std::pair{std::size_t{0}, 8U}, {32 * kMiB, 4U}, {kMiB, 1U}}) {
+        SCOPED_TRACE(share);
+        DumpOpenOptions options{8};
+        options.decodeAheadMemory = share;
+        OpenedDump opened = openDump(path, options);
+        ASSERT_TRUE(opened.reader) << opened.error;
+        const auto* checked = dynamic_cast<const TextCheckReader*>(opened.reader.get());
+        const auto* parallel =
+            dynamic_cast<const ParallelDecodeReader*>(checked != nullptr ? &checked->inner() : opened.reader.get());
+        ASSERT_NE(parallel, nullptr);
+        EXPECT_EQ(parallel->workers(), workers);
+        EXPECT_TRUE(readAll(*opened.reader, 65536) == plain);
+        EXPECT_EQ(opened.reader->damage(), "");
     }
 }
 
