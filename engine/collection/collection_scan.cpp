@@ -32,10 +32,10 @@ constexpr unsigned kCollectionThreads = 16;
 // A page's log of listings holds at most this many hits (21 bytes each): "1080p" over three 2 GB
 // dumps has 4.7 million.
 constexpr std::size_t kListingLogEntries = 5'000'000;
-// What the collection's decompressors that decode ahead on threads of their own (bzip2) hold
-// together, their tables and pieces, in equal shares: with each one's own bounds, three dumps'
-// decoders and scan buffers took 217 MB.
-constexpr std::size_t kDecodeAheadMemory = std::size_t{96} << 20;
+// The pieces that the collection's decompressors which decode ahead on threads of their own
+// (bzip2) hold in flight together, in equal shares: with each one's own bound, three dumps'
+// decoders and scan buffers took 217 MB. Their tables keep the threads a single search has.
+constexpr std::size_t kDecodeAheadMemory = std::size_t{36} << 20;
 
 // The threads a reading shares among the dumps: at most kCollectionThreads, since past that each
 // dump scan's buffers would add up to more memory than the collation may take.

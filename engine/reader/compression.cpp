@@ -52,22 +52,6 @@ bool isLegacyLzma(std::string_view head) {
     return (size == UINT64_MAX || size < (std::uint64_t{1} << 38)) && head[13] == '\0';
 }
 
-// Within a share of memory (decodeAheadMemory) the tables of the running decodings take at most
-// half of it, as many threads as fit, and the pieces in flight the rest.
-std::unique_ptr<DumpReader> makeBzip2Reader(FileDescriptor fd, std::string prefix, const DumpOpenOptions& options) {
-    auto decoder = std::make_unique<Bzip2BlockDecoder>();
-    unsigned threads = options.threads;
-    std::size_t pieces = kBzip2PieceBudget;
-    if (const std::size_t share = options.decodeAheadMemory; share > 0) {
-        const std::size_t tables = decoder->streamMemory();
-        threads = std::min<unsigned>(decodeThreadCount(threads),
-                                     static_cast<unsigned>(std::max<std::size_t>(1, share / 2 / tables)));
-        pieces = std::min(pieces, share > threads * tables ? share - threads * tables : 0);
-    }
-    return std::make_unique<ParallelDecodeReader>(std::make_unique<Bzip2BlockFinder>(std::move(fd), std::move(prefix)),
-                                                  std::move(decoder), threads, pieces, kBzip2PiecesPerWorker);
-}
-
 }  // namespace
 
 Compression compressionOf(std::string_view head) {
@@ -103,7 +87,12 @@ std::unique_ptr<DumpReader> makeDecompressor(Compression format, FileDescriptor 
         case Compression::Bzip2:
             // Block by block on any thread count: a block's bytes come out only once its CRC holds,
             // where one libbz2 stream would hand out a damaged block's bytes before its check.
-            return makeBzip2Reader(std::move(fd), std::move(prefix), options);
+            return std::make_unique<ParallelDecodeReader>(
+                std::make_unique<Bzip2BlockFinder>(std::move(fd), std::move(prefix)),
+                std::make_unique<Bzip2BlockDecoder>(), options.threads,
+                options.decodeAheadMemory > 0 ? std::min(options.decodeAheadMemory, kBzip2PieceBudget)
+                                              : kBzip2PieceBudget,
+                kBzip2PiecesPerWorker);
         case Compression::Xz: return makeXzReader(std::move(fd), std::move(prefix), decodeThreadCount(options.threads));
         case Compression::Lzma:
             return std::make_unique<XzReader>(std::move(fd), std::move(prefix), XzReader::Container::Lzma);

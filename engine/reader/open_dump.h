@@ -28,9 +28,8 @@ struct DumpOpenOptions {
     // The run's stop, seen while the dump is read before the scan begins (the bytes checkpoints
     // were noted from are checked); none when null.
     const std::atomic<bool>* stop = nullptr;
-    // Memory a decompressor that decodes ahead on threads of its own (bzip2) may hold: its running
-    // decodings' tables, on fewer threads where they would take more than half of it, and its pieces
-    // in flight (0: its own bounds); dumps read side by side share one budget.
+    // Bytes of pieces a decompressor that decodes ahead on threads of its own (bzip2) may hold in
+    // flight, at most its own bound (0: that bound); dumps read side by side share one budget.
     std::size_t decodeAheadMemory = 0;
 };
 

@@ -50,7 +50,7 @@ struct ScanInputs : SearchChoice {
     Source source = Source::KAT;
     std::string dumpPath;
     std::optional<SortCursor> after;
-    // Memory a decompressor that decodes ahead on threads of its own may hold (0: its own bounds;
+    // Bytes of pieces a decompressor that decodes ahead may hold in flight (0: its own bound;
     // DumpOpenOptions::decodeAheadMemory): the dumps of a collection, read side by side, share one.
     std::size_t decodeAheadMemory = 0;
 

@@ -10,7 +10,6 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "engine/reader/bzip2/bzip2_memory.h"
@@ -190,14 +189,12 @@ TEST_F(ParallelBzip2, EveryCutOfAStreamEndsAsOnOneThread) {
     }
 }
 
-// Within a share of memory (dumps read side by side) the decoding tables take at most half of it:
-// fewer threads, the same bytes.
-TEST_F(ParallelBzip2, WithinAShareOfMemoryDecodesOnThreadsWhoseTablesFitHalfOfIt) {
+// Within a share of memory (dumps read side by side) fewer pieces are in flight, down to one when
+// a piece is larger than the share: the same bytes, on as many decoding threads.
+TEST_F(ParallelBzip2, WithinAShareOfMemoryGivesTheSameBytesOnAsManyThreads) {
     const std::string plain = dumpText(3'000'000, 4);
     const std::string path = pack("shared", plain, "bzip2 -c");
-    constexpr std::size_t kMiB = std::size_t{1} << 20;
-    // A level 9 table is 3.5 MiB and some: 32 MiB leaves room for 4 of them, less than one none.
-    for (const auto& [share, workers] : {std::pair{std::size_t{0}, 8U}, {32 * kMiB, 4U}, {kMiB, 1U}}) {
+    for (const std::size_t share : {std::size_t{0}, std::size_t{4} << 20, std::size_t{1}}) {
         SCOPED_TRACE(share);
         DumpOpenOptions options{8};
         options.decodeAheadMemory = share;
@@ -207,7 +204,7 @@ TEST_F(ParallelBzip2, WithinAShareOfMemoryDecodesOnThreadsWhoseTablesFitHalfOfIt
         const auto* parallel =
             dynamic_cast<const ParallelDecodeReader*>(checked != nullptr ? &checked->inner() : opened.reader.get());
         ASSERT_NE(parallel, nullptr);
-        EXPECT_EQ(parallel->workers(), workers);
+        EXPECT_EQ(parallel->workers(), 8U);
         EXPECT_TRUE(readAll(*opened.reader, 65536) == plain);
         EXPECT_EQ(opened.reader->damage(), "");
     }
