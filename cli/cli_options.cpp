@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/collection/collection_scan.h"
 #include "engine/fast/fast_scan.h"
@@ -40,14 +43,13 @@ constexpr std::string_view kHelpOptions =
     "--dump PATH       the dump file (default: that source's path in the configuration file);\n"
     "                  with --source all: KAT=PATH, TPB=PATH, BIT=PATH, each at most once (default:\n"
     "                  the configured dumps that exist)\n"
-    "--categories LIST comma list of category indexes 0..9 (0 = All, the default; \"\" = none)\n"
-    "                 ";
+    "--categories LIST comma list of category indexes 0..9 (0 = All, the default; \"\" = none), by source:\n";
 
-// After the collection's labels: what a KAT dump is searched for (categoriesInDump).
+// After the sources that share the collection's boxes: what a KAT dump is searched for (categoriesInDump).
 constexpr std::string_view kHelpCollectionCategories =
-    ";\n"
-    "                  a KAT dump is searched for what they mean: 1 its Movies, TV and Anime, 3 its TV\n"
-    "                  and Anime, 6 its Music, each other one its category of that name (4 Applications)";
+    " (the window's All dumps boxes); a KAT dump is searched\n"
+    "                  for what they mean: 1 its Movies, TV and Anime, 3 its TV and Anime, 6 its Music,\n"
+    "                  each other one its category of that name (4 Applications)";
 
 constexpr std::string_view kHelpAfterCategories =
     "\n"
@@ -389,19 +391,35 @@ std::string_view usageText() {
 std::string helpText(std::string_view configFile) {
     std::string text(kUsage);
     text += kHelpOptions;
-    const auto list = [&text](const auto& names) {
-        for (std::size_t index = 1; index < names.size(); ++index) {
-            text += ' ';
-            text += std::to_string(index);
-            text += ' ';
-            text += names[index];
+    // Each source's flags by the names its category rule tests (KAT's field texts) or its boxes;
+    // sources with the same names share a line.
+    const auto names = [](const SourceFormat& format) {
+        const auto& labels = format.categoryRule == CategoryRule::ExactName ? kCategoryNames : format.categoryLabels;
+        std::string line;
+        for (std::size_t index = 1; index < labels.size(); ++index) {
+            line += ' ';
+            line += std::to_string(index);
+            line += ' ';
+            line += labels[index];
         }
+        return line;
     };
-    list(kCategoryNames);
-    text +=
-        "\n                  with --source all: the indexes of TPB and BIT (the window's All dumps boxes)\n"
-        "                 ";
-    list(sourceFormat(kCollectionCategorySource).categoryLabels);
+    std::vector<std::pair<std::string, std::string>> lines;  // sources, names
+    std::string collectionSources;
+    for (const SourceFormat& format : allSourceFormats()) {
+        const std::string line = names(format);
+        const auto same = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.second == line; });
+        if (same == lines.end()) {
+            lines.emplace_back(std::string(format.code), line);
+        } else {
+            same->first += " and " + std::string(format.code);
+        }
+    }
+    for (const auto& [sources, line] : lines) {
+        text += "                  " + sources + ":" + line + "\n";
+        if (line == names(sourceFormat(kCollectionCategorySource))) collectionSources = sources;
+    }
+    text += "                  all: those of " + collectionSources;
     text += kHelpCollectionCategories;
     text += kHelpAfterCategories;
     text += "  ";

@@ -34,6 +34,10 @@ constexpr unsigned kCollectionThreads = 16;
 // A page's log of listings holds at most this many hits (21 bytes each): "1080p" over three 2 GB
 // dumps has 4.7 million.
 constexpr std::size_t kListingLogEntries = 5'000'000;
+// The pieces that the collection's decompressors which decode ahead on threads of their own
+// (bzip2) hold in flight together, in equal shares: with each one's own bound, three dumps'
+// decoders and scan buffers took 217 MB. Their tables keep the threads a single search has.
+constexpr std::size_t kDecodeAheadMemory = std::size_t{36} << 20;
 
 // The threads a reading shares among the dumps: at most kCollectionThreads, since past that each
 // dump scan's buffers would add up to more memory than the collation may take.
@@ -511,6 +515,7 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
         const auto read = [&, run] {
             ScanInputs scan = dumpInputs(inputs, *run->dump);
             scan.threads = inputs.choice.threads == 1 ? 1 : each;
+            scan.decodeAheadMemory = kDecodeAheadMemory / chosen.size();
             scan.awaitWriter = false;
             const LedgerMaker maker = [&](SearchState& s, PageSink& sink) {
                 return std::make_unique<CollatedLedger>(

@@ -29,22 +29,34 @@ ListingLog::Entry* ListingLog::takeBlock() {
 }
 
 bool ListingLog::reserve(std::size_t entries) {
-    if (reserved_.fetch_add(entries, std::memory_order_relaxed) + entries <= capacity_) return true;
+    const std::size_t room = capacity_ + shardCount_.load(std::memory_order_relaxed) * kBlockEntries;
+    if (reserved_.fetch_add(entries, std::memory_order_relaxed) + entries <= room) return true;
     overflowed_.store(true, std::memory_order_relaxed);
     return false;
 }
 
+bool ListingLog::overflowed() const {
+    if (overflowed_.load(std::memory_order_relaxed)) return true;
+    std::size_t logged = 0;
+    for (const Shard& shard : shards_) logged += shard.logged;
+    for (const Shard& shard : own_) logged += shard.logged;
+    return logged > capacity_;
+}
+
 ListingLog::Shard* ListingLog::ownShard() {
     const std::lock_guard<std::mutex> lock(ownMutex_);
+    shardCount_.fetch_add(1, std::memory_order_relaxed);
     return &own_.emplace_back();
 }
 
 void ListingLog::closeShard(Shard* own) {
     if (own->used < kBlockEntries) reserved_.fetch_sub(kBlockEntries - own->used, std::memory_order_relaxed);
+    // Its last block is settled: it needs no more room beyond what it logged.
+    shardCount_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void ListingLog::add(const TorrentKey& key, std::string_view hash, std::uint8_t source, bool behind, Shard* own) {
-    if (overflowed()) return;
+    if (overflowed_.load(std::memory_order_relaxed)) return;
     if (own != nullptr) return addTo(*own, key, hash, source, behind);
     // Thread ids are often addresses a stack's size apart: only their mixed high bits tell them apart.
     const std::uint64_t id = std::hash<std::thread::id>()(std::this_thread::get_id());
@@ -81,7 +93,9 @@ void ListingLog::addTo(Shard& shard, const TorrentKey& key, std::string_view has
         entry.key = key.bytes;
     } else {
         // A text's bytes count against the capacity as entries' worth.
-        if (!reserve(hash.size() / sizeof(Entry) + 1)) return;
+        const std::size_t worth = hash.size() / sizeof(Entry) + 1;
+        if (!reserve(worth)) return;
+        shard.logged += worth;
         const std::uint64_t offset = shard.texts.size();
         const auto size = static_cast<std::uint32_t>(hash.size());
         shard.texts.append(hash);
@@ -90,6 +104,7 @@ void ListingLog::addTo(Shard& shard, const TorrentKey& key, std::string_view has
         entry.tag |= kTextBit;
     }
     ++shard.used;
+    ++shard.logged;
 }
 
 ListingLog::Listing ListingLog::listingOf(const Shard& shard, const Entry& entry) {
@@ -116,11 +131,13 @@ void ListingLog::release() {
         std::vector<Entry*>().swap(shard.blocks);
         std::string().swap(shard.texts);
         shard.used = kBlockEntries;
+        shard.logged = 0;
     }
     for (Shard& shard : shards_) {
         std::vector<Entry*>().swap(shard.blocks);
         std::string().swap(shard.texts);
         shard.used = kBlockEntries;
+        shard.logged = 0;
     }
 }
 

@@ -46,8 +46,9 @@ public:
     // the calling thread's `own` shard without a lock.
     void add(const TorrentKey& key, std::string_view hash, std::uint8_t source, bool behind, Shard* own = nullptr);
 
-    // Some hit was not logged: the log cannot count.
-    bool overflowed() const { return overflowed_.load(std::memory_order_relaxed); }
+    // More than the capacity was logged, or some hit was not: the log cannot count. Only once no
+    // one adds any more.
+    bool overflowed() const;
     // Frees every entry (no one adds any more).
     void release();
 
@@ -89,12 +90,16 @@ public:
         // Entries used in the last block.
         std::size_t used = kBlockEntries;
         std::string texts;
+        // Entries logged, and texts' worth of entries.
+        std::size_t logged = 0;
     };
 
 private:
     static Listing listingOf(const Shard& shard, const Entry& entry);
     void addTo(Shard& shard, const TorrentKey& key, std::string_view hash, std::uint8_t source, bool behind);
-    // Takes room for `entries` entries' worth of bytes from the capacity; false once it is spent.
+    // Takes room for `entries` entries' worth of bytes from what the log may allocate: the capacity
+    // and a block a shard, which the shards' last blocks may leave part unused; false once that is
+    // spent, which is only once more than the capacity is logged.
     bool reserve(std::size_t entries);
     // The next block of the region; nothing once it is used up.
     Entry* takeBlock();
@@ -105,10 +110,12 @@ private:
     std::vector<Shard> shards_;
     std::mutex ownMutex_;
     std::deque<Shard> own_;
+    // Shared and own shards: each may leave its last block part unused.
+    std::atomic<std::size_t> shardCount_{kShards};
     // The blocks: one mapping, of huge pages where the system gives them, so that the hits of a
     // reading take a fault per 2 MB and the log goes back in one call; the pages of blocks not
-    // taken are never touched. Room for the capacity's blocks and those closed shards left part
-    // full (kSpareBlocks).
+    // taken are never touched. Room for the capacity's blocks and a part-used last block for each of up
+    // to kSpareBlocks shards.
     static constexpr std::size_t kSpareBlocks = 256;
     Entry* region_ = nullptr;
     std::size_t regionBytes_ = 0;

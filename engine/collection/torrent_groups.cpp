@@ -32,7 +32,10 @@ std::size_t TorrentGroups::size() const {
     return total;
 }
 
-std::uint32_t TorrentGroups::newEntry(Shard& shard) {
+std::uint32_t TorrentGroups::newEntry(Shard& shard, std::size_t textBytes) {
+    // A text's bytes (kept in the text index) count at once, as torrents' worth.
+    const std::size_t worth = (textBytes + sizeof(Entry) - 1) / sizeof(Entry);
+    if (worth > 0 && count_.fetch_add(worth, kRelaxed) + worth > cap_) overflowed_.store(true, kRelaxed);
     // The shared count is kept in batches: the cap holds to within a batch per shard.
     if (++shard.uncounted == kCountBatch) {
         shard.uncounted = 0;
@@ -64,7 +67,7 @@ TorrentGroups::Added TorrentGroups::add(std::string_view hash, const HitRank& ra
             const auto found = shard.texts.find(hash);
             if (found != shard.texts.end()) return update(shard, found->second, rank, false);
         }
-        const std::uint32_t local = newEntry(shard);
+        const std::uint32_t local = newEntry(shard, key.kind == TorrentKey::Kind::Text ? hash.size() : 0);
         if (local == kNone) return Added{};
         if (key.kind == TorrentKey::Kind::Text) shard.texts.emplace(std::string(hash), local);
         return update(shard, local, rank, true);

@@ -18,7 +18,8 @@ namespace tarnwick {
 // The torrents a search over several dumps has found so far (listings of one torrent collate by
 // torrentKeyOf): for each, its best hit under the order, the sources listing it and its number of
 // hits. Safe to add to from many threads at once. About 48 bytes per torrent plus its share of an
-// index of 4-byte slots kept at most 70 % full; no bytes of the hits.
+// index of 4-byte slots kept at most 70 % full; no bytes of the hits. A hash that is no 20 bytes is
+// kept as its text, which counts against the cap as many torrents as its bytes would fill entries.
 class TorrentGroups {
 public:
     static constexpr std::uint32_t kNone = 0xffffffffU;
@@ -92,8 +93,9 @@ private:
     static Entry& entry(const Shard& shard, std::uint32_t local) {
         return shard.chunks[local / kChunkEntries][local % kChunkEntries];
     }
-    // A new entry in `shard` (its lock held), or kNone past the cap.
-    std::uint32_t newEntry(Shard& shard);
+    // A new entry in `shard` (its lock held), or kNone past the cap; a text hash's `textBytes` count
+    // against the cap too.
+    std::uint32_t newEntry(Shard& shard, std::size_t textBytes = 0);
     Added update(Shard& shard, std::uint32_t local, const HitRank& rank, bool added);
 
     const bool ascending_;

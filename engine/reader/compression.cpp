@@ -1,5 +1,6 @@
 #include "engine/reader/compression.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/reader/bzip2/bzip2_block_decoder.h"
@@ -88,7 +89,10 @@ std::unique_ptr<DumpReader> makeDecompressor(Compression format, FileDescriptor 
             // where one libbz2 stream would hand out a damaged block's bytes before its check.
             return std::make_unique<ParallelDecodeReader>(
                 std::make_unique<Bzip2BlockFinder>(std::move(fd), std::move(prefix)),
-                std::make_unique<Bzip2BlockDecoder>(), options.threads, kBzip2PieceBudget, kBzip2PiecesPerWorker);
+                std::make_unique<Bzip2BlockDecoder>(), options.threads,
+                options.decodeAheadMemory > 0 ? std::min(options.decodeAheadMemory, kBzip2PieceBudget)
+                                              : kBzip2PieceBudget,
+                kBzip2PiecesPerWorker);
         case Compression::Xz: return makeXzReader(std::move(fd), std::move(prefix), decodeThreadCount(options.threads));
         case Compression::Lzma:
             return std::make_unique<XzReader>(std::move(fd), std::move(prefix), XzReader::Container::Lzma);

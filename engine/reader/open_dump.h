@@ -28,6 +28,9 @@ struct DumpOpenOptions {
     // The run's stop, seen while the dump is read before the scan begins (the bytes checkpoints
     // were noted from are checked); none when null.
     const std::atomic<bool>* stop = nullptr;
+    // Bytes of pieces a decompressor that decodes ahead on threads of its own (bzip2) may hold in
+    // flight, at most its own bound (0: that bound); dumps read side by side share one budget.
+    std::size_t decodeAheadMemory = 0;
 };
 
 // The threads a decompressor decodes on for `threads` requested: that many, or for 0

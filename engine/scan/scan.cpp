@@ -93,6 +93,7 @@ std::optional<ScanError> runKeeping(Keeping keeping, std::string_view query, con
         options.checkpointSpacing = tuning.checkpointSpacing;
         options.checkpointCap = tuning.checkpointCap;
         options.stop = inputs.stop_search;
+        options.decodeAheadMemory = inputs.decodeAheadMemory;
         OpenedDump dump = openDump(inputs.dumpPath, options);
         heldFifo.reset();
         if (!dump.reader && !dump.refusal.empty()) return ScanError{ScanError::Kind::Unreadable, dump.refusal};

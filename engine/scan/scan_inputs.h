@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -49,6 +50,9 @@ struct ScanInputs : SearchChoice {
     Source source = Source::KAT;
     std::string dumpPath;
     std::optional<SortCursor> after;
+    // Bytes of pieces a decompressor that decodes ahead may hold in flight (0: its own bound;
+    // DumpOpenOptions::decodeAheadMemory): the dumps of a collection, read side by side, share one.
+    std::size_t decodeAheadMemory = 0;
 
     bool operator==(const ScanInputs&) const = default;
 };

@@ -2,28 +2,37 @@
 
 namespace tarnwick {
 
+namespace {
+
+// The missing-dump refusal for one dump and for several; the paths are named before the first ". ".
+constexpr const char* kMissingDump = "The magnet file could not be found. Please adjust your settings.";
+constexpr const char* kMissingDumps = "The magnet files could not be found. Please adjust your settings.";
+
+std::string naming(std::string_view text, const std::string& named) {
+    const std::size_t firstEnd = text.find(". ");
+    return std::string(text.substr(0, firstEnd)) + ": " + named + std::string(text.substr(firstEnd));
+}
+
+}  // namespace
+
 const char* refusalText(RefusedStart refusal) {
     switch (refusal) {
         case RefusedStart::EmptyQuery: return "The search box is empty!";
         case RefusedStart::NoSource: return "No source file selected!";
         case RefusedStart::MissingDump: break;
     }
-    return "The magnet file could not be found. Please adjust your settings.";
+    return kMissingDump;
 }
 
 std::string missingDumpText(const std::string& path) {
-    const std::string_view text = refusalText(RefusedStart::MissingDump);
-    const std::size_t firstEnd = text.find(". ");
-    const std::string named = path.empty() ? std::string("no path is set") : "\"" + path + "\"";
-    return std::string(text.substr(0, firstEnd)) + ": " + named + std::string(text.substr(firstEnd));
+    return naming(kMissingDump, path.empty() ? std::string("no path is set") : "\"" + path + "\"");
 }
 
 std::string missingDumpsText(const std::vector<std::string>& paths) {
     if (paths.size() <= 1) return missingDumpText(paths.empty() ? std::string() : paths.front());
     std::string named;
     for (const std::string& path : paths) named += (named.empty() ? "\"" : ", \"") + path + "\"";
-    const std::string_view text = refusalText(RefusedStart::MissingDump);
-    return "The magnet files could not be found: " + named + std::string(text.substr(text.find(". ")));
+    return naming(kMissingDumps, named);
 }
 
 std::optional<RefusedStart> checkQueryAndSource(std::string_view query, std::string_view sourceCode) {

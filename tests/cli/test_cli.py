@@ -357,6 +357,12 @@ class CliErrors(unittest.TestCase):
         self.assertEqual((rc, err), (0, b""))
         self.assertTrue(out.startswith(b"usage: tarnwick-search"))
         self.assertIn(b"Windows-1252", out)
+        # Each source's categories by its own names, and the collection's.
+        self.assertIn(b"\n                  KAT: 1 Movies 2 TV 3 Anime 4 Applications 5 Games 6 Music 7 Books"
+                      b" 8 Other 9 XXX\n", out)
+        self.assertIn(b"\n                  TPB and BIT: 1 Video 2 Movies 3 TV 4 Apps 5 Games 6 Audio 7 Books"
+                      b" 8 Other 9 XXX\n", out)
+        self.assertIn(b"\n                  all: those of TPB and BIT (the window's All dumps boxes)", out)
 
     def test_every_option_is_documented(self):
         rc, out, _ = run(["--help"], self.cwd)

@@ -5,9 +5,12 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/collection/listing_log.h"
 #include "engine/collection/torrent_groups.h"
+#include "engine/collection/torrent_key.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarnwick {
@@ -67,6 +70,61 @@ TEST(EngineTorrentGroups, MoreTorrentsThanTheCapOverflow) {
     EXPECT_TRUE(refused);
     EXPECT_TRUE(groups.overflowed());
     EXPECT_LT(groups.size(), 100000U + 1024U * 64U);
+}
+
+// Hashes that are no 20 bytes are kept as their texts: long ones count by their bytes, so that a
+// dump of long, distinct junk hashes cannot grow memory past the cap's worth.
+TEST(EngineTorrentGroups, TextHashesCountByTheirBytes) {
+    TorrentGroups groups(false, 1000);
+    std::size_t added = 0;
+    for (int i = 0; i < 1000 && !groups.overflowed(); ++i) {
+        // 4,800 bytes: at least fifty torrents' worth each.
+        std::string hash = std::to_string(i) + "-";
+        hash.resize(4800, 'q');
+        if (groups.add(hash, rankAt(Source::BIT, i, 1)).id != TorrentGroups::kNone) ++added;
+    }
+    EXPECT_TRUE(groups.overflowed());
+    EXPECT_LE(added, 20U);
+    // Short texts are torrents of one entry's worth, as hashes of 20 bytes.
+    TorrentGroups shortTexts(false, 1000);
+    for (int i = 0; i < 400; ++i) shortTexts.add("odd" + std::to_string(i), rankAt(Source::KAT, i, 1));
+    EXPECT_FALSE(shortTexts.overflowed());
+}
+
+// The log holds its capacity whatever the number of threads adding (each adds to a shard of its
+// own), text hashes by their bytes' worth; past it, it says so.
+TEST(EngineListingLog, HoldsItsCapacityOnAnyNumberOfThreads) {
+    const TorrentKey key = torrentKeyOf("0044321c7bd3b2ac9a4b5e8f6dd6e51b8c0a9e7f");
+    // Shared shards, and threads with shards of their own.
+    for (const bool own : {false, true})
+        for (const unsigned threads : {1U, 8U, 64U}) {
+            ListingLog log(64 * 100);
+            const auto fill = [&](std::size_t entries) {
+                std::vector<std::thread> adders;
+                for (unsigned t = 0; t < threads; ++t) {
+                    adders.emplace_back([&] {
+                        ListingLog::Shard* shard = own ? log.ownShard() : nullptr;
+                        for (std::size_t i = 0; i < entries / threads; ++i) log.add(key, "", 1, false, shard);
+                        if (shard != nullptr) log.closeShard(shard);
+                    });
+                }
+                for (std::thread& adder : adders) adder.join();
+            };
+            fill(64 * 100);
+            EXPECT_FALSE(log.overflowed()) << threads << own;
+            std::size_t seen = 0;
+            for (std::size_t part = 0; part < log.parts(); ++part) log.forEach(part, [&](const auto&) { ++seen; });
+            EXPECT_EQ(seen, 64U * 100U);
+            log.add(key, "", 1, false);
+            EXPECT_TRUE(log.overflowed()) << threads << own;
+        }
+    // A text of 210 bytes takes its entry and 11 entries' worth.
+    ListingLog texts(120);
+    const std::string odd(210, 'q');
+    for (int i = 0; i < 10; ++i) texts.add(torrentKeyOf(odd), odd, 0, false);
+    EXPECT_FALSE(texts.overflowed());
+    texts.add(key, "", 0, false);
+    EXPECT_TRUE(texts.overflowed());
 }
 
 // A stop shows the best results read so far, with the cursor the page started from.

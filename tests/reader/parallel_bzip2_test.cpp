@@ -189,6 +189,27 @@ TEST_F(ParallelBzip2, EveryCutOfAStreamEndsAsOnOneThread) {
     }
 }
 
+// Within a share of memory (dumps read side by side) fewer pieces are in flight, down to one when
+// a piece is larger than the share: the same bytes, on as many decoding threads.
+TEST_F(ParallelBzip2, WithinAShareOfMemoryGivesTheSameBytesOnAsManyThreads) {
+    const std::string plain = dumpText(3'000'000, 4);
+    const std::string path = pack("shared", plain, "bzip2 -c");
+    for (const std::size_t share : {std::size_t{0}, std::size_t{4} << 20, std::size_t{1}}) {
+        SCOPED_TRACE(share);
+        DumpOpenOptions options{8};
+        options.decodeAheadMemory = share;
+        OpenedDump opened = openDump(path, options);
+        ASSERT_TRUE(opened.reader) << opened.error;
+        const auto* checked = dynamic_cast<const TextCheckReader*>(opened.reader.get());
+        const auto* parallel =
+            dynamic_cast<const ParallelDecodeReader*>(checked != nullptr ? &checked->inner() : opened.reader.get());
+        ASSERT_NE(parallel, nullptr);
+        EXPECT_EQ(parallel->workers(), 8U);
+        EXPECT_TRUE(readAll(*opened.reader, 65536) == plain);
+        EXPECT_EQ(opened.reader->damage(), "");
+    }
+}
+
 TEST(Bzip2Memory, HandsAFreedTableToTheNextDecodingOfItsSize) {
     Bzip2Memory memory(10'000);
     bz_stream stream{};
