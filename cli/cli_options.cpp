@@ -105,7 +105,7 @@ constexpr std::string_view kHelpOutput =
     "control character as \\u00XX, so the output is always valid JSON.\n"
     "\n"
     "stderr: a progress bar when it is a terminal, then \"Finished: N results\" or \"Stopped: N results\"\n"
-    "(--source all: \"N results (M hits)\");\n"
+    "(--source all: \"N results (M hits)\", \"1 result (1 hit)\"; after Ctrl-C the hits read so far);\n"
     "after a stop (Ctrl-C, or the 1000-result limit) also \"resume: MFP:MCI\" for --resume (a cursor\n"
     "for another order; after Ctrl-C the one the page started from, which shows the page again).\n"
     "Exit status: 0 after a run, 1 when the run failed, 2 for a usage error, an invalid query, no\n"

@@ -67,7 +67,7 @@ void appendHitJson(std::string& out, int score, Source source, const DumpRecord&
     out += '\n';
 }
 
-void JsonListingNote::append(std::string& hitBytes, std::uint8_t sources, std::uint32_t copies) const {
+void JsonListingNote::append(std::string& hitBytes, std::uint8_t sources, std::uint32_t copies, bool) const {
     // The object and its line feed: "...}\n".
     if (hitBytes.size() >= 2 && hitBytes.compare(hitBytes.size() - 2, 2, "}\n") == 0)
         hitBytes.resize(hitBytes.size() - 2);

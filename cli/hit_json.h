@@ -34,7 +34,7 @@ private:
 // "copies" (its number of hits) added at its end.
 class JsonListingNote final : public ListingNote {
 public:
-    void append(std::string& hitBytes, std::uint8_t sources, std::uint32_t copies) const override;
+    void append(std::string& hitBytes, std::uint8_t sources, std::uint32_t copies, bool soFar) const override;
 };
 
 }  // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "cli/run_status.h"
 
+#include "engine/render/count_noun.h"
+
 namespace tarnwick {
 
 namespace {
@@ -21,8 +23,10 @@ std::string statusLines(RunEnd end, std::uint32_t results, std::string_view resu
     return linesOf(end, std::to_string(results) + " results", resume);
 }
 
-std::string statusLines(RunEnd end, std::uint32_t results, std::uint64_t hits, std::string_view resume) {
-    return linesOf(end, std::to_string(results) + " results (" + std::to_string(hits) + " hits)", resume);
+std::string statusLines(RunEnd end, std::uint32_t results, std::optional<std::uint64_t> hits, std::string_view resume) {
+    std::string counted = std::to_string(results) + " " + nounFor(results, "result");
+    if (hits) counted += " (" + std::to_string(*hits) + " " + nounFor(*hits, "hit") + ")";
+    return linesOf(end, counted, resume);
 }
 
 }  // namespace tarnwick

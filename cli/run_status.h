@@ -15,7 +15,8 @@ namespace tarnwick {
 std::string statusLines(RunEnd end, std::uint32_t results, const ResumePoint& resume);
 // The same with the resume point as printed: a sorted order's cursor.
 std::string statusLines(RunEnd end, std::uint32_t results, std::string_view resume);
-// A collection's: "Finished: N results (M hits)", M being the hits the results collate.
-std::string statusLines(RunEnd end, std::uint32_t results, std::uint64_t hits, std::string_view resume);
+// A collection's: "Finished: N results (M hits)", M being the hits the results collate ("1 result
+// (1 hit)" for one); without M when they were not counted.
+std::string statusLines(RunEnd end, std::uint32_t results, std::optional<std::uint64_t> hits, std::string_view resume);
 
 }  // namespace tarnwick

@@ -61,8 +61,9 @@ public:
         if (!request_.collection.empty()) {
             const RunEnd end = runEnd(state_, GLOBALS::stop_search.load(kRelaxed));
             const std::string resume = cursor_ ? cursorText(*cursor_) : std::string();
-            std::fputs(statusLines(end, state_.ResultCnt.load(kRelaxed), state_.CopyCnt.load(kRelaxed), resume).c_str(),
-                       err_);
+            std::optional<std::uint64_t> hits;
+            if (!state_.copiesUncounted.load(kRelaxed)) hits = state_.CopyCnt.load(kRelaxed);
+            std::fputs(statusLines(end, state_.ResultCnt.load(kRelaxed), hits, resume).c_str(), err_);
             std::fflush(err_);
             return;
         }

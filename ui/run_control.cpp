@@ -7,6 +7,7 @@
 #include "config/globals.h"
 #include "engine/query/text_utils.h"
 #include "engine/records/source_format.h"
+#include "engine/render/count_noun.h"
 #include "engine/scan/progress.h"
 #include "engine/scan/run_end.h"
 #include "engine/scan/search_start.h"
@@ -17,7 +18,7 @@ namespace {
 
 // "1 dump", "3 dumps", "1,412 hits".
 std::string counted(std::uint64_t n, const char* noun) {
-    return groupedCount(n) + " " + noun + (n == 1 ? "" : "s");
+    return groupedCount(n) + " " + nounFor(n, noun);
 }
 
 std::vector<Source> sourcesOf(const std::vector<CollectionDump>& dumps) {

@@ -465,16 +465,21 @@ private:
     bool ended_ = false;
 };
 
-// Keeps a dump run's warnings until the collection hands them on, from one thread.
+// Keeps a dump run's warnings, naming the dump, until the collection hands them on; from one thread.
 class WarningsOnly final : public PageSink {
 public:
+    explicit WarningsOnly(const CollectionDump& dump) : dump_(dump) {}
     bool page(PageParts, PageEnd) override { return false; }
-    void warning(const std::string& text) override { warnings.push_back(text); }
+    void warning(const std::string& text) override { warnings.push_back(dumpMessage(dump_, text)); }
     std::vector<std::string> warnings;
+
+private:
+    const CollectionDump& dump_;
 };
 
 struct DumpRun {
-    const CollectionDump* dump = nullptr;
+    explicit DumpRun(const CollectionDump& dump) : dump(&dump), warnings(dump) {}
+    const CollectionDump* dump;
     SearchState state;
     WarningsOnly warnings;
     std::optional<ScanError> error;
@@ -507,8 +512,7 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
     std::size_t finished = 0;
     std::vector<std::thread> threads;
     for (const CollectionDump* dump : chosen) {
-        reading.runs.push_back(std::make_unique<DumpRun>());
-        reading.runs.back()->dump = dump;
+        reading.runs.push_back(std::make_unique<DumpRun>(*dump));
     }
     for (const std::unique_ptr<DumpRun>& owned : reading.runs) {
         DumpRun* run = owned.get();
@@ -523,6 +527,7 @@ Reading readSideBySide(std::string_view query, const CollectionInputs& inputs,
                     groups, inputs.choice.threads == 1 ? nullptr : &cores, run->stopped, run->hits);
             };
             run->error = runScanInto(query, scan, run->state, run->warnings, format, tuning, maker);
+            if (run->error) run->error->text = dumpMessage(*run->dump, run->error->text);
             const std::lock_guard<std::mutex> lock(mutex);
             ++finished;
             done.notify_all();
@@ -572,6 +577,7 @@ void startRun(const CollectionInputs& inputs, SearchState& state) {
     resetForRun(state);
     state.MatchCnt.store(0, kRelaxed);
     state.CopyCnt.store(0, kRelaxed);
+    state.copiesUncounted.store(false, kRelaxed);
     std::int64_t size = 0;
     for (const CollectionDump& dump : inputs.dumps) size += std::max<std::int64_t>(FileSize(dump.path), 0);
     state.MagFileSize.store(size, kRelaxed);
@@ -592,7 +598,19 @@ void handWarnings(const Reading& reading, PageSink& sink) {
 
 }  // namespace
 
-void HtmlListingNote::append(std::string& hitBytes, std::uint8_t sources, std::uint32_t copies) const {
+std::string dumpMessage(const CollectionDump& dump, std::string_view text) {
+    const std::size_t slash = dump.path.rfind('/');
+    const std::string_view name =
+        slash == std::string::npos ? std::string_view(dump.path) : std::string_view(dump.path).substr(slash + 1);
+    std::string message(sourceCode(dump.source));
+    message += " dump ";
+    message += name;
+    message += ": ";
+    message += text;
+    return message;
+}
+
+void HtmlListingNote::append(std::string& hitBytes, std::uint8_t sources, std::uint32_t copies, bool soFar) const {
     constexpr std::string_view kRule = "<hr />";
     const bool ruled =
         hitBytes.size() >= kRule.size() && hitBytes.compare(hitBytes.size() - kRule.size(), kRule.size(), kRule) == 0;
@@ -603,7 +621,7 @@ void HtmlListingNote::append(std::string& hitBytes, std::uint8_t sources, std::u
         if (!listed.empty()) listed += ", ";
         listed += sourceCode(static_cast<Source>(s));
     }
-    hitBytes += "<p class='listed'>listed on ";
+    hitBytes += soFar ? "<p class='listed'>listed so far on " : "<p class='listed'>listed on ";
     appendHtmlText(hitBytes, listed);
     if (copies > 1) hitBytes += " (" + std::to_string(copies) + " hits)";
     hitBytes += "</p>";
@@ -655,23 +673,22 @@ std::optional<ScanError> runCollectionScan(std::string_view query, const Collect
             std::sort(kept.begin(), kept.end(), [&](const Candidate& a, const Candidate& b) {
                 return ranksBefore(a.hit.rank, b.hit.rank, ascending);
             });
-            // Hands over the page of the kept torrents `shownOnes` (best first), listed as `tally`
-            // counted them (without one: each by its own hit).
+            // Hands over the page of the kept torrents `shownOnes` (best first), noted as `listed`
+            // counts them, over the part read before a stop when it ends in one. Without counts
+            // (a stop past the log's bound) no note: one hit's own source would misstate where
+            // its torrent is listed.
             const auto handOver = [&](PageEnd end, const std::vector<std::size_t>& shownOnes,
                                       const std::vector<Listed>* listed) {
                 std::uint64_t copies = 0;
                 for (const std::size_t i : shownOnes) {
-                    auto sources = static_cast<std::uint8_t>(1U << kept[i].hit.rank.source);
-                    std::uint32_t hits = 1;
-                    if (listed != nullptr) {
-                        sources = (*listed)[i].sources;
-                        hits = (*listed)[i].copies;
-                    }
                     std::string bytes = std::move(kept[i].hit.bytes);
-                    note.append(bytes, sources, hits);
+                    if (listed != nullptr) {
+                        note.append(bytes, (*listed)[i].sources, (*listed)[i].copies, end == PageEnd::Stop);
+                        copies += (*listed)[i].copies;
+                    }
                     buckets.front().append(kept[i].hit.facts, bytes);
-                    copies += hits;
                 }
+                state.copiesUncounted.store(listed == nullptr && !shownOnes.empty(), kRelaxed);
                 if (end == PageEnd::Limit) resume.last = kept[shownOnes.back()].hit.rank;
                 state.ResultCnt.store(static_cast<std::uint32_t>(shownOnes.size()), kRelaxed);
                 state.CopyCnt.store(copies, kRelaxed);
@@ -688,9 +705,15 @@ std::optional<ScanError> runCollectionScan(std::string_view query, const Collect
             };
             std::vector<std::size_t> all(kept.size());
             for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-            // A stop shows the best torrents read so far; on a later page it cannot tell whether an
-            // earlier page showed one of them already (the page resumed from its cursor is exact).
-            if (first.stopped) return handOver(PageEnd::Stop, firstOnes(all), nullptr);
+            // A stop shows the best torrents read so far, listed as far as the log tells; on a later
+            // page it cannot tell whether an earlier page showed one of them already (the page
+            // resumed from its cursor is exact).
+            if (first.stopped) {
+                state.MatchCnt.store(first.hits, kRelaxed);
+                if (log.overflowed()) return handOver(PageEnd::Stop, firstOnes(all), nullptr);
+                const std::vector<Listed> soFar = listedFromLog(log, kept, readingThreads(inputs));
+                return handOver(PageEnd::Stop, firstOnes(all), &soFar);
+            }
             // No hit after the cursor: nothing to count.
             if (kept.empty()) {
                 state.MatchCnt.store(first.hits, kRelaxed);
@@ -710,8 +733,8 @@ std::optional<ScanError> runCollectionScan(std::string_view query, const Collect
                                                       tally, none, nullptr);
                 if (std::optional<ScanError> error = readingError(second, nullptr, state)) return error;
                 state.MatchCnt.store(second.hits, kRelaxed);
-                if (second.stopped) return handOver(PageEnd::Stop, firstOnes(all), nullptr);
                 listed = tally.listed();
+                if (second.stopped) return handOver(PageEnd::Stop, firstOnes(all), &listed);
             }
             // Torrents an earlier page showed leave holes: read again without them, with more room.
             std::vector<std::size_t> fresh;

@@ -47,18 +47,19 @@ inline ScanInputs dumpInputs(const CollectionInputs& inputs, const CollectionDum
 }
 
 // Adds to a result's bytes where its torrent is listed: `sources` (bit i for Source i) and the
-// number of its hits.
+// number of its hits; `soFar` when they were counted over only the part of the dumps read before a
+// stop.
 class ListingNote {
 public:
     virtual ~ListingNote() = default;
-    virtual void append(std::string& hitBytes, std::uint8_t sources, std::uint32_t copies) const = 0;
+    virtual void append(std::string& hitBytes, std::uint8_t sources, std::uint32_t copies, bool soFar) const = 0;
 };
 
 // The page's note: "<p class='listed'>listed on KAT, TPB (3 hits)</p>" after the hit's fragment,
-// before its closing "<hr />"; one hit says no number.
+// before its closing "<hr />"; one hit says no number; counted so far, "listed so far on ...".
 class HtmlListingNote final : public ListingNote {
 public:
-    void append(std::string& hitBytes, std::uint8_t sources, std::uint32_t copies) const override;
+    void append(std::string& hitBytes, std::uint8_t sources, std::uint32_t copies, bool soFar) const override;
 };
 
 // The most torrents a count over a collection keeps track of (a page keeps only its own); past it
@@ -88,9 +89,11 @@ inline constexpr const char* kPageRoomText =
 // The page goes to `sink` as the sorted orders' pages do: Limit with the cursor of its last result
 // (autoStopped) when more follow, EndOfData when none does, and on a stop request a Stop page of the
 // best results read so far with the cursor the page started from (on a later page it may hold a
-// torrent an earlier page showed: the page resumed there is exact). ResultCnt counts the page's
-// results, CopyCnt their hits, MatchCnt every hit read. A cursor of another collection, query or
-// order fails as BadRequest; an error of a dump ends the run with it, no page handed over.
+// torrent an earlier page showed: the page resumed there is exact), their notes counted over the
+// hits read (soFar), or none when the log had overflowed before (copiesUncounted). ResultCnt counts
+// the page's results, CopyCnt their hits, MatchCnt every hit read. A cursor of another collection,
+// query or order fails as BadRequest; an error of a dump ends the run with it, no page handed over.
+// Each dump's warnings and errors name it (dumpMessage).
 std::optional<ScanError> runCollectionScan(std::string_view query, const CollectionInputs& inputs, SearchState& state,
                                            PageSink& sink, const HitFormat& format, const ListingNote& note,
                                            const ScanTuning& tuning = {});
@@ -104,6 +107,9 @@ std::optional<ScanError> runCollectionCount(std::string_view query, const Collec
 // the stopped page started from).
 PageOutcome runCollectionPage(std::string_view query, const CollectionInputs& inputs, SearchState& state,
                               const ScanTuning& tuning = {});
+
+// A message of `dump`'s own run, naming the dump: "KAT dump kat.txt.bz2: " + `text`.
+std::string dumpMessage(const CollectionDump& dump, std::string_view text);
 
 // What a collection's cursor is checked against: the query, the choices and every dump's source,
 // path and size now.

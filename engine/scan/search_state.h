@@ -25,6 +25,8 @@ struct SearchState {
     // A search over several dumps: the hits its page's results collate (after a count, of all its
     // results).
     std::atomic<std::uint64_t> CopyCnt{0};
+    // A stopped page over several dumps could not count its results' hits: CopyCnt says nothing.
+    std::atomic<bool> copiesUncounted{false};
     // The run stopped itself at the result limit.
     std::atomic<bool> autoStopped{false};
     // The run's last page ended at the end of the data (not at a stop or the result limit).

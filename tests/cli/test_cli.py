@@ -1993,7 +1993,7 @@ class CliCollection(unittest.TestCase):
             rc, out, err = run(self.collection_args(["--all", "--sort", "size", "--no-cache"], named), self.dir)
             self.assertEqual((rc, out), (0, whole), err)
 
-    def test_damaged_dump_ends_the_run(self):
+    def test_damaged_dump_ends_the_run_and_messages_name_their_dump(self):
         # A .bz2 dump damaged in its block: its single search ends at the damage, and so does the
         # collection, whatever else it reads (it went on without the dump's later hits, exit 0).
         target = os.path.join(self.dir, "damaged.txt.bz2")
@@ -2007,13 +2007,58 @@ class CliCollection(unittest.TestCase):
         message = b"The dump file is damaged: "
         rc, _, err = run(search_args("KAT", target, self.QUERY, ["--all"]), self.dir)
         self.assertEqual(rc, 1, err)
-        self.assertIn(message, err)
+        self.assertTrue(err.startswith(message), err)
         named = ["--dump", "KAT=" + target, "--dump", "TPB=" + self.path["TPB"], "--dump", "BIT=" + self.path["BIT"]]
         for options in ([], ["--all"], ["--sort", "seeds"], ["--count"]):
             with self.subTest(options=options):
                 rc, out, err = run(self.collection_args(options + ["--no-cache"], named), self.dir)
                 self.assertEqual((rc, out), (1, b""), err)
-                self.assertIn(message, err)
+                # Of three dumps, the message says which.
+                self.assertIn(b"KAT dump damaged.txt.bz2: " + message, err)
+        # So does a warning: a gzip dump followed by bytes that are not gzip data.
+        trailing = os.path.join(self.dir, "trailing.txt.gz")
+        with open(trailing, "wb") as out:
+            subprocess.run(["gzip", "-c", self.path["BIT"]], stdout=out, check=True, timeout=60)
+            out.write(b"not gzip")
+        warning = b"The dump file ends in bytes that are not gzip data; they were ignored.\n"
+        rc, _, err = run(search_args("BIT", trailing, self.QUERY, ["--no-cache"]), self.dir)
+        self.assertIn(b"\n" + warning, err)
+        rc, _, err = run(self.collection_args(["--no-cache"], named[2:4] + ["--dump", "BIT=" + trailing]), self.dir)
+        self.assertEqual(rc, 0, err)
+        self.assertIn(b"\nBIT dump trailing.txt.gz: " + warning, b"\n" + err)
+
+    def test_a_stop_notes_the_listings_read_so_far(self):
+        # Ten torrents at the start of a KAT and a BIT dump (lower case there), then 20 GB without
+        # a line feed (sparse): whenever the stop comes, each dump's first chunk, holding every
+        # listing, was read. The NUL bytes draw each dump's warning, naming the dump.
+        kat, bit = os.path.join(self.dir, "stop-kat.txt"), os.path.join(self.dir, "stop-bit.txt")
+        with open(kat, "wb") as k, open(bit, "wb") as b:
+            for i in range(10):
+                k.write(b"%040X|zeta omega k%d|Movies|u|t|100|m|1|5|0|1300000000|1|\n" % (i + 1, i))
+                b.write(b"%040x|zeta omega b%d|Video Movies|http://b.org/|x\n" % (i + 1, i))
+            k.truncate(20_000_000_000)
+            b.truncate(20_000_000_000)
+        named = ["--dump", "KAT=" + kat, "--dump", "BIT=" + bit]
+        try:
+            for fmt in ("jsonl", "html"):
+                with self.subTest(format=fmt):
+                    tool = PtyRun(self.collection_args(["--format", fmt], named), self.dir)
+                    tool.wait_for(b"Searching: ")
+                    tool.proc.send_signal(signal.SIGINT)
+                    rc, out, status = tool.finish()
+                    self.assertEqual(rc, 0, status)
+                    self.assertTrue(status.startswith(b"Stopped: 10 results (20 hits)\nresume: all:"), status)
+                    for code, path in (("KAT", kat), ("BIT", bit)):
+                        prefix = b"%s dump %s: " % (code.encode(), os.path.basename(path).encode())
+                        self.assertIn((prefix + NUL_WARNING).replace(b"\n", b"\r\n"), tool.seen)
+                    if fmt == "jsonl":
+                        lines = [json.loads(line) for line in out.splitlines()]
+                        self.assertEqual([(r["sources"], r["copies"]) for r in lines], [(["KAT", "BIT"], 2)] * 10)
+                    else:
+                        self.assertEqual(out.count(b"<p class='listed'>listed so far on KAT, BIT (2 hits)</p>"), 10)
+        finally:
+            os.remove(kat)
+            os.remove(bit)
 
     def test_count(self):
         for limits, options in self.LIMITS:

@@ -175,6 +175,104 @@ TEST(EngineCollectionScan, StopShowsTheBestReadSoFarFromThePagesCursor) {
     EXPECT_EQ(foreign.error->kind, ScanError::Kind::BadRequest);
 }
 
+// A stopped page's notes count the listings read before the stop, and say so; past the log's
+// bound, unless a second reading counted them so far, the page says nothing of where they are.
+TEST(EngineCollectionScan, AStoppedPageNotesTheListingsReadSoFar) {
+    const support::TempDir dir("tarnwick-collection-stop");
+    std::string kat;
+    std::string bit;
+    const auto line = [](std::string& dump, bool isKat, int hash, const char* title, int seeds) {
+        char text[160];
+        if (isKat)
+            std::snprintf(text, sizeof text, "%040X|%s|Movies|u|t|100|m|1|%d|0|1300000000|1|\n", hash, title, seeds);
+        else
+            std::snprintf(text, sizeof text, "%040X|%s|Video Movies|http://b.org/|x\n", hash, title);
+        dump += text;
+    };
+    // Ten torrents in both dumps' first chunks; the first listed once more in KAT far behind them.
+    for (int i = 1; i <= 10; ++i) {
+        line(kat, true, i, ("zeta k" + std::to_string(i)).c_str(), 10 + i);
+        line(bit, false, i, ("zeta b" + std::to_string(i)).c_str(), 0);
+    }
+    for (int i = 0; i < 300; ++i) {
+        line(kat, true, 1000 + i, "filler", 1);
+        line(bit, false, 2000 + i, "filler", 0);
+    }
+    line(kat, true, 1, "zeta late", 0);
+    std::atomic<bool> stop{false};
+    CollectionInputs inputs = katAndBit(dir, kat, bit, 1);
+    inputs.choice.stop_search = &stop;
+    inputs.choice.order = SortOrder{SortKey::Seeds, false};
+    std::atomic<int> chunks{0};
+    std::atomic<int> stopAfter{-1};
+    ScanTuning tuning;
+    tuning.chunkSize = 4096;
+    tuning.examiner = ScanTuning::Examiner::Plain;
+    tuning.onChunk = [&](std::int64_t) {
+        if (++chunks > stopAfter.load() && stopAfter.load() >= 0) stop = true;
+    };
+    SearchState state;
+    const PageOutcome whole = runCollectionPage("zeta", inputs, state, tuning);
+    ASSERT_TRUE(whole.page);
+    EXPECT_NE(whole.page->find("listed on KAT, BIT (3 hits)"), std::string::npos);
+    EXPECT_EQ(whole.page->find("so far"), std::string::npos);
+    EXPECT_EQ(state.CopyCnt.load(), 21U);
+    const int wholeChunks = chunks.exchange(0);
+
+    // The first chunks hold every listing but the late one.
+    std::string soFar = *whole.page;
+    for (std::size_t at = 0; (at = soFar.find("listed on ", at)) != std::string::npos; at += 17)
+        soFar.replace(at, 10, "listed so far on ");
+    soFar.replace(soFar.find("(3 hits)"), 8, "(2 hits)");
+    std::string bare = *whole.page;
+    for (std::size_t at = 0; (at = bare.find("<p class='listed'>")) != std::string::npos;)
+        bare.erase(at, bare.find("</p>", at) + 4 - at);
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> logEntries;
+        // Calls of onChunk before the stop: 0 stops the first reading, wholeChunks the second.
+        int stopAfter;
+        std::string page;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"logged", std::nullopt, 0, soFar, true},
+        {"past the log's bound", 0, 0, bare, false},
+        {"second reading", 0, wholeChunks, soFar, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tuning.listingLogEntries = c.logEntries;
+        stop = false;
+        chunks = 0;
+        stopAfter = c.stopAfter;
+        const PageOutcome stopped = runCollectionPage("zeta", inputs, state, tuning);
+        ASSERT_FALSE(stopped.error);
+        EXPECT_FALSE(state.endOfData.load());
+        EXPECT_EQ(stopped.page, c.page);
+        EXPECT_EQ(state.ResultCnt.load(), 10U);
+        EXPECT_EQ(state.copiesUncounted.load(), !c.counted);
+        if (c.counted) {
+            EXPECT_EQ(state.CopyCnt.load(), 20U);
+        }
+    }
+}
+
+// Each dump's messages name it; a single source's stay as they are.
+TEST(EngineCollectionScan, MessagesNameTheirDump) {
+    const support::TempDir dir("tarnwick-collection-messages");
+    CollectionInputs inputs = katAndBit(dir, "", "", 1);
+    inputs.dumps = {{Source::KAT, dir.path()}, {Source::BIT, dir.write("bit.txt", "")}};
+    SearchState state;
+    const PageOutcome unreadable = runCollectionPage("zeta", inputs, state);
+    ASSERT_TRUE(unreadable.error);
+    const std::string folder = dir.path().substr(dir.path().rfind('/') + 1);
+    EXPECT_EQ(unreadable.error->text.rfind("KAT dump " + folder + ": The dump file could not be read: ", 0), 0U)
+        << unreadable.error->text;
+    EXPECT_EQ(dumpMessage({Source::TPB, "/d/tpb.txt.gz"}, "Odd."), "TPB dump tpb.txt.gz: Odd.");
+    EXPECT_EQ(dumpMessage({Source::BIT, "bit.txt"}, "Odd."), "BIT dump bit.txt: Odd.");
+}
+
 // The listings of a page's torrents are counted from the reading's log, or past its bound by a
 // second reading: every page of both is the same, holes of torrents shown earlier included.
 TEST(EngineCollectionScan, LoggedListingsGiveTheSecondReadingsPages) {
