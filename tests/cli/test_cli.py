@@ -651,6 +651,14 @@ class PtyRun:
             if left <= 0 or self.read(left) is False:
                 raise AssertionError("no %r on the terminal; got %r" % (text, self.seen[-300:]))
 
+    def wait_for_progress(self, percent, timeout=30):
+        """Until the bar has shown `percent` or more."""
+        deadline = time.monotonic() + timeout
+        while not any(int(p) >= percent for p in re.findall(rb"\]\s+(\d+)%", self.seen)):
+            left = deadline - time.monotonic()
+            if left <= 0 or self.read(left) is False:
+                raise AssertionError("the bar never showed %d%%; got %r" % (percent, self.seen[-300:]))
+
     def read(self, timeout):
         """True when bytes arrived, None on a timeout, False once the tool has closed the terminal."""
         ready, _, _ = select.select([self.master], [], [], timeout)
@@ -2029,8 +2037,9 @@ class CliCollection(unittest.TestCase):
 
     def test_a_stop_notes_the_listings_read_so_far(self):
         # Ten torrents at the start of a KAT and a BIT dump (lower case there), then 20 GB without
-        # a line feed (sparse): whenever the stop comes, each dump's first chunk, holding every
-        # listing, was read. The NUL bytes draw each dump's warning, naming the dump.
+        # a line feed (sparse): the stop comes once a twentieth of the dumps is read, long after
+        # each dump's first chunk, holding every listing, was. The NUL bytes draw each dump's
+        # warning, naming the dump.
         kat, bit = os.path.join(self.dir, "stop-kat.txt"), os.path.join(self.dir, "stop-bit.txt")
         with open(kat, "wb") as k, open(bit, "wb") as b:
             for i in range(10):
@@ -2043,7 +2052,7 @@ class CliCollection(unittest.TestCase):
             for fmt in ("jsonl", "html"):
                 with self.subTest(format=fmt):
                     tool = PtyRun(self.collection_args(["--format", fmt], named), self.dir)
-                    tool.wait_for(b"Searching: ")
+                    tool.wait_for_progress(5)
                     tool.proc.send_signal(signal.SIGINT)
                     rc, out, status = tool.finish()
                     self.assertEqual(rc, 0, status)
