@@ -224,7 +224,7 @@ TEST(EngineQuery, ManyRepeatsOfATermHighlightInLinearTime) {
         const std::size_t betas = repeats / 2000;
         EXPECT_EQ(highlighted.size(), 34 + 7 * (3 * (repeats - betas) + betas));
     };
-    EXPECT_LT(tarnwick::support::growthOfSixteenTimes(2000, highlight), 100.0);
+    EXPECT_LT(tarnwick::support::growthOfSixteenTimes(2000, highlight), tarnwick::support::kLinearGrowthBound);
 }
 
 }  // namespace

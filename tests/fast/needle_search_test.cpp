@@ -80,7 +80,7 @@ TEST(FastNeedleSearch, ManyNeedlesSetUpInLinearTime) {
         EXPECT_EQ(folded.find(hay.data(), 0, hay.size()), 2u);
         EXPECT_EQ(exact.find(hay.data(), 0, hay.size()), hay.size());
     };
-    EXPECT_LT(support::growthOfSixteenTimes(kFew, setUp), 100.0);
+    EXPECT_LT(support::growthOfSixteenTimes(kFew, setUp), support::kLinearGrowthBound);
 }
 
 TEST(FastNeedleSearch, StaysInsideTheGivenRange) {

@@ -11,6 +11,10 @@ namespace tarnwick::support {
 // about 40 as the larger run leaves the caches), 256 and more for a quadratic one. Each is the
 // fastest of several runs, taken in turn, in the calling thread's CPU time, so that a busy machine's
 // preemptions do not count and both sizes see the same load. `run` works on the calling thread.
+// Below it a cost grows in proportion (16 to 40, past 100 on a machine whose caches other work
+// fills); a quadratic one gives 256.
+constexpr double kLinearGrowthBound = 160.0;
+
 template <class Run>
 double growthOfSixteenTimes(std::size_t n, Run run) {
     double small = 1e9;
