@@ -55,7 +55,9 @@ LineSplit viewQuoted(const SourceFormat& format, std::string_view line, DumpReco
     constexpr std::size_t kBatch = 32;
     std::size_t specials[kBatch];
     for (std::size_t from = done.next; slot < slots;) {
-        const std::size_t found = findSpecials(line, from, format.separator, kBatch, specials);
+        // A field takes one special, a quoted one three: a split of few slots gathers few.
+        const std::size_t most = std::min(kBatch, 3 * (slots - slot) + 1);
+        const std::size_t found = findSpecials(line, from, format.separator, most, specials);
         for (std::size_t k = 0; k < found && slot < slots; ++k) {
             const std::size_t i = specials[k];
             if (line[i] == '"') {
@@ -72,8 +74,8 @@ LineSplit viewQuoted(const SourceFormat& format, std::string_view line, DumpReco
                 nextField = i + 1;
             }
         }
-        if (found < kBatch) break;
-        from = specials[kBatch - 1] + 1;
+        if (found < most) break;
+        from = specials[most - 1] + 1;
     }
     return LineSplit{slot, nextField};
 }
