@@ -50,6 +50,9 @@ TEST(FastLineView, ReadsEveryFieldAsTheSplitterStoresIt) {
         {Source::TPB, "\"1,0\",title,"},
         {Source::TPB, "1,\"\",2,"},
         {Source::TPB, "a,b,c,d,e,f,g,h,i,j,k,beyond,"},
+        // A quoted run ended by the line, by text, by a quote; one past the cap, one empty.
+        {Source::TPB, "1,\"t\",\"a\"b,\"c\"\"d\",\"end\""},
+        {Source::TPB, "\"\",\"" + longField + "\",x,\"\""},
         // More quotes and separators in one field than a batch of them, however few slots are split.
         {Source::TPB, "1,\"" + manyQuotes + "\",2,3,\"V\",\"HD, Movies\",\"" + manyQuotes + "\",hash,date,url"},
         {Source::TPB, "1," + manyQuotes + ",\"\"\"\",\",,,,\"," + manyQuotes + "\"" + longField + ","},
