@@ -25,7 +25,15 @@ ListingLog::~ListingLog() {
 
 ListingLog::Entry* ListingLog::takeBlock() {
     const std::size_t b = blocksTaken_.fetch_add(1, std::memory_order_relaxed);
-    return b < regionBlocks_ && region_ != nullptr ? region_ + b * kBlockEntries : nullptr;
+    if (b >= regionBlocks_ || region_ == nullptr) return nullptr;
+    Entry* const block = region_ + b * kBlockEntries;
+#ifdef MADV_POPULATE_WRITE
+    // The block's pages in one call rather than a fault each: where huge pages are not to be had
+    // (memory full of cached dumps), 84 faults of threads that all contend for the page reclaim
+    // cost a page's hits more than reading them. Failing, the writes fault the pages in as before.
+    ::madvise(block, kBlockEntries * sizeof(Entry), MADV_POPULATE_WRITE);
+#endif
+    return block;
 }
 
 bool ListingLog::reserve(std::size_t entries) {

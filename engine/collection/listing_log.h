@@ -113,9 +113,9 @@ private:
     // Shared and own shards: each may leave its last block part unused.
     std::atomic<std::size_t> shardCount_{kShards};
     // The blocks: one mapping, of huge pages where the system gives them, so that the hits of a
-    // reading take a fault per 2 MB and the log goes back in one call; the pages of blocks not
-    // taken are never touched. Room for the capacity's blocks and a part-used last block for each of up
-    // to kSpareBlocks shards.
+    // reading take a fault per 2 MB and the log goes back in one call; a block's pages are taken
+    // in at once when it is, and the pages of blocks not taken are never touched. Room for the
+    // capacity's blocks and a part-used last block for each of up to kSpareBlocks shards.
     static constexpr std::size_t kSpareBlocks = 256;
     Entry* region_ = nullptr;
     std::size_t regionBytes_ = 0;

@@ -1,7 +1,9 @@
 #include "engine/fast/line_view.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "engine/fast/quoted_specials.h"
 #include "engine/fast/separator_scan.h"
 
 namespace tarnwick {
@@ -26,9 +28,38 @@ LineSplit viewPlain(const SourceFormat& format, std::string_view line, DumpRecor
     return LineSplit{done.fields + found, done.next + start};
 }
 
+// The fields from `done` on that are plain text or one quoted run, each followed by a separator:
+// nearly every field of a dump, read with a search for the one byte that ends it rather than for
+// every quote and separator. Stops before the first other field (or the line's end), which
+// viewQuoted then reads as it reads any field.
+LineSplit viewSimple(const SourceFormat& format, std::string_view line, DumpRecord& record, LineSplit done,
+                     std::size_t slots) {
+    const char separator = format.separator;
+    std::size_t slot = done.fields;
+    std::size_t at = done.next;
+    while (slot < slots && at < line.size()) {
+        if (line[at] == '"') {
+            const void* found = std::memchr(line.data() + at + 1, '"', line.size() - at - 1);
+            if (found == nullptr) break;
+            const auto close = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
+            if (close + 1 >= line.size() || line[close + 1] != separator) break;
+            record.views[slot++] = capped(line.substr(at + 1, close - at - 1));
+            at = close + 2;
+        } else {
+            const std::size_t end = nextSpecial(line, at, separator);
+            if (end >= line.size() || line[end] != separator) break;
+            record.views[slot++] = capped(line.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    return LineSplit{slot, at};
+}
+
 // A field is the runs between its quote bytes; a view while at most one of them is non-empty.
 LineSplit viewQuoted(const SourceFormat& format, std::string_view line, DumpRecord& record, LineSplit done,
                      std::size_t slots) {
+    // A split at a field's start reads the rest as a split from the line's start does.
+    done = viewSimple(format, line, record, done, slots);
     std::size_t slot = done.fields;
     std::string_view single;
     bool joined = false;
@@ -55,7 +86,9 @@ LineSplit viewQuoted(const SourceFormat& format, std::string_view line, DumpReco
     constexpr std::size_t kBatch = 32;
     std::size_t specials[kBatch];
     for (std::size_t from = done.next; slot < slots;) {
-        const std::size_t found = findSpecials(line, from, format.separator, kBatch, specials);
+        // A field takes one special, a quoted one three: a split of few slots gathers few.
+        const std::size_t most = std::min(kBatch, 3 * (slots - slot) + 1);
+        const std::size_t found = findSpecials(line, from, format.separator, most, specials);
         for (std::size_t k = 0; k < found && slot < slots; ++k) {
             const std::size_t i = specials[k];
             if (line[i] == '"') {
@@ -72,8 +105,8 @@ LineSplit viewQuoted(const SourceFormat& format, std::string_view line, DumpReco
                 nextField = i + 1;
             }
         }
-        if (found < kBatch) break;
-        from = specials[kBatch - 1] + 1;
+        if (found < most) break;
+        from = specials[most - 1] + 1;
     }
     return LineSplit{slot, nextField};
 }

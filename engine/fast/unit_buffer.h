@@ -9,7 +9,7 @@ namespace tarnwick {
 // The buffer a unit of the fast scan is read into. Large ones ask for huge pages (rounded up to
 // whole ones when that adds at most an eighth, as for a unit of kUnitSize): reading a fresh
 // buffer would otherwise fault in one small page every 4 KiB, a cost the size of the scan itself on
-// a fast machine. Its bytes are not initialised.
+// a fast machine; they are faulted in when allocated. Its bytes are not initialised.
 class UnitBuffer {
 public:
     explicit operator bool() const { return bytes_ != nullptr; }

@@ -32,6 +32,8 @@ void expectSameFields(Source source, const std::string& line, DumpRecord& viewed
 
 TEST(FastLineView, ReadsEveryFieldAsTheSplitterStoresIt) {
     const std::string longField(1500, 'w');
+    std::string manyQuotes;
+    for (int i = 0; i < 40; ++i) manyQuotes += "a\"\",";
     const std::vector<std::pair<Source, std::string>> cases = {
         {Source::KAT, "HASH|Title|Movies|u|t|700|x|3|4|5|6|1|"},
         {Source::KAT, "HASH|Title|Movies|trailing bytes"},
@@ -48,6 +50,12 @@ TEST(FastLineView, ReadsEveryFieldAsTheSplitterStoresIt) {
         {Source::TPB, "\"1,0\",title,"},
         {Source::TPB, "1,\"\",2,"},
         {Source::TPB, "a,b,c,d,e,f,g,h,i,j,k,beyond,"},
+        // A quoted run ended by the line, by text, by a quote; one past the cap, one empty.
+        {Source::TPB, "1,\"t\",\"a\"b,\"c\"\"d\",\"end\""},
+        {Source::TPB, "\"\",\"" + longField + "\",x,\"\""},
+        // More quotes and separators in one field than a batch of them, however few slots are split.
+        {Source::TPB, "1,\"" + manyQuotes + "\",2,3,\"V\",\"HD, Movies\",\"" + manyQuotes + "\",hash,date,url"},
+        {Source::TPB, "1," + manyQuotes + ",\"\"\"\",\",,,,\"," + manyQuotes + "\"" + longField + ","},
     };
     DumpRecord viewed;
     for (const auto& [source, line] : cases) {
