@@ -30,16 +30,17 @@ std::vector<Source> sourcesOf(const std::vector<CollectionDump>& dumps) {
 // The count of a page over several dumps: "3 dumps, 1,000 results (1,412 hits) of 2,105,776 hits"
 // (the hits of every result, the page's results' share of them), "3 dumps, results 1,001–2,000
 // (1,388 hits) of ..." for a later page; a page that holds every hit names no total. A stopped page
-// holds the best results read so far, whose hits are not counted yet.
+// holds the best results read so far, with the hits read so far when they were counted.
 std::string collectionCount(std::size_t dumps, std::uint64_t first, std::uint32_t onPage, std::uint64_t copies,
-                            std::uint64_t total, bool stopped) {
+                            std::uint64_t total, bool stopped, bool copiesCounted) {
     std::string count = counted(dumps, "dump") + ", ";
     if (first <= 1 || onPage == 0)
         count += counted(onPage, "result");
     else
         count += "results " + groupedCount(first) + "\u2013" + groupedCount(first + onPage - 1);
-    if (stopped) return count + " so far";
+    if (stopped && !copiesCounted) return count + " so far";
     count += " (" + counted(copies, "hit") + ")";
+    if (stopped) return count + " so far";
     if (total > copies) count += " of " + counted(total, "hit");
     return count;
 }
@@ -275,8 +276,9 @@ void RunControl::collectionCompleted(const std::string& suffix, const std::strin
     const bool resumable = this->resumable();
     const RunEnd end = collectionRunEnd(state_);
     const std::uint32_t onPage = state_.ResultCnt.load();
-    const std::string count = collectionCount(lastRun_->dumps.size(), pageFirst_, onPage, state_.CopyCnt.load(),
-                                              state_.MatchCnt.load(), end == RunEnd::Stopped);
+    const std::string count =
+        collectionCount(lastRun_->dumps.size(), pageFirst_, onPage, state_.CopyCnt.load(), state_.MatchCnt.load(),
+                        end == RunEnd::Stopped, !state_.copiesUncounted.load());
     nextPageFirst_ = end == RunEnd::StoppedAtLimit ? pageFirst_ + onPage : pageFirst_;
     // A page reads every dump whole; a stop shows how far the reading had come.
     const bool wholeRead = end == RunEnd::Finished || end == RunEnd::StoppedAtLimit;

@@ -891,6 +891,8 @@ TEST_F(UiRunControlCollection, StatusLinesOfItsPages) {
         const char* status;
         const char* caption;
         int progress;
+        // The listing log had overflowed before the stop.
+        bool uncounted = false;
     };
     const Case cases[] = {
         {"first page, more follow", false, false, true, true, 1000, 1412, 2'105'776,
@@ -903,14 +905,16 @@ TEST_F(UiRunControlCollection, StatusLinesOfItsPages) {
          "SEARCH", 100},
         {"nothing", false, false, false, true, 0, 0, 0, "Finished: 3 dumps, 0 results (0 hits), most seeds first",
          "SEARCH", 100},
-        {"stopped", false, true, false, false, 437, 437, 0, "Stopped: 3 dumps, 437 results so far, most seeds first",
-         "RESUME", 25},
+        {"stopped", false, true, false, false, 437, 612, 0,
+         "Stopped: 3 dumps, 437 results (612 hits) so far, most seeds first", "RESUME", 25},
+        {"stopped past the log", false, true, false, false, 437, 437, 0,
+         "Stopped: 3 dumps, 437 results so far, most seeds first", "RESUME", 25, true},
         {"later, more follow", true, false, true, true, 1000, 1388, 2'105'776,
          "Stopped: 3 dumps, results 1,001\u20132,000 (1,388 hits) of 2,105,776 hits, most seeds first", "MORE", 100},
         {"later, the last", true, false, false, true, 210, 300, 2'105'776,
          "Finished: 3 dumps, results 1,001\u20131,210 (300 hits) of 2,105,776 hits, most seeds first", "SEARCH", 100},
         {"later, stopped", true, true, false, false, 437, 437, 0,
-         "Stopped: 3 dumps, results 1,001\u20131,437 so far, most seeds first", "RESUME", 25},
+         "Stopped: 3 dumps, results 1,001\u20131,437 (437 hits) so far, most seeds first", "RESUME", 25},
     };
     ResultChoice choice;
     choice.setOrder(SortOrder{SortKey::Seeds, false});
@@ -933,6 +937,7 @@ TEST_F(UiRunControlCollection, StatusLinesOfItsPages) {
         }
         // The reading had come a quarter of the way.
         state.MagFilePos = 20'000'308;
+        state.copiesUncounted = c.uncounted;
         completeRun(v, state, control, c.stop, c.limit, c.endOfData, c.results, c.copies, c.total);
         EXPECT_EQ(v.status, c.status);
         EXPECT_EQ(v.captionText, c.caption);
