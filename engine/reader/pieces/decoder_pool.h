@@ -161,4 +161,17 @@ private:
     std::uint64_t calls_ = 0;
 };
 
+// What a cursor does once another took its decoder over: starts its piece again at `begin`
+// (`start()`) and decodes through `run(out, size)` to `position`, where it was, unless `failed()`.
+// `run` moves `position` on.
+template <typename Start, typename Run, typename Failed>
+void decodeAgainTo(std::int64_t& position, std::int64_t begin, Start&& start, Run&& run, Failed&& failed) {
+    const std::int64_t to = position;
+    position = begin;
+    start();
+    char skipped[std::size_t{16} << 10];
+    while (!failed() && position < to)
+        run(skipped, static_cast<std::size_t>(std::min<std::int64_t>(sizeof skipped, to - position)));
+}
+
 }  // namespace tarnwick

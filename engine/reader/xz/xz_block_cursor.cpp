@@ -89,14 +89,9 @@ std::size_t XzBlockCursor::decode(char* out, std::size_t size) {
     DecoderPool<XzDecoder>::Claim claim(file_->decoders(), seat_, position_);
     decoder_ = &claim.decoder;
     if (!claim.kept) {
-        // Another cursor took the decoder over: the block is decoded again up to where it was.
-        const std::int64_t to = position_;
-        position_ = block.outputBegin;
-        start();
-        char skipped[std::size_t{16} << 10];
-        while (!failed_ && position_ < to) {
-            run(skipped, static_cast<std::size_t>(std::min<std::int64_t>(sizeof skipped, to - position_)));
-        }
+        decodeAgainTo(
+            position_, block.outputBegin, [this] { start(); }, [this](char* to, std::size_t size) { run(to, size); },
+            [this] { return failed_; });
     }
     const std::size_t produced = failed_ ? 0 : run(out, size);
     claim.spent = failed_ || position_ == block.outputEnd;

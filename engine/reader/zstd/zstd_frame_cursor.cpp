@@ -36,14 +36,9 @@ std::size_t ZstdFrameCursor::decode(char* out, std::size_t size) {
     DecoderPool<ZstdDecoder>::Claim claim(file_->decoders(), seat_, position_);
     decoder_ = &claim.decoder;
     if (!claim.kept) {
-        // Another cursor took the decoder over: the frame is decoded again up to where it was.
-        const std::int64_t to = position_;
-        position_ = frame.outputBegin;
-        start();
-        char skipped[std::size_t{16} << 10];
-        while (!failed_ && position_ < to) {
-            run(skipped, static_cast<std::size_t>(std::min<std::int64_t>(sizeof skipped, to - position_)));
-        }
+        decodeAgainTo(
+            position_, frame.outputBegin, [this] { start(); }, [this](char* to, std::size_t size) { run(to, size); },
+            [this] { return failed_; });
     }
     const std::size_t produced = failed_ ? 0 : run(out, size);
     // A frame that ended freed its decoder's context.
