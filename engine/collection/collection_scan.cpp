@@ -166,30 +166,42 @@ public:
                  ListingLog* log)
         : ascending_(order.ascending), after_(after), keep_(keep), shown_(shown), log_(log) {}
 
-    // A thread's own shard of the log.
-    struct LogLane final : HitTally::Lane {
-        LogLane(ListingLog& log, ListingLog::Shard* shard) : log(log), shard(shard) {}
-        ~LogLane() override { log.closeShard(shard); }
-        ListingLog& log;
+    // A thread's own shard of the log, and the hits it let on that wait to be chosen: taking the
+    // kept torrents' lock for each of them kept the examiners waiting on one another, most at the
+    // start of a reading, when many hits still beat the bar.
+    struct SelectorLane final : HitTally::Lane {
+        SelectorLane(PageSelector& selector, ListingLog::Shard* shard, bool holdsBack)
+            : selector(selector), shard(shard), holdsBack(holdsBack) {
+            if (holdsBack) held.reserve(kHeldHits);
+        }
+        ~SelectorLane() override {
+            if (shard != nullptr) selector.log_->closeShard(shard);
+        }
+        void handOver() override { selector.chooseHeld(held); }
+        PageSelector& selector;
         ListingLog::Shard* const shard;
+        const bool holdsBack;
+        std::vector<std::pair<HitRank, TorrentName>> held;
     };
-    std::unique_ptr<HitTally::Lane> lane() override {
-        return log_ == nullptr ? nullptr : std::make_unique<LogLane>(*log_, log_->ownShard());
+    std::unique_ptr<HitTally::Lane> lane(bool holdBack) override {
+        if (log_ == nullptr && !holdBack) return nullptr;
+        return std::make_unique<SelectorLane>(*this, log_ != nullptr ? log_->ownShard() : nullptr, holdBack);
     }
 
     bool note(const HitRank& rank, const FoundHit& hit, HitTally::Lane* lane) override {
         const bool behind = after_ && !ranksBefore(*after_, rank, ascending_);
+        auto* own = static_cast<SelectorLane*>(lane);
         if (log_ == nullptr) {
             if (behind || !bar_.passes(rank, ascending_)) return false;
-            return choose(rank, torrentNameOf(hit, rank));
+            return choose(rank, torrentNameOf(hit, rank), own);
         }
         const std::string_view hash = hashOf(hit);
         const TorrentKey key = torrentKeyOf(hash);
         if (key.kind != TorrentKey::Kind::None) {
-            log_->add(key, hash, rank.source, behind, lane != nullptr ? static_cast<LogLane*>(lane)->shard : nullptr);
+            log_->add(key, hash, rank.source, behind, own != nullptr ? own->shard : nullptr);
         }
         if (behind || !bar_.passes(rank, ascending_)) return false;
-        return choose(rank, torrentNameOf(hash, key, rank));
+        return choose(rank, torrentNameOf(hash, key, rank), own);
     }
 
     void offer(const HitRank& rank, const HitFacts& facts, std::string_view bytes) override {
@@ -212,10 +224,39 @@ public:
     }
 
 private:
-    // Whether the hit of `rank`, of torrent `name`, is now among the kept: its bytes are wanted.
-    bool choose(const HitRank& rank, TorrentName name) {
+    static constexpr std::size_t kHeldHits = 64;
+
+    // Whether the hit of `rank`, of torrent `name`, may be among the kept: its bytes are wanted. A
+    // lane that holds back hits chooses them later (all before their bytes come), each against the
+    // kept ones of then; one it refuses then only made bytes in vain.
+    bool choose(const HitRank& rank, TorrentName name, SelectorLane* lane) {
         if (shown_.count(name) != 0) return false;
-        const std::lock_guard<BriefLock> lock(keptMutex_);
+        if (lane == nullptr || !lane->holdsBack) {
+            const std::lock_guard<BriefLock> lock(keptMutex_);
+            return chooseLocked(rank, std::move(name));
+        }
+        lane->held.emplace_back(rank, std::move(name));
+        if (lane->held.size() >= kHeldHits) chooseHeld(lane->held);
+        return true;
+    }
+
+    void chooseHeld(std::vector<std::pair<HitRank, TorrentName>>& held) {
+        if (held.empty()) return;
+        try {
+            const std::lock_guard<BriefLock> lock(keptMutex_);
+            for (auto& [rank, name] : held) {
+                // Behind a bar that rose since it was held: refused before its torrent is looked up.
+                if (heap_.size() == keep_ && !ranksBefore(rank, kept_[heap_.front()].hit.rank, ascending_)) continue;
+                chooseLocked(rank, std::move(name));
+            }
+        } catch (...) {
+            held.clear();
+            throw;
+        }
+        held.clear();
+    }
+
+    bool chooseLocked(const HitRank& rank, TorrentName name) {
         const auto worstOnTop = [this](std::uint32_t a, std::uint32_t b) {
             return ranksBefore(kept_[a].hit.rank, kept_[b].hit.rank, ascending_);
         };

@@ -113,10 +113,15 @@ public:
     // The best hits this examiner has passed on, for the outs of the lines it examines.
     OwnBest& ownBest() { return ownBest_; }
     // This examiner's lane of the tally of `gate` (always the same gate), made at the first call.
+    // It may hold back notes: handOver() before the hits of the lines examined are admitted.
     HitTally::Lane* laneOf(const HitGate& gate) {
-        if (!laneMade_) lane_ = gate.newLane();
+        if (!laneMade_) lane_ = gate.newLane(true);
         laneMade_ = true;
         return lane_.get();
+    }
+    // Hands over what the lane holds back.
+    void handOver() {
+        if (lane_) lane_->handOver();
     }
 
 private:

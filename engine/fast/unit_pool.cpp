@@ -393,6 +393,7 @@ void UnitPool::examineUnit(UnitSlot& slot, std::int64_t u, LineExaminer& examine
                         examiner.laneOf(plan_.ledger.gate()));
         std::size_t cursor = 0;
         examineRead(slot, slot.buffer.get(), unitFrom(u), cursor, unitOffset(u), plan_.caseSensitive(), examiner, out);
+        examiner.handOver();
         settleEdges(slot, slot.buffer.get(), unitFrom(u), false);
     } catch (...) {
         slot.error = std::current_exception();
@@ -500,6 +501,7 @@ void UnitPool::fill(UnitSlot& slot, std::int64_t u, LineExaminer& examiner, Posi
             examineRead(slot, data, from, cursor, offset, caseSen, examiner, out);
         }
         if (stretched_ && !intoSlot) examineLeft(slot, u, data, examiner);
+        examiner.handOver();
         settleEdges(slot, data, from, !intoSlot);
         if (stretched_ && !intoSlot) {
             // Edges past their budget (lines of megabytes) wait for the merge.

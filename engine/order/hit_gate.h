@@ -22,11 +22,14 @@ public:
     class Lane {
     public:
         virtual ~Lane() = default;
+        // Hands over the notes the lane holds back: before any hit noted through it is admitted.
+        virtual void handOver() {}
     };
 
     virtual ~HitTally() = default;
-    // A lane for a thread that notes hits; nothing when notes need none.
-    virtual std::unique_ptr<Lane> lane() { return nullptr; }
+    // A lane for a thread that notes hits; nothing when notes need none. With `holdBack`, the lane
+    // may hold back notes of hits it let on until its handOver(), which its thread then calls.
+    virtual std::unique_ptr<Lane> lane(bool /*holdBack*/) { return nullptr; }
     // Takes note of the hit of `rank`; whether it may still be on the page. Safe to call from
     // several threads at once, each with its own `lane` (or none).
     virtual bool note(const HitRank& rank, const FoundHit& hit, Lane* lane) = 0;
@@ -69,8 +72,11 @@ public:
     bool tallied(const HitRank& rank, const FoundHit& hit, HitTally::Lane* lane = nullptr) const {
         return tally_ == nullptr || tally_->note(rank, hit, lane);
     }
-    // A lane of the tally for a thread that calls tallied(); nothing without a tally.
-    std::unique_ptr<HitTally::Lane> newLane() const { return tally_ != nullptr ? tally_->lane() : nullptr; }
+    // A lane of the tally for a thread that calls tallied(); nothing without a tally. One that
+    // holds back notes (HitTally::lane) is handed over before the hits it let on are admitted.
+    std::unique_ptr<HitTally::Lane> newLane(bool holdBack = false) const {
+        return tally_ != nullptr ? tally_->lane(holdBack) : nullptr;
+    }
     // Hits of several dumps meet on the page: one examiner's own best hits tell nothing of it.
     bool collates() const { return tally_ != nullptr; }
     // The key the run orders by.
