@@ -244,11 +244,7 @@ private:
         if (held.empty()) return;
         try {
             const std::lock_guard<BriefLock> lock(keptMutex_);
-            for (auto& [rank, name] : held) {
-                // Behind a bar that rose since it was held: refused before its torrent is looked up.
-                if (heap_.size() == keep_ && !ranksBefore(rank, kept_[heap_.front()].hit.rank, ascending_)) continue;
-                chooseLocked(rank, std::move(name));
-            }
+            for (auto& [rank, name] : held) chooseLocked(rank, std::move(name));
         } catch (...) {
             held.clear();
             throw;
@@ -257,6 +253,9 @@ private:
     }
 
     bool chooseLocked(const HitRank& rank, TorrentName name) {
+        // Behind the worst of a full page (the bar may have risen since the hit passed it): refused
+        // before its torrent is looked up; no listing of a kept torrent lies behind it either.
+        if (heap_.size() == keep_ && !ranksBefore(rank, kept_[heap_.front()].hit.rank, ascending_)) return false;
         const auto worstOnTop = [this](std::uint32_t a, std::uint32_t b) {
             return ranksBefore(kept_[a].hit.rank, kept_[b].hit.rank, ascending_);
         };
@@ -277,7 +276,6 @@ private:
             kept_.push_back(Candidate{KeptHit{rank, {}, {}}, std::move(name)});
             std::push_heap(heap_.begin(), heap_.end(), worstOnTop);
         } else {
-            if (!ranksBefore(rank, kept_[heap_.front()].hit.rank, ascending_)) return false;
             std::pop_heap(heap_.begin(), heap_.end(), worstOnTop);
             const std::uint32_t slot = heap_.back();
             slotOf_.erase(kept_[slot].name);
